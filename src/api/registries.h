@@ -1,0 +1,50 @@
+#pragma once
+// The process-wide registries of live objects the host holds handles to.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace pavilion::api {
+
+// Base of every registry entry; the entry owns its transceiver or connection.
+struct RegistryEntry {
+  virtual ~RegistryEntry() = default;
+};
+
+// Owned entries keyed by their address, which is the host's handle. The guard
+// may be shared between registries.
+class Registry {
+ public:
+  explicit Registry(std::mutex& guard) : guard_(guard) {}
+
+  // Stores the entry and returns its address (the handle).
+  RegistryEntry* insert(std::unique_ptr<RegistryEntry> entry);
+  // Removes the entry with this handle and hands it back, so the caller can
+  // destroy it outside the lock; null when the handle is unknown.
+  std::unique_ptr<RegistryEntry> take(const void* handle);
+  // Removes and hands back every entry.
+  std::vector<std::unique_ptr<RegistryEntry>> takeAll();
+  bool contains(const void* handle) const;
+  std::size_t size() const;
+
+ private:
+  std::mutex& guard_;
+  std::map<const void*, std::unique_ptr<RegistryEntry>> entries_;
+};
+
+struct Registries {
+  std::mutex transceiverMutex;
+  std::mutex connectionMutex;
+  Registry standalone{transceiverMutex};
+  Registry connections{connectionMutex};
+  Registry peerToPeer{connectionMutex};
+};
+
+Registries& registries();
+
+// Destroys every entry of the three registries (VX_Initialize starts afresh).
+void resetRegistries();
+
+}  // namespace pavilion::api

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+
+#include "logging/severity.h"
+
+namespace pavilion {
+
+// Which sinks the logger writes to and how much each one lets through.
+class LogOptions {
+ public:
+  // Everything off, every filter at Debug.
+  LogOptions() = default;
+  // Reads the "pavilion" section of an INI settings file. A file that cannot
+  // be read leaves every member at its default (logging off); a missing key
+  // keeps its default and is reported on the log.
+  explicit LogOptions(const std::filesystem::path& settingsFile);
+  LogOptions(bool activateLogging, bool activateFileLogging, LogSeverityLevel fileFilterSeverity,
+             bool activateStderrLogging, LogSeverityLevel stderrFilterSeverity,
+             bool activateSyslogLogging, LogSeverityLevel syslogFilterSeverity);
+  virtual ~LogOptions() = default;
+
+  bool activate_logging = false;
+  bool activate_file_logging = false;
+  LogSeverityLevel file_filter_severity = LogSeverityLevel::Debug;
+  bool activate_stderr_logging = false;
+  LogSeverityLevel stderr_filter_severity = LogSeverityLevel::Debug;
+  bool activate_syslog_logging = false;
+  LogSeverityLevel syslog_filter_severity = LogSeverityLevel::Debug;
+};
+
+}  // namespace pavilion

@@ -1,0 +1,209 @@
+#include <algorithm>
+#include <atomic>
+#include <boost/core/null_deleter.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/log/attributes.hpp>
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/sinks/syslog_backend.hpp>
+#include <boost/log/sinks/text_file_backend.hpp>
+#include <boost/log/sinks/text_ostream_backend.hpp>
+#include <boost/log/sources/record_ostream.hpp>
+#include <boost/log/sources/severity_logger.hpp>
+#include <boost/log/support/date_time.hpp>
+#include <boost/log/utility/setup/common_attributes.hpp>
+#include <boost/make_shared.hpp>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+
+#include "logging/log.h"
+#include "platform/platform.h"
+
+namespace pavilion {
+
+namespace logging = boost::log;
+namespace sinks = boost::log::sinks;
+namespace expr = boost::log::expressions;
+namespace keywords = boost::log::keywords;
+
+namespace {
+
+constexpr std::uintmax_t kRotationSize = 5u * 1024u * 1024u;
+
+struct LoggerState {
+  logging::sources::severity_logger_mt<LogSeverityLevel> logger;
+  std::mutex applyMutex;
+  LogOptions active;
+  // Highest severity value any installed sink lets through, or -1 when the
+  // core is off; lets disabled records skip their formatting.
+  std::atomic<int> maxSeverity{-1};
+
+  LoggerState() { logging::core::get()->set_logging_enabled(false); }
+};
+
+// Never destroyed: threads may still log while the process exits.
+LoggerState& rawState() {
+  static LoggerState* state = new LoggerState();
+  return *state;
+}
+
+void applyLocked(LoggerState& state, const LogOptions& options);
+
+thread_local bool configuring = false;
+
+// Builds the logger on first use from the settings file in the log folder.
+LoggerState& state() {
+  LoggerState& s = rawState();
+  if (configuring) return s;
+  static std::once_flag once;
+  std::call_once(once, [&s] {
+    configuring = true;
+    LogOptions fromFile(logFolder() / "pavilion_log.ini");
+    std::lock_guard lock(s.applyMutex);
+    applyLocked(s, fromFile);
+    configuring = false;
+  });
+  return s;
+}
+
+bool ensureFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::cerr << "Could not create folder " << folder.string() << ": " << ec.message() << std::endl;
+    return false;
+  }
+  return true;
+}
+
+auto lineFormat() {
+  return expr::stream << expr::format_date_time<boost::posix_time::ptime>("TimeStamp",
+                                                                          "%Y-%m-%d %H:%M:%S.%f")
+                      << ": " << expr::attr<LogSeverityLevel>("Severity") << " : "
+                      << expr::smessage;
+}
+
+auto severityAtMost(LogSeverityLevel level) {
+  return expr::attr<LogSeverityLevel>("Severity") <= level;
+}
+
+void addFileSink(const LogOptions& options) {
+  const auto logs = logFolder() / "logs";
+  if (!ensureFolder(logs) || !ensureFolder(logs / "rotated")) return;
+  const std::string name = platform::processImageName() + ".%Y-%m-%d__%H-%M-%S." +
+                           std::to_string(platform::processId()) + ".%N.log";
+  auto backend = boost::make_shared<sinks::text_file_backend>(
+      keywords::file_name = (logs / name).string(), keywords::rotation_size = kRotationSize,
+      keywords::time_based_rotation = sinks::file::rotation_at_time_point(12, 0, 0));
+  backend->set_file_collector(
+      sinks::file::make_collector(keywords::target = (logs / "rotated").string()));
+  backend->auto_flush(true);
+  auto sink = boost::make_shared<sinks::synchronous_sink<sinks::text_file_backend>>(backend);
+  sink->set_formatter(lineFormat());
+  sink->set_filter(severityAtMost(options.file_filter_severity));
+  logging::core::get()->add_sink(sink);
+}
+
+void addStderrSink(const LogOptions& options) {
+  auto backend = boost::make_shared<sinks::text_ostream_backend>();
+  backend->add_stream(boost::shared_ptr<std::ostream>(&std::cerr, boost::null_deleter()));
+  backend->auto_flush(true);
+  auto sink = boost::make_shared<sinks::synchronous_sink<sinks::text_ostream_backend>>(backend);
+  sink->set_formatter(lineFormat());
+  sink->set_filter(severityAtMost(options.stderr_filter_severity));
+  logging::core::get()->add_sink(sink);
+}
+
+void addSyslogSink(const LogOptions& options) {
+  auto backend = boost::make_shared<sinks::syslog_backend>(
+      keywords::facility = sinks::syslog::user);
+  // Our severities are numbered like syslog's own levels.
+  sinks::syslog::custom_severity_mapping<LogSeverityLevel> mapping("Severity");
+  for (int level = 0; level <= 7; ++level) {
+    mapping[static_cast<LogSeverityLevel>(level)] = sinks::syslog::make_level(level);
+  }
+  backend->set_severity_mapper(mapping);
+  auto sink = boost::make_shared<sinks::synchronous_sink<sinks::syslog_backend>>(backend);
+  sink->set_formatter(expr::stream << expr::smessage);
+  sink->set_filter(severityAtMost(options.syslog_filter_severity));
+  logging::core::get()->add_sink(sink);
+}
+
+// The highest severity value that some installed sink lets through; with no
+// sink of ours the logging library's default console output takes every
+// record.
+int sinkCeiling(const LogOptions& o) {
+  int ceiling = -1;
+  if (o.activate_file_logging) ceiling = std::max(ceiling, static_cast<int>(o.file_filter_severity));
+  if (o.activate_stderr_logging)
+    ceiling = std::max(ceiling, static_cast<int>(o.stderr_filter_severity));
+  if (o.activate_syslog_logging)
+    ceiling = std::max(ceiling, static_cast<int>(o.syslog_filter_severity));
+  if (!o.activate_file_logging && !o.activate_stderr_logging && !o.activate_syslog_logging) {
+    ceiling = 255;
+  }
+  return ceiling;
+}
+
+void applyLocked(LoggerState& state, const LogOptions& options) {
+  auto core = logging::core::get();
+  state.active = options;
+  core->remove_all_sinks();
+  if (options.activate_file_logging) addFileSink(options);
+  if (options.activate_stderr_logging) addStderrSink(options);
+  if (options.activate_syslog_logging) addSyslogSink(options);
+  logging::add_common_attributes();
+  core->set_logging_enabled(options.activate_logging);
+  state.maxSeverity.store(options.activate_logging ? sinkCeiling(options) : -1,
+                          std::memory_order_release);
+}
+
+}  // namespace
+
+std::filesystem::path logFolder() {
+  const auto folder = platform::applicationFolder();
+  ensureFolder(folder);
+  return folder;
+}
+
+void applyLogOptions(const LogOptions& options) {
+  LoggerState& s = state();
+  {
+    std::lock_guard lock(s.applyMutex);
+    applyLocked(s, options);
+  }
+}
+
+LogOptions activeLogOptions() {
+  LoggerState& s = state();
+  std::lock_guard lock(s.applyMutex);
+  return s.active;
+}
+
+void enableLogCore() {
+  LoggerState& s = state();
+  std::lock_guard lock(s.applyMutex);
+  logging::core::get()->set_logging_enabled(true);
+  s.maxSeverity.store(sinkCeiling(s.active), std::memory_order_release);
+}
+
+bool logEnabled(LogSeverityLevel level) {
+  return static_cast<int>(level) <= state().maxSeverity.load(std::memory_order_acquire);
+}
+
+std::string threadPrefix() {
+  std::ostringstream out;
+  out << '[' << std::hex << platform::currentThreadId() << ']';
+  return out.str();
+}
+
+void writeLog(LogSeverityLevel level, std::string_view text) {
+  LoggerState& s = state();
+  if (!logEnabled(level)) return;
+  BOOST_LOG_SEV(s.logger, level) << threadPrefix() << text;
+}
+
+}  // namespace pavilion

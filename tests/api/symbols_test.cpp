@@ -1,0 +1,57 @@
+// The shared library as a host sees it: loadable, and exporting only VX_
+// functions.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string libraryPath() {
+  const char* binary = std::getenv("PAVILION_BINARY_DIR");
+  return std::string(binary ? binary : "build") + "/lib/libVX_Com.so";
+}
+
+std::string run(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string out;
+  char buffer[4096];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+  return out;
+}
+
+TEST(SharedLibrary, ExportsOnlyVxFunctions) {
+  const std::string table = run("nm -D --defined-only " + libraryPath());
+  ASSERT_FALSE(table.empty());
+  std::istringstream lines(table);
+  std::string line;
+  int exports = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    fields >> address >> kind >> name;
+    if (kind == "A") continue;  // version-script node names
+    EXPECT_EQ(name.rfind("VX_", 0), 0u) << "unexpected export: " << line;
+    EXPECT_EQ(kind, "T") << line;
+    ++exports;
+  }
+  EXPECT_GE(exports, 6);
+}
+
+TEST(SharedLibrary, LoadsAndAnswersVersion) {
+  void* handle = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  auto version = reinterpret_cast<const char* (*)()>(::dlsym(handle, "VX_GetVersionString"));
+  auto number = reinterpret_cast<int (*)()>(::dlsym(handle, "VX_GetVersionNumber"));
+  ASSERT_NE(version, nullptr);
+  ASSERT_NE(number, nullptr);
+  EXPECT_STREQ(version(), "2.0.6-alpha.26");
+  EXPECT_EQ(number(), 200006);
+  ::dlclose(handle);
+}
+
+}  // namespace
