@@ -1,9 +1,16 @@
 # pavilion_add_library(<name> [DEPS ...] [PUBLIC_DEPS ...])
 # Builds the static library pavilion_<name> from every .cpp below the current
-# source folder (new files are picked up on the next build).
+# source folder (new files are picked up on the next build), leaving out
+# subfolders that have a CMakeLists.txt of their own: those are libraries of
+# their own, added by the folder's CMakeLists.
 function(pavilion_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS own_lists)
+    get_filename_component(subfolder ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${subfolder}/")
+  endforeach()
   if(NOT sources)
     # A subsystem that has no code yet still gives its dependants a target.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
