@@ -1,0 +1,9 @@
+#include "realtime/codecs/codec.h"
+
+namespace pavilion::realtime {
+
+bool Codec::setProperty(const std::string& /*key*/, const std::string& /*value*/) { return false; }
+
+bool Codec::getProperty(const std::string& /*key*/, std::string& /*value*/) { return false; }
+
+}  // namespace pavilion::realtime
