@@ -1,0 +1,122 @@
+#include "realtime/resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <numeric>
+
+namespace pavilion::realtime {
+
+namespace {
+
+// Histories grow to this many values before they are trimmed.
+constexpr std::size_t kHistoryLimit = 1000;
+// Inputs kept in front of the newest block when the input history is trimmed.
+constexpr std::size_t kInputMargin = 100;
+// Outputs kept when the output history is trimmed.
+constexpr std::size_t kOutputKeep = 301;
+
+}  // namespace
+
+Resampler::Resampler(int input_rate, int output_rate, double cutoff, int zero_crossings) : cutoff_(cutoff) {
+  const double highest = std::min(input_rate, output_rate) / 2.0;
+  if (cutoff_ > highest) {
+    std::cout << "WARNING: the specified cutoff frequency is too high! Lowering it to " << highest << std::endl;
+    cutoff_ = highest;
+  }
+  const std::int64_t a = static_cast<std::int64_t>(input_rate) * 1000;
+  const std::int64_t b = static_cast<std::int64_t>(output_rate) * 1000;
+  const std::int64_t g = b == 0 ? a : std::gcd(b, a % b);
+  if (g > 0) {
+    step_ = a / g;
+    phases_ = b / g;
+  }
+  if (step_ <= 0 || phases_ <= 0) {
+    // Non-positive rates describe no conversion; the converter then passes
+    // nothing through rather than looping or dividing by zero.
+    step_ = 1;
+    phases_ = 1;
+  }
+  build_taps(input_rate, cutoff_ > 0 ? zero_crossings / cutoff_ : 0.0);
+}
+
+void Resampler::build_taps(double a, double w) {
+  offsets_.assign(static_cast<std::size_t>(phases_), 0);
+  taps_.assign(static_cast<std::size_t>(phases_), {});
+  if (a <= 0) return;
+  const double c = cutoff_;
+  const double t = 1.0 / (static_cast<double>(phases_) * a);
+  for (std::int64_t i = 0; i < phases_; ++i) {
+    const double u = w - t - static_cast<double>(i) * t;
+    auto offset = static_cast<std::int64_t>(std::floor(u * a));
+    if (std::abs(static_cast<double>(offset) / a - u) < 1e-6) --offset;
+    auto& taps = taps_[static_cast<std::size_t>(i)];
+    offsets_[static_cast<std::size_t>(i)] = offset;
+    taps.assign(static_cast<std::size_t>(std::max<std::int64_t>(offset + 1, 0)), 0.0);
+    for (std::size_t j = 0; j < taps.size(); ++j) {
+      const double x =
+          (static_cast<double>(j) - static_cast<double>(offset)) / a - static_cast<double>(i) * t - (t - w / 2);
+      if (std::abs(x) > w) {
+        taps[j] = 0.0;
+      } else if (x == 0.0) {
+        taps[j] = 2 * c / a;
+      } else {
+        const double pi = std::numbers::pi;
+        taps[j] = std::sin(2 * pi * c * x) * (std::cos(2 * pi * x / w) + 1) / 2 / (pi * x) / a;
+      }
+    }
+  }
+}
+
+std::int64_t Resampler::process(std::span<const double> input) {
+  input_.insert(input_.end(), input.begin(), input.end());
+  if (input_.size() > kHistoryLimit) {
+    const std::size_t keep = std::min(input_.size(), input.size() + kInputMargin);
+    const std::size_t drop = input_.size() - keep;
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(drop));
+    input_offset_ += static_cast<std::int64_t>(drop);
+  }
+  const std::int64_t newest = input_offset_ + static_cast<std::int64_t>(input_.size()) - 1;
+  for (std::int64_t p = step_ * produced_;; p += step_) {
+    const std::int64_t phase = p % phases_;
+    const std::int64_t f = (p - phase) / phases_;
+    if (f > newest) break;
+    output_.push_back(output_for(p));
+    ++produced_;
+    if (output_.size() > kHistoryLimit) {
+      const std::size_t drop = output_.size() - kOutputKeep;
+      output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(drop));
+      output_offset_ += static_cast<std::int64_t>(drop);
+    }
+  }
+  return produced_;
+}
+
+double Resampler::output_for(std::int64_t p) const {
+  const std::int64_t phase = p % phases_;
+  const std::int64_t f = (p - phase) / phases_;
+  const auto& taps = taps_[static_cast<std::size_t>(phase)];
+  const std::int64_t offset = offsets_[static_cast<std::size_t>(phase)];
+  const auto count = static_cast<std::int64_t>(taps.size());
+  double sum = 0.0;
+  for (std::int64_t k = std::max<std::int64_t>(offset - f, 0); k < count; ++k) {
+    const std::int64_t held = f - offset + k - input_offset_;
+    // Inputs already trimmed from the history count as silence.
+    if (held < 0) continue;
+    sum += taps[static_cast<std::size_t>(k)] * input_[static_cast<std::size_t>(held)];
+  }
+  return sum;
+}
+
+std::span<const double> Resampler::output_at(std::int64_t index) const {
+  const std::int64_t newest = output_offset_ + static_cast<std::int64_t>(output_.size()) - 1;
+  if (index < output_offset_ || index > newest) {
+    std::cout << "WARNING: out_buffer_offset_ is " << output_offset_ << ", out_buffer.size() is " << output_.size()
+              << ", attempted to access " << index << std::endl;
+    return {};
+  }
+  return std::span<const double>(output_).subspan(static_cast<std::size_t>(index - output_offset_));
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,28 @@
+#include "realtime/stream.h"
+
+namespace pavilion::realtime {
+
+void Stream::push(FramePtr frame) {
+  if (!frame) return;
+  std::lock_guard lock(mutex_);
+  frames_.push_back(std::move(frame));
+}
+
+void Stream::pop(FramePtr& into) {
+  FramePtr oldest;
+  {
+    std::lock_guard lock(mutex_);
+    if (frames_.empty()) return;
+    oldest = std::move(frames_.front());
+    frames_.pop_front();
+  }
+  // The previous frame is destroyed outside the lock.
+  into = std::move(oldest);
+}
+
+std::size_t Stream::size() const {
+  std::lock_guard lock(mutex_);
+  return frames_.size();
+}
+
+}  // namespace pavilion::realtime

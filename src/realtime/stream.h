@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+#include "realtime/frame.h"
+
+namespace pavilion::realtime {
+
+// A thread-safe, unbounded first-in first-out queue of frames. It is created
+// and owned (through a shared pointer) by the reader of an input pin; writers
+// refer to it weakly.
+class Stream {
+ public:
+  Stream() = default;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  virtual ~Stream() = default;
+
+  // Appends a frame, taking ownership. A null frame is ignored.
+  void push(FramePtr frame);
+  // Moves the oldest frame into `into` (destroying what it held) and removes
+  // it from the queue; does nothing when the queue is empty.
+  void pop(FramePtr& into);
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<FramePtr> frames_;
+};
+
+}  // namespace pavilion::realtime
