@@ -1,0 +1,33 @@
+#pragma once
+// The timing model of a muscle: how long a contraction or relaxation over a
+// given distance takes, and how far a muscle gets in a given time. Behaviour
+// generators plan muscle curves with it.
+
+#include <string>
+
+namespace pavilion {
+
+class MuscleModel {
+ public:
+  virtual ~MuscleModel() = default;
+
+  // Time to move over `distance` (negative when reverse is set). Slower by
+  // (1 + skew) towards lower values; `speed` above 0 divides the time;
+  // `relax` in [0, 1] scales the effort.
+  double duration(double distance, bool reverse, double speed, double relax) const;
+  // Inverse of duration: the distance reached in `time`; the skew applies
+  // when direction equals reverseFlag. 0 when the time scale is 0.
+  double distance(double time, bool direction, bool reverseFlag, double speed, double relax) const;
+
+  double contractionDuration = 400.0;
+  double skew = 0.0;
+  double stiffness = 0.8;
+  double arcDegree = 0.0;
+  std::string group;
+  bool hasContractionDuration = false;
+  bool hasSkew = false;
+  bool hasStiffness = false;
+  bool hasArcDegree = false;
+};
+
+}  // namespace pavilion

@@ -1,0 +1,50 @@
+#include "rig/muscle_model.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace pavilion {
+namespace {
+
+TEST(MuscleModelTest, DurationFollowsTheStiffnessCurve) {
+  const MuscleModel model;  // 400, stiffness 0.8, skew 0
+  EXPECT_DOUBLE_EQ(model.duration(1.0, false, 1.0, 0.0), 400.0);
+  EXPECT_DOUBLE_EQ(model.duration(0.5, false, 1.0, 0.0), 400.0 * std::pow(0.5, 0.2));
+  EXPECT_DOUBLE_EQ(model.duration(0.0, false, 1.0, 0.0), 0.0);
+  // Speed divides; a speed of 0 or below counts as 1.
+  EXPECT_DOUBLE_EQ(model.duration(1.0, false, 2.0, 0.0), 200.0);
+  EXPECT_DOUBLE_EQ(model.duration(1.0, false, 0.0, 0.0), 400.0);
+  EXPECT_DOUBLE_EQ(model.duration(1.0, false, -3.0, 0.0), 400.0);
+  // Relaxing halves the effort: time scale 200 and exponent 1 - 0.4.
+  EXPECT_DOUBLE_EQ(model.duration(0.5, false, 1.0, 0.5), 200.0 * std::pow(0.5, 0.6));
+}
+
+TEST(MuscleModelTest, SkewSlowsMovementsTowardsLowerValues) {
+  MuscleModel model;
+  model.skew = 0.5;
+  EXPECT_DOUBLE_EQ(model.duration(1.0, false, 1.0, 0.0), 400.0);
+  EXPECT_DOUBLE_EQ(model.duration(1.0, true, 1.0, 0.0), 600.0);
+  EXPECT_DOUBLE_EQ(model.duration(-1.0, false, 1.0, 0.0), 600.0);
+  EXPECT_DOUBLE_EQ(model.distance(600.0, true, true, 1.0, 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(model.distance(400.0, false, true, 1.0, 0.0), 1.0);
+}
+
+TEST(MuscleModelTest, DistanceInvertsDuration) {
+  MuscleModel model;
+  model.contractionDuration = 300;
+  model.stiffness = 0.6;
+  for (double d : {0.1, 0.25, 0.7, 1.0}) {
+    for (double relax : {0.0, 0.3}) {
+      const double time = model.duration(d, false, 1.5, relax);
+      EXPECT_NEAR(model.distance(time, false, true, 1.5, relax), d, 1e-12) << d << " " << relax;
+    }
+  }
+  // A zero time scale reaches nothing.
+  EXPECT_EQ(model.distance(100.0, false, true, 1.0, 1.0), 0.0);
+  model.contractionDuration = 0;
+  EXPECT_EQ(model.distance(100.0, false, true, 1.0, 0.0), 0.0);
+}
+
+}  // namespace
+}  // namespace pavilion

@@ -1,0 +1,122 @@
+#include "rig/rotation_order.h"
+
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace pavilion {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Elementary turns written out by hand, independent of Eigen's geometry.
+Eigen::Matrix3d elementary(int axis, double degrees) {
+  const double a = degrees * kPi / 180.0, c = std::cos(a), s = std::sin(a);
+  Eigen::Matrix3d m;
+  switch (axis) {
+    case 0: m << 1, 0, 0, 0, c, -s, 0, s, c; break;
+    case 1: m << c, 0, s, 0, 1, 0, -s, 0, c; break;
+    default: m << c, -s, 0, s, c, 0, 0, 0, 1; break;
+  }
+  return m;
+}
+
+// Order "ABC" turns about A first: R = R_C * R_B * R_A on column vectors.
+Eigen::Matrix3d reference(const Eigen::Vector3d& degrees, const char* name) {
+  Eigen::Matrix3d m = Eigen::Matrix3d::Identity();
+  for (int step = 0; step < 3; ++step) {
+    const int axis = name[step] - 'X';
+    m = elementary(axis, degrees[axis]) * m;
+  }
+  return m;
+}
+
+const char* const kOrders[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"};
+
+TEST(RotationOrderTest, NamesRoundTripAndUnknownTextIsXyz) {
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(static_cast<int>(parseRotationOrder(kOrders[i])), i);
+    EXPECT_EQ(rotationOrderName(parseRotationOrder(kOrders[i])), kOrders[i]);
+  }
+  EXPECT_EQ(parseRotationOrder("xyz"), RotationOrder::XYZ);
+  EXPECT_EQ(parseRotationOrder(""), RotationOrder::XYZ);
+  EXPECT_EQ(parseRotationOrder("ZYXZ"), RotationOrder::XYZ);
+}
+
+TEST(RotationOrderTest, MatchesProductOfElementaryTurnsInEveryOrder) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> angle(-360.0, 360.0);
+  for (const char* name : kOrders) {
+    const RotationOrder order = parseRotationOrder(name);
+    for (int trial = 0; trial < 200; ++trial) {
+      const Eigen::Vector3d degrees(angle(random), angle(random), angle(random));
+      const Eigen::Matrix3d expected = reference(degrees, name);
+      ASSERT_TRUE(eulerToMatrix(degrees, order).isApprox(expected, 1e-12)) << name;
+      // The quaternion is q_C * q_B * q_A of the per-axis half-angle quaternions.
+      Eigen::Quaterniond q = Eigen::Quaterniond::Identity();
+      for (int step = 0; step < 3; ++step) {
+        const int axis = name[step] - 'X';
+        const double half = degrees[axis] * kPi / 360.0;
+        Eigen::Quaterniond turn(std::cos(half), 0, 0, 0);
+        turn.vec()[axis] = std::sin(half);
+        q = turn * q;
+      }
+      ASSERT_TRUE(eulerToQuaternion(degrees, order).coeffs().isApprox(q.coeffs(), 1e-12)) << name;
+    }
+  }
+}
+
+TEST(RotationOrderTest, DecompositionReturnsTheCanonicalAngles) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> outer(-179.0, 179.0);
+  std::uniform_real_distribution<double> middle(-89.0, 89.0);
+  for (const char* name : kOrders) {
+    const RotationOrder order = parseRotationOrder(name);
+    const int middleAxis = name[1] - 'X';
+    for (int trial = 0; trial < 200; ++trial) {
+      Eigen::Vector3d degrees(outer(random), outer(random), outer(random));
+      degrees[middleAxis] = middle(random);
+      const Eigen::Vector3d back = quaternionToEuler(eulerToQuaternion(degrees, order), order);
+      ASSERT_TRUE(back.isApprox(degrees, 1e-9)) << name << " " << degrees.transpose() << " -> " << back.transpose();
+      // A negated quaternion is the same rotation.
+      const Eigen::Quaterniond negated(-eulerToQuaternion(degrees, order).coeffs());
+      ASSERT_TRUE(quaternionToEuler(negated, order).isApprox(degrees, 1e-9));
+    }
+  }
+}
+
+TEST(RotationOrderTest, GimbalLockStillReproducesTheRotation) {
+  for (const char* name : kOrders) {
+    const RotationOrder order = parseRotationOrder(name);
+    const int middleAxis = name[1] - 'X';
+    for (double lock : {90.0, -90.0}) {
+      Eigen::Vector3d degrees(30.0, -50.0, 70.0);
+      degrees[middleAxis] = lock;
+      const Eigen::Vector3d back = matrixToEuler(reference(degrees, name), order);
+      ASSERT_TRUE(back.allFinite());
+      EXPECT_TRUE(reference(back, name).isApprox(reference(degrees, name), 1e-9)) << name << " " << lock;
+      EXPECT_NEAR(back[middleAxis], lock, 1e-9);
+    }
+  }
+}
+
+TEST(RotationOrderTest, KnownTurns) {
+  // 90 degrees about X in XYZ takes the Y axis onto Z.
+  const Eigen::Vector3d y = eulerToMatrix({90, 0, 0}, RotationOrder::XYZ) * Eigen::Vector3d::UnitY();
+  EXPECT_TRUE(y.isApprox(Eigen::Vector3d::UnitZ(), 1e-12));
+  // The order matters: (90, 90, 0) differs between XYZ and YXZ.
+  EXPECT_FALSE(eulerToMatrix({90, 90, 0}, RotationOrder::XYZ).isApprox(eulerToMatrix({90, 90, 0}, RotationOrder::YXZ), 1e-6));
+}
+
+TEST(RotationOrderTest, ZeroOrNonFiniteQuaternionGivesZeroAngles) {
+  EXPECT_EQ(quaternionToEuler(Eigen::Quaterniond(0, 0, 0, 0), RotationOrder::ZXY), Eigen::Vector3d::Zero());
+  const double nan = std::nan("");
+  EXPECT_EQ(quaternionToEuler(Eigen::Quaterniond(nan, 0, 0, 0), RotationOrder::XYZ), Eigen::Vector3d::Zero());
+  // A non-unit quaternion is read as its direction.
+  const Eigen::Quaterniond q = eulerToQuaternion({10, 20, 30}, RotationOrder::YZX);
+  EXPECT_TRUE(quaternionToEuler(Eigen::Quaterniond(q.coeffs() * 3.0), RotationOrder::YZX).isApprox(Eigen::Vector3d(10, 20, 30), 1e-9));
+}
+
+}  // namespace
+}  // namespace pavilion
