@@ -1,0 +1,69 @@
+#include "realtime/thread_pool.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "logging/log.h"
+
+namespace pavilion::realtime {
+
+ThreadPool::ThreadPool(std::size_t workers) {
+  workers_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) workers_.push_back(std::async(std::launch::async, [this] { work(); }));
+}
+
+ThreadPool::~ThreadPool() {
+  PAV_LOG(Debug) << "ThreadPool::destructor started";
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wakeup_.notify_all();
+  for (auto& worker : workers_) worker.wait();
+  PAV_LOG(Debug) << "ThreadPool::destructor completed";
+}
+
+void ThreadPool::enqueue(Task task) {
+  auto held = std::make_shared<Task>(std::move(task));
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) throw std::runtime_error("enqueue on stopped ThreadPool");
+    tasks_.push([held] { (*held)(); });
+  }
+  wakeup_.notify_one();
+}
+
+bool ThreadPool::failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+std::exception_ptr ThreadPool::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void ThreadPool::work() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      wakeup_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+      if (failed_ || tasks_.empty()) return;  // failed, or stopping with nothing left
+      task = std::move(tasks_.front());
+      tasks_.pop();
+    }
+    try {
+      task();
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failed_) {
+        failure_ = std::current_exception();
+        failed_ = true;
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace pavilion::realtime
