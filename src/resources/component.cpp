@@ -1,0 +1,85 @@
+#include "resources/component.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <typeinfo>
+
+#include <tinyxml2.h>
+
+#include "resources/resource_manager.h"
+
+namespace pavilion {
+namespace {
+
+// Revisions and ids are plain process-wide counters; components are created
+// and modified by one thread at a time.
+std::int32_t revisionCounter = 0;
+std::int32_t idCounter = 0;
+
+std::string demangle(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string(mangled);
+}
+
+}  // namespace
+
+Component::Component() : path_(ResourceManager::instance()->buildPath()) {}
+
+Component::~Component() = default;
+
+void Component::touch() { revisions_.push_back(++revisionCounter); }
+
+FileStatus Component::save() { return kStatusWriteFailed; }
+
+int Component::minimumVersion() const { return 0; }
+
+void Component::onHook() {}
+
+std::int32_t Component::currentRevision() const {
+  return revisions_.empty() ? INT_MIN : revisions_.back();
+}
+
+bool Component::isModified() const { return savedRevision_ != currentRevision(); }
+
+void Component::print() const {
+  std::cout << "#-------------------------------\n"
+            << "#type\n"
+            << typeName() << "\n"
+            << "#path\n"
+            << path_.fullPath() << "\n";
+}
+
+FileStatus Component::saveAndMarkClean() {
+  FileStatus status = save();
+  if (status == kStatusOk) savedRevision_ = currentRevision();
+  return status;
+}
+
+std::string Component::typeName() const {
+  std::string name = demangle(typeid(*this).name());
+  // Classes private to one source file read as if they had no namespace.
+  const std::string anonymous = "(anonymous namespace)::";
+  for (std::size_t at; (at = name.find(anonymous)) != std::string::npos;) name.erase(at, anonymous.size());
+  // Template arguments may hold "::" too; only the leading qualifier counts.
+  std::size_t end = name.find('<');
+  std::size_t colons = name.substr(0, end).find("::");
+  return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+void Component::assignId() {
+  if (id_ == -1) id_ = idCounter++;
+}
+
+bool Component::loadXmlIfPresent(tinyxml2::XMLDocument& document, std::uint32_t minimumVersion) {
+  if (!path_.exists()) return false;
+  if (path_.loadXml(document, minimumVersion) == kStatusOk) return true;
+  valid_ = false;
+  return false;
+}
+
+}  // namespace pavilion

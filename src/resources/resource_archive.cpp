@@ -1,0 +1,364 @@
+#include "resources/resource_archive.h"
+
+#include <zip.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+#include <tinyxml2.h>
+
+#include "logging/log.h"
+#include "resources/attribute_scrambler.h"
+#include "resources/xml_file_format.h"
+
+namespace pavilion {
+namespace {
+
+std::atomic<bool> scrambledXmlRequired{false};
+
+// An archive without entries: only the end-of-central-directory record.
+const std::string kEmptyArchive = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// "*" stands for any run of characters; everything else keeps its regular
+// expression meaning.
+std::regex patternExpression(const std::string& pattern) {
+  std::string expression;
+  for (char c : pattern) {
+    if (c == '*') expression += '.';
+    expression += c;
+  }
+  return std::regex(expression, std::regex::ECMAScript);
+}
+
+}  // namespace
+
+void setRequireScrambledXml(bool required) { scrambledXmlRequired = required; }
+bool requireScrambledXml() { return scrambledXmlRequired; }
+
+struct ResourceArchive::ZipHandle {
+  zip_t* zip = nullptr;
+  zip_source_t* keptSource = nullptr;  // the writer's in-memory output
+  ~ZipHandle() {
+    if (zip != nullptr) zip_discard(zip);
+    if (keptSource != nullptr) zip_source_free(keptSource);
+  }
+};
+
+ResourceArchive::ResourceArchive() { openWriter(); }
+
+ResourceArchive::ResourceArchive(const void* data, std::size_t size) {
+  openReader(data, size);
+  openWriter();
+}
+
+ResourceArchive::ResourceArchive(std::vector<std::uint8_t> bytes) : ownedBytes_(std::move(bytes)) {
+  openReader(ownedBytes_.data(), ownedBytes_.size());
+  openWriter();
+}
+
+ResourceArchive::ResourceArchive(const std::string& path) : ResourceGroup(path) {
+  int error = 0;
+  if (zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error)) {
+    reader_ = std::make_unique<ZipHandle>();
+    reader_->zip = zip;
+  }
+  openWriter();
+}
+
+ResourceArchive::~ResourceArchive() {
+  // The output may hold entries copied from the input: it goes first.
+  inputs_.clear();
+  outputs_.clear();
+  closeWriter();
+  closeReader();
+}
+
+void ResourceArchive::openReader(const void* data, std::size_t size) {
+  if (data == nullptr || size == 0) return;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+  if (source != nullptr) {
+    if (zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error)) {
+      reader_ = std::make_unique<ZipHandle>();
+      reader_->zip = zip;
+    } else {
+      zip_source_free(source);
+    }
+  }
+  zip_error_fini(&error);
+}
+
+void ResourceArchive::openWriter() {
+  zip_error_t error;
+  zip_error_init(&error);
+  // The buffer source grows as entries are written.
+  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (source == nullptr) {
+    zip_error_fini(&error);
+    return;
+  }
+  zip_source_keep(source);
+  if (zip_t* zip = zip_open_from_source(source, ZIP_TRUNCATE, &error)) {
+    writer_ = std::make_unique<ZipHandle>();
+    writer_->zip = zip;
+    writer_->keptSource = source;
+  } else {
+    zip_source_free(source);
+    zip_source_free(source);
+  }
+  zip_error_fini(&error);
+}
+
+void ResourceArchive::closeReader() {
+  reader_.reset();
+  ownedBytes_.clear();
+  ownedBytes_.shrink_to_fit();
+}
+
+void ResourceArchive::closeWriter() { writer_.reset(); }
+
+bool ResourceArchive::contains(const std::string& name) const {
+  return reader_ && zip_name_locate(reader_->zip, name.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::vector<std::string> ResourceArchive::names() const {
+  std::vector<std::string> result;
+  if (!reader_) return result;
+  zip_int64_t count = zip_get_num_entries(reader_->zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(reader_->zip, static_cast<zip_uint64_t>(i), 0);
+    if (name != nullptr) result.emplace_back(name);
+  }
+  return result;
+}
+
+ResourcePath ResourceArchive::find(const std::string& pattern) {
+  if (!reader_) return {};
+  try {
+    std::regex expression = patternExpression(pattern);
+    for (const std::string& name : names()) {
+      if (std::regex_match(name, expression)) return ResourcePath(name, shared_from_this());
+    }
+  } catch (const std::regex_error& e) {
+    PAV_LOG(Error) << "ResourceArchive: cannot search for " << pattern << ": " << e.what();
+  }
+  return {};
+}
+
+FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes) const {
+  if (!reader_) return kStatusReadFailed;
+  zip_int64_t index = zip_name_locate(reader_->zip, name.c_str(), ZIP_FL_NOCASE);
+  if (index < 0) return kStatusReadFailed;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(reader_->zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      (stat.valid & ZIP_STAT_SIZE) == 0) {
+    return kStatusReadFailed;
+  }
+  if (stat.size > kMaxArchiveEntrySize) {
+    PAV_LOG(Error) << "ResourceArchive: entry " << name << " is too large (" << stat.size
+                   << " bytes; the limit is " << kMaxArchiveEntrySize << ")";
+    return kStatusReadFailed;
+  }
+  zip_file_t* file = zip_fopen_index(reader_->zip, static_cast<zip_uint64_t>(index), 0);
+  if (file == nullptr) {
+    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": " << zip_strerror(reader_->zip);
+    return kStatusReadFailed;
+  }
+  std::string data(static_cast<std::size_t>(stat.size), '\0');
+  zip_int64_t got = stat.size == 0 ? 0 : zip_fread(file, data.data(), stat.size);
+  // One more read reaches the end of the entry, where its checksum is
+  // verified, and finds data beyond the declared size.
+  char extra = 0;
+  zip_int64_t beyond = got == static_cast<zip_int64_t>(stat.size) ? zip_fread(file, &extra, 1) : -1;
+  bool ok = got == static_cast<zip_int64_t>(stat.size) && beyond == 0;
+  if (!ok) {
+    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": " << zip_file_strerror(file);
+  }
+  zip_fclose(file);
+  if (!ok) return kStatusReadFailed;
+  bytes = std::move(data);
+  return kStatusOk;
+}
+
+FileStatus ResourceArchive::open(const std::string& name, int mode) {
+  close(name);
+  if (mode == kOpenRead && reader_) {
+    std::string bytes;
+    if (extract(name, bytes) != kStatusOk) return kStatusReadFailed;
+    inputs_[name] = std::make_shared<std::istringstream>(std::move(bytes));
+    return kStatusOk;
+  }
+  if (mode == kOpenWrite && writer_) {
+    outputs_[name] = std::make_shared<std::ostringstream>();
+    return kStatusOk;
+  }
+  return kStatusNotOpen;
+}
+
+FileStatus ResourceArchive::close(const std::string& name) {
+  FileStatus status = kStatusOk;
+  if (auto it = outputs_.find(name); it != outputs_.end()) {
+    status = addEntry(name, it->second->str());
+    outputs_.erase(it);
+  }
+  inputs_.erase(name);
+  return status;
+}
+
+std::shared_ptr<std::istream> ResourceArchive::inputStream(const std::string& name) const {
+  auto it = inputs_.find(name);
+  return it == inputs_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<std::ostream> ResourceArchive::outputStream(const std::string& name) const {
+  auto it = outputs_.find(name);
+  return it == outputs_.end() ? nullptr : it->second;
+}
+
+FileStatus ResourceArchive::addEntry(const std::string& name, const std::string& bytes) {
+  if (!writer_) return kStatusWriteFailed;
+  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+  if (copy == nullptr) return kStatusWriteFailed;
+  std::memcpy(copy, bytes.data(), bytes.size());
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+  zip_error_fini(&error);
+  if (source == nullptr) {
+    std::free(copy);
+    return kStatusWriteFailed;
+  }
+  if (zip_file_add(writer_->zip, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+    PAV_LOG(Error) << "ResourceArchive: cannot add " << name << ": " << zip_strerror(writer_->zip);
+    zip_source_free(source);
+    return kStatusWriteFailed;
+  }
+  written_.insert(name);
+  return kStatusOk;
+}
+
+FileStatus ResourceArchive::loadXml(const std::string& name, tinyxml2::XMLDocument& document,
+                                    std::uint32_t minimumVersion) const {
+  std::string text;
+  if (extract(name, text) != kStatusOk) return kStatusReadFailed;
+  document.Parse(text.c_str(), text.size());
+  if (FileStatus status = requireRoot(document, name); status != kStatusOk) return status;
+  if (requireScrambledXml() && !isScrambled(document)) {
+    PAV_LOG(Error) << "Old XML format not allowed";
+    return kStatusReadFailed;
+  }
+  return checkVersionAndUnscramble(document, name, minimumVersion);
+}
+
+FileStatus ResourceArchive::saveXml(const std::string& name, tinyxml2::XMLDocument& document) {
+  if (!writer_) return kStatusWriteFailed;
+  if (scrambleOnSave_) scrambleDocument(document);
+  stampVersion(document);
+  std::string text = printXml(document);
+  if (text.empty()) return kStatusWriteFailed;
+  return addEntry(name, text);
+}
+
+bool ResourceArchive::mergeInput() {
+  if (reader_ && writer_) {
+    PAV_LOG(Debug) << "ResourceArchive: merging input into output";
+    zip_int64_t count = zip_get_num_entries(reader_->zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      auto index = static_cast<zip_uint64_t>(i);
+      const char* name = zip_get_name(reader_->zip, index, 0);
+      if (name == nullptr) return false;
+      bool replaced = false;
+      for (const std::string& w : written_) replaced = replaced || equalIgnoringCase(w, name);
+      if (replaced) continue;
+      zip_source_t* source = zip_source_zip(writer_->zip, reader_->zip, index, ZIP_FL_COMPRESSED, 0, -1);
+      if (source == nullptr) return false;
+      if (zip_file_add(writer_->zip, name, source, 0) < 0) {
+        PAV_LOG(Error) << "ResourceArchive: cannot copy " << name << ": " << zip_strerror(writer_->zip);
+        zip_source_free(source);
+        return false;
+      }
+    }
+  }
+  written_.clear();
+  return true;
+}
+
+bool ResourceArchive::finalise(std::string& block) {
+  zip_source_t* source = writer_->keptSource;
+  if (zip_close(writer_->zip) != 0) {
+    PAV_LOG(Error) << "ResourceArchive: cannot finish the archive: " << zip_strerror(writer_->zip);
+    closeWriter();
+    return false;
+  }
+  writer_->zip = nullptr;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  bool ok = true;
+  if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size == 0) {
+    block = kEmptyArchive;  // an archive without entries leaves the buffer empty
+  } else if (zip_source_open(source) != 0) {
+    ok = false;
+  } else {
+    block.assign(static_cast<std::size_t>(stat.size), '\0');
+    ok = zip_source_read(source, block.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+    zip_source_close(source);
+  }
+  closeWriter();
+  return ok;
+}
+
+void ResourceArchive::bufferTo(std::vector<std::uint8_t>& bytes) {
+  if (!mergeInput() || !writer_) return;
+  PAV_LOG(Debug) << "ResourceArchive: ready to buffer archive ";
+  std::string block;
+  if (!finalise(block)) return;
+  bytes.assign(block.begin(), block.end());
+  PAV_LOG(Debug) << "ResourceArchive: finalized buffering archive ";
+}
+
+FileStatus ResourceArchive::saveTo(const std::string& path) {
+  const std::string target = path.empty() ? name() : path;
+  if (!mergeInput()) return kStatusWriteFailed;
+  if (!writer_) return kStatusWriteFailed;
+  PAV_LOG(Debug) << "ResourceArchive: ready to save to " << target;
+  std::string block;
+  if (!finalise(block)) return kStatusWriteFailed;
+  PAV_LOG(Debug) << "ResourceArchive: finalized archive " << target;
+  inputs_.clear();
+  closeReader();
+
+  std::ofstream out;
+  if (!target.empty()) out.open(target, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) {
+    PAV_LOG(Error) << "ResourceArchive: Failed to initialize output file " << target;
+    return kStatusWriteFailed;
+  }
+  PAV_LOG(Debug) << "ResourceArchive: saving to " << target;
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  out.close();
+  if (!out) {
+    PAV_LOG(Error) << "ResourceArchive: Failed to write output file " << target;
+    return kStatusWriteFailed;
+  }
+
+  int error = 0;
+  if (zip_t* zip = zip_open(target.c_str(), ZIP_RDONLY, &error)) {
+    reader_ = std::make_unique<ZipHandle>();
+    reader_->zip = zip;
+  }
+  openWriter();
+  setName(target);
+  PAV_LOG(Debug) << "ResourceArchive: saved succesfully";
+  return kStatusOk;
+}
+
+}  // namespace pavilion

@@ -1,0 +1,102 @@
+#pragma once
+// A resource group backed by a ZIP archive: reads entries from a caller's
+// memory range, a file or an owned byte buffer, and writes a new archive in
+// memory that merges the input entries with the entries written to it.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "resources/file_status.h"
+#include "resources/resource_group.h"
+#include "resources/resource_path.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+namespace pavilion {
+
+// Entries that would inflate beyond this many bytes are refused.
+inline constexpr std::uint64_t kMaxArchiveEntrySize = 256ull * 1024 * 1024;
+
+// Process-wide: XML entries must be scrambled to load ("Old XML format not
+// allowed" otherwise). Off until library start-up turns it on.
+void setRequireScrambledXml(bool required);
+bool requireScrambledXml();
+
+class ResourceArchive : public ResourceGroup,
+                        public std::enable_shared_from_this<ResourceArchive> {
+ public:
+  // No input; an empty output archive.
+  ResourceArchive();
+  // Reads the caller's bytes in place; they must stay alive and unchanged
+  // for as long as the archive exists.
+  ResourceArchive(const void* data, std::size_t size);
+  // Reads a copy the archive keeps itself.
+  explicit ResourceArchive(std::vector<std::uint8_t> bytes);
+  // Reads the file (kept open); the group's name is the path.
+  explicit ResourceArchive(const std::string& path);
+  ~ResourceArchive() override;
+
+  bool readerOpen() const { return reader_ != nullptr; }
+  bool writerOpen() const { return writer_ != nullptr; }
+
+  bool contains(const std::string& name) const override;
+  ResourcePath find(const std::string& pattern) override;
+  std::vector<std::string> names() const override;
+
+  // kOpenRead inflates the whole entry into memory; kOpenWrite starts an
+  // empty output entry that close() adds to the output archive.
+  FileStatus open(const std::string& name, int mode);
+  FileStatus close(const std::string& name);
+  std::shared_ptr<std::istream> inputStream(const std::string& name) const;
+  std::shared_ptr<std::ostream> outputStream(const std::string& name) const;
+
+  // The entry's bytes, or kStatusReadFailed when it is missing, too large or
+  // cannot be extracted.
+  FileStatus extract(const std::string& name, std::string& bytes) const;
+
+  FileStatus loadXml(const std::string& name, tinyxml2::XMLDocument& document,
+                     std::uint32_t minimumVersion) const;
+  // Scrambles (when scrambleOnSave), stamps the version and adds the printed
+  // document as an entry.
+  FileStatus saveXml(const std::string& name, tinyxml2::XMLDocument& document);
+  // Adds an entry to the output archive (replacing one of the same name
+  // written since the last save).
+  FileStatus addEntry(const std::string& name, const std::string& bytes);
+
+  // Writes the merged archive to a file (empty path: the group's name) and
+  // reopens it from there.
+  FileStatus saveTo(const std::string& path = {});
+  // Writes the merged archive into the vector, replacing its contents. The
+  // output archive is finalised afterwards and accepts no more entries.
+  void bufferTo(std::vector<std::uint8_t>& bytes);
+
+  bool scrambleOnSave() const { return scrambleOnSave_; }
+  void setScrambleOnSave(bool scramble) { scrambleOnSave_ = scramble; }
+
+ private:
+  struct ZipHandle;
+  void openReader(const void* data, std::size_t size);
+  void openWriter();
+  void closeReader();
+  void closeWriter();
+  bool mergeInput();
+  bool finalise(std::string& block);
+
+  std::set<std::string> written_;
+  std::unique_ptr<ZipHandle> reader_;
+  std::unique_ptr<ZipHandle> writer_;
+  std::map<std::string, std::shared_ptr<std::istringstream>> inputs_;
+  std::map<std::string, std::shared_ptr<std::ostringstream>> outputs_;
+  std::vector<std::uint8_t> ownedBytes_;
+  bool scrambleOnSave_ = true;
+};
+
+}  // namespace pavilion

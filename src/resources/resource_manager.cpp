@@ -1,0 +1,185 @@
+#include "resources/resource_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "logging/log.h"
+
+namespace pavilion {
+namespace {
+
+struct InstanceSlot {
+  std::mutex lock;
+  std::shared_ptr<ResourceManager> manager;
+};
+
+InstanceSlot& instanceSlot() {
+  static InstanceSlot slot;
+  return slot;
+}
+
+struct TypeTable {
+  std::mutex lock;
+  std::map<std::string, ResourceManager::Factory> factories;
+};
+
+TypeTable& typeTable() {
+  static TypeTable table;
+  return table;
+}
+
+bool allDigits(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Restores the build path when a build ends, also when a constructor throws;
+// builds started from inside a constructor leave the outer build's path as
+// they found it.
+class BuildPathScope {
+ public:
+  BuildPathScope(ResourcePath& slot, const ResourcePath& path) : slot_(slot), saved_(slot) { slot_ = path; }
+  ~BuildPathScope() { slot_ = saved_; }
+  BuildPathScope(const BuildPathScope&) = delete;
+  BuildPathScope& operator=(const BuildPathScope&) = delete;
+
+ private:
+  ResourcePath& slot_;
+  ResourcePath saved_;
+};
+
+}  // namespace
+
+ResourceManager::ResourceManager() = default;
+
+ResourceManager::~ResourceManager() = default;
+
+std::shared_ptr<ResourceManager> ResourceManager::instance() {
+  InstanceSlot& slot = instanceSlot();
+  std::lock_guard<std::mutex> guard(slot.lock);
+  if (!slot.manager) slot.manager = std::make_shared<ResourceManager>();
+  return slot.manager;
+}
+
+void ResourceManager::setInstance(std::shared_ptr<ResourceManager> manager) {
+  InstanceSlot& slot = instanceSlot();
+  std::shared_ptr<ResourceManager> previous;
+  {
+    std::lock_guard<std::mutex> guard(slot.lock);
+    previous = std::move(slot.manager);
+    slot.manager = std::move(manager);
+  }
+  // The previous manager (and the groups only it held) goes here, outside
+  // the lock.
+}
+
+void ResourceManager::registerType(std::string type, Factory factory) {
+  TypeTable& table = typeTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.factories[std::move(type)] = std::move(factory);
+}
+
+void ResourceManager::unregisterType(const std::string& type) {
+  TypeTable& table = typeTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.factories.erase(type);
+}
+
+bool ResourceManager::isTypeRegistered(const std::string& type) {
+  TypeTable& table = typeTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  return table.factories.count(type) != 0;
+}
+
+void ResourceManager::addGroup(std::shared_ptr<ResourceGroup> group) {
+  if (!group) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  PAV_LOG(Info) << "Adding resource group: " << group->name();
+  groups_[std::this_thread::get_id()].push_back(std::move(group));
+}
+
+void ResourceManager::clearGroups() {
+  std::vector<std::shared_ptr<ResourceGroup>> released;
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = groups_.find(std::this_thread::get_id());
+  if (it != groups_.end()) released.swap(it->second);
+}
+
+ResourcePath ResourceManager::find(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = groups_.find(std::this_thread::get_id());
+  if (it != groups_.end()) {
+    for (const auto& group : it->second) {
+      ResourcePath found = group->find(request);
+      if (!found.exists()) continue;
+      if (found.fullName() == request) {
+        PAV_LOG(Info) << "Found by name: " << found.fullName();
+        found.setFoundBy(FoundBy::ByName);
+      } else {
+        PAV_LOG(Info) << "Found by type: " << found.fullName();
+        found.setFoundBy(FoundBy::ByType);
+      }
+      return found;
+    }
+  }
+  ResourcePath fallback;
+  fallback.setFileName(request);
+  return fallback;
+}
+
+ResourcePath ResourceManager::resolve(const std::string& request) {
+  ResourcePath onDisk(request);
+  return onDisk.exists() ? onDisk : find(request);
+}
+
+std::unique_ptr<Component> ResourceManager::createByType(const std::string&) { return nullptr; }
+
+std::unique_ptr<Component> ResourceManager::createRegistered(const ResourcePath& path, const std::string& type) {
+  Factory factory;
+  {
+    TypeTable& table = typeTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.factories.find(type);
+    if (it != table.factories.end()) factory = it->second;
+  }
+  if (!factory) {
+    PAV_LOG(Error) << "Loading of " << path.fullName() << " failed. Unrecognized file type.";
+    return nullptr;
+  }
+  return factory();
+}
+
+std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path) {
+  const std::string type = path.extension().empty() ? path.fullName() : path.extension();
+  const std::string& name = path.name();
+  bool buildDefault = false;
+  bool buildFromName = false;
+  if (!path.exists()) {
+    buildDefault = name.empty() || name == "*" || name == "default" || name == type;
+    buildFromName = !buildDefault && allDigits(name);
+    if (!buildDefault && !buildFromName) {
+      PAV_LOG(Error) << ": Loading of " << path.fullName() << " failed.";
+      return nullptr;
+    }
+  }
+
+  std::unique_ptr<Component> component;
+  {
+    BuildPathScope scope(buildPath_, path);
+    component = createByType(type);
+    if (!component) component = createRegistered(path, type);
+  }
+  if (!component) return nullptr;
+  if (!component->valid()) {
+    PAV_LOG(Error) << component->typeName() << ": Loading of " << path.fullName() << " failed.";
+    return nullptr;
+  }
+  if (buildDefault) {
+    PAV_LOG(Info) << "Built default: " << type;
+  } else if (buildFromName) {
+    PAV_LOG(Info) << "Built from name: " << path.fullName();
+  }
+  return component;
+}
+
+}  // namespace pavilion
