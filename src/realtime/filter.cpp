@@ -1,0 +1,181 @@
+#include "realtime/filter.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include "resources/xml_attributes.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+std::weak_ptr<Pin> pin_named(const std::vector<PinPtr>& pins, const std::string& name) {
+  for (const auto& pin : pins) {
+    if (pin && pin->name() == name) return pin;
+  }
+  return {};
+}
+
+std::weak_ptr<Pin> pin_at(const std::vector<PinPtr>& pins, std::size_t index) {
+  if (index >= pins.size()) return {};
+  return pins[index];
+}
+
+}  // namespace
+
+Filter::Filter() = default;
+
+Filter::~Filter() = default;
+
+int Filter::minimumVersion() const { return 33; }
+
+bool Filter::is_ready() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || busy_.load() || inputs_.empty()) return false;
+  return all_inputs_ready();
+}
+
+bool Filter::all_inputs_ready() {
+  return std::all_of(inputs_.begin(), inputs_.end(), [](const PinPtr& pin) { return pin->reader()->is_ready(); });
+}
+
+std::weak_ptr<Pin> Filter::input_pin(const std::string& name) { return pin_named(inputs_, name); }
+std::weak_ptr<Pin> Filter::input_pin(std::size_t index) { return pin_at(inputs_, index); }
+std::weak_ptr<Pin> Filter::output_pin(const std::string& name) { return pin_named(outputs_, name); }
+std::weak_ptr<Pin> Filter::output_pin(std::size_t index) { return pin_at(outputs_, index); }
+
+void Filter::reset() {
+  for (const auto& pin : inputs_) pin->reader()->clear();
+}
+
+void Filter::propagate_dimensions() {
+  if (inputs_.empty() || !inputs_.front()) return;
+  for (const auto& pin : outputs_) {
+    if (pin->flexible()) pin->copy_shape_from(*inputs_.front());
+  }
+}
+
+void Filter::prepare() {}
+void Filter::command(const std::string&, void*) {}
+void Filter::start_recording() {}
+std::unique_ptr<Component> Filter::take_recording() { return nullptr; }
+
+void Filter::step() {
+  for (const auto& pin : inputs_) pin->reader()->advance();
+  bool drop = false;
+  if (allow_frame_dropping_) {
+    drop = std::any_of(inputs_.begin(), inputs_.end(), [](const PinPtr& pin) {
+      const Frame* frame = pin->reader()->current();
+      return frame != nullptr && frame->dropped;
+    });
+    // Every input already holding a further frame means the filter is behind.
+    if (!drop) drop = !inputs_.empty() && all_inputs_ready();
+  }
+  if (drop) {
+    drop_frame();
+  } else {
+    for (const auto& pin : inputs_) fill_missing_input(*pin);
+    process_frame();
+  }
+  busy_.store(false);
+  if (engine_ != nullptr) engine_->wake();
+}
+
+void Filter::fill_missing_input(Pin& pin) {
+  StreamReader& reader = *pin.reader();
+  const Frame* current = reader.current();
+  if (current != nullptr && (!current->values.empty() || !frame_bytes(*current).empty())) return;
+  const bool dropped = current != nullptr && current->dropped;
+  FramePtr zeros;
+  if (auto* byte_pin = dynamic_cast<BytePin*>(&pin)) {
+    zeros = byte_pin->make_byte_frame(std::vector<std::uint8_t>(static_cast<std::size_t>(pin.dimension()), 0));
+  }
+  if (!zeros) zeros = pin.make_filled_frame(0.0f);
+  zeros->dropped = dropped;
+  reader.replace_current(std::move(zeros));
+}
+
+void Filter::add_input(PinPtr pin) {
+  if (!pin || !pin->is_input())
+    throw std::invalid_argument(typeName() + ": only an input pin can be added as an input.");
+  inputs_.push_back(std::move(pin));
+}
+
+void Filter::add_output(PinPtr pin) {
+  if (!pin || !pin->is_output())
+    throw std::invalid_argument(typeName() + ": only an output pin can be added as an output.");
+  outputs_.push_back(std::move(pin));
+}
+
+void Filter::add_command_name(std::string name) { command_names_.push_back(std::move(name)); }
+
+void Filter::pull_input_shapes() {
+  for (const auto& pin : inputs_) {
+    if (!pin->flexible()) continue;
+    if (auto peer = pin->peer().lock()) pin->copy_shape_from(*peer);
+  }
+}
+
+bool Filter::owns_pin(const Pin* pin) const {
+  if (pin == nullptr) return false;
+  auto same = [pin](const PinPtr& own) { return own.get() == pin; };
+  return std::any_of(inputs_.begin(), inputs_.end(), same) || std::any_of(outputs_.begin(), outputs_.end(), same);
+}
+
+void Filter::raise_event(const std::string& name, const std::string& value) {
+  if (engine_ != nullptr) engine_->deliver_event(*this, name, value);
+}
+
+void Filter::mark_busy() {
+  std::lock_guard lock(mutex_);
+  busy_.store(true);
+}
+
+void Filter::wait_until_idle() const {
+  while (busy_.load()) std::this_thread::yield();
+}
+
+bool Filter::load_configuration() {
+  if (loadXmlIfPresent(document_)) configuration_ = document_.RootElement();
+  return valid();
+}
+
+int Filter::int_setting(const char* name, int fallback) const {
+  return configuration_ ? readIntAttribute(configuration_, name, fallback) : fallback;
+}
+
+double Filter::real_setting(const char* name, double fallback) const {
+  return configuration_ ? readRealAttribute(configuration_, name, fallback) : fallback;
+}
+
+bool Filter::bool_setting(const char* name, bool fallback) const {
+  return configuration_ ? readBoolAttribute(configuration_, name, fallback) : fallback;
+}
+
+std::string Filter::string_setting(const char* name, const std::string& fallback) const {
+  return configuration_ ? readStringAttribute(configuration_, name, fallback) : fallback;
+}
+
+void Filter::set_type_word(const std::string& word) { path().addExtension(word); }
+
+Frame& Filter::input_frame(std::size_t index) const {
+  Frame* frame = inputs_.at(index)->reader()->current();
+  if (frame == nullptr) throw std::logic_error(typeName() + ": input frames exist only during a step.");
+  return *frame;
+}
+
+bool Filter::write_output(std::size_t index, FramePtr frame) {
+  return index < outputs_.size() && outputs_[index]->write(std::move(frame));
+}
+
+void Filter::write_dropped_frames() {
+  for (const auto& pin : outputs_) {
+    if (pin->writer() == nullptr) continue;
+    FramePtr zeros = pin->make_filled_frame(0.0f);
+    zeros->dropped = true;
+    pin->write(std::move(zeros));
+  }
+}
+
+}  // namespace pavilion::realtime

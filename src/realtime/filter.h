@@ -1,0 +1,158 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "realtime/filter_host.h"
+#include "realtime/frame.h"
+#include "realtime/pin.h"
+#include "resources/component.h"
+
+namespace pavilion::realtime {
+
+// The base of every node of the engine graph.
+//
+// A filter is built by the resource manager with no arguments while the
+// manager holds the path of its configuration document. A subclass
+// constructor, in this order:
+//
+//   MyFilter::MyFilter() {
+//     if (!load_configuration()) return;            // unreadable: invalid
+//     gain_ = real_setting("gain", 1.0);            // root attributes
+//     add_input(std::make_shared<FloatPin>("in", Pin::Input));
+//     add_output(std::make_shared<FloatPin>("out", Pin::Output, 13,
+//                                           std::vector<std::string>{}));
+//     add_command_name("gain");                     // optional
+//     set_type_word("rt_my");
+//   }
+//
+// and implements process_frame (read input_frame(i), compute, write at most
+// one frame per output with write_output) and drop_frame (usually just
+// write_dropped_frames()). The engine drives step(); the base class advances
+// the inputs, handles frame dropping and replaces missing input frames by
+// zero frames before process_frame runs.
+class Filter : public Component {
+ public:
+  Filter();
+  Filter(const Filter&) = delete;
+  Filter& operator=(const Filter&) = delete;
+  ~Filter() override;
+
+  // Every filter reads file format 33 and later.
+  int minimumVersion() const override;
+
+  // Whether the engine may schedule a step now: not while another thread
+  // holds the filter mutex, not while busy, never without inputs, and
+  // otherwise when every input reader is ready (asked in index order,
+  // stopping at the first that is not).
+  virtual bool is_ready();
+
+  // Pins by name or index; empty when there is no such pin.
+  virtual std::weak_ptr<Pin> input_pin(const std::string& name);
+  virtual std::weak_ptr<Pin> input_pin(std::size_t index);
+  virtual std::weak_ptr<Pin> output_pin(const std::string& name);
+  virtual std::weak_ptr<Pin> output_pin(std::size_t index);
+
+  // Skips one time step: consumes or ignores the inputs without changing the
+  // filter's state and writes a dropped zero frame to every output.
+  virtual void drop_frame() = 0;
+  // Computes one time step from the current input frames.
+  virtual void process_frame() = 0;
+  // Restores the running state of after prepare(); the base clears the
+  // input readers. Runs while the engine is stopped.
+  virtual void reset();
+  // Gives every flexible output the shape of input 0.
+  virtual void propagate_dimensions();
+  // Called once the graph's shapes are settled.
+  virtual void prepare();
+  // A named command from the host; `data` is a value to set or a place to
+  // write a reading, as the command's filter defines. Runs on the host's
+  // thread, possibly during a step. Unknown names are ignored.
+  virtual void command(const std::string& name, void* data);
+  // Offline recording of a processed event; only pass-through filters record.
+  virtual void start_recording();
+  // The recorded time series, or null.
+  virtual std::unique_ptr<Component> take_recording();
+
+  // One scheduled time step (run by a worker of the engine's pool).
+  void step();
+
+  void add_input(PinPtr pin);
+  void add_output(PinPtr pin);
+  void add_command_name(std::string name);
+
+  // Every flexible input whose peer is alive takes the peer's shape.
+  void pull_input_shapes();
+  bool owns_pin(const Pin* pin) const;
+  bool owns_pin(const std::shared_ptr<Pin>& pin) const { return owns_pin(pin.get()); }
+  // Passes an event to the engine's listeners for this filter.
+  void raise_event(const std::string& name, const std::string& value);
+  // Marks the filter busy under the filter mutex (the run loop, when it
+  // schedules a step).
+  void mark_busy();
+  // Waits until a scheduled step has finished.
+  void wait_until_idle() const;
+  // Forgets a scheduled step that will never run (its pool failed or was
+  // replaced); used by the engine while stopped.
+  void clear_busy() { busy_.store(false); }
+
+  const std::vector<PinPtr>& inputs() const { return inputs_; }
+  const std::vector<PinPtr>& outputs() const { return outputs_; }
+  const std::vector<std::string>& command_names() const { return command_names_; }
+  bool busy() const { return busy_.load(); }
+  bool allow_frame_dropping() const { return allow_frame_dropping_; }
+  void set_allow_frame_dropping(bool allow) { allow_frame_dropping_ = allow; }
+  FilterHost* engine() const { return engine_; }
+  void set_engine(FilterHost* engine) { engine_ = engine; }
+
+ protected:
+  // Loads the configuration document when the filter has one. Returns false
+  // when the document exists but cannot be read; the filter is then invalid
+  // and its constructor returns at once. Without a document the filter keeps
+  // its defaults and true is returned.
+  bool load_configuration();
+  // The root element of the configuration document, or null.
+  const tinyxml2::XMLElement* configuration() const { return configuration_; }
+  // Root attributes of the configuration: integers and reals take the
+  // leading number of the text (0 when none), booleans are true only for the
+  // exact text "true"; an absent attribute (or no document) gives `fallback`.
+  int int_setting(const char* name, int fallback) const;
+  double real_setting(const char* name, double fallback) const;
+  bool bool_setting(const char* name, bool fallback) const;
+  std::string string_setting(const char* name, const std::string& fallback) const;
+
+  // Sets the component's type word (the extension it answers to).
+  void set_type_word(const std::string& word);
+
+  // The current frame of input `index` during process_frame / drop_frame.
+  Frame& input_frame(std::size_t index) const;
+  // Writes a frame to output `index`; the frame is dropped when the output
+  // is not connected or the frame is null. Returns true when it was queued.
+  bool write_output(std::size_t index, FramePtr frame);
+  // The usual drop_frame: one dropped zero frame on every connected output.
+  void write_dropped_frames();
+
+ private:
+  // Replaces the empty placeholder of an input that received nothing by a
+  // zero frame of the pin's shape.
+  void fill_missing_input(Pin& pin);
+  bool all_inputs_ready();
+
+  FilterHost* engine_ = nullptr;
+  std::vector<PinPtr> inputs_;
+  std::vector<PinPtr> outputs_;
+  std::atomic<bool> busy_ = false;
+  bool allow_frame_dropping_ = false;
+  std::vector<std::string> command_names_;
+  std::mutex mutex_;
+  tinyxml2::XMLDocument document_;
+  const tinyxml2::XMLElement* configuration_ = nullptr;
+};
+
+}  // namespace pavilion::realtime
