@@ -1,0 +1,58 @@
+#include "realtime/filters/audio_to_power_spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace pavilion::realtime {
+
+namespace {
+
+// (0.5 - 0.5 cos(2 pi i / (W - 1)))^0.85: a Hann window raised to 0.85, which
+// keeps a little more of the window's edges than the plain Hann window.
+std::vector<double> tapered_window(int length) {
+  std::vector<double> window(static_cast<std::size_t>(std::max(length, 0)));
+  const double denominator = length > 1 ? static_cast<double>(length - 1) : 1.0;
+  for (int i = 0; i < length; ++i)
+    window[static_cast<std::size_t>(i)] =
+        std::pow(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * i / denominator)), 0.85);
+  return window;
+}
+
+}  // namespace
+
+int AudioToPowerSpectrum::fft_size_for(int window_length) {
+  int size = 2;
+  while (size < window_length) size *= 2;
+  return size;
+}
+
+AudioToPowerSpectrum::AudioToPowerSpectrum(int window_length, double preemphasis)
+    : window_length_(window_length),
+      fft_size_(fft_size_for(window_length)),
+      preemphasis_(preemphasis),
+      window_(tapered_window(window_length)),
+      fft_(static_cast<std::size_t>(fft_size_)),
+      buffer_(static_cast<std::size_t>(fft_size_)) {}
+
+bool AudioToPowerSpectrum::process(const std::vector<double>& input, std::vector<double>& output) {
+  if (input.size() != static_cast<std::size_t>(window_length_))
+    throw std::runtime_error("AudioToPowerSpectrum: input dimension mismatch");
+  if (!(preemphasis_ >= 0.0 && preemphasis_ <= 1.0))
+    throw std::runtime_error("AudioToPowerSpectrum: preemphasis parameter is not between 0 and 1.");
+
+  std::fill(buffer_.begin(), buffer_.end(), std::complex<double>{});
+  if (window_length_ > 0) {
+    for (int i = window_length_ - 1; i >= 1; --i) {
+      const auto u = static_cast<std::size_t>(i);
+      buffer_[u] = (input[u] - preemphasis_ * input[u - 1]) * window_[u];
+    }
+    buffer_[0] = (1.0 - preemphasis_) * input[0] * window_[0];
+  }
+  fft_.transform(buffer_);
+  Fft::to_power(buffer_, output);
+  return true;
+}
+
+}  // namespace pavilion::realtime

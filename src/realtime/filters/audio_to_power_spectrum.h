@@ -1,0 +1,34 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "realtime/filters/feat_processor.h"
+#include "realtime/filters/fft.h"
+
+namespace pavilion::realtime {
+
+// Pre-emphasis, the tapered analysis window and the power spectrum of one
+// analysis window of W samples, zero padded to an FFT of N points.
+class AudioToPowerSpectrum : public FeatProcessor {
+ public:
+  // fft_size is the smallest power of two not below window_length (at least 2).
+  AudioToPowerSpectrum(int window_length, double preemphasis);
+
+  bool process(const std::vector<double>& input, std::vector<double>& output) override;
+  int output_length() const override { return fft_size_; }
+
+  const std::vector<double>& window() const { return window_; }
+
+  static int fft_size_for(int window_length);
+
+ private:
+  int window_length_;
+  int fft_size_;
+  double preemphasis_;
+  std::vector<double> window_;
+  Fft fft_;
+  std::vector<std::complex<double>> buffer_;
+};
+
+}  // namespace pavilion::realtime

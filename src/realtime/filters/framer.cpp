@@ -1,0 +1,59 @@
+#include "realtime/filters/framer.h"
+
+#include <numeric>
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr std::int64_t kMillion = 1'000'000;
+
+}  // namespace
+
+Framer::Framer(int window_length, int hop_length, std::int64_t hop_remainder_millionths)
+    : window_length_(window_length),
+      hop_length_(hop_length),
+      samples_(window_length + 99 * hop_length, 1) {
+  const std::int64_t f = hop_remainder_millionths;
+  const std::int64_t g = f == 0 ? kMillion : std::gcd(kMillion, f);
+  correction_ = f / g;
+  period_ = kMillion / g;
+}
+
+void Framer::push(const double* samples, int count) {
+  if (count <= 0) return;
+  samples_.insert(samples, count, 1);
+  pushed_ += count;
+}
+
+bool Framer::cut(std::vector<double>& window) {
+  if (next_start_ + window_length_ > pushed_) return false;
+
+  // Samples older than the buffer's capacity are gone and read as 0.
+  const std::int64_t oldest_held = pushed_ - samples_.capacity();
+  window.resize(static_cast<std::size_t>(window_length_));
+  double sum = 0.0;
+  for (int i = 0; i < window_length_; ++i) {
+    const std::int64_t index = next_start_ + i;
+    double sample = 0.0;
+    if (index >= oldest_held && index >= 0) sample = *samples_.at(pushed_ - 1 - index);
+    window[static_cast<std::size_t>(i)] = sample;
+    sum += sample;
+  }
+  const double mean = sum / window_length_;
+  for (double& sample : window) sample -= mean;
+
+  next_start_ += hop_length_;
+  ++emitted_;
+  if (emitted_ % period_ == 0) next_start_ += correction_;
+  return true;
+}
+
+void Framer::reset() {
+  pushed_ = 0;
+  next_start_ = 0;
+  emitted_ = 0;
+  samples_.reset();
+}
+
+}  // namespace pavilion::realtime

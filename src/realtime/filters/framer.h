@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "realtime/ring_buffer.h"
+
+namespace pavilion::realtime {
+
+// Cuts overlapping analysis windows of W samples, S samples apart, out of a
+// stream of audio pushed in pieces of any size, and removes each window's DC
+// offset. When the exact hop is not a whole number of samples, every q-th
+// window moves p extra samples (p may be negative) so that the windows keep
+// the exact hop on average: at 22050 Hz a 10 ms hop of 220.5 samples gives
+// S = 221, p = -1, q = 2, i.e. hops of 221 and 220 in turn.
+class Framer {
+ public:
+  // hop_remainder_millionths: the exact hop minus S in millionths of a sample.
+  Framer(int window_length, int hop_length, std::int64_t hop_remainder_millionths);
+
+  void push(const double* samples, int count);
+  // Fills `window` with the oldest window not cut yet and returns true, or
+  // returns false when its last sample has not arrived.
+  bool cut(std::vector<double>& window);
+  void reset();
+
+  int window_length() const { return window_length_; }
+  int hop_length() const { return hop_length_; }
+  std::int64_t correction() const { return correction_; }  // p
+  std::int64_t period() const { return period_; }          // q
+  std::int64_t pushed() const { return pushed_; }
+  std::int64_t next_start() const { return next_start_; }
+  std::int64_t emitted() const { return emitted_; }
+
+ private:
+  int window_length_;
+  int hop_length_;
+  std::int64_t correction_ = 0;
+  std::int64_t period_ = 1;
+  RingBuffer<double> samples_;
+  std::int64_t pushed_ = 0;
+  std::int64_t next_start_ = 0;
+  std::int64_t emitted_ = 0;
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "realtime/filters/feat_processor.h"
+#include "realtime/filters/mfcc_settings.h"
+
+namespace pavilion::realtime {
+
+// The processors that turn one analysis window into cepstral coefficients:
+// power spectrum, log mel energies, liftered DCT. Coefficient 0 is then
+// replaced by the window's raw log energy.
+class MfccChain {
+ public:
+  // Builds AudioToPowerSpectrum, PowerSpectrumToMel and MelToMFCC from the
+  // settings; their construction errors pass through.
+  explicit MfccChain(const MfccSettings& settings);
+
+  // `window`: W samples with their DC offset removed. Writes num_mfcc values.
+  void analyse(const std::vector<double>& window, std::vector<double>& coefficients);
+
+  const std::vector<std::unique_ptr<FeatProcessor>>& processors() const { return processors_; }
+
+  // ln(sum of squares + 1e-20): the raw log energy of a window.
+  static double log_energy(const std::vector<double>& window);
+
+ private:
+  std::vector<std::unique_ptr<FeatProcessor>> processors_;
+  std::vector<double> scratch_[2];
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pavilion::realtime {
+
+// The configuration of the MFCC front end and the sizes derived from it.
+struct MfccSettings {
+  int sample_rate = 16000;  // Hz
+  int frame_width_ms = 25;  // analysis window length
+  int frame_shift_ms = 10;  // hop between windows
+  int num_mfcc = 13;        // cepstral coefficients (output dimension)
+  int num_mel = 23;         // mel bands
+  double preemph = 0.97;    // pre-emphasis coefficient, in [0, 1]
+  int lifter = 22;          // cepstral lifter parameter Q
+
+  // Window length W in samples (rounded, halves away from zero).
+  int window_length() const;
+  // Hop S in samples: the exact hop rounded, halves away from zero.
+  int hop_length() const;
+  // The exact hop minus S, in millionths of a sample (negative when S was
+  // rounded up). Zero for integral hops such as the defaults.
+  std::int64_t hop_remainder_millionths() const;
+  // FFT size N: the smallest power of two not below W, and at least 2.
+  int fft_size() const;
+  // Samples in one 10 ms audio frame of the engine.
+  int samples_per_step() const;
+
+  // Throws std::runtime_error with a message naming the attribute when the
+  // configuration cannot work: a sample rate, window or hop that leaves no
+  // sample to analyse, fewer than one band or coefficient, or lifter 0.
+  void validate() const;
+};
+
+}  // namespace pavilion::realtime

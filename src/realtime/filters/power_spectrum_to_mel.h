@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include "realtime/filters/feat_processor.h"
+
+namespace pavilion::realtime {
+
+// Triangular mel filterbank over 20 Hz to 8 kHz followed by log compression.
+// Reads the first K = N * 8000 / sample_rate bins of an N-point power
+// spectrum; each band is a run of consecutive bins with their weights.
+class PowerSpectrumToMel : public FeatProcessor {
+ public:
+  struct Band {
+    int start = -1;               // first bin, -1 when the band covers none
+    std::vector<double> weights;  // one per bin from start on
+  };
+
+  // Throws std::runtime_error when the sample rate gives more bins than the
+  // spectrum's lower half holds (sample rates below 16000 Hz) or num_mel < 1.
+  PowerSpectrumToMel(int fft_size, int num_mel, int sample_rate);
+
+  bool process(const std::vector<double>& input, std::vector<double>& output) override;
+  int output_length() const override { return num_mel_; }
+
+  const std::vector<Band>& bands() const { return bands_; }
+  int bin_count() const { return bin_count_; }
+
+  static double mel(double hz);
+
+ private:
+  int fft_size_;
+  int num_mel_;
+  int sample_rate_;
+  int bin_count_;
+  std::vector<Band> bands_;
+};
+
+}  // namespace pavilion::realtime

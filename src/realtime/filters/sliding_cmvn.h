@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include "realtime/filters/statistics.h"
+#include "realtime/ring_buffer.h"
+
+namespace pavilion::realtime {
+
+// Mean and variance normalisation over a sliding window of past frames. It
+// starts from global prior statistics and fades them out over the first
+// min_window frames; the statistics are then the mean of every frame seen,
+// and from max_window frames on the mean of the last max_window frames.
+class SlidingCmvn {
+ public:
+  // Throws std::runtime_error unless 1 <= min_window <= max_window.
+  SlidingCmvn(Statistics prior, int min_window, int max_window);
+
+  int dimension() const { return prior_.dimension(); }
+  const Statistics& running() const { return running_; }
+  int window() const { return window_; }
+
+  // Adds x (dimension() values) to the statistics.
+  void update(const double* x);
+  // y = x - mean, divided by the standard deviation when normalize_variance.
+  void normalise(const double* x, bool normalize_variance, double* y) const;
+  // Back to the prior and an empty history.
+  void reset();
+
+ private:
+  Statistics prior_;
+  Statistics running_;
+  int min_window_;
+  int max_window_;
+  int window_;
+  RingBuffer<double> history_;
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,169 @@
+#include "realtime/filters/mfcc_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "realtime/filters/audio_to_power_spectrum.h"
+#include "realtime/filters/framer.h"
+#include "realtime/filters/mel_to_mfcc.h"
+#include "realtime/filters/power_spectrum_to_mel.h"
+#include "realtime/filters/reference_mfcc.h"
+#include "realtime/filters/speech_sample.h"
+
+namespace pavilion::realtime {
+namespace {
+
+struct SizeCase {
+  int sample_rate, width_ms, shift_ms;
+  int window, hop, fft, bins;
+};
+
+TEST(MfccSettings, DerivesWindowHopFftAndBinCounts) {
+  const SizeCase cases[] = {
+      {16000, 25, 10, 400, 160, 512, 256},   {22050, 25, 10, 551, 221, 1024, 371},
+      {44100, 25, 10, 1103, 441, 2048, 371}, {16000, 32, 16, 512, 256, 512, 256},
+      {48000, 20, 10, 960, 480, 1024, 170},
+  };
+  for (const auto& c : cases) {
+    MfccSettings s;
+    s.sample_rate = c.sample_rate;
+    s.frame_width_ms = c.width_ms;
+    s.frame_shift_ms = c.shift_ms;
+    EXPECT_NO_THROW(s.validate());
+    EXPECT_EQ(s.window_length(), c.window) << c.sample_rate;
+    EXPECT_EQ(s.hop_length(), c.hop) << c.sample_rate;
+    EXPECT_EQ(s.fft_size(), c.fft) << c.sample_rate;
+    EXPECT_EQ(PowerSpectrumToMel(s.fft_size(), s.num_mel, s.sample_rate).bin_count(), c.bins);
+  }
+  EXPECT_EQ(MfccSettings{}.samples_per_step(), 160);
+}
+
+TEST(MfccSettings, RefusesConfigurationsThatCannotWork) {
+  const std::pair<MfccSettings, std::string> cases[] = {
+      {MfccSettings{.lifter = 0}, "\"lifter\""},
+      {MfccSettings{.frame_shift_ms = 0}, "\"frame_shift_ms\""},
+      {MfccSettings{.frame_width_ms = -5}, "\"frame_width_ms\""},
+      {MfccSettings{.num_mfcc = 0}, "\"num_mfcc\""},
+      {MfccSettings{.num_mel = 0}, "\"num_mel\""},
+      {MfccSettings{.sample_rate = 0}, "window"},
+  };
+  for (const auto& [settings, word] : cases) {
+    try {
+      settings.validate();
+      ADD_FAILURE() << word << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(MfccChain, RefusesSampleRatesBelow16000Hz) {
+  MfccSettings s;
+  s.sample_rate = 8000;
+  EXPECT_EQ(s.window_length(), 200);
+  EXPECT_EQ(s.fft_size(), 256);
+  try {
+    MfccChain chain(s);
+    FAIL() << "8000 Hz accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "PowerSpectrumToMel: Too many frequency bins requested. It's possible the audio "
+                 "sample rate is lower than 16000Hz (which is not allowed)");
+  }
+}
+
+TEST(MfccChain, RefusesPreemphasisOutsideZeroToOneOnTheFirstWindow) {
+  for (double a : {1.5, -0.1}) {
+    AudioToPowerSpectrum spectrum(400, a);
+    std::vector<double> out;
+    try {
+      spectrum.process(std::vector<double>(400, 0.1), out);
+      ADD_FAILURE() << a << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "AudioToPowerSpectrum: preemphasis parameter is not between 0 and 1.");
+    }
+  }
+  for (double a : {0.0, 1.0}) {
+    AudioToPowerSpectrum spectrum(400, a);
+    std::vector<double> out;
+    EXPECT_NO_THROW(spectrum.process(std::vector<double>(400, 0.1), out));
+  }
+}
+
+TEST(MfccChain, ProcessorsRefuseInputsOfTheWrongLength) {
+  std::vector<double> out;
+  AudioToPowerSpectrum spectrum(400, 0.97);
+  PowerSpectrumToMel mel(512, 23, 16000);
+  MelToMFCC dct(23, 13, 22);
+  EXPECT_THROW(spectrum.process(std::vector<double>(399), out), std::runtime_error);
+  EXPECT_THROW(mel.process(std::vector<double>(257), out), std::runtime_error);
+  EXPECT_THROW(dct.process(std::vector<double>(22), out), std::runtime_error);
+}
+
+TEST(MfccChain, SilenceGivesTheLogFloorInEveryBandAndAsEnergy) {
+  PowerSpectrumToMel mel(512, 23, 16000);
+  std::vector<double> bands;
+  mel.process(std::vector<double>(512, 0.0), bands);
+  for (double b : bands) EXPECT_DOUBLE_EQ(b, std::log(1e-20));
+
+  MfccChain chain(MfccSettings{});
+  std::vector<double> mfcc;
+  chain.analyse(std::vector<double>(400, 0.0), mfcc);
+  ASSERT_EQ(mfcc.size(), 13u);
+  EXPECT_DOUBLE_EQ(mfcc[0], std::log(1e-20));
+  // A constant log spectrum has no cepstral shape: the DCT rows beyond 0 sum to 0.
+  for (std::size_t j = 1; j < mfcc.size(); ++j) EXPECT_NEAR(mfcc[j], 0.0, 1e-9) << j;
+}
+
+TEST(MfccChain, MelBandsSpan20HzTo8kHzWithTriangularWeights) {
+  PowerSpectrumToMel mel(512, 23, 16000);
+  const auto& bands = mel.bands();
+  ASSERT_EQ(bands.size(), 23u);
+  // 20 Hz lies between bins 0 and 1 (31.25 Hz apart): the first band starts at bin 1.
+  EXPECT_EQ(bands.front().start, 1);
+  EXPECT_EQ(bands.back().start + static_cast<int>(bands.back().weights.size()), 256);
+  for (const auto& band : bands)
+    for (double w : band.weights) {
+      EXPECT_GT(w, 0.0);
+      EXPECT_LE(w, 1.0);
+    }
+}
+
+// Every window the framer cuts from the speech recording, pushed in 10 ms
+// pieces, agrees with the reference computed on the same samples.
+TEST(MfccChain, AgreesWithTheReferenceOnSpeech) {
+  const auto speech = test::load_speech_16k();
+  ASSERT_GT(speech.size(), 16000u);
+  const MfccSettings settings;
+  Framer framer(settings.window_length(), settings.hop_length(), 0);
+  MfccChain chain(settings);
+
+  std::vector<double> window, mfcc;
+  double worst = 0;
+  int windows = 0;
+  for (std::size_t at = 0; at + 160 <= speech.size(); at += 160) {
+    framer.push(speech.data() + at, 160);
+    while (framer.cut(window)) {
+      const auto start = speech.begin() + windows * 160;
+      const auto expected = test::reference_mfcc({start, start + 400});
+      chain.analyse(window, mfcc);
+      ASSERT_EQ(mfcc.size(), expected.size());
+      for (std::size_t j = 0; j < mfcc.size(); ++j) {
+        const double error =
+            std::abs(mfcc[j] - expected[j]) / std::max(std::abs(expected[j]), 1e-3);
+        worst = std::max(worst, error);
+        EXPECT_LT(error, 1e-6) << "window " << windows << " coefficient " << j;
+      }
+      ++windows;
+    }
+  }
+  EXPECT_EQ(windows, static_cast<int>(1 + (speech.size() / 160 * 160 - 400) / 160));
+  RecordProperty("worst_relative_error", std::to_string(worst));
+}
+
+}  // namespace
+}  // namespace pavilion::realtime
