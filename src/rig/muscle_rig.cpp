@@ -1,0 +1,57 @@
+#include "rig/muscle_rig.h"
+
+#include <tinyxml2.h>
+
+#include "resources/xml_attributes.h"
+#include "rig/function_group.h"
+#include "rig/muscle_array.h"
+#include "rig/scalar.h"
+
+namespace pavilion {
+
+const std::array<PortSpec, 2> MuscleRig::kPorts = {
+    port<MuscleArray>("muscles", "muscle_array"),
+    port<FunctionGroup>("functions", "function_group"),
+};
+
+MuscleRig::MuscleRig() : ControlNode("muscle_rig") {}
+
+std::unique_ptr<ControlNode> MuscleRig::cloneSelf() const { return std::unique_ptr<ControlNode>(new MuscleRig(*this)); }
+
+MuscleArray* MuscleRig::muscles() const { return static_cast<MuscleArray*>(ports_.at(0)); }
+
+FunctionGroup* MuscleRig::functions() const { return static_cast<FunctionGroup*>(ports_.at(1)); }
+
+void MuscleRig::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
+  ControlNode::load(element, context);
+  if (element != nullptr) {
+    speechSpeedFactor_ = readRealAttribute(element, "speech_speed_factor", kDefaultSpeechSpeedFactor);
+  }
+  ports_.load(*this, element, context);
+}
+
+void MuscleRig::bindChildren() { ports_.bind(*this); }
+
+void MuscleRig::finishBuild(bool copied) {
+  if (!copied) sortChildren();
+}
+
+void MuscleRig::writeAttributes(tinyxml2::XMLElement* element) const {
+  // Not used by any computation, but kept so that saving loses nothing.
+  if (speechSpeedFactor_ != kDefaultSpeechSpeedFactor) {
+    writeRealAttribute(element, "speech_speed_factor", speechSpeedFactor_);
+  }
+}
+
+void MuscleRig::link() {
+  ControlNode::link();
+  std::vector<Scalar*> scalars;
+  collectScalars(scalars, ScalarSelection{.free = true});
+  freeScalars_ = std::move(scalars);
+}
+
+void MuscleRig::reset() {
+  for (Scalar* scalar : freeScalars_) scalar->reset();
+}
+
+}  // namespace pavilion

@@ -1,0 +1,34 @@
+#pragma once
+// A list of vectors and nested vector arrays.
+
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "rig/control_node.h"
+#include "rig/vector.h"
+
+namespace pavilion {
+
+class VectorArray : public ControlNode {
+ public:
+  VectorArray();
+
+  const std::vector<Vector*>& vectors() const { return vectors_.get(); }
+  const std::vector<VectorArray*>& arrays() const { return arrays_.get(); }
+  // The current values of the vectors.
+  std::vector<Eigen::Array3d> values() const;
+
+  void load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) override;
+  std::unique_ptr<ControlNode> cloneSelf() const override;
+  void bindChildren() override;
+
+ protected:
+  VectorArray(const VectorArray& other) = default;
+
+ private:
+  NodeRefs<Vector> vectors_;
+  NodeRefs<VectorArray> arrays_;
+};
+
+}  // namespace pavilion
