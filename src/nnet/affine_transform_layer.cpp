@@ -1,0 +1,61 @@
+#include "nnet/affine_transform_layer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "nnet/layer_record.h"
+
+namespace pavilion {
+namespace {
+constexpr const char* kClass = "AffineTransformLayer";
+}
+
+AffineTransformLayer::AffineTransformLayer(LayerMatrix weights, LayerVector bias)
+    : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
+      weights_(std::move(weights)),
+      bias_(std::move(bias)) {
+  if (bias_.size() != weights_.rows()) throwDimensionError(kClass);
+}
+
+std::unique_ptr<AffineTransformLayer> AffineTransformLayer::read(std::istream& in) {
+  const LayerDimensions dimensions = readLayerDimensions(in, kClass);
+  expectKeyword(in, "<LearnRateCoef> ", kClass);
+  readBinaryFloat(in);
+  expectKeyword(in, "<BiasLearnRateCoef> ", kClass);
+  readBinaryFloat(in);
+  expectKeyword(in, "<MaxNorm> ", kClass);
+  readBinaryFloat(in);
+  LayerMatrix weights = readDenseMatrix(in, dimensions.output, dimensions.input, kClass);
+  LayerVector bias = readDenseVector(in, dimensions.output, kClass);
+  return std::make_unique<AffineTransformLayer>(std::move(weights), std::move(bias));
+}
+
+bool AffineTransformLayer::propagate(std::span<const float> input, std::span<float> output) {
+  if (static_cast<Eigen::Index>(input.size()) != weights_.cols() ||
+      static_cast<Eigen::Index>(output.size()) != weights_.rows()) {
+    throw std::runtime_error("AffineTransformLayer: Could not apply transform to input.\n");
+  }
+  FrameMap y(output.data(), weights_.rows());
+  y.noalias() = weights_ * ConstFrameMap(input.data(), weights_.cols());
+  y += bias_;
+  return true;
+}
+
+bool AffineTransformLayer::is_identity() const {
+  if (!Layer<float>::is_identity()) return false;
+  float off_diagonal = 0.0f;
+  float diagonal = 0.0f;
+  for (Eigen::Index i = 0; i < weights_.rows(); ++i) {
+    for (Eigen::Index j = 0; j < weights_.cols(); ++j) {
+      if (i == j) {
+        diagonal += std::abs(1.0f - weights_(i, j));
+      } else {
+        off_diagonal += std::abs(weights_(i, j));
+      }
+    }
+  }
+  return off_diagonal < kIdentityThreshold && diagonal < kIdentityThreshold &&
+         bias_.cwiseAbs().sum() < kIdentityThreshold;
+}
+
+}  // namespace pavilion

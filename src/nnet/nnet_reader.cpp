@@ -1,0 +1,85 @@
+#include "nnet/nnet_reader.h"
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+
+#include "nnet/affine_transform_layer.h"
+#include "nnet/binary_input.h"
+#include "nnet/lstm_layer.h"
+#include "nnet/rescale_layer.h"
+#include "nnet/shift_layer.h"
+#include "nnet/sparse_affine_transform_layer.h"
+#include "nnet/sparse_lstm_layer.h"
+#include "nnet/splice_layer.h"
+
+namespace pavilion {
+namespace {
+
+constexpr std::size_t kMaxTargetNames = 99;
+
+using LayerReader = std::function<Nnet::LayerPtr(std::istream&)>;
+
+const std::map<std::string, LayerReader, std::less<>>& layerReaders() {
+  static const std::map<std::string, LayerReader, std::less<>> readers = {
+      {"<Splice> ", &SpliceLayer::read},
+      {"<AddShift> ", &ShiftLayer::read},
+      {"<Rescale> ", &RescaleLayer::read},
+      {"<LstmProjectedStreams> ", &LstmLayer::read},
+      {"<SparseLstmProjectedStreams> ", &SparseLstmLayer::read},
+      {"<AffineTransform> ", &AffineTransformLayer::read},
+      {"<SparseAffineTransform> ", &SparseAffineTransformLayer::read},
+  };
+  return readers;
+}
+
+void appendUnlessIdentity(Nnet& layers, Nnet::LayerPtr layer) {
+  if (layer->is_identity()) return;
+  if (!layers.empty() && layers.back().output_dimension() != layer->input_dimension()) {
+    throw std::runtime_error("Nnet: Layer input dimension does not match the output of the layer before it.\n");
+  }
+  layers.append(std::move(layer));
+}
+
+std::string_view stripTrailingSpace(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(" \t\r\n\f\v");
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+int read_nnet(std::istream& in, Nnet& layers) {
+  const std::string key = nnet_io::readKey(in);
+  if (!key.empty()) std::cout << key << std::endl;
+  char marker = '\0';
+  if (!in.get(marker) || marker != 'B') return kNnetNotBinary;
+  if (nnet_io::readToken(in) != "<Nnet> ") return kNnetNoHeader;
+  for (;;) {
+    const std::string token = nnet_io::readToken(in);
+    if (token == "</Nnet> ") return kNnetRead;
+    const auto reader = layerReaders().find(token);
+    if (reader == layerReaders().end()) return kNnetUnexpectedToken;
+    appendUnlessIdentity(layers, reader->second(in));
+  }
+}
+
+int read_target_names(std::istream& in, std::vector<std::string>& names) {
+  names.clear();
+  const std::string opening = nnet_io::readToken(in);
+  if (opening.empty()) return kNnetNoTargets;
+  if (opening != "<Targets> ") return kNnetUnexpectedToken;
+  for (;;) {
+    const std::string token = nnet_io::readToken(in);
+    const std::string_view name = stripTrailingSpace(token);
+    if (name == "</Targets>") return kNnetRead;
+    if (token.empty() || names.size() == kMaxTargetNames) {
+      names.clear();
+      return kNnetUnexpectedToken;
+    }
+    names.emplace_back(name);
+  }
+}
+
+}  // namespace pavilion

@@ -1,0 +1,30 @@
+#pragma once
+// y = W x + b with a sparse weight matrix and a sparse bias: only stored
+// entries are multiplied and added.
+
+#include <istream>
+#include <memory>
+
+#include "nnet/layer.h"
+#include "nnet/layer_types.h"
+
+namespace pavilion {
+
+class SparseAffineTransformLayer : public Layer<float> {
+ public:
+  // weights: output x input; bias: of size output.
+  SparseAffineTransformLayer(SparseLayerMatrix weights, SparseLayerVector bias);
+
+  // Reads the record that follows "<SparseAffineTransform> ".
+  static std::unique_ptr<SparseAffineTransformLayer> read(std::istream& in);
+
+  bool propagate(std::span<const float> input, std::span<float> output) override;
+  std::string type_name() const override { return "affine_transform"; }
+  bool is_identity() const override;
+
+ private:
+  SparseLayerMatrix weights_;
+  SparseLayerVector bias_;
+};
+
+}  // namespace pavilion

@@ -1,0 +1,34 @@
+#pragma once
+// An LSTM layer with sparse input and recurrent weights and a sparse bias,
+// without peepholes.
+
+#include <istream>
+#include <memory>
+
+#include "nnet/layer.h"
+#include "nnet/layer_types.h"
+#include "nnet/lstm_cells.h"
+
+namespace pavilion {
+
+class SparseLstmLayer : public Layer<float> {
+ public:
+  // input_weights: 4N x input; recurrent_weights: 4N x N; bias: of size 4N.
+  SparseLstmLayer(SparseLayerMatrix input_weights, SparseLayerMatrix recurrent_weights, SparseLayerVector bias);
+
+  // Reads the record that follows "<SparseLstmProjectedStreams> ".
+  static std::unique_ptr<SparseLstmLayer> read(std::istream& in);
+
+  bool propagate(std::span<const float> input, std::span<float> output) override;
+  std::string type_name() const override { return "lstm"; }
+  void reset() override { cells_.reset(); }
+  bool is_identity() const override { return false; }
+
+ private:
+  SparseLayerMatrix input_weights_;
+  SparseLayerMatrix recurrent_weights_;
+  SparseLayerVector bias_;
+  LstmCells cells_;
+};
+
+}  // namespace pavilion
