@@ -3,6 +3,8 @@
 #include "api/registries.h"
 #include "catalog/catalog.h"
 #include "logging/log.h"
+#include "resources/resource_archive.h"
+#include "resources/resource_manager.h"
 
 namespace pavilion::api {
 
@@ -10,7 +12,8 @@ void initializeLibrary() {
   resetRegistries();
   PAV_LOG(Info) << "[DERIR] : About to create ResourceManager.";
   registerBuiltinTypes();
-  // The resource layer's start-up is installed here.
+  setRequireScrambledXml(true);
+  ResourceManager::setInstance(std::make_shared<ResourceManager>());
   PAV_LOG(Info) << "[DERIR] : ResourceManager created.";
 }
 
@@ -19,7 +22,7 @@ void shutdownLibrary() {
   auto& r = registries();
   r.standalone.takeAll();
   r.connections.takeAll();
-  // The resource layer's shutdown is installed here.
+  ResourceManager::setInstance(nullptr);
   PAV_LOG(Info) << "[DERIR] : Shutdown complete.";
 }
 
