@@ -1,0 +1,144 @@
+#include "realtime/engine.h"
+
+#include <tinyxml2.h>
+
+#include <stdexcept>
+
+#include "logging/log.h"
+#include "realtime/engine_connection.h"
+#include "realtime/source.h"
+#include "realtime/thread_pool.h"
+#include "resources/resource_manager.h"
+#include "resources/xml_attributes.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr const char* kTag = "[DERIR::Engine] : ";
+
+// "config.type", with "*" for an absent or empty configuration name.
+std::string filter_resource_name(const tinyxml2::XMLElement& element) {
+  std::string config = readStringAttribute(&element, "config", "*");
+  if (config.empty()) config = "*";
+  return config + "." + readStringAttribute(&element, "type", "");
+}
+
+}  // namespace
+
+Engine::Engine() {
+  PAV_LOG(Info) << kTag << "Engine construction start.";
+  construct();
+  assignId();
+  PAV_LOG(Info) << kTag << "Engine construction complete.";
+  path().addExtension("engine");
+}
+
+void Engine::construct() {
+  tinyxml2::XMLDocument document;
+  if (!loadXmlIfPresent(document)) return;  // no document: an empty engine; unreadable: invalid
+  const tinyxml2::XMLElement* root = document.RootElement();
+  if (root == nullptr) {
+    setValid(false);
+    return;
+  }
+  PAV_LOG(Info) << kTag << "Parsed Engine config.";
+  const bool allow_frame_dropping = readBoolAttribute(root, "allow_frame_dropping", false);
+
+  PAV_LOG(Info) << kTag << "Constructing Source.";
+  auto source = std::make_unique<Source>();
+  Source* raw_source = source.get();
+  add_node(std::move(source));
+  source_ = raw_source;
+  PAV_LOG(Info) << kTag << "Source construction completed.";
+
+  add_filters(root->FirstChildElement("filters"));
+  if (!valid()) return;
+  add_emitter();
+
+  if (allow_frame_dropping) {
+    for (const auto& node : nodes_) node->filter->set_allow_frame_dropping(true);
+  }
+
+  PAV_LOG(Info) << kTag << "Creating internal connections";
+  connect_all(root->FirstChildElement("connections"));
+  PAV_LOG(Info) << kTag << "Finished creating internal connections.";
+
+  PAV_LOG(Info) << kTag << "Sorting filters.";
+  if (!sort_graph()) {
+    setValid(false);
+    return;
+  }
+  PAV_LOG(Info) << kTag << "Finished sorting filters.";
+}
+
+void Engine::add_filters(const tinyxml2::XMLElement* filters) {
+  PAV_LOG(Info) << kTag << "Adding filters.";
+  const tinyxml2::XMLElement* element = filters ? filters->FirstChildElement("filter") : nullptr;
+  for (int i = 0; element != nullptr; element = element->NextSiblingElement(), ++i) {
+    PAV_LOG(Info) << kTag << "Loading filter " << i << " started.";
+    std::unique_ptr<Filter> filter;
+    if (element->Attribute("type") != nullptr)
+      filter = ResourceManager::instance()->load<Filter>(filter_resource_name(*element));
+    if (!filter) {
+      PAV_LOG(Error) << kTag << "Loading filter " << i << " failed.";
+      setValid(false);
+      return;
+    }
+    configured_filters_.push_back(filter.get());
+    add_node(std::move(filter));
+    PAV_LOG(Info) << kTag << "Loading filter " << i << " completed.";
+  }
+  PAV_LOG(Info) << kTag << "Finished adding filters.";
+}
+
+void Engine::add_emitter() {
+  PAV_LOG(Info) << kTag << "Emitter construction start.";
+  if (auto emitter = ResourceManager::instance()->load<Filter>("*.emitter")) {
+    emitter_ = emitter.get();
+    add_node(std::move(emitter));
+  }
+  PAV_LOG(Info) << kTag << "Emitter construction complete.";
+}
+
+void Engine::connect_all(const tinyxml2::XMLElement* connections) {
+  const tinyxml2::XMLElement* element = connections ? connections->FirstChildElement("connection") : nullptr;
+  for (; element != nullptr; element = element->NextSiblingElement()) {
+    const char* text = element->GetText();
+    connect(text ? text : "", readBoolAttribute(element, "desync", false));
+  }
+}
+
+void Engine::connect(const std::string& text, bool desync) {
+  const std::vector<std::string> items = split_connection_items(text);
+  if (items.size() != 4) {
+    PAV_LOG(Error) << kTag << "Could not construct engine, bad pin connection. Incorrect number of elements.";
+    setValid(false);
+    return;
+  }
+  const ConnectionSpec connection = parse_connection(items);
+  if (connection.source_index >= nodes_.size() || connection.destination_index >= nodes_.size()) return;
+  Filter& from = *nodes_[connection.source_index]->filter;
+  Filter& to = *nodes_[connection.destination_index]->filter;
+
+  std::shared_ptr<Pin> input = to.input_pin(connection.destination_pin).lock();
+  if (input && !desync) input->reader()->set_synchronised(true);
+  std::shared_ptr<Pin> output = from.output_pin(connection.source_pin).lock();
+  if (!input || !output || !output->connect(*input)) throw std::runtime_error(bad_pins_message(connection));
+}
+
+void Engine::add_node(std::unique_ptr<Filter> filter) {
+  if (!filter || running_.load()) return;
+  filter->set_engine(this);
+  filter->assignId();
+  for (const auto& name : filter->command_names()) command_table_[name].push_back(filter.get());
+  nodes_.push_back(std::make_shared<Node<Filter>>(std::move(filter)));
+}
+
+bool Engine::send_command(const std::string& name, void* data) {
+  std::vector<Filter*>& filters = command_table_[name];
+  for (Filter* filter : filters) filter->command(name, data);
+  return !filters.empty();
+}
+
+}  // namespace pavilion::realtime

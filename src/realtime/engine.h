@@ -1,0 +1,152 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/processor.h"
+#include "realtime/filter.h"
+#include "realtime/filter_host.h"
+#include "realtime/graph_node.h"
+
+namespace pavilion::realtime {
+
+class Source;
+class ThreadPool;
+
+// The filter graph of one character: a Source at its head, the filters its
+// configuration names, and (when one can be built) an emitter at its tail,
+// joined pin to pin and ordered so that every filter comes before the
+// filters that feed it.
+//
+// The engine is built by the resource manager for the type word "engine";
+// its configuration document is an XML file:
+//
+//   <engine allow_frame_dropping="false">
+//     <filters>
+//       <filter type="rt_mfcc" config="*"/>     node 1 (node 0 is the source)
+//       <filter type="rt_norm"/>                node 2
+//     </filters>
+//     <connections>
+//       <connection>0,resampled_audio,1,audio</connection>
+//       <connection desync="true">1,mfcc,2,input</connection>
+//     </connections>
+//   </engine>
+//
+// The emitter, when built, is node N + 1. A connection with a node index
+// beyond the graph is ignored; one without four items, or with a filter
+// that cannot be built, leaves the engine invalid; one whose indices are not
+// numbers or whose pins do not connect throws std::runtime_error from the
+// constructor.
+//
+// Running is driven by events: audio pushed into the source and every
+// finished step wake the run loop (a thread of its own), which hands the
+// steps of every ready filter to the thread pool.
+class Engine : public Processor, public FilterHost {
+ public:
+  using NodePtr = std::shared_ptr<Node<Filter>>;
+  using ErrorCallback = std::function<void(const std::string&)>;
+  using Listener = std::function<void(const std::string& name, const std::string& value)>;
+
+  // Builds the graph from the configuration of the resource being built.
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  // Stops, then destroys the pool (its queued steps finish first), then the
+  // graph.
+  ~Engine() override;
+
+  // Takes the filter and appends it to the graph; ignored (the filter is
+  // destroyed) when it is null or the engine is running.
+  void add_node(std::unique_ptr<Filter> filter);
+
+  // Calls `command` on every filter that registered the name, in the order
+  // they were added; false when none did.
+  bool send_command(const std::string& name, void* data);
+
+  // The graph in run order (sinks first, the source last) once built.
+  const std::vector<NodePtr>& nodes() const { return nodes_; }
+  Source* source() const { return source_; }
+  Filter* emitter() const { return emitter_; }
+  // The filters of the configuration's filter list, in document order
+  // (without source and emitter).
+  const std::vector<Filter*>& configured_filters() const { return configured_filters_; }
+
+  void set_error_callback(ErrorCallback callback);
+  const ErrorCallback& error_callback() const { return error_callback_; }
+  // Replaces the pool by one of `workers` workers; the previous pool
+  // finishes its queued steps first.
+  void set_pool_size(std::size_t workers);
+
+  // 0, or 2 when already running.
+  int start();
+  void stop();
+  // Stops if running, makes the source re-read the input settings, lets the
+  // emitter settle its shapes again, and starts again if it was running.
+  void restart();
+  bool running() const { return running_.load(); }
+
+  // Hands audio to the source when there is one and the engine runs;
+  // otherwise it is discarded.
+  void push_audio(const void* samples, unsigned int count, const void* user_data);
+
+  // FilterHost: wakes the run loop.
+  void wake() override;
+  void deliver_event(const Filter& filter, const std::string& name, const std::string& value) override;
+  // Registers a listener for the events one filter raises.
+  void add_listener(const Filter& filter, Listener listener);
+
+  // Waits until the graph has settled: a scan of the run loop that started
+  // after everything that woke it so far found no filter ready and none
+  // busy. False when the time runs out or the run loop is not running
+  // (stopped, or ended by a failed step).
+  bool wait_until_idle(std::chrono::milliseconds timeout);
+
+ private:
+  void construct();
+  void add_filters(const tinyxml2::XMLElement* filters);
+  void add_emitter();
+  void connect_all(const tinyxml2::XMLElement* connections);
+  void connect(const std::string& text, bool desync);
+  bool sort_graph();
+
+  void run();
+  // Schedules the step of every ready filter; returns the number scheduled.
+  std::size_t schedule_ready_filters();
+  bool pool_can_run() const;
+
+  std::vector<NodePtr> nodes_;
+  Source* source_ = nullptr;
+  Filter* emitter_ = nullptr;
+  std::vector<Filter*> configured_filters_;
+  std::map<std::string, std::vector<Filter*>> command_table_;
+
+  ErrorCallback error_callback_;
+  std::unique_ptr<ThreadPool> pool_;
+  std::atomic<bool> running_ = false;
+  std::mutex start_stop_mutex_;
+  std::mutex loop_mutex_;
+  std::condition_variable loop_wakeup_;
+  std::future<void> management_;
+  // Wake-ups so far, and the count the last scan started from; both under
+  // loop_mutex_. Lets the run loop tell a real wake-up from a spurious one
+  // and wait_until_idle tell a settled graph from one still working.
+  std::uint64_t wakeups_ = 0;
+  std::uint64_t scanned_ = 0;
+  std::uint64_t idle_through_ = 0;
+  bool loop_alive_ = false;
+  std::condition_variable idle_changed_;
+
+  std::mutex listeners_mutex_;
+  std::map<const Filter*, std::vector<Listener>> listeners_;
+};
+
+}  // namespace pavilion::realtime

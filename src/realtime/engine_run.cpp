@@ -1,0 +1,176 @@
+// Starting, stopping and the run loop of the engine.
+
+#include <algorithm>
+#include <exception>
+
+#include "logging/log.h"
+#include "realtime/engine.h"
+#include "realtime/source.h"
+#include "realtime/thread_pool.h"
+
+namespace pavilion::realtime {
+
+Engine::~Engine() {
+  PAV_LOG(Debug) << "Engine::destructor started";
+  stop();
+  pool_.reset();
+  {
+    std::lock_guard lock(listeners_mutex_);
+    listeners_.clear();
+  }
+  for (const auto& node : nodes_) node->filter->set_engine(nullptr);
+  PAV_LOG(Debug) << "Engine::destructor completed";
+}
+
+void Engine::set_error_callback(ErrorCallback callback) { error_callback_ = std::move(callback); }
+
+void Engine::set_pool_size(std::size_t workers) {
+  std::lock_guard control(start_stop_mutex_);
+  auto pool = std::make_unique<ThreadPool>(workers);
+  {
+    std::lock_guard lock(loop_mutex_);
+    pool_.swap(pool);
+  }
+  // The old pool finishes its queue here, outside the loop lock: its last
+  // steps wake the run loop.
+  pool.reset();
+}
+
+bool Engine::pool_can_run() const { return pool_ && pool_->size() > 0 && !pool_->failed(); }
+
+int Engine::start() {
+  if (running_.load()) return 2;
+  std::lock_guard control(start_stop_mutex_);
+  if (running_.load()) return 2;
+  // A step queued on a pool that can run it finishes first; one that can
+  // never run (no workers, or the pool failed) would keep its filter busy
+  // forever, so its mark is dropped.
+  const bool can_run = pool_can_run();
+  for (const auto& node : nodes_) {
+    if (can_run)
+      node->filter->wait_until_idle();
+    else
+      node->filter->clear_busy();
+    node->filter->reset();
+  }
+  {
+    std::lock_guard lock(loop_mutex_);
+    running_.store(true);
+    loop_alive_ = true;
+    scanned_ = wakeups_;
+  }
+  management_ = std::async(std::launch::async, [this] { run(); });
+  return 0;
+}
+
+void Engine::stop() {
+  PAV_LOG(Debug) << "Engine::stop() started";
+  std::lock_guard control(start_stop_mutex_);
+  {
+    std::lock_guard lock(loop_mutex_);
+    running_.store(false);
+    loop_wakeup_.notify_all();
+  }
+  if (management_.valid()) {
+    PAV_LOG(Debug) << "Valid management future";
+    management_.wait();
+  }
+  PAV_LOG(Debug) << "Engine::stop() completed";
+}
+
+void Engine::restart() {
+  const bool was_running = running_.load();
+  if (was_running) stop();
+  if (source_ != nullptr) source_->reconfigure();
+  if (emitter_ != nullptr) {
+    emitter_->pull_input_shapes();
+    emitter_->propagate_dimensions();
+  }
+  if (was_running) start();
+}
+
+void Engine::push_audio(const void* samples, unsigned int count, const void* user_data) {
+  if (source_ != nullptr && running_.load()) source_->push_input(samples, count, user_data);
+}
+
+void Engine::wake() {
+  std::lock_guard lock(loop_mutex_);
+  ++wakeups_;
+  loop_wakeup_.notify_one();
+}
+
+void Engine::add_listener(const Filter& filter, Listener listener) {
+  std::lock_guard lock(listeners_mutex_);
+  listeners_[&filter].push_back(std::move(listener));
+}
+
+void Engine::deliver_event(const Filter& filter, const std::string& name, const std::string& value) {
+  std::lock_guard lock(listeners_mutex_);
+  auto found = listeners_.find(&filter);
+  if (found == listeners_.end()) return;
+  for (const auto& listener : found->second) listener(name, value);
+}
+
+bool Engine::wait_until_idle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(loop_mutex_);
+  const std::uint64_t target = wakeups_;
+  idle_changed_.wait_for(lock, timeout, [&] { return !loop_alive_ || idle_through_ >= target; });
+  return loop_alive_ && idle_through_ >= target;
+}
+
+std::size_t Engine::schedule_ready_filters() {
+  std::vector<ThreadPool::Task> tasks;
+  for (const auto& node : nodes_) {
+    Filter* filter = node->filter.get();
+    if (!pool_ || !filter->is_ready()) continue;
+    filter->mark_busy();
+    tasks.emplace_back([filter] { filter->step(); });
+  }
+  for (auto& task : tasks) pool_->enqueue(std::move(task));
+  return tasks.size();
+}
+
+void Engine::run() {
+  PAV_LOG(Debug) << "Engine::run()";
+  std::unique_lock lock(loop_mutex_);
+  std::string failure;
+  bool known_failure = true;
+  try {
+    while (running_.load()) {
+      loop_wakeup_.wait(lock, [this] { return !running_.load() || wakeups_ != scanned_; });
+      if (!running_.load()) break;
+      scanned_ = wakeups_;
+      if (pool_ && pool_->failed()) {
+        running_.store(false);
+        std::rethrow_exception(pool_->failure());
+      }
+      const std::size_t scheduled = schedule_ready_filters();
+      const bool busy = std::any_of(nodes_.begin(), nodes_.end(), [](const NodePtr& n) { return n->filter->busy(); });
+      if (scheduled == 0 && !busy) {
+        idle_through_ = scanned_;
+        idle_changed_.notify_all();
+      }
+    }
+    PAV_LOG(Debug) << "Engine::run loop exit";
+    loop_alive_ = false;
+    idle_changed_.notify_all();
+    return;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    known_failure = false;
+  }
+  loop_alive_ = false;
+  idle_changed_.notify_all();
+  // The callback runs without the loop lock so that it may use the engine.
+  lock.unlock();
+  if (known_failure) {
+    if (error_callback_) error_callback_(failure);
+    PAV_LOG(Error) << "Exception raised in Engine : " << failure;
+  } else {
+    if (error_callback_) error_callback_("Unkown exception");
+    PAV_LOG(Error) << "Unknown exception raised in Engine : ";
+  }
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,38 @@
+#include "realtime/filters/debug_pass_thru.h"
+
+#include <algorithm>
+
+namespace pavilion::realtime {
+
+DebugPassThru::DebugPassThru() {
+  if (!load_configuration()) return;
+  add_input(std::make_shared<FloatPin>("input", Pin::Input));
+  add_output(std::make_shared<FloatPin>("output", Pin::Output));
+  set_type_word("debugpt");
+}
+
+void DebugPassThru::process_frame() {
+  FramePtr frame;
+  inputs().front()->reader()->take(frame);
+  if (!frame) return;
+  if (recording_) recording_->appendFrame(std::vector<double>(frame->values.begin(), frame->values.end()));
+  write_output(0, std::move(frame));
+}
+
+void DebugPassThru::drop_frame() { write_dropped_frames(); }
+
+void DebugPassThru::start_recording() {
+  const Pin& output = *outputs().front();
+  std::vector<std::string> names = output.channel_names();
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    if (names[j].empty()) names[j] = "output_" + std::to_string(j);
+  }
+  // A pin with fewer names than values still records every value.
+  if (names.size() < static_cast<std::size_t>(std::max(output.dimension(), 0)))
+    names.resize(static_cast<std::size_t>(output.dimension()));
+  recording_ = std::make_unique<RegularTimeSeries>(names, 100.0);
+}
+
+std::unique_ptr<Component> DebugPassThru::take_recording() { return std::move(recording_); }
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "data/regular_time_series.h"
+#include "realtime/filter.h"
+
+namespace pavilion::realtime {
+
+// Forwards "input" to "output" unchanged and, between start_recording and
+// take_recording, records every frame that passes (one sample per frame, at
+// 100 samples per second).
+class DebugPassThru : public Filter {
+ public:
+  DebugPassThru();
+
+  void process_frame() override;
+  void drop_frame() override;
+
+  // Starts a new recording with one channel per value of "output", named
+  // after its channels; an empty name becomes "output_" + position, and
+  // positions the pin has no name for stay unnamed.
+  void start_recording() override;
+  // The recording (a RegularTimeSeries), or null; the filter keeps none.
+  std::unique_ptr<Component> take_recording() override;
+
+ private:
+  std::unique_ptr<RegularTimeSeries> recording_;
+};
+
+}  // namespace pavilion::realtime

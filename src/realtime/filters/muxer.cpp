@@ -1,0 +1,120 @@
+#include "realtime/filters/muxer.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+
+#include "resources/xml_attributes.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+float blend_sum(const std::vector<float>& values) {
+  float sum = 0.0f;
+  for (float value : values) sum += value;
+  return sum;
+}
+
+float blend_average(const std::vector<float>& values) {
+  return values.empty() ? 0.0f : blend_sum(values) / static_cast<float>(values.size());
+}
+
+// min_element and max_element both pick the first of equal values.
+float blend_min(const std::vector<float>& values) {
+  return values.empty() ? 0.0f : *std::min_element(values.begin(), values.end());
+}
+
+float blend_max(const std::vector<float>& values) {
+  return values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+BlendFunction blend_function_named(const std::string& name) {
+  if (name == "sum") return blend_sum;
+  if (name == "average") return blend_average;
+  if (name == "min") return blend_min;
+  if (name == "max") return blend_max;
+  return nullptr;
+}
+
+Muxer::Muxer() : default_blend_(blend_max) {
+  if (!load_configuration()) return;
+  add_output(std::make_shared<FloatPin>("output", Pin::Output));
+  read_blends();
+  set_type_word("rt_mux");
+}
+
+void Muxer::read_blends() {
+  if (BlendFunction blend = blend_function_named(string_setting("default_blend_function", ""))) default_blend_ = blend;
+  if (configuration() == nullptr) return;
+  for (const tinyxml2::XMLElement* element = configuration()->FirstChildElement("output_channel");
+       element != nullptr; element = element->NextSiblingElement("output_channel")) {
+    configured_blends_.emplace(readStringAttribute(element, "name", ""),
+                               blend_function_named(readStringAttribute(element, "blend_function", "")));
+  }
+}
+
+std::weak_ptr<Pin> Muxer::input_pin(const std::string& name) { return numbered_inputs_.named(name); }
+
+std::weak_ptr<Pin> Muxer::input_pin(std::size_t index) { return numbered_inputs_.at(index); }
+
+void Muxer::build_channel_table() {
+  channels_.clear();
+  std::int64_t order = 0;
+  for (std::size_t input = 0; input < inputs().size(); ++input) {
+    const Pin& pin = *inputs()[input];
+    const std::vector<std::string>& names = pin.channel_names();
+    for (std::size_t channel = 0; channel < static_cast<std::size_t>(std::max(pin.dimension(), 0));
+         ++channel, ++order) {
+      const std::string name = channel < names.size() ? names[channel] : std::string();
+      auto same = std::find_if(channels_.begin(), channels_.end(), [&name](const Channel& c) { return c.name == name; });
+      if (!name.empty() && same != channels_.end()) {
+        same->sources.emplace_back(input, channel);
+      } else {
+        channels_.push_back(Channel{name, order, nullptr, {{input, channel}}});
+      }
+    }
+  }
+  for (const auto& [name, blend] : configured_blends_) {
+    auto entry = std::find_if(channels_.begin(), channels_.end(), [&](const Channel& c) { return c.name == name; });
+    if (entry != channels_.end()) entry->blend = blend;
+  }
+}
+
+void Muxer::propagate_dimensions() {
+  Pin& output = *outputs().front();
+  if (!output.flexible()) return;
+  build_channel_table();
+  std::vector<std::string> names;
+  for (const auto& channel : channels_) names.push_back(channel.name);
+  output.set_shape(static_cast<int>(channels_.size()), std::move(names));
+}
+
+void Muxer::process_frame() {
+  std::vector<const Frame*> frames;
+  for (const auto& pin : inputs()) {
+    const Frame* frame = pin->reader()->current();
+    if (frame == nullptr) return;
+    frames.push_back(frame);
+  }
+  std::vector<float> result;
+  result.reserve(channels_.size());
+  std::vector<float> values;
+  for (const auto& channel : channels_) {
+    values.clear();
+    for (const auto& [input, index] : channel.sources) {
+      if (input < frames.size() && index < frames[input]->values.size()) values.push_back(frames[input]->values[index]);
+    }
+    if (values.size() >= 2)
+      result.push_back(channel.blend != nullptr ? channel.blend(values) : default_blend_(values));
+    else
+      result.push_back(values.empty() ? 0.0f : values.front());
+  }
+  write_output(0, std::make_unique<Frame>(std::move(result)));
+}
+
+void Muxer::drop_frame() { write_dropped_frames(); }
+
+}  // namespace pavilion::realtime

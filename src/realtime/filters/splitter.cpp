@@ -1,0 +1,27 @@
+#include "realtime/filters/splitter.h"
+
+namespace pavilion::realtime {
+
+Splitter::Splitter() {
+  if (!load_configuration()) return;
+  add_input(std::make_shared<FloatPin>("input", Pin::Input));
+  set_type_word("rt_split");
+}
+
+std::weak_ptr<Pin> Splitter::output_pin(const std::string& name) { return numbered_outputs_.named(name); }
+
+std::weak_ptr<Pin> Splitter::output_pin(std::size_t index) { return numbered_outputs_.at(index); }
+
+void Splitter::process_frame() {
+  const Frame& frame = input_frame(0);
+  for (std::size_t i = 0; i < outputs().size(); ++i) {
+    if (outputs()[i]->writer() == nullptr) continue;
+    auto copy = std::make_unique<Frame>(frame.values);
+    copy->dropped = frame.dropped;
+    write_output(i, std::move(copy));
+  }
+}
+
+void Splitter::drop_frame() { write_dropped_frames(); }
+
+}  // namespace pavilion::realtime

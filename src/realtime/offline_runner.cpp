@@ -1,0 +1,122 @@
+#include "realtime/offline_runner.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "realtime/source.h"
+#include "realtime/stream_settings.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr std::array<int, 6> kSupportedRates{8000, 12000, 16000, 24000, 32000, 48000};
+constexpr int kFloatSampleType = 3;
+
+// Collects the message of a failed step for the duration of a run and
+// restores the engine's own error callback afterwards.
+class FailureCatcher {
+ public:
+  explicit FailureCatcher(Engine& engine) : engine_(engine), previous_(engine.error_callback()) {
+    engine_.set_error_callback([this](const std::string& message) {
+      std::lock_guard lock(mutex_);
+      if (!message_) message_ = message;
+    });
+  }
+  ~FailureCatcher() { engine_.set_error_callback(previous_); }
+  FailureCatcher(const FailureCatcher&) = delete;
+  FailureCatcher& operator=(const FailureCatcher&) = delete;
+
+  // Stops the engine (so that a failing run loop has reported) and throws
+  // the reason the graph did not settle.
+  [[noreturn]] void fail() {
+    engine_.stop();
+    std::lock_guard lock(mutex_);
+    if (message_) throw std::runtime_error("a filter failed: " + *message_);
+    throw std::runtime_error("the engine did not finish processing in time");
+  }
+
+ private:
+  Engine& engine_;
+  Engine::ErrorCallback previous_;
+  std::mutex mutex_;
+  std::optional<std::string> message_;
+};
+
+void prepare_engine(Engine& engine, int sample_rate) {
+  StreamSettings& settings = streamSettings();
+  settings.input_sample_rate = sample_rate;
+  settings.input_sample_type = kFloatSampleType;
+  engine.stop();
+  engine.restart();  // stopped: the source re-reads the format, the emitter its shapes
+  engine.set_pool_size(1);
+  for (const auto& node : engine.nodes()) node->filter->start_recording();
+}
+
+}  // namespace
+
+bool is_supported_sample_rate(int sample_rate) {
+  return std::find(kSupportedRates.begin(), kSupportedRates.end(), sample_rate) != kSupportedRates.end();
+}
+
+std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
+                                          const OfflineOptions& options) {
+  if (!is_supported_sample_rate(sample_rate))
+    throw std::invalid_argument("unsupported sample rate " + std::to_string(sample_rate) +
+                                " Hz (supported: 8000, 12000, 16000, 24000, 32000, 48000)");
+  if (!engine.valid()) throw std::invalid_argument("the engine is not valid");
+  Source* source = engine.source();
+  if (source == nullptr) throw std::invalid_argument("the engine has no source");
+
+  FailureCatcher failures(engine);
+  prepare_engine(engine, sample_rate);
+  engine.start();
+
+  const std::size_t frame = static_cast<std::size_t>(sample_rate / 100);
+  const std::size_t frame_bytes = frame * sizeof(float);
+  std::vector<float> chunk(frame);
+  for (std::size_t offset = 0; offset < samples.size(); offset += frame) {
+    const std::size_t count = std::min(frame, samples.size() - offset);
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(offset), count, chunk.begin());
+    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(count), chunk.end(), 0.0f);
+    // Only this thread adds to the store, so room seen here stays room.
+    if (source->stored_bytes() + frame_bytes > source->input_capacity_bytes() &&
+        !engine.wait_until_idle(options.settle_timeout))
+      failures.fail();
+    engine.push_audio(chunk.data(), static_cast<unsigned int>(frame), nullptr);
+  }
+  if (!engine.wait_until_idle(options.settle_timeout)) failures.fail();
+  engine.stop();
+
+  std::vector<OfflineRecording> recordings;
+  const std::vector<Filter*>& filters = engine.configured_filters();
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    std::unique_ptr<Component> taken = filters[i]->take_recording();
+    auto* series = dynamic_cast<RegularTimeSeries*>(taken.get());
+    if (series == nullptr) continue;
+    taken.release();
+    recordings.push_back({i, std::unique_ptr<RegularTimeSeries>(series)});
+  }
+  return recordings;
+}
+
+void write_recording_csv(const RegularTimeSeries& series, std::ostream& out) {
+  for (std::size_t c = 0; c < series.channelCount(); ++c) {
+    const std::string& name = series.channelName(c);
+    out << (c > 0 ? "," : "") << (name.empty() ? "c" + std::to_string(c) : name);
+  }
+  out << '\n';
+  out.precision(std::numeric_limits<float>::max_digits10);
+  for (std::int32_t i = 0; i < series.length(); ++i) {
+    for (std::size_t c = 0; c < series.channelCount(); ++c)
+      out << (c > 0 ? "," : "") << static_cast<float>(series.value(c, i));
+    out << '\n';
+  }
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,53 @@
+#pragma once
+// Runs a whole recording through an engine as fast as the engine processes
+// it and collects what its recording filters (the pass-through filters)
+// recorded.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "data/regular_time_series.h"
+#include "realtime/engine.h"
+
+namespace pavilion::realtime {
+
+// The input sample rates the source accepts.
+bool is_supported_sample_rate(int sample_rate);
+
+struct OfflineRecording {
+  // Position of the filter in the configuration's filter list (from 0).
+  std::size_t filter_index = 0;
+  std::unique_ptr<RegularTimeSeries> series;
+};
+
+struct OfflineOptions {
+  // How long the graph may take to settle after a batch of audio before
+  // the run is given up.
+  std::chrono::milliseconds settle_timeout{10000};
+};
+
+// Feeds mono float samples at `sample_rate` through the engine: sets the
+// process-wide input format to that rate and 32-bit float samples, stops the
+// engine and lets its source re-read the format, gives it a fresh pool of one
+// worker, starts recording on every filter and starts the engine. The
+// samples go in 10 ms frames (the last one padded with zeros), never more
+// than the source can store: when the store is full the runner waits for the
+// graph to settle. After the last frame it waits for the graph to settle,
+// stops the engine and returns the recordings of the configured filters, in
+// configuration order.
+//
+// Throws std::invalid_argument for an unsupported rate or an engine that is
+// invalid or has no source, and std::runtime_error when a filter step fails
+// (its message) or the graph does not settle in time.
+std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
+                                          const OfflineOptions& options = {});
+
+// Writes a recording as comma-separated text: a header of the channel names
+// (an unnamed channel j is called "c" + j), then one line per sample, each
+// value as a float written with enough digits to read back exactly.
+void write_recording_csv(const RegularTimeSeries& series, std::ostream& out);
+
+}  // namespace pavilion::realtime
