@@ -85,7 +85,7 @@ std::optional<T> lookup(const std::vector<double>& keyX, const std::vector<T>& k
   if (x >= keyX.back()) return keyY.back();
   const std::size_t count = std::min(keyX.size(), keyY.size());
   for (std::size_t i = 1; i < count; ++i) {
-    if (x > keyX[i]) continue;
+    if (!(x <= keyX[i])) continue;  // a NaN position finds no segment
     if (keyX[i - 1] == keyX[i]) return keyY[i - 1];
     return T(keyY[i - 1] + (keyY[i] - keyY[i - 1]) * ((x - keyX[i - 1]) / (keyX[i] - keyX[i - 1])));
   }
