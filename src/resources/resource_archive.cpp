@@ -155,7 +155,9 @@ ResourcePath ResourceArchive::find(const std::string& pattern) {
 
 FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes) const {
   if (!reader_) return kStatusReadFailed;
-  zip_int64_t index = zip_name_locate(reader_->zip, name.c_str(), ZIP_FL_NOCASE);
+  // An entry of exactly that name first, then one that differs in case.
+  zip_int64_t index = zip_name_locate(reader_->zip, name.c_str(), 0);
+  if (index < 0) index = zip_name_locate(reader_->zip, name.c_str(), ZIP_FL_NOCASE);
   if (index < 0) return kStatusReadFailed;
   zip_stat_t stat;
   zip_stat_init(&stat);
