@@ -5,34 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "rig/reference_rotation.h"
+
 namespace pavilion {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Elementary turns written out by hand, independent of Eigen's geometry.
-Eigen::Matrix3d elementary(int axis, double degrees) {
-  const double a = degrees * kPi / 180.0, c = std::cos(a), s = std::sin(a);
-  Eigen::Matrix3d m;
-  switch (axis) {
-    case 0: m << 1, 0, 0, 0, c, -s, 0, s, c; break;
-    case 1: m << c, 0, s, 0, 1, 0, -s, 0, c; break;
-    default: m << c, -s, 0, s, c, 0, 0, 0, 1; break;
-  }
-  return m;
-}
-
-// Order "ABC" turns about A first: R = R_C * R_B * R_A on column vectors.
-Eigen::Matrix3d reference(const Eigen::Vector3d& degrees, const char* name) {
-  Eigen::Matrix3d m = Eigen::Matrix3d::Identity();
-  for (int step = 0; step < 3; ++step) {
-    const int axis = name[step] - 'X';
-    m = elementary(axis, degrees[axis]) * m;
-  }
-  return m;
-}
-
-const char* const kOrders[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"};
+using test::referenceRotation;
+constexpr const auto& kOrders = test::kRotationOrderNames;
 
 TEST(RotationOrderTest, NamesRoundTripAndUnknownTextIsXyz) {
   for (int i = 0; i < 6; ++i) {
@@ -51,7 +32,7 @@ TEST(RotationOrderTest, MatchesProductOfElementaryTurnsInEveryOrder) {
     const RotationOrder order = parseRotationOrder(name);
     for (int trial = 0; trial < 200; ++trial) {
       const Eigen::Vector3d degrees(angle(random), angle(random), angle(random));
-      const Eigen::Matrix3d expected = reference(degrees, name);
+      const Eigen::Matrix3d expected = referenceRotation(degrees, name);
       ASSERT_TRUE(eulerToMatrix(degrees, order).isApprox(expected, 1e-12)) << name;
       // The quaternion is q_C * q_B * q_A of the per-axis half-angle quaternions.
       Eigen::Quaterniond q = Eigen::Quaterniond::Identity();
@@ -93,9 +74,9 @@ TEST(RotationOrderTest, GimbalLockStillReproducesTheRotation) {
     for (double lock : {90.0, -90.0}) {
       Eigen::Vector3d degrees(30.0, -50.0, 70.0);
       degrees[middleAxis] = lock;
-      const Eigen::Vector3d back = matrixToEuler(reference(degrees, name), order);
+      const Eigen::Vector3d back = matrixToEuler(referenceRotation(degrees, name), order);
       ASSERT_TRUE(back.allFinite());
-      EXPECT_TRUE(reference(back, name).isApprox(reference(degrees, name), 1e-9)) << name << " " << lock;
+      EXPECT_TRUE(referenceRotation(back, name).isApprox(referenceRotation(degrees, name), 1e-9)) << name << " " << lock;
       EXPECT_NEAR(back[middleAxis], lock, 1e-9);
     }
   }

@@ -1,0 +1,58 @@
+#include "rig/nurbs_curve.h"
+
+#include <tinyxml2.h>
+
+#include "resources/xml_attributes.h"
+#include "rig/list_attribute.h"
+#include "rig/nurbs_evaluation.h"
+#include "rig/scalar.h"
+#include "rig/vector.h"
+
+namespace pavilion {
+
+const std::array<PortSpec, 2> NurbsCurve::kPorts = {pavilion::port<Scalar>("u", "scalar"),
+                                                    pavilion::outputPort<Vector>("output", "vector")};
+
+NurbsCurve::NurbsCurve() : Cloneable("nurbs_curve", kPorts) {}
+
+void NurbsCurve::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
+  Function::load(element, context);
+  if (element == nullptr) return;
+  degree_ = readIntAttribute(element, "degree", 0);
+  knots_ = parseRealList(readStringAttribute(element, "knots", ""));
+  if (const tinyxml2::XMLElement* list = element->FirstChildElement("control_points")) {
+    for (const tinyxml2::XMLElement* point = list->FirstChildElement("control_point"); point != nullptr;
+         point = point->NextSiblingElement("control_point")) {
+      controlPoints_.emplace_back(readRealAttribute(point, "x", 0.0), readRealAttribute(point, "y", 0.0),
+                                  readRealAttribute(point, "z", 0.0), readRealAttribute(point, "w", 0.0));
+    }
+  }
+}
+
+void NurbsCurve::writeAttributes(tinyxml2::XMLElement* element) const {
+  writeIntAttribute(element, "degree", degree_);
+  writeStringAttribute(element, "knots", joinExactRealList(knots_));
+}
+
+tinyxml2::XMLElement* NurbsCurve::toXml(tinyxml2::XMLDocument& document) const {
+  tinyxml2::XMLElement* element = Function::toXml(document);
+  tinyxml2::XMLElement* list = document.NewElement("control_points");
+  for (const Eigen::Vector4d& point : controlPoints_) {
+    tinyxml2::XMLElement* item = document.NewElement("control_point");
+    writeRealAttribute(item, "x", point.x());
+    writeRealAttribute(item, "y", point.y());
+    writeRealAttribute(item, "z", point.z());
+    writeRealAttribute(item, "w", point.w());
+    list->InsertEndChild(item);
+  }
+  element->InsertEndChild(list);
+  return element;
+}
+
+void NurbsCurve::compute() {
+  const std::optional<Eigen::Vector3d> point =
+      evaluateNurbs(controlPoints_, knots_, degree_, port<Scalar>(0).value());
+  if (point) port<Vector>(1).set(point->array());
+}
+
+}  // namespace pavilion

@@ -1,0 +1,149 @@
+#include "rig/object.h"
+
+#include <cmath>
+
+#include <tinyxml2.h>
+
+#include "resources/xml_attributes.h"
+#include "rig/control_node_factory.h"
+#include "rig/node_lists.h"
+#include "rig/object_constraint.h"
+#include "rig/scalar_array.h"
+#include "rig/vector.h"
+#include "rig/vector_array.h"
+
+namespace pavilion {
+
+const std::array<PortSpec, 5> Object::kPorts = {
+    port<Vector>("position", "vector"),
+    port<Vector>("orientation", "vector"),
+    port<Vector>("scale", "vector", PortDefault::One),
+    port<Vector>("joint_orientation", "vector"),
+    port<Vector>("rotation_axis", "vector"),
+};
+
+namespace {
+
+Eigen::Vector3d valueOf(const Vector* vector) {
+  return vector != nullptr ? Eigen::Vector3d(vector->value().matrix()) : Eigen::Vector3d::Zero();
+}
+
+}  // namespace
+
+Object::Object() : ControlNode("object") {}
+
+Object::Object(const Object& other)
+    : ControlNode(other), ports_(other.ports_), rotationOrder_(other.rotationOrder_) {}
+
+std::unique_ptr<ControlNode> Object::cloneSelf() const { return std::unique_ptr<ControlNode>(new Object(*this)); }
+
+void Object::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
+  ControlNode::load(element, context);
+  if (element != nullptr) {
+    rotationOrder_ = parseRotationOrder(readStringAttribute(element, "rotation_order", "XYZ"));
+    if (readBoolAttribute(element, "joint", false) || readBoolAttribute(element, "deformer", false)) {
+      setChannelKind(ChannelKind::Transform);
+    }
+  }
+  ports_.load(*this, element, context);
+  const NodeBuildContext plain = context.withDefault(0.0);
+  for (const char* tag : {"scalar_array", "vector_array", "object"}) {
+    const std::size_t before = childCount();
+    loadChildrenByTag(*this, element, tag, plain);
+    for (std::size_t i = before; i < childCount(); ++i) childNode(i)->setParentDriven();
+  }
+  bindChildren();
+}
+
+void Object::bindChildren() {
+  ports_.bind(*this);
+  scalarArrays_ = childrenOf<ScalarArray>(*this);
+  vectorArrays_ = childrenOf<VectorArray>(*this);
+  objects_ = childrenOf<Object>(*this);
+}
+
+void Object::writeAttributes(tinyxml2::XMLElement* element) const {
+  if (rotationOrder_ != RotationOrder::XYZ) {
+    writeStringAttribute(element, "rotation_order", rotationOrderName(rotationOrder_));
+  }
+  if (channelKind() == ChannelKind::Transform) writeBoolAttribute(element, "joint", true);
+}
+
+Vector* Object::portVector(std::size_t index) const { return static_cast<Vector*>(ports_.at(index)); }
+Vector* Object::position() const { return portVector(0); }
+Vector* Object::orientation() const { return portVector(1); }
+Vector* Object::scale() const { return portVector(2); }
+Vector* Object::jointOrientation() const { return portVector(3); }
+Vector* Object::rotationAxis() const { return portVector(4); }
+
+std::vector<ObjectConstraint*> Object::constraints() const {
+  std::vector<ObjectConstraint*> list;
+  for (ControlNode* node : constraints_) list.push_back(static_cast<ObjectConstraint*>(node));
+  return list;
+}
+
+void Object::addConstraint(ObjectConstraint* constraint) {
+  if (constraint == nullptr) return;
+  constraints_.insert(constraint);
+  addInput(constraint);
+}
+
+void Object::unlinkInput(ControlNode* node) {
+  ControlNode::unlinkInput(node);
+  constraints_.erase(node);
+}
+
+Object* Object::parentObject() const { return dynamic_cast<Object*>(parentNode()); }
+
+Eigen::Quaterniond Object::localRotation() const {
+  return eulerToQuaternion(valueOf(jointOrientation()), RotationOrder::XYZ) *
+         eulerToQuaternion(valueOf(orientation()), rotationOrder_) *
+         eulerToQuaternion(valueOf(rotationAxis()), rotationOrder_);
+}
+
+Eigen::Matrix4d Object::localMatrix() const {
+  const Eigen::Vector3d scaling = scale() != nullptr ? valueOf(scale()) : Eigen::Vector3d::Ones();
+  return composeTransform(valueOf(position()), localRotation(), scaling);
+}
+
+Eigen::Matrix4d Object::parentWorldMatrix() {
+  Object* parent = parentObject();
+  return parent != nullptr ? parent->worldMatrix() : Eigen::Matrix4d::Identity();
+}
+
+Eigen::Matrix4d Object::worldMatrix() {
+  update();
+  return parentWorldMatrix() * localMatrix();
+}
+
+std::vector<ControlNode*> Object::channelNodes() const {
+  if (channelKind() != ChannelKind::Transform || !channels().empty()) return ControlNode::channelNodes();
+  std::vector<ControlNode*> nodes;
+  for (const Vector* vector : {position(), orientation(), scale()}) {
+    if (vector == nullptr || !vector->complete()) return {};
+    nodes.insert(nodes.end(), {vector->x(), vector->y(), vector->z()});
+  }
+  return nodes;
+}
+
+const std::vector<float>& Object::channelValues() {
+  if (channelKind() != ChannelKind::Transform || !channels().empty() || channelNodes().empty()) {
+    return ControlNode::channelValues();
+  }
+  const Eigen::Array3d translation = position()->value() - position()->rest();
+  const Eigen::Quaterniond rest = eulerToQuaternion(orientation()->rest().matrix(), rotationOrder_);
+  const Eigen::Quaterniond current = eulerToQuaternion(orientation()->value().matrix(), rotationOrder_);
+  const Eigen::Vector3d rotation = quaternionToEuler(inverseRotation(rest) * current, rotationOrder_);
+  Eigen::Array3d scaling = scale()->value() / scale()->rest();
+  for (double& s : scaling) {
+    if (std::isnan(s)) s = 0.0;
+  }
+  std::vector<float>& values = channelBuffer();
+  values.clear();
+  for (double v : translation) values.push_back(static_cast<float>(v));
+  for (double v : rotation) values.push_back(static_cast<float>(v));
+  for (double v : scaling) values.push_back(static_cast<float>(v));
+  return values;
+}
+
+}  // namespace pavilion

@@ -1,0 +1,86 @@
+#pragma once
+// A transform node of the rig's scene (a joint, a deformer or an
+// intermediate transform): position, orientation and scale relative to its
+// parent object, child objects and extra arrays. Transform outputs hand the
+// host nine channels (tx..tz, rx..rz, sx..sz) measured against the rest pose.
+
+#include <array>
+#include <set>
+
+#include <Eigen/Geometry>
+
+#include "rig/control_node.h"
+#include "rig/node_ports.h"
+#include "rig/node_ref.h"
+#include "rig/rotation_order.h"
+#include "rig/transform_math.h"
+
+namespace pavilion {
+
+class ObjectConstraint;
+class ScalarArray;
+class Vector;
+class VectorArray;
+
+class Object : public ControlNode {
+ public:
+  Object();
+
+  Vector* position() const;
+  Vector* orientation() const;
+  Vector* scale() const;
+  Vector* jointOrientation() const;
+  Vector* rotationAxis() const;
+  RotationOrder rotationOrder() const { return rotationOrder_; }
+  void setRotationOrder(RotationOrder order) { rotationOrder_ = order; }
+
+  const std::vector<ScalarArray*>& scalarArrays() const { return scalarArrays_.get(); }
+  const std::vector<VectorArray*>& vectorArrays() const { return vectorArrays_.get(); }
+  const std::vector<Object*>& objects() const { return objects_.get(); }
+  // The constraints whose constrained object this is.
+  std::vector<ObjectConstraint*> constraints() const;
+  // Registers a constraint, which also becomes an input of this object.
+  void addConstraint(ObjectConstraint* constraint);
+
+  // R(joint orientation, XYZ) * R(orientation, order) * R(rotation axis,
+  // order), from the current values.
+  Eigen::Quaterniond localRotation() const;
+  // T(position) * R * S(scale).
+  Eigen::Matrix4d localMatrix() const;
+  // The parent object's world matrix times the local one; evaluates this
+  // object (and so its parents) first.
+  Eigen::Matrix4d worldMatrix();
+  // The world matrix of the parent object; identity under a non-object.
+  Eigen::Matrix4d parentWorldMatrix();
+  Object* parentObject() const;
+
+  void load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) override;
+  std::unique_ptr<ControlNode> cloneSelf() const override;
+  void bindChildren() override;
+  void unlinkInput(ControlNode* node) override;
+  std::vector<ControlNode*> channelNodes() const override;
+  // Transform outputs: position - rest position; the Euler angles of
+  // q_rest^-1 * q_current of the orientation; scale / rest scale (0/0 gives 0).
+  const std::vector<float>& channelValues() override;
+
+  static const std::array<PortSpec, 5> kPorts;
+
+ protected:
+  Object(const Object& other);
+
+  void writeAttributes(tinyxml2::XMLElement* element) const override;
+
+ private:
+  Vector* portVector(std::size_t index) const;
+
+  NodePorts ports_{kPorts};
+  NodeRefs<ScalarArray> scalarArrays_;
+  NodeRefs<VectorArray> vectorArrays_;
+  NodeRefs<Object> objects_;
+  // Kept as plain nodes: a constraint being destroyed unregisters itself
+  // through unlinkInput when only its node part is left.
+  std::set<ControlNode*> constraints_;
+  RotationOrder rotationOrder_ = RotationOrder::XYZ;
+};
+
+}  // namespace pavilion

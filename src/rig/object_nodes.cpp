@@ -1,0 +1,21 @@
+// Makes the scene's node classes known to the factory: objects, the
+// constraints and the curve.
+
+#include "rig/constraints.h"
+#include "rig/control_node_factory.h"
+#include "rig/nurbs_curve.h"
+#include "rig/object.h"
+
+namespace pavilion {
+
+void registerObjectNodes(ControlNodeFactory& factory) {
+  factory.add<Object>("object");
+  factory.add<PositionConstraint>("position_constraint");
+  factory.add<OrientationConstraint>("orientation_constraint");
+  factory.add<ScaleConstraint>("scale_constraint");
+  factory.add<PoseConstraint>("pose_constraint");
+  factory.add<AimConstraint>("aim_constraint");
+  factory.add<NurbsCurve>("nurbs_curve");
+}
+
+}  // namespace pavilion

@@ -1,0 +1,16 @@
+#pragma once
+// A rig built from XML text with its base rig linked too, the way a player
+// that shows transforms takes it.
+
+#include "rig/base_rig.h"
+#include "rig/rig_test_support.h"
+
+namespace pavilion::test {
+
+inline std::unique_ptr<ControlRigRoot> buildLinkedRig(const std::string& xml) {
+  std::unique_ptr<ControlRigRoot> rig = buildRig(xml);
+  if (rig->baseRig() != nullptr) rig->baseRig()->link();
+  return rig;
+}
+
+}  // namespace pavilion::test
