@@ -1,0 +1,81 @@
+#include "realtime/filters/mfcc_extractor.h"
+
+#include <string>
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr std::size_t kAttenuate = 0;
+constexpr std::size_t kAudio = 1;
+constexpr std::size_t kMfcc = 0;
+
+}  // namespace
+
+MFCCExtractor::MFCCExtractor() {
+  if (!load_configuration()) return;
+  settings_.sample_rate = int_setting("sample_rate", settings_.sample_rate);
+  settings_.frame_width_ms = int_setting("frame_width_ms", settings_.frame_width_ms);
+  settings_.frame_shift_ms = int_setting("frame_shift_ms", settings_.frame_shift_ms);
+  settings_.num_mfcc = int_setting("num_mfcc", settings_.num_mfcc);
+  settings_.num_mel = int_setting("num_mel", settings_.num_mel);
+  settings_.preemph = real_setting("preemph", settings_.preemph);
+  settings_.lifter = int_setting("lifter", settings_.lifter);
+
+  settings_.validate();
+  framer_ = std::make_unique<Framer>(settings_.window_length(), settings_.hop_length(),
+                                     settings_.hop_remainder_millionths());
+  chain_ = std::make_unique<MfccChain>(settings_);
+
+  using Names = std::vector<std::string>;
+  add_input(std::make_shared<FloatPin>("attenuate", Pin::Input, 1, Names{}));
+  add_input(std::make_shared<FloatPin>("audio", Pin::Input, settings_.samples_per_step(), Names{}));
+  add_output(std::make_shared<FloatPin>("mfcc", Pin::Output, settings_.num_mfcc, Names{}));
+  set_type_word("rt_mfcc");
+}
+
+void MFCCExtractor::process_frame() {
+  const Frame& audio = input_frame(kAudio);
+  if (audio.values.empty()) return;
+  samples_.assign(audio.values.begin(), audio.values.end());
+
+  if (inputs()[kAttenuate]->has_live_peer()) {
+    const Frame& attenuate = input_frame(kAttenuate);
+    if (!attenuate.values.empty()) {
+      const double gain = attenuate.values.front();
+      for (double& sample : samples_) sample *= gain;
+    }
+  }
+
+  framer_->push(samples_.data(), static_cast<int>(samples_.size()));
+  if (framer_->cut(window_)) {
+    chain_->analyse(window_, coefficients_);
+    FramePtr frame = outputs()[kMfcc]->make_frame(
+        std::vector<float>(coefficients_.begin(), coefficients_.end()));
+    if (frame) {
+      frame->dropped = audio.dropped;
+      finished_.push_back(std::move(frame));
+    }
+    // Only the first window of a step is analysed; the framer skips the rest.
+    while (framer_->cut(window_)) {
+    }
+  }
+
+  if (!finished_.empty()) {
+    FramePtr frame = std::move(finished_.front());
+    finished_.pop_front();
+    write_output(kMfcc, std::move(frame));
+  }
+}
+
+void MFCCExtractor::drop_frame() { write_dropped_frames(); }
+
+void MFCCExtractor::reset() {
+  Filter::reset();
+  finished_.clear();
+  if (!framer_) return;  // invalid filter: nothing was built
+  framer_->reset();
+  chain_ = std::make_unique<MfccChain>(settings_);
+}
+
+}  // namespace pavilion::realtime

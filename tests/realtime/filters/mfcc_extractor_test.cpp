@@ -1,0 +1,223 @@
+#include "realtime/filters/mfcc_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "realtime/filters/filter_harness.h"
+#include "realtime/filters/reference_mfcc.h"
+#include "realtime/filters/speech_sample.h"
+#include "realtime/resource_manager.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::realtime {
+namespace {
+
+// Speech starts after a short pause; take 10 ms steps from the middle.
+std::vector<float> speech_step(int step) {
+  static const auto speech = test::load_speech_16k();
+  const auto start = speech.begin() + 8000 + 160 * step;
+  return {start, start + 160};
+}
+
+void expect_close(const std::vector<float>& actual, const std::vector<double>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t j = 0; j < expected.size(); ++j)
+    EXPECT_NEAR(actual[j], expected[j], 1e-5 * std::max(1.0, std::abs(expected[j]))) << j;
+}
+
+// The reference MFCC of the first window: steps 0 to 2, samples 0 to 399.
+std::vector<double> first_window_reference(double gain = 1.0) {
+  std::vector<double> samples;
+  for (int s = 0; s < 3; ++s)
+    for (float v : speech_step(s)) samples.push_back(v * gain);
+  samples.resize(400);
+  return test::reference_mfcc(samples);
+}
+
+TEST(MFCCExtractor, HasItsPinsAndTypeWord) {
+  MFCCExtractor mfcc;
+  ASSERT_TRUE(mfcc.valid());
+  ASSERT_EQ(mfcc.inputs().size(), 2u);
+  EXPECT_EQ(mfcc.inputs()[0]->name(), "attenuate");
+  EXPECT_EQ(mfcc.inputs()[0]->dimension(), 1);
+  EXPECT_EQ(mfcc.inputs()[1]->name(), "audio");
+  EXPECT_EQ(mfcc.inputs()[1]->dimension(), 160);
+  ASSERT_EQ(mfcc.outputs().size(), 1u);
+  EXPECT_EQ(mfcc.outputs()[0]->name(), "mfcc");
+  EXPECT_EQ(mfcc.outputs()[0]->dimension(), 13);
+  EXPECT_FALSE(mfcc.outputs()[0]->flexible());
+  EXPECT_EQ(mfcc.path().extension(), "rt_mfcc");
+}
+
+TEST(MFCCExtractor, WritesTheFirstFrameOnTheThirdStepThenOnePerStep) {
+  MFCCExtractor mfcc;
+  test::FilterHarness harness(mfcc);
+  for (int s = 0; s < 2; ++s) {
+    harness.feed("audio", speech_step(s));
+    harness.step();
+    EXPECT_EQ(harness.take("mfcc"), nullptr) << "step " << s;
+  }
+  harness.feed("audio", speech_step(2));
+  harness.step();
+  auto first = harness.take("mfcc");
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->dropped);
+  expect_close(first->values, first_window_reference());
+
+  harness.feed("audio", speech_step(3));
+  harness.step();
+  auto second = harness.take("mfcc");
+  ASSERT_NE(second, nullptr);
+  std::vector<double> samples;
+  for (int s = 1; s < 4; ++s)
+    for (float v : speech_step(s)) samples.push_back(v);
+  samples.resize(400);
+  expect_close(second->values, test::reference_mfcc(samples));
+  EXPECT_EQ(harness.take("mfcc"), nullptr);
+}
+
+TEST(MFCCExtractor, AttenuateScalesTheAudioWhenConnected) {
+  MFCCExtractor mfcc;
+  test::FilterHarness harness(mfcc);
+  for (int s = 0; s < 3; ++s) {
+    harness.feed("attenuate", {0.5f});
+    harness.feed("audio", speech_step(s));
+    harness.step();
+  }
+  auto halved = harness.take("mfcc");
+  ASSERT_NE(halved, nullptr);
+  const auto reference = first_window_reference();
+  expect_close(halved->values, first_window_reference(0.5));
+  // Halving the samples quarters every energy: only coefficient 0 (the log
+  // energy) moves, by ln 4.
+  EXPECT_NEAR(halved->values[0], reference[0] - std::log(4.0), 1e-4);
+  for (std::size_t j = 1; j < reference.size(); ++j)
+    EXPECT_NEAR(halved->values[j], reference[j], 1e-4 * std::max(1.0, std::abs(reference[j])));
+}
+
+TEST(MFCCExtractor, ConnectedAttenuateWithoutAFrameSilencesTheStep) {
+  MFCCExtractor mfcc;
+  test::FilterHarness harness(mfcc);
+  harness.connect("attenuate");
+  for (int s = 0; s < 3; ++s) {
+    harness.feed("audio", speech_step(s));
+    harness.step();
+  }
+  auto silent = harness.take("mfcc");
+  ASSERT_NE(silent, nullptr);
+  EXPECT_FLOAT_EQ(silent->values[0], static_cast<float>(std::log(1e-20)));
+  for (std::size_t j = 1; j < silent->values.size(); ++j) EXPECT_NEAR(silent->values[j], 0.0, 1e-5);
+}
+
+TEST(MFCCExtractor, DropsAStepWithoutFramingItsAudio) {
+  MFCCExtractor mfcc;
+  mfcc.set_allow_frame_dropping(true);
+  test::FilterHarness harness(mfcc);
+  harness.feed("audio", speech_step(0));
+  harness.step();
+  harness.feed("audio", speech_step(99), true);
+  harness.step();
+  auto dropped = harness.take("mfcc");
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_TRUE(dropped->dropped);
+  EXPECT_EQ(dropped->values, std::vector<float>(13, 0.0f));
+  for (int s = 1; s < 3; ++s) {
+    harness.feed("audio", speech_step(s));
+    harness.step();
+  }
+  auto first = harness.take("mfcc");
+  ASSERT_NE(first, nullptr);
+  expect_close(first->values, first_window_reference());
+}
+
+TEST(MFCCExtractor, ResetStartsOverFromAnEmptyFramer) {
+  MFCCExtractor mfcc;
+  test::FilterHarness harness(mfcc);
+  for (int s = 0; s < 5; ++s) {
+    harness.feed("audio", speech_step(40 + s));
+    harness.step();
+    harness.take("mfcc");
+  }
+  mfcc.reset();
+  for (int s = 0; s < 3; ++s) {
+    harness.feed("audio", speech_step(s));
+    harness.step();
+  }
+  auto first = harness.take("mfcc");
+  ASSERT_NE(first, nullptr);
+  expect_close(first->values, first_window_reference());
+  EXPECT_EQ(harness.take("mfcc"), nullptr);
+}
+
+class MFCCConfiguration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
+    manager = std::make_shared<ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager);
+  }
+  void TearDown() override { pavilion::ResourceManager::setInstance(nullptr); }
+
+  std::unique_ptr<MFCCExtractor> load(const std::string& attributes) {
+    const auto file = folder.path() / "voice.rt_mfcc";
+    std::ofstream(file) << "<rt_mfcc " << attributes << "/>";
+    auto filter = manager->load<Filter>(file.string());
+    return std::unique_ptr<MFCCExtractor>(dynamic_cast<MFCCExtractor*>(filter.release()));
+  }
+
+  test::TempFolder folder;
+  std::shared_ptr<ResourceManager> manager;
+};
+
+TEST_F(MFCCConfiguration, ReadsIntegerAttributesByTheirLeadingNumber) {
+  auto mfcc = load(R"(sample_rate="22050" frame_shift_ms="12.5" num_mfcc="20" preemph="0.9")");
+  ASSERT_NE(mfcc, nullptr);
+  EXPECT_EQ(mfcc->settings().frame_shift_ms, 12);
+  EXPECT_EQ(mfcc->settings().preemph, 0.9);
+  EXPECT_EQ(mfcc->inputs()[1]->dimension(), 220);
+  EXPECT_EQ(mfcc->outputs()[0]->dimension(), 20);
+}
+
+TEST_F(MFCCConfiguration, RefusesConfigurationsThatCannotWork) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(sample_rate="8000")", "Too many frequency bins requested"},
+      {R"(lifter="0")", "\"lifter\""},
+      {R"(frame_shift_ms="0")", "\"frame_shift_ms\""},
+      {R"(num_mfcc="0")", "\"num_mfcc\""},
+  };
+  for (const auto& [attributes, message] : cases) {
+    try {
+      load(attributes);
+      ADD_FAILURE() << attributes << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(MFCCConfiguration, PreemphasisAboveOneFailsAtTheFirstAnalysedWindow) {
+  auto mfcc = load(R"(preemph="1.5")");
+  ASSERT_NE(mfcc, nullptr);
+  test::FilterHarness harness(*mfcc);
+  for (int s = 0; s < 2; ++s) {
+    harness.feed("audio", speech_step(s));
+    EXPECT_NO_THROW(harness.step());
+  }
+  harness.feed("audio", speech_step(2));
+  try {
+    harness.step();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "AudioToPowerSpectrum: preemphasis parameter is not between 0 and 1.");
+  }
+}
+
+TEST_F(MFCCConfiguration, UnreadableDocumentMakesNoFilter) {
+  EXPECT_EQ(load(R"(sample_rate="16000)"), nullptr);
+}
+
+}  // namespace
+}  // namespace pavilion::realtime
