@@ -1,0 +1,277 @@
+// The audio source: storing host audio, converting and resampling it into
+// 10 ms frames, user data, and its failure records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "logging/log.h"
+#include "realtime/resampler.h"
+#include "realtime/source.h"
+#include "realtime/stream_settings.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::realtime {
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct CountingHost : FilterHost {
+  void wake() override { ++wakes; }
+  void deliver_event(const Filter&, const std::string&, const std::string&) override {}
+  int wakes = 0;
+};
+
+class SourceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_DATA_HOME", logs.path().c_str(), 1);
+    streamSettings() = StreamSettings{};
+  }
+  void TearDown() override {
+    streamSettings() = StreamSettings{};
+    applyLogOptions(LogOptions());
+  }
+
+  // Builds the source for the current settings with all three outputs
+  // connected.
+  void build() {
+    source = std::make_unique<Source>();
+    source->set_engine(&host);
+    resampled = std::make_shared<FloatPin>("r", Pin::Input, 160, Names{});
+    original = std::make_shared<FloatPin>("o", Pin::Input);
+    user = std::make_shared<BytePin>("u", Pin::Input);
+    ASSERT_TRUE(source->output_pin("resampled_audio").lock()->connect(resampled));
+    ASSERT_TRUE(source->output_pin("original_audio").lock()->connect(original));
+    ASSERT_TRUE(source->output_pin("user_data").lock()->connect(user));
+  }
+
+  // Runs steps while the source is ready; returns the number of steps.
+  int run() {
+    int steps = 0;
+    while (source->is_ready()) {
+      source->step();
+      ++steps;
+    }
+    return steps;
+  }
+
+  static std::vector<std::vector<float>> drain(Pin& pin) {
+    std::vector<std::vector<float>> frames;
+    while (pin.reader()->queued() > 0) {
+      FramePtr frame;
+      pin.reader()->advance();
+      pin.reader()->take(frame);
+      frames.push_back(frame->values);
+    }
+    return frames;
+  }
+
+  // Records at every severity go to standard error while `body` runs; the
+  // text is returned.
+  template <typename Body>
+  std::string logged(Body body) {
+    applyLogOptions(LogOptions(true, false, LogSeverityLevel::Debug, true, LogSeverityLevel::Debug, false,
+                               LogSeverityLevel::Debug));
+    testing::internal::CaptureStderr();
+    body();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  test::TempFolder logs;
+  CountingHost host;
+  std::unique_ptr<Source> source;
+  std::shared_ptr<Pin> resampled, original, user;
+};
+
+TEST_F(SourceTest, PinsFollowTheSettings) {
+  streamSettings().input_sample_rate = 48000;
+  streamSettings().user_data_sample_size = 6;
+  build();
+  EXPECT_EQ(source->path().extension(), "source");
+  EXPECT_TRUE(source->inputs().empty());
+  ASSERT_EQ(source->outputs().size(), 3u);
+  EXPECT_EQ(source->outputs()[0]->name(), "resampled_audio");
+  EXPECT_EQ(source->outputs()[0]->dimension(), 160);
+  EXPECT_EQ(source->outputs()[1]->dimension(), 480);
+  EXPECT_EQ(source->outputs()[2]->dimension(), 6);
+  EXPECT_NE(dynamic_cast<BytePin*>(source->outputs()[2].get()), nullptr);
+  // 0.3 s of 48 kHz float samples.
+  EXPECT_EQ(source->input_capacity_bytes(), 14400u * 4);
+}
+
+TEST_F(SourceTest, SixteenKilohertzPassesSamplesThroughConverted) {
+  streamSettings().input_sample_type = 1;
+  build();
+  std::vector<std::int16_t> samples(320);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 97 - 16000);
+  source->push_input(samples.data(), 320, nullptr);
+  EXPECT_EQ(host.wakes, 1);
+  EXPECT_EQ(run(), 2);
+  const auto frames = drain(*resampled);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(drain(*original), frames);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(frames[i / 160][i % 160], samples[i] * 0x1p-15f) << i;
+  }
+  EXPECT_EQ(host.wakes, 3);  // once by the push, once after each step
+}
+
+TEST_F(SourceTest, EverySampleTypeReachesTheOriginalAudio) {
+  const std::vector<std::pair<int, std::vector<std::uint8_t>>> inputs = {
+      {0, {255}}, {1, {0x00, 0x40}}, {2, {0, 0, 0, 0x40}}, {3, {0, 0, 0x80, 0x3f}}, {4, {0, 0, 0, 0, 0, 0, 0xe0, 0x3f}}};
+  const std::vector<float> expected = {1.0f, 0.5f, 0.5f, 1.0f, 0.5f};
+  for (std::size_t n = 0; n < inputs.size(); ++n) {
+    streamSettings().input_sample_type = inputs[n].first;
+    build();
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 160; ++i) bytes.insert(bytes.end(), inputs[n].second.begin(), inputs[n].second.end());
+    source->push_input(bytes.data(), 160, nullptr);
+    EXPECT_EQ(run(), 1);
+    const auto frames = drain(*original);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], std::vector<float>(160, expected[n])) << "type " << inputs[n].first;
+  }
+}
+
+TEST_F(SourceTest, FortyEightKilohertzGivesOneResampledFramePerInputFrame) {
+  streamSettings().input_sample_rate = 48000;
+  build();
+  std::vector<float> samples(480 * 3);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 7) * 0.1f;
+  source->push_input(samples.data(), 480, nullptr);
+  EXPECT_EQ(run(), 1);
+  auto frames = drain(*resampled);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(drain(*original).at(0).size(), 480u);
+  // Output m weighs inputs 3m - 4 to 3m with the five taps; inputs before
+  // the first count as silence, so the first output sees only input 0.
+  const Resampler reference(48000, 16000, 8000, 1);
+  const auto& taps = reference.taps(0);
+  auto expected = [&](int m) {
+    double sum = 0;
+    for (int k = 0; k < 5; ++k) {
+      if (3 * m - 4 + k >= 0) sum += taps[static_cast<std::size_t>(k)] * samples[static_cast<std::size_t>(3 * m - 4 + k)];
+    }
+    return static_cast<float>(sum);
+  };
+  for (int m : {0, 1, 2, 77, 159}) EXPECT_FLOAT_EQ(frames[0][static_cast<std::size_t>(m)], expected(m)) << m;
+  source->push_input(samples.data() + 480, 960, nullptr);
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(drain(*resampled).size(), 2u);
+}
+
+TEST_F(SourceTest, ASineComesOutAtSixteenKilohertzWithoutGapsOrRepeats) {
+  constexpr double kFrequency = 440.0;
+  for (int rate : {8000, 12000, 16000, 24000, 32000, 48000}) {
+    streamSettings().input_sample_rate = rate;
+    build();
+    const int frames = 50;
+    std::vector<float> samples(static_cast<std::size_t>(rate / 100 * frames));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * kFrequency * i / rate));
+    // Delivered in uneven pieces, as a host may.
+    for (std::size_t at = 0; at < samples.size();) {
+      const std::size_t piece = std::min<std::size_t>(samples.size() - at, 333);
+      source->push_input(samples.data() + at, static_cast<unsigned>(piece), nullptr);
+      run();
+      at += piece;
+    }
+    std::vector<float> out;
+    for (const auto& frame : drain(*resampled)) out.insert(out.end(), frame.begin(), frame.end());
+    ASSERT_EQ(out.size(), 160u * frames) << rate;
+    // Upward zero crossings, located by linear interpolation, must come one
+    // period (16000 / 440 samples) apart everywhere: a lost or repeated
+    // block of 160 samples would shift the phase by 0.4 period.
+    std::vector<double> crossings;
+    for (std::size_t i = 20; i + 1 < out.size(); ++i) {
+      if (out[i] < 0 && out[i + 1] >= 0) crossings.push_back(i + out[i] / (out[i] - out[i + 1]));
+    }
+    ASSERT_GT(crossings.size(), 100u) << rate;
+    const double period = 16000 / kFrequency;
+    for (std::size_t k = 1; k < crossings.size(); ++k) {
+      ASSERT_NEAR(crossings[k] - crossings[k - 1], period, 1.0) << rate << " crossing " << k;
+    }
+    const double measured = (crossings.size() - 1) * 16000.0 / (crossings.back() - crossings.front());
+    EXPECT_NEAR(measured, kFrequency, 0.5) << rate;
+  }
+}
+
+TEST_F(SourceTest, AFullStoreKeepsWhatFitsAndReportsBothCounts) {
+  streamSettings().input_buffer_sec = 0.3f;
+  build();
+  EXPECT_EQ(source->input_capacity_bytes(), 19200u);
+  const std::vector<float> samples(5000, 0.25f);
+  const std::vector<std::uint8_t> user_data(4, 1);
+  const std::string text = logged([&] { source->push_input(samples.data(), 5000, user_data.data()); });
+  EXPECT_NE(text.find("[DERIR::Source] : Audio store push failure.  audio_bytes_pushed = 19200 audio_bytes = 20000"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(source->stored_bytes(), 19200u);
+  EXPECT_EQ(host.wakes, 0);
+  EXPECT_EQ(run(), 30);
+  EXPECT_EQ(drain(*resampled).size(), 30u);
+}
+
+TEST_F(SourceTest, EmptyInputIsReportedAndIgnored) {
+  build();
+  const float sample = 1.0f;
+  const std::string text = logged([&] { source->push_input(&sample, 0, nullptr); });
+  EXPECT_NE(text.find("[DERIR::Source] : Empty audio input: nothing received."), std::string::npos) << text;
+  EXPECT_EQ(source->stored_bytes(), 0u);
+  EXPECT_EQ(host.wakes, 0);
+}
+
+TEST_F(SourceTest, UnknownSampleTypeStoresNothingAndNeverSteps) {
+  streamSettings().input_sample_type = 7;
+  build();
+  const std::vector<std::uint8_t> bytes(640, 1);
+  const std::string text = logged([&] { source->push_input(bytes.data(), 160, nullptr); });
+  EXPECT_NE(text.find("unknown sample type 7"), std::string::npos) << text;
+  EXPECT_FALSE(source->is_ready());
+  source->step();
+  EXPECT_EQ(resampled->reader()->queued(), 0u);
+  EXPECT_EQ(original->reader()->queued(), 0u);
+}
+
+TEST_F(SourceTest, UserDataGoesOutOncePerInputCall) {
+  streamSettings().user_data_sample_size = 3;
+  build();
+  const std::vector<float> samples(160, 0.0f);
+  const std::uint8_t user_data[5] = {9, 8, 7, 6, 5};
+  source->push_input(samples.data(), 160, user_data);
+  source->push_input(samples.data(), 160, nullptr);
+  ASSERT_EQ(user->reader()->queued(), 1u);
+  user->reader()->advance();
+  const auto bytes = frame_bytes(*user->reader()->current());
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), (std::vector<std::uint8_t>{9, 8, 7}));
+}
+
+TEST_F(SourceTest, UnsupportedRateFallsBackToSixteenKilohertz) {
+  streamSettings().input_sample_rate = 44100;
+  build();
+  EXPECT_EQ(source->input_rate(), 16000);
+  EXPECT_EQ(source->input_frame(), 160u);
+}
+
+TEST_F(SourceTest, ReconfigureResizesThePinsAndResetStartsAFreshResampler) {
+  build();
+  const std::vector<float> samples(100, 0.5f);
+  source->push_input(samples.data(), 100, nullptr);
+  streamSettings().input_sample_rate = 24000;
+  streamSettings().user_data_sample_size = 2;
+  source->reconfigure();
+  EXPECT_EQ(source->outputs()[1]->dimension(), 240);
+  EXPECT_EQ(source->outputs()[2]->dimension(), 2);
+  source->reset();
+  EXPECT_EQ(source->stored_bytes(), 0u);
+  const std::vector<float> frame(240, 0.5f);
+  source->push_input(frame.data(), 240, nullptr);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(drain(*resampled).size(), 1u);
+  EXPECT_EQ(drain(*original).at(0).size(), 240u);
+}
+
+}  // namespace
+}  // namespace pavilion::realtime
