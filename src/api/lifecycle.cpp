@@ -3,6 +3,7 @@
 #include "api/registries.h"
 #include "catalog/catalog.h"
 #include "logging/log.h"
+#include "realtime/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 
@@ -13,7 +14,7 @@ void initializeLibrary() {
   PAV_LOG(Info) << "[DERIR] : About to create ResourceManager.";
   registerBuiltinTypes();
   setRequireScrambledXml(true);
-  ResourceManager::setInstance(std::make_shared<ResourceManager>());
+  ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
   PAV_LOG(Info) << "[DERIR] : ResourceManager created.";
 }
 
