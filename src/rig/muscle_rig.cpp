@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
+#include "rig/frame_coupling.h"
 #include "rig/function_group.h"
 #include "rig/muscle_array.h"
 #include "rig/scalar.h"
@@ -48,6 +49,7 @@ void MuscleRig::link() {
   std::vector<Scalar*> scalars;
   collectScalars(scalars, ScalarSelection{.free = true});
   freeScalars_ = std::move(scalars);
+  computeFrameCouplings(*this);
 }
 
 void MuscleRig::reset() {
