@@ -1,0 +1,218 @@
+#include "resources/resource_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <tinyxml2.h>
+
+#include "log_capture.h"
+#include "support/archive_builder.h"
+#include "support/temp_folder.h"
+#include "zip_check.h"
+
+namespace pavilion {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string readEntry(ResourceArchive& archive, const std::string& name) {
+  std::string bytes;
+  EXPECT_EQ(archive.extract(name, bytes), kStatusOk) << name;
+  return bytes;
+}
+
+// The offset of the first central directory record.
+std::size_t centralRecord(const Bytes& bytes) {
+  for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if (std::memcmp(&bytes[i], "PK\x01\x02", 4) == 0) return i;
+  }
+  return bytes.size();
+}
+
+TEST(ResourceArchive, UnreadableBytesBehaveAsEmpty) {
+  Bytes valid = test::buildArchive({{"rig.ctr", "<rig/>"}, {"a.txt", std::string(4000, 'x')}});
+  Bytes truncated(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2));
+  const std::pair<std::string, Bytes> cases[] = {
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o'}},
+      {"empty", Bytes{}},
+      {"truncated", truncated},
+      {"zip signature only", Bytes{'P', 'K', 3, 4, 0, 0}},
+  };
+  for (const auto& [label, bytes] : cases) {
+    auto archive = std::make_shared<ResourceArchive>(bytes.data(), bytes.size());
+    EXPECT_FALSE(archive->readerOpen()) << label;
+    EXPECT_TRUE(archive->writerOpen()) << label;
+    EXPECT_FALSE(archive->contains("rig.ctr")) << label;
+    EXPECT_EQ(archive->find("*.ctr").fullName(), "") << label;
+    EXPECT_TRUE(archive->names().empty()) << label;
+    EXPECT_EQ(archive->open("rig.ctr", kOpenRead), kStatusNotOpen) << label;
+    tinyxml2::XMLDocument document;
+    EXPECT_EQ(archive->loadXml("rig.ctr", document, 0), kStatusReadFailed) << label;
+  }
+}
+
+TEST(ResourceArchive, DamagedEntryDataFailsToExtract) {
+  Bytes bytes = test::buildArchive({{"a.txt", std::string(4000, 'x') + "tail"}});
+  bytes[40] ^= 0x55;  // inside the compressed data of the only entry
+  ResourceArchive archive(bytes);
+  ASSERT_TRUE(archive.readerOpen());
+  test::CapturedLog log;
+  std::string out;
+  EXPECT_EQ(archive.extract("a.txt", out), kStatusReadFailed);
+  EXPECT_EQ(archive.open("a.txt", kOpenRead), kStatusReadFailed);
+  EXPECT_EQ(archive.inputStream("a.txt"), nullptr);
+}
+
+TEST(ResourceArchive, HugeDeclaredEntryIsRefusedBeforeInflating) {
+  Bytes bytes = test::buildArchive({{"big.bin", "small"}});
+  std::size_t record = centralRecord(bytes);
+  ASSERT_LT(record + 28, bytes.size());
+  const std::uint32_t huge = 0x7fffffff;
+  std::memcpy(&bytes[record + 24], &huge, 4);  // uncompressed size
+  ResourceArchive archive(bytes);
+  ASSERT_TRUE(archive.contains("big.bin"));
+  test::CapturedLog log;
+  std::string out;
+  EXPECT_EQ(archive.extract("big.bin", out), kStatusReadFailed);
+  EXPECT_NE(log.finish().find("big.bin is too large"), std::string::npos);
+}
+
+TEST(ResourceArchive, PatternIsCaseSensitiveAndNameLookupIsNot) {
+  auto archive = test::archiveOf({{"Voice.CTR", "a"}, {"rig.ctr", "b"}, {"voice.lstm_msynth.nnet", "c"}});
+  EXPECT_EQ(archive->names(), (std::vector<std::string>{"Voice.CTR", "rig.ctr", "voice.lstm_msynth.nnet"}));
+  ResourcePath found = archive->find("*.ctr");
+  EXPECT_EQ(found.fullName(), "rig.ctr");
+  EXPECT_EQ(found.archive(), archive);
+  EXPECT_TRUE(found.exists());
+  EXPECT_EQ(archive->find("*.lstm_msynth.nnet").name(), "voice.lstm_msynth");
+  EXPECT_EQ(archive->find("*.CTR").fullName(), "Voice.ctr");  // extension read lower-case
+  EXPECT_EQ(archive->find("*.exp").fullName(), "");
+  EXPECT_EQ(archive->find("[").fullName(), "");  // not a valid expression
+  EXPECT_TRUE(archive->contains("RIG.CTR"));
+  EXPECT_FALSE(archive->contains("rig"));
+  EXPECT_EQ(readEntry(*archive, "VOICE.ctr"), "a");
+}
+
+TEST(ResourceArchive, EntryStreamsWriteIntoTheOutputOnly) {
+  auto archive = test::archiveOf({{"a.txt", "old"}});
+  EXPECT_EQ(archive->open("b.txt", 9), kStatusNotOpen);
+  ASSERT_EQ(archive->open("b.txt", kOpenWrite), kStatusOk);
+  *archive->outputStream("b.txt") << "new entry";
+  EXPECT_EQ(archive->close("b.txt"), kStatusOk);
+  EXPECT_EQ(archive->close("b.txt"), kStatusOk);  // nothing pending
+  EXPECT_FALSE(archive->contains("b.txt"));       // output only until buffered
+  EXPECT_EQ(archive->open("b.txt", kOpenRead), kStatusReadFailed);
+
+  ASSERT_EQ(archive->open("a.txt", kOpenRead), kStatusOk);
+  std::string text;
+  *archive->inputStream("a.txt") >> text;
+  EXPECT_EQ(text, "old");
+
+  Bytes merged;
+  archive->bufferTo(merged);
+  ResourceArchive result(merged);
+  EXPECT_EQ(result.names(), (std::vector<std::string>{"b.txt", "a.txt"}));
+  EXPECT_EQ(readEntry(result, "b.txt"), "new entry");
+  EXPECT_EQ(readEntry(result, "a.txt"), "old");
+
+  // Finalised: no more entries, a second buffering leaves the vector alone.
+  EXPECT_EQ(archive->addEntry("c.txt", "x"), kStatusWriteFailed);
+  Bytes again{1, 2, 3};
+  archive->bufferTo(again);
+  EXPECT_EQ(again, (Bytes{1, 2, 3}));
+}
+
+TEST(ResourceArchive, EmptyOutputIsAValidEmptyArchive) {
+  ResourceArchive empty;
+  Bytes bytes;
+  empty.bufferTo(bytes);
+  ASSERT_FALSE(bytes.empty());
+  ResourceArchive reread(bytes);
+  EXPECT_TRUE(reread.readerOpen());
+  EXPECT_TRUE(reread.names().empty());
+  if (test::haveIndependentZipReader()) {
+    test::TempFolder folder;
+    test::writeFile(folder.path() / "empty.zip", std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(test::zipTestsCleanly(folder.path() / "empty.zip", 0));
+  }
+}
+
+TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
+  test::TempFolder folder;
+  const std::string first = (folder.path() / "first.zip").string();
+  Bytes original = test::buildArchive({{"a.xml", "<a v='1'/>"}, {"b.bin", std::string(3000, 'b')}});
+  test::writeFile(first, std::string(original.begin(), original.end()));
+
+  auto archive = std::make_shared<ResourceArchive>(first);
+  EXPECT_EQ(archive->name(), first);
+  tinyxml2::XMLDocument document;
+  document.Parse("<a v='2'/>");
+  ASSERT_EQ(archive->saveXml("A.xml", document), kStatusOk);
+
+  const std::string second = (folder.path() / "second.zip").string();
+  ASSERT_EQ(archive->saveTo(second), kStatusOk);
+  EXPECT_EQ(archive->name(), second);
+  EXPECT_TRUE(archive->writerOpen());
+  EXPECT_EQ(archive->names(), (std::vector<std::string>{"A.xml", "b.bin"}));
+  EXPECT_EQ(readEntry(*archive, "b.bin"), std::string(3000, 'b'));
+  tinyxml2::XMLDocument reread;
+  ASSERT_EQ(archive->loadXml("a.xml", reread, 51), kStatusOk);
+  EXPECT_STREQ(reread.RootElement()->Attribute("v"), "2");
+  EXPECT_EQ(archive->find("*.bin").archive(), archive);
+
+  if (test::haveIndependentZipReader()) {
+    EXPECT_TRUE(test::zipTestsCleanly(second, 2));
+    EXPECT_FALSE(test::zipTestsCleanly(second, 3));
+  }
+
+  // Saving over its own file again works too.
+  ASSERT_EQ(archive->saveTo(), kStatusOk);
+  EXPECT_EQ(archive->names(), (std::vector<std::string>{"A.xml", "b.bin"}));
+}
+
+TEST(ResourceArchive, SaveToWithoutPathFailsForMemoryArchives) {
+  auto archive = test::archiveOf({{"a.txt", "x"}});
+  test::CapturedLog log;
+  EXPECT_EQ(archive->saveTo(), kStatusWriteFailed);
+  EXPECT_NE(log.finish().find("ResourceArchive: Failed to initialize output file "), std::string::npos);
+  EXPECT_FALSE(archive->readerOpen());
+  EXPECT_FALSE(archive->writerOpen());
+}
+
+TEST(ResourceArchive, ScrambledXmlRequirement) {
+  tinyxml2::XMLDocument document;
+  document.Parse("<rig name='face'/>");
+  auto plainWriter = std::make_shared<ResourceArchive>();
+  plainWriter->setScrambleOnSave(false);
+  ASSERT_EQ(plainWriter->saveXml("plain.ctr", document), kStatusOk);
+  Bytes bytes;
+  plainWriter->bufferTo(bytes);
+  ResourceArchive archive(bytes);
+  EXPECT_EQ(readEntry(archive, "plain.ctr").find("obf"), std::string::npos);
+
+  tinyxml2::XMLDocument loaded;
+  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), kStatusOk);
+  setRequireScrambledXml(true);
+  test::CapturedLog log;
+  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), kStatusReadFailed);
+  setRequireScrambledXml(false);
+  EXPECT_NE(log.finish().find("Old XML format not allowed"), std::string::npos);
+}
+
+TEST(ResourceArchive, DamagedScrambledValueFailsToLoad) {
+  ResourceArchive writer;
+  ASSERT_EQ(writer.addEntry("x.ctr", "<rig name='not scrambled!' obf='true'/>"), kStatusOk);
+  ASSERT_EQ(writer.addEntry("y.ctr", "<rig"), kStatusOk);
+  Bytes bytes;
+  writer.bufferTo(bytes);
+  ResourceArchive archive(bytes);
+  test::CapturedLog log;
+  tinyxml2::XMLDocument document;
+  EXPECT_EQ(archive.loadXml("x.ctr", document, 0), kStatusReadFailed);
+  EXPECT_EQ(archive.loadXml("y.ctr", document, 0), kStatusReadFailed);
+  EXPECT_NE(log.finish().find("y.ctr XML loading failed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pavilion

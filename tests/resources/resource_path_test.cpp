@@ -1,0 +1,90 @@
+#include "resources/resource_path.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace pavilion {
+namespace {
+
+struct PathCase {
+  std::string text;
+  std::string name;
+  std::string extension;
+  std::string directory;
+  std::string fullPath;
+};
+
+TEST(ResourcePath, SetPathSplitsDirectoryNameAndExtension) {
+  const PathCase cases[] = {
+      {"/data/face/Rig.CTR", "Rig", "ctr", "/data/face", "/data/face/Rig.ctr"},
+      {"/x.ctr", "x", "ctr", "/", "//x.ctr"},
+      {"x.ctr", "", "", "", "/"},  // no separator: no file name at all
+      {"data/readme", "readme", "", "data", "data/readme"},
+      {"data/voice.lstm_vad.nnet", "voice.lstm_vad", "nnet", "data", "data/voice.lstm_vad.nnet"},
+      {"a.b/c", "c", "", "a.b", "a.b/c"},
+  };
+  for (const PathCase& c : cases) {
+    ResourcePath path(c.text);
+    EXPECT_EQ(path.name(), c.name) << c.text;
+    EXPECT_EQ(path.extension(), c.extension) << c.text;
+    EXPECT_EQ(path.directory(), c.directory) << c.text;
+    EXPECT_EQ(path.fullPath(), c.fullPath) << c.text;
+    EXPECT_EQ(path.foundBy(), FoundBy::Direct);
+  }
+}
+
+TEST(ResourcePath, SetFileNameKeepsDirectoryPartInName) {
+  ResourcePath path;
+  path.setFileName("sub/Face.EXP");
+  EXPECT_EQ(path.name(), "sub/Face");
+  EXPECT_EQ(path.fullName(), "sub/Face.exp");
+  path.setFileName("*.ctr");
+  EXPECT_EQ(path.name(), "*");
+  EXPECT_EQ(path.extension(), "ctr");
+  EXPECT_EQ(path.defaultExtension(), "exp");
+  EXPECT_EQ(path.extensions(), (std::set<std::string>{"ctr", "exp"}));
+}
+
+TEST(ResourcePath, ExtensionsRecordDefaultAndAdditions) {
+  ResourcePath path;
+  path.setExtension("");
+  EXPECT_EQ(path.extension(), "");
+  path.addExtension("Rts");  // nothing set yet: becomes the extension, case kept
+  EXPECT_EQ(path.extension(), "Rts");
+  path.addExtension("its");  // only recorded
+  path.setExtension(".seg");
+  EXPECT_EQ(path.extension(), "seg");
+  EXPECT_EQ(path.defaultExtension(), "Rts");
+  EXPECT_EQ(path.extensions(), (std::set<std::string>{"Rts", "its", "seg"}));
+  EXPECT_EQ(path.fullName(), ".seg");
+}
+
+TEST(ResourcePath, OpenWriteReadAndCloseOnDisk) {
+  test::TempFolder folder;
+  ResourcePath path((folder.path() / "notes.txt").string());
+  EXPECT_FALSE(path.exists());
+  EXPECT_EQ(path.close(), kStatusNotOpen);
+  EXPECT_EQ(path.open(kOpenRead), kStatusReadFailed);
+  EXPECT_EQ(path.open(7), kStatusNotOpen);
+
+  ASSERT_EQ(path.open(kOpenWrite), kStatusOk);
+  *path.outputStream() << "hello";
+  EXPECT_EQ(path.close(), kStatusOk);
+  EXPECT_TRUE(path.exists());
+
+  ResourcePath copy = path;
+  ASSERT_EQ(copy.open(kOpenRead), kStatusOk);
+  std::string text;
+  *copy.inputStream() >> text;
+  EXPECT_EQ(text, "hello");
+  EXPECT_EQ(copy.close(), kStatusOk);
+  EXPECT_EQ(copy.inputStream(), nullptr);
+
+  ResourcePath folderItself(folder.path().string() + "/");
+  EXPECT_FALSE(folderItself.exists());
+  EXPECT_EQ(ResourcePath((folder.path() / "missing" / "x.txt").string()).open(kOpenWrite), kStatusWriteFailed);
+}
+
+}  // namespace
+}  // namespace pavilion
