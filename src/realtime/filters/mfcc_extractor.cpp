@@ -1,5 +1,6 @@
 #include "realtime/filters/mfcc_extractor.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace pavilion::realtime {
@@ -37,6 +38,12 @@ MFCCExtractor::MFCCExtractor() {
 void MFCCExtractor::process_frame() {
   const Frame& audio = input_frame(kAudio);
   if (audio.values.empty()) return;
+  // Pins without channel names connect whatever their dimensions; audio of
+  // another rate would be analysed with the wrong tables.
+  if (audio.values.size() != static_cast<std::size_t>(settings_.samples_per_step()))
+    throw std::runtime_error("MFCCExtractor: an audio frame of " +
+                             std::to_string(audio.values.size()) + " samples reached an input of " +
+                             std::to_string(settings_.samples_per_step()) + " samples.");
   samples_.assign(audio.values.begin(), audio.values.end());
 
   if (inputs()[kAttenuate]->has_live_peer()) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <istream>
+
+#include "realtime/filters/statistics.h"
+
+namespace pavilion::realtime {
+
+// Reads global normalisation statistics: a key, the binary marker "B" and one
+// double matrix of 2 rows and D + 1 columns. Row 0 holds the per-dimension
+// sums and, in its last column, the frame count; row 1 the sums of squares.
+// Returns the mean and mean of squares of the D dimensions. Throws
+// std::runtime_error when the stream is not binary or holds no statistics.
+Statistics read_cmvn_stats(std::istream& in);
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,90 @@
+#include "realtime/filters/normalizer.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "logging/log.h"
+#include "realtime/filters/cmvn_stats.h"
+#include "resources/resource_manager.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr std::size_t kActivation = 0;
+constexpr std::size_t kFeatures = 1;
+constexpr std::size_t kNormalized = 0;
+constexpr const char* kStatsPattern = "*.cmvn_stats";
+
+}  // namespace
+
+Normalizer::Normalizer() {
+  if (!load_configuration()) return;
+  if (configuration() != nullptr) {
+    max_window_ = int_setting("max_window", 0);
+    min_window_ = int_setting("min_window", 0);
+    normalize_variance_ = bool_setting("normalize_variance", false);
+  }
+
+  ResourcePath path = pavilion::ResourceManager::instance()->find(kStatsPattern);
+  if (!path.exists()) {
+    PAV_LOG(Error) << "Normalizer: statistics resource " << kStatsPattern << " not found.";
+    setValid(false);
+    return;
+  }
+  Statistics prior;
+  try {
+    if (path.open(kOpenRead) != kStatusOk || !path.inputStream())
+      throw std::runtime_error("cannot open " + path.fullName() + ".\n");
+    prior = read_cmvn_stats(*path.inputStream());
+    path.close();
+  } catch (const std::exception& error) {
+    path.close();
+    PAV_LOG(Error) << "Normalizer: " << path.fullName() << ": " << error.what();
+    setValid(false);
+    return;
+  }
+  cmvn_ = std::make_unique<SlidingCmvn>(std::move(prior), min_window_, max_window_);
+
+  const int dimension = cmvn_->dimension();
+  using Names = std::vector<std::string>;
+  add_input(std::make_shared<FloatPin>("norm_activation_input", Pin::Input, 1, Names{}));
+  add_input(std::make_shared<FloatPin>("unnormalized_input", Pin::Input, dimension, Names{}));
+  add_output(std::make_shared<FloatPin>("normalized_output", Pin::Output, dimension, Names{}));
+  set_type_word("rt_norm");
+}
+
+// A connected activation input lets the frame update the statistics unless
+// its value is below 0.5 (NaN updates).
+bool Normalizer::should_update() {
+  if (!inputs()[kActivation]->has_live_peer()) return true;
+  const Frame& activation = input_frame(kActivation);
+  return activation.values.empty() || !(activation.values.front() < 0.5f);
+}
+
+void Normalizer::process_frame() {
+  const bool update = should_update();
+  const Frame& features = input_frame(kFeatures);
+  if (features.values.empty()) return;
+  // Pins without channel names connect whatever their dimensions; a frame of
+  // another size must not reach the statistics.
+  if (features.values.size() != static_cast<std::size_t>(cmvn_->dimension()))
+    throw std::runtime_error("Normalizer: a frame of " + std::to_string(features.values.size()) +
+                             " values reached statistics of dimension " +
+                             std::to_string(cmvn_->dimension()) + ".");
+  input_.assign(features.values.begin(), features.values.end());
+  if (update) cmvn_->update(input_.data());
+  output_.resize(input_.size());
+  cmvn_->normalise(input_.data(), normalize_variance_, output_.data());
+  write_output(kNormalized, outputs()[kNormalized]->make_frame(
+                                std::vector<float>(output_.begin(), output_.end())));
+}
+
+void Normalizer::drop_frame() { write_dropped_frames(); }
+
+void Normalizer::reset() {
+  Filter::reset();
+  if (cmvn_) cmvn_->reset();
+}
+
+}  // namespace pavilion::realtime

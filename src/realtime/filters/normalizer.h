@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "realtime/filter.h"
+#include "realtime/filters/sliding_cmvn.h"
+
+namespace pavilion::realtime {
+
+// Cepstral mean and variance normalisation of a feature stream ("rt_norm"),
+// starting from the character's global statistics ("*.cmvn_stats") and
+// moving towards the speaker's own over a sliding window of frames.
+//
+// Inputs: "norm_activation_input" (1 value; when connected, a value below 0.5
+// keeps that step's frame out of the statistics) and "unnormalized_input"
+// (D values, D fixed by the statistics). Output: "normalized_output".
+// Configuration attributes: "max_window", "min_window" (frames) and
+// "normalize_variance". Missing or unreadable statistics make the filter
+// invalid (logged); windows that cannot work throw std::runtime_error.
+class Normalizer : public Filter {
+ public:
+  Normalizer();
+
+  void process_frame() override;
+  void drop_frame() override;
+  void reset() override;
+
+  int max_window() const { return max_window_; }
+  int min_window() const { return min_window_; }
+  bool normalize_variance() const { return normalize_variance_; }
+  // The statistics in use; null for an invalid filter.
+  const SlidingCmvn* statistics() const { return cmvn_.get(); }
+
+ private:
+  bool should_update();
+
+  int max_window_ = 10000;
+  int min_window_ = 600;
+  bool normalize_variance_ = true;
+  std::unique_ptr<SlidingCmvn> cmvn_;
+  std::vector<double> input_;
+  std::vector<double> output_;
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,202 @@
+#include "realtime/filters/normalizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "realtime/filters/cmvn_stats.h"
+#include "realtime/filters/filter_harness.h"
+#include "realtime/resource_manager.h"
+#include "resources/resource_archive.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::realtime {
+namespace {
+
+// The binary statistics layout: key, NUL, "B", a "DM " matrix with 4-byte
+// dimensions, little-endian doubles.
+std::string stats_bytes(int rows, int columns, const std::vector<double>& values, char marker = 'B',
+                        const std::string& key = "stats ") {
+  std::string bytes = key + '\0' + marker + "DM ";
+  auto put_int = [&](std::int32_t v) {
+    bytes += '\4';
+    bytes.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  put_int(rows);
+  put_int(columns);
+  for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
+  return bytes;
+}
+
+// Global statistics of 3 dimensions over 100 frames: mean (1, -2, 0.5),
+// mean of squares (2, 5, 1.25), i.e. variances 1, 1, 1.
+const std::vector<double> kSums = {100, -200, 50, 100, 200, 500, 125, 0};
+const std::vector<double> kMean = {1, -2, 0.5};
+const std::vector<double> kMeansq = {2, 5, 1.25};
+
+TEST(CmvnStats, ReadsMeansFromSumsAndCount) {
+  std::istringstream in(stats_bytes(2, 4, kSums));
+  const Statistics stats = read_cmvn_stats(in);
+  EXPECT_EQ(stats.mean(), kMean);
+  EXPECT_EQ(stats.meansq(), kMeansq);
+}
+
+TEST(CmvnStats, RefusesFilesThatAreNotStatistics) {
+  const std::pair<std::string, std::string> cases[] = {
+      {stats_bytes(2, 4, kSums, 'X'), "This is probably not binary data.\n"},
+      {stats_bytes(3, 4, std::vector<double>(12, 1.0)),
+       "Specified file probably did not contain stats.\n"},
+      {stats_bytes(2, 1, {5, 5}), "Specified file probably did not contain stats.\n"},
+      {stats_bytes(2, 4, {1, 2, 3, 0, 1, 2, 3, 0}),
+       "Specified file probably did not contain stats.\n"},
+      {std::string(120, 'k'), "File does not contain binary data.\n"},
+      {"", ""},
+      {stats_bytes(2, 4, kSums).substr(0, 40), ""},
+  };
+  for (const auto& [bytes, message] : cases) {
+    std::istringstream in(bytes);
+    try {
+      read_cmvn_stats(in);
+      ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
+    } catch (const std::runtime_error& e) {
+      if (!message.empty()) {
+        EXPECT_EQ(e.what(), message);
+      }
+    }
+  }
+}
+
+class NormalizerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceManager::registerFilter<Normalizer>("rt_norm");
+    manager = std::make_shared<ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager);
+  }
+  void TearDown() override { pavilion::ResourceManager::setInstance(nullptr); }
+
+  // Makes the statistics findable as "*.cmvn_stats" through an archive.
+  void provide_stats(const std::string& bytes) {
+    ResourceArchive writer;
+    writer.addEntry("voice.cmvn_stats", bytes);
+    std::vector<std::uint8_t> zip;
+    writer.bufferTo(zip);
+    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+  }
+
+  std::unique_ptr<Normalizer> load(const std::string& attributes) {
+    const auto file = folder.path() / "voice.rt_norm";
+    std::ofstream(file) << "<rt_norm " << attributes << "/>";
+    auto filter = manager->load<Filter>(file.string());
+    return std::unique_ptr<Normalizer>(dynamic_cast<Normalizer*>(filter.release()));
+  }
+
+  test::TempFolder folder;
+  std::shared_ptr<ResourceManager> manager;
+};
+
+TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocument) {
+  provide_stats(stats_bytes(2, 4, kSums));
+  Normalizer norm;
+  ASSERT_TRUE(norm.valid());
+  EXPECT_EQ(norm.max_window(), 10000);
+  EXPECT_EQ(norm.min_window(), 600);
+  EXPECT_TRUE(norm.normalize_variance());
+  ASSERT_EQ(norm.inputs().size(), 2u);
+  EXPECT_EQ(norm.inputs()[0]->name(), "norm_activation_input");
+  EXPECT_EQ(norm.inputs()[0]->dimension(), 1);
+  EXPECT_EQ(norm.inputs()[1]->name(), "unnormalized_input");
+  EXPECT_EQ(norm.inputs()[1]->dimension(), 3);
+  ASSERT_EQ(norm.outputs().size(), 1u);
+  EXPECT_EQ(norm.outputs()[0]->name(), "normalized_output");
+  EXPECT_EQ(norm.outputs()[0]->dimension(), 3);
+  EXPECT_EQ(norm.path().extension(), "rt_norm");
+}
+
+TEST_F(NormalizerTest, ReadsItsWindowsFromTheDocument) {
+  provide_stats(stats_bytes(2, 4, kSums));
+  auto norm = load(R"(max_window="500" min_window="100")");
+  ASSERT_NE(norm, nullptr);
+  EXPECT_EQ(norm->max_window(), 500);
+  EXPECT_EQ(norm->min_window(), 100);
+  EXPECT_FALSE(norm->normalize_variance());  // absent from a document: false
+  // A document naming only the variance leaves both windows at 0: refused.
+  EXPECT_THROW(load(R"(normalize_variance="true")"), std::runtime_error);
+}
+
+TEST_F(NormalizerTest, MissingOrMalformedStatisticsMakeNoFilter) {
+  EXPECT_FALSE(Normalizer().valid());
+  EXPECT_TRUE(Normalizer().inputs().empty());
+  EXPECT_EQ(load(R"(max_window="500" min_window="100")"), nullptr);
+
+  provide_stats(stats_bytes(2, 4, kSums, 'X'));
+  EXPECT_FALSE(Normalizer().valid());
+}
+
+TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
+  provide_stats(stats_bytes(2, 4, kSums));
+  Normalizer norm;
+  test::FilterHarness harness(norm);
+  const std::vector<float> x = {3.0f, 0.0f, -1.5f};
+
+  // 0.49 keeps the frame out: normalised against the prior alone.
+  harness.feed("norm_activation_input", {0.49f});
+  harness.feed("unnormalized_input", x);
+  harness.step();
+  auto blocked = harness.take("normalized_output");
+  ASSERT_NE(blocked, nullptr);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(blocked->values[i], (x[i] - kMean[i]) / std::sqrt(1.0 + 1e-16), 1e-5);
+
+  // 0.5 lets it in: one six-hundredth of the prior is replaced by the frame.
+  harness.feed("norm_activation_input", {0.5f});
+  harness.feed("unnormalized_input", x);
+  harness.step();
+  auto updated = harness.take("normalized_output");
+  ASSERT_NE(updated, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    const double mean = 599.0 / 600 * kMean[i] + x[i] / 600.0;
+    const double meansq = 599.0 / 600 * kMeansq[i] + x[i] * x[i] / 600.0;
+    EXPECT_NEAR(updated->values[i], (x[i] - mean) / std::sqrt(meansq - mean * mean + 1e-16), 1e-5);
+  }
+}
+
+TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
+  provide_stats(stats_bytes(2, 4, kSums));
+  auto norm = load(R"(max_window="4" min_window="2" normalize_variance="false")");
+  ASSERT_NE(norm, nullptr);
+  norm->set_allow_frame_dropping(true);
+  test::FilterHarness harness(*norm);
+
+  harness.feed("unnormalized_input", {10, 10, 10});
+  harness.step();
+  harness.take("normalized_output");
+  const auto after_one = norm->statistics()->running().mean();
+
+  harness.feed("unnormalized_input", {50, 50, 50}, true);
+  harness.step();
+  auto dropped = harness.take("normalized_output");
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_TRUE(dropped->dropped);
+  EXPECT_EQ(dropped->values, std::vector<float>(3, 0.0f));
+  EXPECT_EQ(norm->statistics()->running().mean(), after_one);
+
+  norm->reset();
+  EXPECT_EQ(norm->statistics()->running().mean(), kMean);
+}
+
+TEST_F(NormalizerTest, RefusesAFrameOfAnotherDimension) {
+  provide_stats(stats_bytes(2, 4, kSums));
+  Normalizer norm;
+  auto wide = std::make_shared<FloatPin>("wide", Pin::Output, 5, std::vector<std::string>{});
+  ASSERT_TRUE(wide->connect(*norm.inputs()[1]));  // nameless pins connect at any dimension
+  wide->write(std::make_unique<Frame>(std::vector<float>(5, 1.0f)));
+  EXPECT_THROW(norm.step(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace pavilion::realtime
