@@ -28,6 +28,8 @@ class MuscleModel {
   bool hasSkew = false;
   bool hasStiffness = false;
   bool hasArcDegree = false;
+  // The group was given by the file (not inherited from an array).
+  bool hasGroup = false;
 };
 
 }  // namespace pavilion

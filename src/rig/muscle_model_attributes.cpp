@@ -32,6 +32,7 @@ void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model) {
     model.*number.given = element->Attribute(number.attribute) != nullptr;
     model.*number.value = readRealAttribute(element, number.attribute, model.*number.value);
   }
+  model.hasGroup = element->Attribute("group") != nullptr;
   model.group = readStringAttribute(element, "group", "");
 }
 
@@ -39,7 +40,7 @@ void writeMuscleModel(tinyxml2::XMLElement* element, const MuscleModel& model) {
   for (const ModelNumber& number : kNumbers) {
     if (model.*number.given) writeRealAttribute(element, number.attribute, model.*number.value);
   }
-  if (!model.group.empty()) writeStringAttribute(element, "group", model.group);
+  if (model.hasGroup) writeStringAttribute(element, "group", model.group);
 }
 
 void inheritMuscleModel(MuscleModel& child, const MuscleModel& parent) {

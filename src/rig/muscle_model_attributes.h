@@ -13,7 +13,7 @@ class MuscleModel;
 // "contraction_duration", "skew", "stiffness", "arc_degree" (each marked as
 // given when present) and "group".
 void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model);
-// The numbers that were given, and the group when there is one.
+// The numbers and the group that were given.
 void writeMuscleModel(tinyxml2::XMLElement* element, const MuscleModel& model);
 // Gives `child` every number it did not give itself but `parent` did (an
 // inherited arc degree clamped to [0, 1]), and the parent's group when it
