@@ -10,6 +10,31 @@
 
 namespace pavilion::realtime {
 
+namespace {
+
+// One scheduled step. A step that never completes (its pool failed or was
+// destroyed first, or the step threw) would leave its filter marked busy
+// for good; the schedule releases the mark when it is discarded.
+class ScheduledStep {
+ public:
+  explicit ScheduledStep(Filter& filter) : filter_(filter) {}
+  ScheduledStep(const ScheduledStep&) = delete;
+  ScheduledStep& operator=(const ScheduledStep&) = delete;
+  ~ScheduledStep() {
+    if (!completed_) filter_.clear_busy();
+  }
+  void run() {
+    filter_.step();
+    completed_ = true;
+  }
+
+ private:
+  Filter& filter_;
+  bool completed_ = false;
+};
+
+}  // namespace
+
 Engine::~Engine() {
   PAV_LOG(Debug) << "Engine::destructor started";
   stop();
@@ -26,7 +51,8 @@ void Engine::set_error_callback(ErrorCallback callback) { error_callback_ = std:
 
 void Engine::set_pool_size(std::size_t workers) {
   std::lock_guard control(start_stop_mutex_);
-  auto pool = std::make_unique<ThreadPool>(workers);
+  // A failed step wakes the run loop, which then reports it.
+  auto pool = std::make_unique<ThreadPool>(workers, [this] { wake(); });
   {
     std::lock_guard lock(loop_mutex_);
     pool_.swap(pool);
@@ -124,7 +150,7 @@ std::size_t Engine::schedule_ready_filters() {
     Filter* filter = node->filter.get();
     if (!pool_ || !filter->is_ready()) continue;
     filter->mark_busy();
-    tasks.emplace_back([filter] { filter->step(); });
+    tasks.emplace_back([step = std::make_shared<ScheduledStep>(*filter)] { step->run(); });
   }
   for (auto& task : tasks) pool_->enqueue(std::move(task));
   return tasks.size();

@@ -7,7 +7,7 @@
 
 namespace pavilion::realtime {
 
-ThreadPool::ThreadPool(std::size_t workers) {
+ThreadPool::ThreadPool(std::size_t workers, std::function<void()> on_failure) : on_failure_(std::move(on_failure)) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) workers_.push_back(std::async(std::launch::async, [this] { work(); }));
 }
@@ -56,11 +56,16 @@ void ThreadPool::work() {
     try {
       task();
     } catch (...) {
-      std::lock_guard lock(mutex_);
-      if (!failed_) {
-        failure_ = std::current_exception();
-        failed_ = true;
+      bool first = false;
+      {
+        std::lock_guard lock(mutex_);
+        if (!failed_) {
+          failure_ = std::current_exception();
+          failed_ = true;
+          first = true;
+        }
       }
+      if (first && on_failure_) on_failure_();
       return;
     }
   }

@@ -20,8 +20,10 @@ class ThreadPool {
  public:
   using Task = std::function<void()>;
 
-  // Starts `workers` threads; with 0 no task ever runs.
-  explicit ThreadPool(std::size_t workers);
+  // Starts `workers` threads; with 0 no task ever runs. `on_failure`, when
+  // given, is called on the failing worker's thread once the pool has
+  // failed, so that its owner learns of it without waiting for other news.
+  explicit ThreadPool(std::size_t workers, std::function<void()> on_failure = {});
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
   ~ThreadPool();
@@ -45,6 +47,7 @@ class ThreadPool {
   bool stop_ = false;
   bool failed_ = false;
   std::exception_ptr failure_;
+  std::function<void()> on_failure_;
 };
 
 }  // namespace pavilion::realtime

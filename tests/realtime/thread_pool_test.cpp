@@ -52,9 +52,13 @@ TEST(ThreadPool, WithoutWorkersNothingRuns) {
 
 TEST(ThreadPool, AThrowingTaskFailsThePoolAndStopsFurtherTasks) {
   std::atomic<int> ran{0};
+  std::atomic<int> reported{0};
+  std::promise<void> failed;
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
-  ThreadPool pool(1);
+  ThreadPool pool(1, [&] {
+    if (++reported == 1) failed.set_value();
+  });
   pool.enqueue([opened] {
     opened.wait();
     throw std::runtime_error("step failed");
@@ -62,10 +66,7 @@ TEST(ThreadPool, AThrowingTaskFailsThePoolAndStopsFurtherTasks) {
   pool.enqueue([&ran] { ++ran; });
   EXPECT_FALSE(pool.failed());
   gate.set_value();
-  // The worker ends after the failure; wait for that without sleeping by
-  // polling the flag with a deadline.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!pool.failed() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(failed.get_future().wait_for(5s), std::future_status::ready);
   ASSERT_TRUE(pool.failed());
   try {
     std::rethrow_exception(pool.failure());
@@ -75,6 +76,7 @@ TEST(ThreadPool, AThrowingTaskFailsThePoolAndStopsFurtherTasks) {
   }
   pool.enqueue([&ran] { ++ran; });  // a failed pool still accepts, never runs
   EXPECT_EQ(ran.load(), 0);
+  EXPECT_EQ(reported.load(), 1);
 }
 
 TEST(ThreadPool, EnqueueDuringDestructionIsRefused) {

@@ -1,0 +1,218 @@
+// Building engines from configuration text: connections and their errors,
+// the graph order, shape settlement, frame dropping and commands.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine_fixture.h"
+#include "realtime/engine_connection.h"
+#include "realtime/source.h"
+
+namespace pavilion::test {
+namespace {
+
+using realtime::Engine;
+
+class EngineConstruction : public ::testing::Test {
+ protected:
+  TestTypes types;
+};
+
+// The configuration-order position of each graph node's filter.
+std::vector<std::string> graph_order(const Engine& engine) {
+  std::vector<std::string> order;
+  for (const auto& node : engine.nodes()) {
+    const Filter* filter = node->filter.get();
+    if (filter == engine.source()) {
+      order.push_back("source");
+      continue;
+    }
+    const auto& configured = engine.configured_filters();
+    for (std::size_t i = 0; i < configured.size(); ++i)
+      if (configured[i] == filter) order.push_back("f" + std::to_string(i + 1));
+    if (filter == engine.emitter()) order.push_back("emitter");
+  }
+  return order;
+}
+
+TEST(ConnectionText, SplitsAtEveryCommaExactlyAsWritten) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(realtime::split_connection_items("1,out,2,in"), (V{"1", "out", "2", "in"}));
+  EXPECT_EQ(realtime::split_connection_items("1, out,2,in"), (V{"1", " out", "2", "in"}));
+  EXPECT_EQ(realtime::split_connection_items("1,out,2,in,"), (V{"1", "out", "2", "in"}));
+  EXPECT_EQ(realtime::split_connection_items("1,,2,in"), (V{"1", "", "2", "in"}));
+  EXPECT_EQ(realtime::split_connection_items(""), V{});
+}
+
+TEST_F(EngineConstruction, ChainSortsSinksFirstAndSourceLast) {
+  ResourceManager::registerType("emitter", [] { return std::make_unique<Collector>(); });
+  auto engine = build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"},
+                                          {"2,out,3,in", "0,resampled_audio,1,in", "1,out,2,in"}});
+  ResourceManager::unregisterType("emitter");
+  ASSERT_TRUE(engine);
+  ASSERT_NE(engine->emitter(), nullptr);
+  EXPECT_EQ(graph_order(*engine), (std::vector<std::string>{"emitter", "f2", "f1", "source"}));
+  std::vector<std::uint64_t> heights;
+  for (const auto& node : engine->nodes()) heights.push_back(node->height);
+  EXPECT_EQ(heights, (std::vector<std::uint64_t>{0, 1, 2, 3}));
+  // Shapes flow from the source: the relays carry 160 values per frame.
+  EXPECT_EQ(engine->configured_filters()[1]->outputs()[0]->dimension(), 160);
+  // Connections without "desync" hold their filter back until data arrives.
+  EXPECT_TRUE(engine->configured_filters()[0]->inputs()[0]->reader()->synchronised());
+}
+
+TEST_F(EngineConstruction, UnconnectedFiltersKeepConfigurationOrderAtEqualHeight) {
+  auto engine = build_engine(EngineConfig{{"rt_test_pair", "rt_test_relay", "rt_test_collect"}, {}});
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(graph_order(*engine), (std::vector<std::string>{"source", "f1", "f2", "f3"}));
+}
+
+TEST_F(EngineConstruction, DesyncConnectionLeavesTheInputUnsynchronised) {
+  auto engine = build_engine(
+      "<engine><filters><filter type=\"rt_test_relay\"/></filters><connections>"
+      "<connection desync=\"true\">0,resampled_audio,1,in</connection></connections></engine>");
+  ASSERT_TRUE(engine);
+  EXPECT_FALSE(engine->configured_filters()[0]->inputs()[0]->reader()->synchronised());
+}
+
+struct BadIndexCase {
+  std::string text;
+  std::string explanation;
+};
+
+class BadIndex : public EngineConstruction, public ::testing::WithParamInterface<BadIndexCase> {};
+
+TEST_P(BadIndex, ThrowsTheFirstErrorFormWithTheParserExplanation) {
+  const auto& param = GetParam();
+  const auto items = realtime::split_connection_items(param.text);
+  try {
+    build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {param.text}});
+    FAIL() << "no error for " << param.text;
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), "Could not construct engine. Bad pin connection: Filter " + items[0] + " pin " + items[1] +
+                                " to Filter " + items[2] + " pin " + items[3] + ". ( " + param.explanation + " )");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadIndex,
+                         ::testing::Values(BadIndexCase{"x,out,2,in", "invalid stoull argument"},
+                                           BadIndexCase{"1,out,,in", "invalid stoull argument"},
+                                           BadIndexCase{"99999999999999999999999,out,2,in", "stoull argument out of range"}));
+
+struct BadPinCase {
+  std::string text;
+  std::string message;
+};
+
+class BadPin : public EngineConstruction, public ::testing::WithParamInterface<BadPinCase> {};
+
+TEST_P(BadPin, ThrowsTheSecondErrorForm) {
+  try {
+    build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_pair", "rt_test_xy"}, {GetParam().text}});
+    FAIL() << "no error for " << GetParam().text;
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), "Could not construct engine. Bad pin connection: " + GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadPin,
+    ::testing::Values(BadPinCase{"1, out,2,in", "Filter 1 pin  out to Filter 2 pin in."},   // blank kept
+                      BadPinCase{"1,out,2,nope", "Filter 1 pin out to Filter 2 pin nope."},  // no such input
+                      BadPinCase{"1,in,2,in", "Filter 1 pin in to Filter 2 pin in."},       // input as source
+                      BadPinCase{"01,out,2,in ", "Filter 1 pin out to Filter 2 pin in ."},  // index printed as number
+                      BadPinCase{"0,user_data,1,in", "Filter 0 pin user_data to Filter 1 pin in."}));  // byte to float
+
+TEST_F(EngineConstruction, WrongItemCountInvalidatesButLaterConnectionsAreStillMade) {
+  const auto with_bad = EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,out,2,in"}};
+  EXPECT_FALSE(build_engine(with_bad));
+  // The same graph is valid without the bad connection, and connections
+  // after the bad one are still applied (a bad pin there still raises).
+  EXPECT_TRUE(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in"}}));
+  EXPECT_THROW(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,nope,2,in"}}),
+               std::runtime_error);
+}
+
+TEST_F(EngineConstruction, IndexBeyondTheGraphIsIgnored) {
+  auto engine = build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_relay", "rt_test_relay"},
+                                          {"9,out,1,in", "1,out,9,in"}});
+  ASSERT_TRUE(engine);
+  EXPECT_FALSE(engine->configured_filters()[0]->inputs()[0]->has_live_peer());
+}
+
+TEST_F(EngineConstruction, CyclesMakeTheEngineInvalid) {
+  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in", "2,out,1,in"}}));
+  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay"}, {"1,out,1,in"}}));
+}
+
+TEST_F(EngineConstruction, FiltersThatCannotBeBuiltMakeTheEngineInvalid) {
+  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay", "rt_unknown"}, {}}));
+  EXPECT_FALSE(build_engine(EngineConfig{{""}, {}}));
+  EXPECT_FALSE(build_engine("<engine><filters><filter config=\"*\"/></filters></engine>"));
+  EXPECT_FALSE(build_engine("<engine><filters>"));  // unreadable document
+}
+
+TEST_F(EngineConstruction, EmptyConfigNameLoadsTheDefaultConfiguration) {
+  auto engine = build_engine("<engine><filters><filter type=\"rt_test_relay\" config=\"\"/></filters></engine>");
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->configured_filters().size(), 1u);
+}
+
+TEST_F(EngineConstruction, ShapesIncompatibleAfterSettlementMakeTheEngineInvalid) {
+  // The relay takes the pair's names a, b, which the x, y input refuses.
+  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_pair", "rt_test_relay", "rt_test_xy"}, {"1,out,2,in", "2,out,3,in"}}));
+  // Straight from pair to x, y the connection itself fails.
+  EXPECT_THROW(build_engine(EngineConfig{{"rt_test_pair", "rt_test_xy"}, {"1,out,2,in"}}), std::runtime_error);
+}
+
+TEST_F(EngineConstruction, FrameDroppingOnlyForTheExactWordTrue) {
+  for (const auto& [attribute, expected] : std::vector<std::pair<std::string, bool>>{
+           {"allow_frame_dropping=\"true\"", true}, {"allow_frame_dropping=\"True\"", false}, {"", false}}) {
+    auto engine = build_engine(EngineConfig{{"rt_test_relay"}, {}, attribute});
+    ASSERT_TRUE(engine);
+    for (const auto& node : engine->nodes()) EXPECT_EQ(node->filter->allow_frame_dropping(), expected) << attribute;
+  }
+}
+
+TEST_F(EngineConstruction, EngineWithoutDocumentIsEmptyButValid) {
+  // A default build ("*.engine") has no document: no source, no filters.
+  auto engine = ResourceManager::instance()->load<Engine>("*.engine");
+  ASSERT_TRUE(engine);
+  EXPECT_TRUE(engine->nodes().empty());
+  EXPECT_EQ(engine->source(), nullptr);
+  EXPECT_GE(engine->id(), 0);
+}
+
+TEST_F(EngineConstruction, CommandsReachEveryRegisteredFilterInOrder) {
+  auto engine = build_engine(EngineConfig{{"rt_test_ping", "rt_test_relay", "rt_test_ping"}, {}});
+  ASSERT_TRUE(engine);
+  std::vector<std::string> received;
+  EXPECT_TRUE(engine->send_command("ping", &received));
+  const auto& filters = engine->configured_filters();
+  EXPECT_EQ(received, (std::vector<std::string>{"ping@" + std::to_string(filters[0]->id()),
+                                                "ping@" + std::to_string(filters[2]->id())}));
+  EXPECT_FALSE(engine->send_command("pong", &received));
+  EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(EngineConstruction, AddNodeIgnoresNullAndRunningEngines) {
+  auto engine = build_engine(EngineConfig{{}, {}});
+  ASSERT_TRUE(engine);
+  const std::size_t before = engine->nodes().size();
+  engine->add_node(nullptr);
+  EXPECT_EQ(engine->nodes().size(), before);
+  auto relay = std::make_unique<Relay>();
+  Relay* raw = relay.get();
+  engine->add_node(std::move(relay));
+  ASSERT_EQ(engine->nodes().size(), before + 1);
+  EXPECT_EQ(raw->engine(), engine.get());
+  EXPECT_GE(raw->id(), 0);
+  engine->set_pool_size(1);
+  ASSERT_EQ(engine->start(), 0);
+  engine->add_node(std::make_unique<Relay>());
+  EXPECT_EQ(engine->nodes().size(), before + 1);
+  engine->stop();
+}
+
+}  // namespace
+}  // namespace pavilion::test

@@ -1,0 +1,174 @@
+#pragma once
+// Small filters and helpers for building engines from configuration text in
+// tests: the configuration is written to a temporary file and the resource
+// manager builds the engine from it, as it does from an archive.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "realtime/engine.h"
+#include "resources/resource_manager.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::test {
+
+using realtime::Filter;
+using realtime::FloatPin;
+using realtime::Pin;
+using Names = std::vector<std::string>;
+
+// Forwards "in" to "out"; both flexible.
+class Relay : public Filter {
+ public:
+  Relay() {
+    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    add_output(std::make_shared<FloatPin>("out", Pin::Output));
+    set_type_word("rt_test_relay");
+  }
+  void process_frame() override {
+    realtime::FramePtr frame;
+    inputs()[0]->reader()->take(frame);
+    write_output(0, std::move(frame));
+  }
+  void drop_frame() override { write_dropped_frames(); }
+};
+
+// Keeps every frame that reaches "in".
+class Collector : public Filter {
+ public:
+  Collector() {
+    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    set_type_word("rt_test_collect");
+  }
+  void process_frame() override {
+    std::lock_guard lock(mutex_);
+    frames_.push_back(input_frame(0).values);
+  }
+  void drop_frame() override {}
+  std::vector<std::vector<float>> frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::vector<float>> frames_;
+};
+
+// A fixed two-channel output ("a", "b") and no inputs.
+class Pair : public Filter {
+ public:
+  Pair() {
+    add_output(std::make_shared<FloatPin>("out", Pin::Output, 2, Names{"a", "b"}));
+    set_type_word("rt_test_pair");
+  }
+  void process_frame() override {}
+  void drop_frame() override {}
+};
+
+// A fixed two-channel input named "x", "y".
+class XyInput : public Filter {
+ public:
+  XyInput() {
+    add_input(std::make_shared<FloatPin>("in", Pin::Input, 2, Names{"x", "y"}));
+    set_type_word("rt_test_xy");
+  }
+  void process_frame() override {}
+  void drop_frame() override {}
+};
+
+// Throws from every step; counts the steps it was given.
+class Thrower : public Filter {
+ public:
+  Thrower() {
+    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    set_type_word("rt_test_throw");
+  }
+  void process_frame() override {
+    ++steps;
+    throw std::runtime_error("thrower failed");
+  }
+  void drop_frame() override { process_frame(); }
+  std::atomic<int> steps{0};
+};
+
+// Registers the command "ping" and records who received it into a shared
+// log through its data pointer.
+class Pinger : public Filter {
+ public:
+  Pinger() {
+    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    add_command_name("ping");
+    set_type_word("rt_test_ping");
+  }
+  void process_frame() override {}
+  void drop_frame() override {}
+  void command(const std::string& name, void* data) override {
+    static_cast<std::vector<std::string>*>(data)->push_back(name + "@" + std::to_string(id()));
+  }
+};
+
+// Registers the test filter types (and "engine") for the lifetime of the
+// object.
+class TestTypes {
+ public:
+  TestTypes() {
+    add<realtime::Engine>("engine");
+    add<Relay>("rt_test_relay");
+    add<Collector>("rt_test_collect");
+    add<Pair>("rt_test_pair");
+    add<XyInput>("rt_test_xy");
+    add<Thrower>("rt_test_throw");
+    add<Pinger>("rt_test_ping");
+  }
+  ~TestTypes() {
+    for (const auto& type : types_) ResourceManager::unregisterType(type);
+  }
+  TestTypes(const TestTypes&) = delete;
+  TestTypes& operator=(const TestTypes&) = delete;
+
+  template <class T>
+  void add(const std::string& type) {
+    ResourceManager::registerType(type, [] { return std::make_unique<T>(); });
+    types_.push_back(type);
+  }
+
+ private:
+  std::vector<std::string> types_;
+};
+
+// An engine configuration made of filter types and connection texts.
+struct EngineConfig {
+  EngineConfig(std::vector<std::string> types, std::vector<std::string> texts, std::string attributes = {})
+      : filters(std::move(types)), connections(std::move(texts)), root_attributes(std::move(attributes)) {}
+
+  std::vector<std::string> filters;      // type words, nodes 1..N
+  std::vector<std::string> connections;  // connection element texts
+  std::string root_attributes;           // e.g. allow_frame_dropping="true"
+
+  std::string xml() const {
+    std::string text = "<engine " + root_attributes + "><filters>";
+    for (const auto& type : filters) text += "<filter type=\"" + type + "\"/>";
+    text += "</filters><connections>";
+    for (const auto& connection : connections) text += "<connection>" + connection + "</connection>";
+    return text + "</connections></engine>";
+  }
+};
+
+// Builds an engine from configuration text; null when the manager refuses
+// it (invalid engine). Exceptions of the construction pass through.
+inline std::unique_ptr<realtime::Engine> build_engine(const std::string& xml) {
+  TempFolder folder;
+  const auto file = folder.path() / "test.m.engine";
+  writeFile(file, xml);
+  return ResourceManager::instance()->load<realtime::Engine>(file.string());
+}
+
+inline std::unique_ptr<realtime::Engine> build_engine(const EngineConfig& config) { return build_engine(config.xml()); }
+
+}  // namespace pavilion::test
