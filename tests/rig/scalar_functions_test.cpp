@@ -34,6 +34,8 @@ std::string scalar(const char* name, double value) {
 
 const std::string kNaN = "nan";
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class ScalarFunctionTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ScalarFunctionTest, ComputesItsOutput) {

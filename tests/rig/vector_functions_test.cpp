@@ -52,6 +52,8 @@ struct Case {
   Array3d expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class VectorFunctionTest : public testing::TestWithParam<Case> {};
 
 TEST_P(VectorFunctionTest, ComputesItsOutput) {
