@@ -134,7 +134,9 @@ TEST(ResourceArchive, EmptyOutputIsAValidEmptyArchive) {
   if (test::haveIndependentZipReader()) {
     test::TempFolder folder;
     test::writeFile(folder.path() / "empty.zip", std::string(bytes.begin(), bytes.end()));
-    EXPECT_TRUE(test::zipTestsCleanly(folder.path() / "empty.zip", 0));
+    EXPECT_EQ(test::zipEntriesIfClean(folder.path() / "empty.zip"), 0);
+    test::writeFile(folder.path() / "text.zip", "not an archive");
+    EXPECT_EQ(test::zipEntriesIfClean(folder.path() / "text.zip"), -1);
   }
 }
 
@@ -162,8 +164,7 @@ TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
   EXPECT_EQ(archive->find("*.bin").archive(), archive);
 
   if (test::haveIndependentZipReader()) {
-    EXPECT_TRUE(test::zipTestsCleanly(second, 2));
-    EXPECT_FALSE(test::zipTestsCleanly(second, 3));
+    EXPECT_EQ(test::zipEntriesIfClean(second), 2);
   }
 
   // Saving over its own file again works too.

@@ -2,22 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <tinyxml2.h>
 
-#include "resources/resource_archive.h"
+#include "log_capture.h"
+#include "resources/xml_attributes.h"
+#include "support/archive_builder.h"
 #include "support/temp_folder.h"
 
 namespace pavilion {
 namespace {
 
+// A component read from XML: <probe value="..."/>.
 class Probe : public Component {
  public:
   Probe() {
     tinyxml2::XMLDocument document;
-    if (loadXmlIfPresent(document)) value = document.RootElement()->IntAttribute("value");
+    if (loadXmlIfPresent(document)) value = readIntAttribute(document.RootElement(), "value", -1);
     path().addExtension("probe");
   }
   int value = -1;
+};
+
+// Another class, to see typed loads refuse the wrong one.
+class Other : public Component {
+ public:
+  Other() { path().addExtension("other"); }
+};
+
+// Builds a probe from a second resource while being built itself.
+class Outer : public Component {
+ public:
+  Outer() {
+    inner = ResourceManager::instance()->load<Probe>("*.probe");
+    path().addExtension("outer");
+  }
+  std::unique_ptr<Probe> inner;
+};
+
+// Adds filter-like classes through the virtual hook.
+class DerivedManager : public ResourceManager {
+ protected:
+  std::unique_ptr<Component> createByType(const std::string& type) override {
+    if (type == "probe") return std::make_unique<Other>();
+    return nullptr;
+  }
 };
 
 class ResourceManagerTest : public testing::Test {
@@ -26,36 +56,184 @@ class ResourceManagerTest : public testing::Test {
     manager = std::make_shared<ResourceManager>();
     ResourceManager::setInstance(manager);
     ResourceManager::registerType("probe", [] { return std::make_unique<Probe>(); });
+    ResourceManager::registerType("other", [] { return std::make_unique<Other>(); });
+    ResourceManager::registerType("outer", [] { return std::make_unique<Outer>(); });
   }
   void TearDown() override {
-    ResourceManager::unregisterType("probe");
+    for (const char* type : {"probe", "other", "outer"}) ResourceManager::unregisterType(type);
     ResourceManager::setInstance(nullptr);
   }
+
+  static std::string probe(int value) { return "<probe value='" + std::to_string(value) + "'/>"; }
+
   std::shared_ptr<ResourceManager> manager;
 };
 
-TEST_F(ResourceManagerTest, DefaultBuildFromPatternHasEmptyName) {
-  auto probe = manager->load<Probe>("*.probe");
-  ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(probe->path().name(), "");
-  EXPECT_EQ(probe->path().extension(), "probe");
-  EXPECT_EQ(probe->value, -1);
+TEST_F(ResourceManagerTest, InstanceIsCreatedOnDemandAndReplaceable) {
+  EXPECT_EQ(ResourceManager::instance(), manager);
+  ResourceManager::setInstance(nullptr);
+  auto created = ResourceManager::instance();
+  ASSERT_NE(created, nullptr);
+  EXPECT_NE(created, manager);
+  EXPECT_TRUE(ResourceManager::isTypeRegistered("probe"));  // survives the replacement
 }
 
-TEST_F(ResourceManagerTest, BuildsFromArchiveEntry) {
+TEST_F(ResourceManagerTest, DefaultBuildFromPatternWithNoGroups) {
+  test::CapturedLog log;
+  auto built = manager->load<Probe>("*.probe");
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->path().name(), "");
+  EXPECT_EQ(built->path().extension(), "probe");
+  EXPECT_EQ(built->value, -1);
+  EXPECT_NE(log.finish().find("Built default: probe"), std::string::npos);
+  EXPECT_EQ(manager->buildPath().fullName(), "");
+}
+
+TEST_F(ResourceManagerTest, NamesThatBuildByDefaultOrFromName) {
+  struct Case {
+    std::string request;
+    bool builds;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"*.probe", true, "Built default: probe"},
+      {"default.probe", true, "Built default: probe"},
+      {"probe.probe", true, "Built default: probe"},
+      {"probe", true, "Built default: probe"},
+      {"0042.probe", true, "Built from name: 0042.probe"},
+      {"face.probe", false, ": Loading of face.probe failed."},
+      {"12a.probe", false, ": Loading of 12a.probe failed."},
+      {"*.foo", false, "Loading of *.foo failed. Unrecognized file type."},
+  };
+  for (const Case& c : cases) {
+    test::CapturedLog log;
+    auto built = manager->load<Probe>(c.request);
+    EXPECT_EQ(built != nullptr, c.builds) << c.request;
+    EXPECT_NE(log.finish().find(c.message), std::string::npos) << c.request << "\n" << log.finish();
+  }
+}
+
+TEST_F(ResourceManagerTest, FindReportsByNameOrByType) {
+  manager->addGroup(test::archiveOf({{"rig.probe", probe(3)}}));
+  test::CapturedLog log;
+  ResourcePath byName = manager->find("rig.probe");
+  ResourcePath byType = manager->find("*.probe");
+  ResourcePath missing = manager->find("*.other");
+  EXPECT_EQ(byName.foundBy(), FoundBy::ByName);
+  EXPECT_EQ(byType.foundBy(), FoundBy::ByType);
+  EXPECT_EQ(byType.fullName(), "rig.probe");
+  EXPECT_EQ(missing.foundBy(), FoundBy::Direct);
+  EXPECT_EQ(missing.name(), "*");
+  EXPECT_EQ(missing.extension(), "other");
+  EXPECT_EQ(missing.archive(), nullptr);
+  const std::string& text = log.finish();
+  EXPECT_NE(text.find("Found by name: rig.probe"), std::string::npos);
+  EXPECT_NE(text.find("Found by type: rig.probe"), std::string::npos);
+}
+
+TEST_F(ResourceManagerTest, FirstRegisteredGroupWins) {
+  test::CapturedLog log;
+  manager->addGroup(test::archiveOf({{"notes.txt", "x"}}));  // nothing matching
+  manager->addGroup(test::archiveOf({{"first.probe", probe(1)}}));
+  manager->addGroup(test::archiveOf({{"second.probe", probe(2)}, {"only.probe", probe(5)}}));
+  EXPECT_NE(log.finish().find("Adding resource group: "), std::string::npos);
+
+  auto first = manager->load<Probe>("*.probe");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->value, 1);
+  EXPECT_EQ(first->path().name(), "first");
+  auto named = manager->load<Probe>("only.probe");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->value, 5);
+
+  manager->clearGroups();
+  EXPECT_EQ(manager->load<Probe>("*.probe")->value, -1);
+}
+
+TEST_F(ResourceManagerTest, ExistingFileOnDiskComesBeforeGroups) {
+  test::TempFolder folder;
+  test::writeFile(folder.path() / "disk.probe", probe(9));
+  manager->addGroup(test::archiveOf({{"disk.probe", probe(1)}}));
+  auto built = manager->load<Probe>((folder.path() / "disk.probe").string());
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->value, 9);
+  EXPECT_EQ(built->path().directory(), folder.path().string());
+}
+
+TEST_F(ResourceManagerTest, GroupsBelongToTheThreadThatAddedThem) {
+  manager->addGroup(test::archiveOf({{"mine.probe", probe(1)}}));
+  ResourcePath elsewhere;
+  std::thread([&] {
+    elsewhere = manager->find("*.probe");
+    manager->clearGroups();  // this thread has none: nothing happens
+  }).join();
+  EXPECT_EQ(elsewhere.archive(), nullptr);
+  EXPECT_EQ(manager->find("*.probe").fullName(), "mine.probe");
+}
+
+TEST_F(ResourceManagerTest, TypedLoadRefusesOtherClassesAndInvalidOnes) {
+  manager->addGroup(test::archiveOf({{"x.other", "<other/>"}, {"broken.probe", "<probe"}}));
+  EXPECT_EQ(manager->load<Probe>("x.other"), nullptr);
+  EXPECT_NE(manager->load<Other>("x.other"), nullptr);
+
+  test::CapturedLog log;
+  EXPECT_EQ(manager->load<Probe>("broken.probe"), nullptr);
+  EXPECT_NE(log.finish().find("Probe: Loading of broken.probe failed."), std::string::npos);
+}
+
+TEST_F(ResourceManagerTest, NestedBuildsKeepTheirOwnPaths) {
+  manager->addGroup(test::archiveOf({{"a.outer", "<outer/>"}, {"b.probe", probe(4)}}));
+  auto outer = manager->load<Outer>("*.outer");
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->path().fullName(), "a.outer");
+  ASSERT_NE(outer->inner, nullptr);
+  EXPECT_EQ(outer->inner->value, 4);
+  EXPECT_EQ(manager->buildPath().fullName(), "");
+}
+
+TEST_F(ResourceManagerTest, DerivedManagerCreatesFirst) {
+  auto derived = std::make_shared<DerivedManager>();
+  ResourceManager::setInstance(derived);
+  EXPECT_NE(derived->load<Other>("*.probe"), nullptr);
+  EXPECT_EQ(derived->load<Probe>("*.probe"), nullptr);
+}
+
+TEST_F(ResourceManagerTest, ScrambledEntriesLoadWhileRequired) {
+  manager->addGroup(test::archiveOf({{"face.probe", probe(8)}}));
+  setRequireScrambledXml(true);
+  auto built = manager->load<Probe>("face.probe");
+  setRequireScrambledXml(false);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->value, 8);
+}
+
+TEST_F(ResourceManagerTest, ComponentSavedIntoArchiveLoadsBackTheSame) {
+  class Saved : public Probe {
+   public:
+    FileStatus save() override {
+      tinyxml2::XMLDocument document;
+      auto* root = document.NewElement("probe");
+      document.InsertEndChild(root);
+      writeIntAttribute(root, "value", value);
+      return path().saveXml(document);
+    }
+  };
   auto archive = std::make_shared<ResourceArchive>();
-  tinyxml2::XMLDocument document;
-  document.InsertEndChild(document.NewElement("probe"))->ToElement()->SetAttribute("value", 7);
-  ASSERT_EQ(archive->saveXml("face.probe", document), kStatusOk);
+  Saved original;
+  original.value = 77;
+  original.path().setFileName("face.probe");
+  original.path().setArchive(archive);
+  original.touch();
+  ASSERT_EQ(original.saveAndMarkClean(), kStatusOk);
+  EXPECT_FALSE(original.isModified());
   std::vector<std::uint8_t> bytes;
   archive->bufferTo(bytes);
+
   manager->addGroup(std::make_shared<ResourceArchive>(bytes));
-  auto probe = manager->load<Probe>("*.probe");
-  ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(probe->path().name(), "face");
-  EXPECT_EQ(probe->value, 7);
-  EXPECT_EQ(probe->typeName(), "Probe");
-  manager->clearGroups();
+  auto loaded = manager->load<Probe>("face.probe");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->value, 77);
+  EXPECT_EQ(loaded->path().foundBy(), FoundBy::ByName);
 }
 
 }  // namespace
