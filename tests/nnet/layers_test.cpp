@@ -10,64 +10,11 @@
 #include "nnet/splice_layer.h"
 #include "nnet/stable_sigmoid.h"
 #include "nnet/support/nnet_fixtures.h"
+#include "nnet/support/reference_lstm.h"
 #include "support/nnet_writer.h"
 
 namespace pavilion::test {
 namespace {
-
-float logistic(float z) { return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(z)))); }
-
-// A textbook LSTM cell with peepholes (zero peepholes: the plain cell).
-class ReferenceLstm {
- public:
-  explicit ReferenceLstm(LstmWeights weights, bool peepholes = true)
-      : w_(std::move(weights)),
-        n_(w_.recurrent.columns),
-        peepholes_(peepholes),
-        c_(static_cast<std::size_t>(n_)),
-        h_(static_cast<std::size_t>(n_)) {}
-
-  std::vector<float> step(const std::vector<float>& x) {
-    std::vector<float> pre(4 * static_cast<std::size_t>(n_));
-    for (std::int32_t row = 0; row < 4 * n_; ++row) {
-      float from_input = 0.0f;
-      for (std::int32_t j = 0; j < w_.input.columns; ++j) from_input += w_.input.at(row, j) * x[j];
-      float from_output = 0.0f;
-      for (std::int32_t j = 0; j < n_; ++j) from_output += w_.recurrent.at(row, j) * h_[j];
-      pre[row] = from_input + w_.bias[row] + from_output;
-    }
-    for (std::int32_t k = 0; k < n_; ++k) {
-      const float peep_i = peepholes_ ? w_.peephole_input[k] * c_[k] : 0.0f;
-      const float peep_f = peepholes_ ? w_.peephole_forget[k] * c_[k] : 0.0f;
-      const float input_gate = logistic(pre[n_ + k] + peep_i);
-      const float forget_gate = logistic(pre[2 * n_ + k] + peep_f);
-      const float candidate = std::tanh(pre[k]);
-      c_[k] = forget_gate * c_[k] + input_gate * candidate;
-      const float peep_o = peepholes_ ? w_.peephole_output[k] * c_[k] : 0.0f;
-      const float output_gate = logistic(pre[3 * n_ + k] + peep_o);
-      h_[k] = output_gate * std::tanh(c_[k]);
-    }
-    return h_;
-  }
-
- private:
-  LstmWeights w_;
-  std::int32_t n_;
-  bool peepholes_;
-  std::vector<float> c_;
-  std::vector<float> h_;
-};
-
-void expectNear(const std::vector<std::vector<float>>& actual, const std::vector<std::vector<float>>& expected,
-                float tolerance) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t t = 0; t < actual.size(); ++t) {
-    ASSERT_EQ(actual[t].size(), expected[t].size());
-    for (std::size_t k = 0; k < actual[t].size(); ++k) {
-      ASSERT_NEAR(actual[t][k], expected[t][k], tolerance) << "frame " << t << " value " << k;
-    }
-  }
-}
 
 TEST(StableSigmoid, MatchesLogisticAndStaysFiniteAtExtremes) {
   for (float z : {-30.0f, -2.5f, -1e-3f, 0.0f, 1e-3f, 0.7f, 12.0f}) EXPECT_FLOAT_EQ(stable_sigmoid(z), logistic(z));
@@ -84,14 +31,7 @@ TEST(AffineTransformLayer, ComputesWeightsTimesInputPlusBias) {
   Nnet net = loadNnet(NnetWriter().begin().affine(w, b).end().bytes());
   const auto inputs = randomFrames(random, 3, 5, 2.0f);
   std::vector<std::vector<float>> expected;
-  for (const auto& x : inputs) {
-    std::vector<float> y(7);
-    for (int i = 0; i < 7; ++i) {
-      y[i] = b[i];
-      for (int j = 0; j < 5; ++j) y[i] += w.at(i, j) * x[j];
-    }
-    expected.push_back(y);
-  }
+  for (const auto& x : inputs) expected.push_back(referenceAffine(w, b, x));
   expectNear(runFrames(net, inputs), expected, 1e-5f);
 }
 

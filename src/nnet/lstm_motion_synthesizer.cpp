@@ -1,0 +1,161 @@
+#include "nnet/lstm_motion_synthesizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "logging/log.h"
+#include "nnet/nnet_reader.h"
+#include "resources/resource_manager.h"
+
+namespace pavilion::realtime {
+namespace {
+
+// Keeps a resource open for the lifetime of a scope.
+class OpenResource {
+ public:
+  explicit OpenResource(ResourcePath path) : path_(std::move(path)) {
+    if (path_.open(kOpenRead) == kStatusOk) stream_ = path_.inputStream();
+  }
+  OpenResource(const OpenResource&) = delete;
+  OpenResource& operator=(const OpenResource&) = delete;
+  ~OpenResource() { path_.close(); }
+
+  // Null when the resource could not be opened.
+  std::istream* stream() const { return stream_.get(); }
+
+ private:
+  ResourcePath path_;
+  std::shared_ptr<std::istream> stream_;
+};
+
+// read_nnet on an opened resource; a resource that cannot be opened reads
+// as not binary.
+int readNetwork(const OpenResource& resource, Nnet& layers) {
+  return resource.stream() == nullptr ? kNnetNotBinary : read_nnet(*resource.stream(), layers);
+}
+
+}  // namespace
+
+LSTMMotionSynthesizer::LSTMMotionSynthesizer() {
+  if (!load_configuration()) return;
+  energy_scale_ = static_cast<float>(real_setting("energy_scale", 1.0));
+  if (!load_main_network()) return;
+
+  const std::int32_t motion_dimension = layers_.output_dimension();
+  add_input(std::make_shared<FloatPin>("lstm_speech_pause", Pin::Input, 1, std::vector<std::string>{}));
+  add_input(std::make_shared<FloatPin>("normalized_mfcc", Pin::Input, layers_.input_dimension(),
+                                       std::vector<std::string>{}));
+  add_output(std::make_shared<FloatPin>("motion", Pin::Output, motion_dimension, target_names_));
+
+  chain_.resize_for(layers_);
+  saved_output_.assign(static_cast<std::size_t>(motion_dimension), 0.0f);
+  input_.assign(static_cast<std::size_t>(layers_.input_dimension()), 0.0f);
+  output_.assign(static_cast<std::size_t>(motion_dimension), 0.0f);
+
+  add_command_name("speech_magnitude");
+  add_command_name("get_speech_magnitude");
+  set_type_word("rt_lstm_msynth");
+}
+
+bool LSTMMotionSynthesizer::load_main_network() {
+  const auto manager = pavilion::ResourceManager::instance();
+  const ResourcePath found = manager->find("*.lstm_msynth.nnet");
+  if (!found.exists()) {
+    PAV_LOG(Error) << "LSTMMotionSynthesizer: nnet resource not found.";
+    setValid(false);
+    return false;
+  }
+  OpenResource main(found);
+  if (readNetwork(main, layers_) != kNnetRead) {
+    PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read nnet from file";
+    setValid(false);
+    return false;
+  }
+  if (layers_.empty()) {
+    PAV_LOG(Error) << "LSTMMotionSynthesizer: The nnet has no layers.";
+    setValid(false);
+    return false;
+  }
+  main_last_index_ = static_cast<std::int32_t>(layers_.size()) - 1;
+  load_amplifier(layers_.output_dimension());
+  if (read_target_names(*main.stream(), target_names_) != kNnetRead) {
+    PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read target names from nnet file";
+    setValid(false);
+    return false;
+  }
+  return true;
+}
+
+void LSTMMotionSynthesizer::load_amplifier(std::int32_t main_output_dimension) {
+  const auto manager = pavilion::ResourceManager::instance();
+  ResourcePath found = manager->find("*.lstm_amplifier.nnet");
+  if (!found.exists()) found = manager->find("*.lstm_shoutifier.nnet");
+  amplified_ = false;
+  if (!found.exists()) {
+    PAV_LOG(Info) << "*amplified* resource not found.";
+    return;
+  }
+  OpenResource amplifier(found);
+  const int status = readNetwork(amplifier, layers_);
+  // The blend weighs main and amplified motion channel by channel, so the
+  // amplifier must give as many channels as the main network.
+  if (status == kNnetRead && layers_.output_dimension() == main_output_dimension) {
+    amplified_ = true;
+    return;
+  }
+  PAV_LOG(Error) << "Unable to load *amplified* resource from file";
+  // Layers of a partly read amplifier must not run after the main network.
+  layers_.truncate(static_cast<std::size_t>(main_last_index_) + 1);
+}
+
+void LSTMMotionSynthesizer::drop_frame() { write_dropped_frames(); }
+
+void LSTMMotionSynthesizer::process_frame() {
+  const std::vector<float>& cepstra = input_frame(1).values;
+  if (cepstra.size() != input_.size()) {
+    throw std::runtime_error("LSTMMotionSynthesizer: Input frame has " + std::to_string(cepstra.size()) +
+                             " values, the network takes " + std::to_string(input_.size()) + ".");
+  }
+  std::copy(cepstra.begin(), cepstra.end(), input_.begin());
+  if (!input_.empty()) input_[0] *= energy_scale_;
+  const ChainTap tap{amplified_ ? main_last_index_ : -1, saved_output_};
+  if (!propagate_chain(layers_, input_, output_, chain_, tap)) return;
+  if (amplified_) blend(output_);
+  write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
+}
+
+void LSTMMotionSynthesizer::blend(std::span<float> amplified_motion) const {
+  const float m = speech_magnitude_.load();
+  const float main_weight = std::clamp(m, 0.0f, 1.0f) - std::clamp(m - 1.0f, 0.0f, 1.0f);
+  const float amplified_weight = std::clamp(m - 1.0f, 0.0f, 10.0f);
+  for (std::size_t k = 0; k < amplified_motion.size(); ++k) {
+    amplified_motion[k] = main_weight * saved_output_[k] + amplified_weight * amplified_motion[k];
+  }
+}
+
+void LSTMMotionSynthesizer::reset() {
+  layers_.reset();
+  Filter::reset();
+}
+
+void LSTMMotionSynthesizer::command(const std::string& name, void* data) {
+  if (data == nullptr) return;
+  auto& text = *static_cast<std::string*>(data);
+  if (name == "speech_magnitude") {
+    const float magnitude = static_cast<float>(std::strtod(text.c_str(), nullptr));
+    if (!std::isfinite(magnitude)) {
+      PAV_LOG(Warning) << "LSTMMotionSynthesizer: Ignoring speech magnitude " << text;
+      return;
+    }
+    speech_magnitude_.store(magnitude);
+  } else if (name == "get_speech_magnitude") {
+    char formatted[64];
+    std::snprintf(formatted, sizeof formatted, "%f", static_cast<double>(speech_magnitude_.load()));
+    text = formatted;
+  }
+}
+
+}  // namespace pavilion::realtime

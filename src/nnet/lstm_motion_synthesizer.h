@@ -1,0 +1,62 @@
+#pragma once
+// The filter that turns normalised cepstral frames into motion frames (one
+// value per animation target) with an LSTM network read from the
+// character's resources, optionally followed by an amplifier network that
+// turns ordinary motion into raised-voice motion. The speech magnitude
+// blends between silence (0), normal motion (1), amplified motion (2) and
+// up to ten times the amplified motion.
+//
+// Pins: inputs "lstm_speech_pause" (1) and "normalized_mfcc" (the network's
+// input dimension); output "motion" (one channel per target name).
+// Commands (data: std::string*): "speech_magnitude" sets the magnitude from
+// the text's leading number; "get_speech_magnitude" writes it with "%f".
+// Configuration: "energy_scale" (default 1) multiplies cepstral coefficient 0
+// before the network.
+
+#include <atomic>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "nnet/nnet.h"
+#include "realtime/filter.h"
+
+namespace pavilion::realtime {
+
+class LSTMMotionSynthesizer : public Filter {
+ public:
+  LSTMMotionSynthesizer();
+
+  void drop_frame() override;
+  void process_frame() override;
+  void reset() override;
+  void command(const std::string& name, void* data) override;
+
+  bool amplified() const { return amplified_; }
+  float speech_magnitude() const { return speech_magnitude_.load(); }
+  float energy_scale() const { return energy_scale_; }
+  const std::vector<std::string>& target_names() const { return target_names_; }
+
+ private:
+  // Reads the main network and its target names; false (logged, invalid)
+  // when either is missing or unreadable.
+  bool load_main_network();
+  // Appends the amplifier network when the character has one.
+  void load_amplifier(std::int32_t main_output_dimension);
+  // Weighs the main and the amplified motion by the speech magnitude.
+  void blend(std::span<float> amplified_motion) const;
+
+  Nnet layers_;
+  std::int32_t main_last_index_ = -1;
+  bool amplified_ = false;
+  std::atomic<float> speech_magnitude_{1.0f};
+  float energy_scale_ = 1.0f;
+  std::vector<std::string> target_names_;
+  ChainBuffers chain_;
+  std::vector<float> saved_output_;  // the main network's output, for blending
+  std::vector<float> input_;         // the scaled input frame
+  std::vector<float> output_;        // the chain's output
+};
+
+}  // namespace pavilion::realtime
