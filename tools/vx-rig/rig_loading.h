@@ -1,0 +1,22 @@
+#pragma once
+// Loading a control rig from a rig file or from an archive holding one, the
+// way a player receives it.
+
+#include <memory>
+#include <string>
+
+namespace pavilion {
+
+class ControlRig;
+class ResourceArchive;
+
+struct LoadedRig {
+  std::shared_ptr<ResourceArchive> archive;  // kept open while the rig lives
+  std::unique_ptr<ControlRig> rig;
+};
+
+// Throws std::runtime_error with a one-line reason when the file is missing
+// or holds no loadable rig.
+LoadedRig loadRig(const std::string& file);
+
+}  // namespace pavilion
