@@ -5,12 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "nnet/binary_input.h"
+#include "resources/binary_reader.h"
 
 namespace pavilion {
 namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+
+// Exactly `count` bytes of the stream.
+void readBytes(std::istream& in, void* into, std::size_t count) {
+  if (!in.read(static_cast<char*>(into), static_cast<std::streamsize>(count))) fail("Unexpected end of data.\n");
+}
 
 bool isDimension(std::int64_t value) { return value >= 0 && value <= kMaxLayerDimension; }
 
@@ -26,8 +31,8 @@ void throwDataError(std::string_view layer_class) {
 
 LayerDimensions readLayerDimensions(std::istream& in, std::string_view layer_class) {
   LayerDimensions dimensions;
-  dimensions.output = nnet_io::readInt(in);
-  dimensions.input = nnet_io::readInt(in);
+  dimensions.output = readInt(in);
+  dimensions.input = readInt(in);
   if (!isDimension(dimensions.output) || !isDimension(dimensions.input)) {
     throwDimensionError(layer_class);
   }
@@ -35,34 +40,35 @@ LayerDimensions readLayerDimensions(std::istream& in, std::string_view layer_cla
 }
 
 void expectKeyword(std::istream& in, std::string_view keyword, std::string_view layer_class) {
-  if (nnet_io::readToken(in) != keyword) throwDataError(layer_class);
+  if (readToken(in) != keyword) throwDataError(layer_class);
 }
 
 float readBinaryFloat(std::istream& in) {
-  const int size = static_cast<unsigned char>(nnet_io::readByte(in));
+  unsigned char size = 0;
+  readBytes(in, &size, 1);
   if (size != 4 && size != 8 && size != 16) fail("Unknown data type.\n");
   if (size == 4) {
     float value;
-    nnet_io::readBytes(in, reinterpret_cast<char*>(&value), sizeof value);
+    readBytes(in, &value, sizeof value);
     return value;
   }
   double value;
-  nnet_io::readBytes(in, reinterpret_cast<char*>(&value), sizeof value);
+  readBytes(in, &value, sizeof value);
   if (size == 16) {
     char ignored[8];
-    nnet_io::readBytes(in, ignored, sizeof ignored);
+    readBytes(in, ignored, sizeof ignored);
   }
   return static_cast<float>(value);
 }
 
 SparseLayerMatrix readSparseMatrix(std::istream& in) {
-  const std::int32_t rows = nnet_io::readInt(in);
-  const std::int32_t columns = nnet_io::readInt(in);
+  const std::int32_t rows = readInt(in);
+  const std::int32_t columns = readInt(in);
   if (!isDimension(rows) || !isDimension(columns)) fail("Sparse matrix dimensions out of range.\n");
-  const std::vector<std::int32_t> column_counts = nnet_io::readIntVector(in, true);
-  const std::vector<std::int32_t> row_indices = nnet_io::readIntVector(in, true);
-  const std::vector<std::int32_t> column_indices = nnet_io::readIntVector(in, true);
-  const std::vector<float> values = nnet_io::readFloatVector(in);
+  const std::vector<std::int32_t> column_counts = readIntVector(in, true);
+  const std::vector<std::int32_t> row_indices = readIntVector(in, true);
+  const std::vector<std::int32_t> column_indices = readIntVector(in, true);
+  const std::vector<float> values = readFloatVector(in);
   if (column_counts.size() != static_cast<std::size_t>(columns) ||
       row_indices.size() != column_indices.size() || row_indices.size() != values.size()) {
     fail("Sparse matrix components do not match.\n");
@@ -84,10 +90,10 @@ SparseLayerMatrix readSparseMatrix(std::istream& in) {
 }
 
 SparseLayerVector readSparseVector(std::istream& in) {
-  const std::int32_t size = nnet_io::readInt(in);
+  const std::int32_t size = readInt(in);
   if (!isDimension(size)) fail("Sparse vector size out of range.\n");
-  const std::vector<std::int32_t> indices = nnet_io::readIntVector(in, true);
-  const std::vector<float> values = nnet_io::readFloatVector(in);
+  const std::vector<std::int32_t> indices = readIntVector(in, true);
+  const std::vector<float> values = readFloatVector(in);
   if (indices.size() != values.size()) fail("Sparse vector components do not match.\n");
   std::vector<std::pair<std::int32_t, float>> entries;
   entries.reserve(values.size());
@@ -110,13 +116,13 @@ SparseLayerVector readSparseVector(std::istream& in) {
 
 LayerMatrix readDenseMatrix(std::istream& in, std::int64_t rows, std::int64_t columns,
                             std::string_view layer_class) {
-  nnet_io::FloatMatrixData data = nnet_io::readFloatMatrix(in);
+  BinaryMatrix<float> data = readFloatMatrix(in);
   if (data.rows != rows || data.columns != columns) throwDimensionError(layer_class);
   return Eigen::Map<const LayerMatrix>(data.values.data(), data.rows, data.columns);
 }
 
 LayerVector readDenseVector(std::istream& in, std::int64_t size, std::string_view layer_class) {
-  const std::vector<float> values = nnet_io::readFloatVector(in);
+  const std::vector<float> values = readFloatVector(in);
   if (static_cast<std::int64_t>(values.size()) != size) throwDimensionError(layer_class);
   return Eigen::Map<const LayerVector>(values.data(), static_cast<Eigen::Index>(values.size()));
 }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "nnet/binary_input.h"
+#include "resources/binary_reader.h"
 #include "nnet/layer_record.h"
 
 namespace pavilion {
@@ -30,7 +30,7 @@ std::unique_ptr<LstmLayer> LstmLayer::read(std::istream& in) {
   const LayerDimensions dimensions = readLayerDimensions(in, kClass);
   const std::int64_t n = dimensions.output;
   expectKeyword(in, "<CellDim> ", kClass);
-  if (nnet_io::readInt(in) != n) throwDimensionError(kClass);
+  if (readInt(in) != n) throwDimensionError(kClass);
   expectKeyword(in, "<ClipGradient> ", kClass);
   readBinaryFloat(in);
   LayerMatrix input_weights = readDenseMatrix(in, 4 * n, dimensions.input, kClass);
@@ -40,7 +40,7 @@ std::unique_ptr<LstmLayer> LstmLayer::read(std::istream& in) {
   peepholes.input = readDenseVector(in, n, kClass);
   peepholes.forget = readDenseVector(in, n, kClass);
   peepholes.output = readDenseVector(in, n, kClass);
-  nnet_io::readFloatMatrix(in);  // projection, not applied
+  readFloatMatrix(in);  // projection, not applied
   return std::make_unique<LstmLayer>(std::move(input_weights), std::move(recurrent_weights), std::move(bias),
                                      std::move(peepholes));
 }

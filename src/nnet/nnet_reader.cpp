@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "nnet/affine_transform_layer.h"
-#include "nnet/binary_input.h"
+#include "resources/binary_reader.h"
 #include "nnet/lstm_layer.h"
 #include "nnet/rescale_layer.h"
 #include "nnet/shift_layer.h"
@@ -51,13 +51,13 @@ std::string_view stripTrailingSpace(std::string_view text) {
 }  // namespace
 
 int read_nnet(std::istream& in, Nnet& layers) {
-  const std::string key = nnet_io::readKey(in);
+  const std::string key = readKey(in);
   if (!key.empty()) std::cout << key << std::endl;
   char marker = '\0';
   if (!in.get(marker) || marker != 'B') return kNnetNotBinary;
-  if (nnet_io::readToken(in) != "<Nnet> ") return kNnetNoHeader;
+  if (readToken(in) != "<Nnet> ") return kNnetNoHeader;
   for (;;) {
-    const std::string token = nnet_io::readToken(in);
+    const std::string token = readToken(in);
     if (token == "</Nnet> ") return kNnetRead;
     const auto reader = layerReaders().find(token);
     if (reader == layerReaders().end()) return kNnetUnexpectedToken;
@@ -67,11 +67,11 @@ int read_nnet(std::istream& in, Nnet& layers) {
 
 int read_target_names(std::istream& in, std::vector<std::string>& names) {
   names.clear();
-  const std::string opening = nnet_io::readToken(in);
+  const std::string opening = readToken(in);
   if (opening.empty()) return kNnetNoTargets;
   if (opening != "<Targets> ") return kNnetUnexpectedToken;
   for (;;) {
-    const std::string token = nnet_io::readToken(in);
+    const std::string token = readToken(in);
     const std::string_view name = stripTrailingSpace(token);
     if (name == "</Targets>") return kNnetRead;
     if (token.empty() || names.size() == kMaxTargetNames) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "nnet/binary_input.h"
+#include "resources/binary_reader.h"
 #include "nnet/layer_record.h"
 
 namespace pavilion {
@@ -39,7 +39,7 @@ std::unique_ptr<SpliceLayer> SpliceLayer::read(std::istream& in) {
   const LayerDimensions dimensions = readLayerDimensions(in, "SpliceLayer");
   std::vector<std::int32_t> offsets;
   try {
-    offsets = nnet_io::readIntVector(in, false);
+    offsets = readIntVector(in, false);
   } catch (const std::runtime_error&) {
     fail("SpliceLayer: Could not read offsets from file.\n");
   }
