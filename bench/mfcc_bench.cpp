@@ -1,0 +1,114 @@
+// The speech features per 10 ms frame: one 512-point FFT, one analysis window
+// through the MFCC chain, one step of the MFCC filter and one step of the
+// CMVN filter, all at their defaults.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <vector>
+
+#include "realtime/filters/fft.h"
+#include "realtime/filters/filter_harness.h"
+#include "realtime/filters/mfcc_chain.h"
+#include "realtime/filters/mfcc_extractor.h"
+#include "realtime/filters/normalizer.h"
+#include "realtime/resource_manager.h"
+#include "resources/resource_archive.h"
+
+namespace pavilion::realtime {
+namespace {
+
+std::vector<float> tone(std::size_t count, std::size_t offset) {
+  std::vector<float> samples(count);
+  for (std::size_t i = 0; i < count; ++i)
+    samples[i] = static_cast<float>(0.3 * std::sin(0.07 * static_cast<double>(i + offset)) +
+                                    0.1 * std::sin(0.9 * static_cast<double>(i + offset)));
+  return samples;
+}
+
+void Fft512(benchmark::State& state) {
+  const Fft fft(512);
+  std::vector<std::complex<double>> data(512);
+  const auto samples = tone(512, 0);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = samples[i];
+    fft.transform(data);
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetLabel("ns per 512-point transform");
+}
+BENCHMARK(Fft512);
+
+void MfccWindow(benchmark::State& state) {
+  MfccChain chain(MfccSettings{});
+  const auto samples = tone(400, 0);
+  const std::vector<double> window(samples.begin(), samples.end());
+  std::vector<double> coefficients;
+  for (auto _ : state) {
+    chain.analyse(window, coefficients);
+    benchmark::DoNotOptimize(coefficients.data());
+  }
+  state.SetLabel("ns per analysis window");
+}
+BENCHMARK(MfccWindow);
+
+void MfccStep(benchmark::State& state) {
+  MFCCExtractor mfcc;
+  test::FilterHarness harness(mfcc);
+  std::vector<std::vector<float>> steps;
+  for (std::size_t s = 0; s < 100; ++s) steps.push_back(tone(160, 160 * s));
+  std::size_t s = 0;
+  for (auto _ : state) {
+    harness.feed("audio", steps[s++ % steps.size()]);
+    harness.step();
+    benchmark::DoNotOptimize(harness.take("mfcc"));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("ns per 10 ms frame");
+}
+BENCHMARK(MfccStep);
+
+// Statistics of 13 dimensions over 1000 frames, offered through an archive.
+void provide_stats(ResourceManager& manager) {
+  std::string bytes = std::string("stats ") + '\0' + "BDM ";
+  auto put_int = [&](std::int32_t v) {
+    bytes += '\4';
+    bytes.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  put_int(2);
+  put_int(14);
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 14; ++column) {
+      const double v = column == 13 ? 1000.0 : (row == 0 ? 100.0 * column : 1000.0 + 50.0 * column);
+      bytes.append(reinterpret_cast<const char*>(&v), 8);
+    }
+  ResourceArchive writer;
+  writer.addEntry("bench.cmvn_stats", bytes);
+  std::vector<std::uint8_t> zip;
+  writer.bufferTo(zip);
+  manager.addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+}
+
+void CmvnStep(benchmark::State& state) {
+  auto manager = std::make_shared<ResourceManager>();
+  pavilion::ResourceManager::setInstance(manager);
+  provide_stats(*manager);
+  Normalizer norm;
+  test::FilterHarness harness(norm);
+  std::vector<std::vector<float>> frames;
+  for (std::size_t f = 0; f < 100; ++f) frames.push_back(tone(13, 13 * f));
+  std::size_t f = 0;
+  for (auto _ : state) {
+    harness.feed("unnormalized_input", frames[f++ % frames.size()]);
+    harness.step();
+    benchmark::DoNotOptimize(harness.take("normalized_output"));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("ns per 10 ms frame");
+  pavilion::ResourceManager::setInstance(nullptr);
+}
+BENCHMARK(CmvnStep);
+
+}  // namespace
+}  // namespace pavilion::realtime
