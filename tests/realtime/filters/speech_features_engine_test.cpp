@@ -1,0 +1,160 @@
+// A speech recording through a whole engine: source -> MFCC -> pass-through
+// -> CMVN -> pass-through, run offline. The recorded features must match the
+// reference MFCC of the recording and a CMVN computed here from the
+// recorded MFCC frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "realtime/engine.h"
+#include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/mfcc_extractor.h"
+#include "realtime/filters/normalizer.h"
+#include "realtime/filters/reference_mfcc.h"
+#include "realtime/filters/speech_sample.h"
+#include "realtime/offline_runner.h"
+#include "realtime/resource_manager.h"
+#include "resources/resource_archive.h"
+
+namespace pavilion::realtime {
+namespace {
+
+constexpr int kMinWindow = 20;
+constexpr int kMaxWindow = 100;
+
+const char* kEngine = R"(<engine>
+  <filters>
+    <filter type="rt_mfcc"/>
+    <filter type="rt_debugpt"/>
+    <filter type="rt_norm" config="voice"/>
+    <filter type="rt_debugpt"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,audio</connection>
+    <connection>1,mfcc,2,input</connection>
+    <connection>2,output,3,unnormalized_input</connection>
+    <connection>3,normalized_output,4,input</connection>
+  </connections>
+</engine>)";
+
+// Global statistics of 13 dimensions: mean -1 - j / 2, variance 4, over 50 frames.
+std::string global_stats() {
+  std::string bytes = std::string("global ") + '\0' + "BDM ";
+  auto put_int = [&](std::int32_t v) {
+    bytes += '\4';
+    bytes.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  put_int(2);
+  put_int(14);
+  std::vector<double> values(28, 0.0);
+  for (int j = 0; j < 13; ++j) {
+    const double mean = -1.0 - j / 2.0;
+    values[j] = 50 * mean;
+    values[14 + j] = 50 * (mean * mean + 4.0);
+  }
+  values[13] = 50;
+  for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
+  return bytes;
+}
+
+class SpeechFeaturesEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
+    ResourceManager::registerFilter<Normalizer>("rt_norm");
+    ResourceManager::registerFilter<DebugPassThru>("rt_debugpt");
+    pavilion::ResourceManager::registerType("engine", [] { return std::make_unique<Engine>(); });
+    manager = std::make_shared<ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager);
+
+    ResourceArchive writer;
+    writer.addEntry("voice.m.engine", kEngine);
+    writer.addEntry("voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(kMinWindow) +
+                                         "\" max_window=\"" + std::to_string(kMaxWindow) +
+                                         "\" normalize_variance=\"true\"/>");
+    writer.addEntry("voice.cmvn_stats", global_stats());
+    std::vector<std::uint8_t> zip;
+    writer.bufferTo(zip);
+    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+  }
+  void TearDown() override {
+    pavilion::ResourceManager::setInstance(nullptr);
+    pavilion::ResourceManager::unregisterType("engine");
+  }
+
+  std::shared_ptr<ResourceManager> manager;
+};
+
+// The CMVN of frame n (0-based) from the frames up to it, straight from the
+// definition: the prior's weight falls by 1/min_window per frame; then the
+// mean of every frame so far; from max_window frames on, of the last
+// max_window.
+std::vector<double> reference_cmvn(const std::vector<std::vector<double>>& frames, std::size_t n) {
+  const std::size_t seen = n + 1;
+  std::vector<double> out(13);
+  for (int j = 0; j < 13; ++j) {
+    const double prior_mean = -1.0 - j / 2.0, prior_meansq = prior_mean * prior_mean + 4.0;
+    double mean = 0, meansq = 0;
+    if (seen <= kMinWindow) {
+      const double prior_weight = 1.0 - double(seen) / kMinWindow;
+      mean = prior_weight * prior_mean;
+      meansq = prior_weight * prior_meansq;
+      for (std::size_t k = 0; k < seen; ++k) {
+        mean += frames[k][j] / kMinWindow;
+        meansq += frames[k][j] * frames[k][j] / kMinWindow;
+      }
+    } else {
+      const std::size_t count = std::min<std::size_t>(seen, kMaxWindow);
+      for (std::size_t k = seen - count; k < seen; ++k) {
+        mean += frames[k][j] / count;
+        meansq += frames[k][j] * frames[k][j] / count;
+      }
+    }
+    out[j] = (frames[n][j] - mean) / std::sqrt(std::max(meansq - mean * mean, 0.0) + 1e-16);
+  }
+  return out;
+}
+
+TEST_F(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
+  auto engine = manager->load<Engine>("*.m.engine");
+  ASSERT_NE(engine, nullptr);
+  const auto speech = test::load_speech_16k();
+  const std::vector<float> samples(speech.begin(), speech.end());
+
+  const auto recordings = run_offline(*engine, samples, 16000);
+  ASSERT_EQ(recordings.size(), 2u);
+  const RegularTimeSeries& mfcc = *recordings[0].series;
+  const RegularTimeSeries& normalised = *recordings[1].series;
+  ASSERT_EQ(mfcc.channelCount(), 13u);
+  ASSERT_EQ(normalised.channelCount(), 13u);
+
+  // One frame per 10 ms step from the third step on (the last step padded).
+  const std::size_t steps = (samples.size() + 159) / 160;
+  ASSERT_EQ(mfcc.length(), static_cast<std::int32_t>(steps - 2));
+  ASSERT_EQ(normalised.length(), mfcc.length());
+
+  std::vector<float> padded = samples;
+  padded.resize(steps * 160, 0.0f);
+  std::vector<std::vector<double>> frames;
+  for (std::int32_t n = 0; n < mfcc.length(); ++n) {
+    std::vector<double> frame(13);
+    for (int j = 0; j < 13; ++j) frame[j] = mfcc.value(j, n);
+    frames.push_back(frame);
+
+    const auto start = padded.begin() + 160 * n;
+    const auto expected = test::reference_mfcc({start, start + 400});
+    for (int j = 0; j < 13; ++j)
+      ASSERT_NEAR(frame[j], expected[j], 1e-3 * std::max(1.0, std::abs(expected[j])))
+          << "frame " << n << " coefficient " << j;
+  }
+  for (std::int32_t n = 0; n < normalised.length(); ++n) {
+    const auto expected = reference_cmvn(frames, static_cast<std::size_t>(n));
+    for (int j = 0; j < 13; ++j)
+      ASSERT_NEAR(normalised.value(j, n), expected[j], 1e-4 * std::max(1.0, std::abs(expected[j])))
+          << "frame " << n << " coefficient " << j;
+  }
+}
+
+}  // namespace
+}  // namespace pavilion::realtime
