@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace pavilion {
+#include "rig/function_math.h"
 
-double sourceWeight(const std::vector<double>& weights, std::size_t source) {
-  return source < weights.size() ? weights[source] : 1.0;
-}
+namespace pavilion {
 
 std::optional<TransformParts> blendTransforms(const std::vector<TransformParts>& sources,
                                               const std::vector<double>& weights) {
@@ -19,7 +17,7 @@ std::optional<TransformParts> blendTransforms(const std::vector<TransformParts>&
   Eigen::Vector4d rotation = sources.front().rotation.coeffs();
   double total = 0.0;
   for (std::size_t j = 0; j < sources.size(); ++j) {
-    const double w = sourceWeight(weights, j);
+    const double w = function_math::weightAt(weights, j);
     blend.position += w * sources[j].position;
     blend.scale += w * sources[j].scale;
     const double previous = total;

@@ -9,10 +9,7 @@
 
 namespace pavilion {
 
-// The weight of source j: weights[j] when present, else 1.
-double sourceWeight(const std::vector<double>& weights, std::size_t source);
-
-// Blends the sources: positions and scales by their weighted mean,
+// Blends the sources (source j weighs weights[j], or 1 past the list's end): positions and scales by their weighted mean,
 // rotations by normalised linear blending in source order (q = q0, then
 // q = normalise(qj + (q - qj) * W(j-1) / W(j)) with W the running weight sum,
 // no sign flipping). Nothing when there are no sources, when no entry of

@@ -26,8 +26,6 @@ TEST(ConstraintBlendTest, SourcesBeyondTheWeightsCountOne) {
   const auto blend = blendTransforms({at(0), at(10), at(20)}, {2});
   ASSERT_TRUE(blend);
   EXPECT_DOUBLE_EQ(blend->position.x(), 30.0 / 4.0);
-  EXPECT_EQ(sourceWeight({2}, 0), 2.0);
-  EXPECT_EQ(sourceWeight({2}, 5), 1.0);
 }
 
 TEST(ConstraintBlendTest, NothingWithoutAPositiveWeight) {
