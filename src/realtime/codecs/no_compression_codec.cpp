@@ -13,12 +13,12 @@ static_assert(sizeof(float) == kFloatBytes);
 }  // namespace
 
 bool NoCompressionCodec::encode(std::span<const float> values, std::string& bytes) {
-  bytes.clear();
-  bytes.reserve(values.size() * kFloatBytes);
+  bytes.resize(values.size() * kFloatBytes);
+  char* out = bytes.data();
   for (const float value : values) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (std::size_t shift = 0; shift < 32; shift += 8) {
-      bytes.push_back(static_cast<char>((bits >> shift) & 0xffu));
+    for (std::size_t i = 0; i < kFloatBytes; ++i) {
+      *out++ = static_cast<char>((bits >> (8 * i)) & 0xffu);
     }
   }
   return true;
@@ -26,13 +26,14 @@ bool NoCompressionCodec::encode(std::span<const float> values, std::string& byte
 
 bool NoCompressionCodec::decode(std::string_view bytes, std::vector<float>& values) {
   if (bytes.size() % kFloatBytes != 0) return false;
-  values.reserve(values.size() + bytes.size() / kFloatBytes);
-  for (std::size_t at = 0; at < bytes.size(); at += kFloatBytes) {
+  const std::size_t start = values.size();
+  values.resize(start + bytes.size() / kFloatBytes);
+  for (std::size_t v = start, at = 0; at < bytes.size(); ++v, at += kFloatBytes) {
     std::uint32_t bits = 0;
     for (std::size_t i = 0; i < kFloatBytes; ++i) {
       bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     }
-    values.push_back(std::bit_cast<float>(bits));
+    values[v] = std::bit_cast<float>(bits);
   }
   return true;
 }

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
 #include "realtime/codecs/no_compression_codec.h"
 #include "realtime/codecs/opus_codec.h"
 #include "realtime/codecs/property_value.h"
 #include "realtime/codecs/quantization_codec.h"
+#include "resources/log_capture.h"
 
 namespace pavilion::realtime {
 namespace {
 
-using test::LogCapture;
+using test::CapturedLog;
 
 CodecConfig opus(std::map<std::string, std::string> properties) {
   return {std::move(properties), "opus", "1"};
@@ -94,10 +94,10 @@ TEST(CreateCodec, RefusesWithARecord) {
       {{{}, "mp3", "1"}, "Codec: type not supported (mp3)"},
   };
   for (const Case& c : cases) {
-    LogCapture log;
+    CapturedLog log;
     EXPECT_EQ(createCodec(c.config), nullptr) << c.record;
-    EXPECT_NE(log.text().find(c.record), std::string::npos) << log.text();
-    EXPECT_NE(log.text().find("ERROR"), std::string::npos) << log.text();
+    EXPECT_NE(log.finish().find(c.record), std::string::npos) << log.finish();
+    EXPECT_NE(log.finish().find("ERROR"), std::string::npos) << log.finish();
   }
 }
 
