@@ -14,7 +14,7 @@ const std::array<PortSpec, 2> BaseRig::kPorts = {
     port<FunctionGroup>("functions", "function_group"),
 };
 
-BaseRig::BaseRig() : ControlNode("base_rig") {}
+BaseRig::BaseRig() : RigSection("base_rig") {}
 
 std::unique_ptr<ControlNode> BaseRig::cloneSelf() const { return std::unique_ptr<ControlNode>(new BaseRig(*this)); }
 
@@ -53,10 +53,7 @@ void BaseRig::collectOutputs() {
 }
 
 void BaseRig::link() {
-  ControlNode::link();
-  std::vector<Scalar*> scalars;
-  collectScalars(scalars, ScalarSelection{.free = true});
-  freeScalars_ = std::move(scalars);
+  RigSection::link();
   collectOutputs();
 }
 
@@ -74,10 +71,6 @@ void BaseRig::evaluateOutputs() {
 void BaseRig::setRest(bool keepNeutral) {
   ControlNode::setRest(keepNeutral);
   basePoseSet_ = true;
-}
-
-void BaseRig::reset() {
-  for (Scalar* scalar : freeScalars_) scalar->reset();
 }
 
 }  // namespace pavilion

@@ -4,23 +4,21 @@
 
 #include <array>
 
-#include "rig/control_node.h"
 #include "rig/node_ports.h"
+#include "rig/rig_section.h"
 
 namespace pavilion {
 
 class FunctionGroup;
 class Object;
 
-class BaseRig : public ControlNode {
+class BaseRig : public RigSection {
  public:
   BaseRig();
 
   Object* scene() const;
   FunctionGroup* functions() const;
   bool basePoseSet() const { return basePoseSet_; }
-  // The free scalars of the subtree, collected by link.
-  const std::vector<Scalar*>& freeScalars() const { return freeScalars_.get(); }
   // The nodes that hand out channels (transform objects and weight arrays),
   // this node first, in depth-first order; collected by link and prune.
   const std::vector<ControlNode*>& outputs() const { return outputs_.get(); }
@@ -36,8 +34,6 @@ class BaseRig : public ControlNode {
   // outputs again.
   bool prune() override;
   void setRest(bool keepNeutral) override;
-  // Every free scalar back to its rest value.
-  void reset() override;
 
   static const std::array<PortSpec, 2> kPorts;
 
@@ -50,7 +46,6 @@ class BaseRig : public ControlNode {
   void collectOutputs();
 
   bool basePoseSet_ = false;
-  NodeRefs<Scalar> freeScalars_;
   NodeRefs<ControlNode> outputs_;
   NodePorts ports_{kPorts};
 };

@@ -15,7 +15,7 @@ const std::array<PortSpec, 2> MuscleRig::kPorts = {
     port<FunctionGroup>("functions", "function_group"),
 };
 
-MuscleRig::MuscleRig() : ControlNode("muscle_rig") {}
+MuscleRig::MuscleRig() : RigSection("muscle_rig") {}
 
 std::unique_ptr<ControlNode> MuscleRig::cloneSelf() const { return std::unique_ptr<ControlNode>(new MuscleRig(*this)); }
 
@@ -45,15 +45,8 @@ void MuscleRig::writeAttributes(tinyxml2::XMLElement* element) const {
 }
 
 void MuscleRig::link() {
-  ControlNode::link();
-  std::vector<Scalar*> scalars;
-  collectScalars(scalars, ScalarSelection{.free = true});
-  freeScalars_ = std::move(scalars);
+  RigSection::link();
   computeFrameCouplings(*this);
-}
-
-void MuscleRig::reset() {
-  for (Scalar* scalar : freeScalars_) scalar->reset();
 }
 
 }  // namespace pavilion

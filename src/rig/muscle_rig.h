@@ -4,22 +4,20 @@
 
 #include <array>
 
-#include "rig/control_node.h"
 #include "rig/node_ports.h"
+#include "rig/rig_section.h"
 
 namespace pavilion {
 
 class FunctionGroup;
 class MuscleArray;
 
-class MuscleRig : public ControlNode {
+class MuscleRig : public RigSection {
  public:
   MuscleRig();
 
   MuscleArray* muscles() const;
   FunctionGroup* functions() const;
-  // The muscles and free controls of the subtree, collected by link.
-  const std::vector<Scalar*>& freeScalars() const { return freeScalars_.get(); }
   double speechSpeedFactor() const { return speechSpeedFactor_; }
   bool enabled() const { return enabled_; }
 
@@ -29,8 +27,6 @@ class MuscleRig : public ControlNode {
   // Sorts the subtree once it is loaded.
   void finishBuild(bool copied) override;
   void link() override;
-  // Every free scalar (every muscle) back to its rest value.
-  void reset() override;
 
   static const std::array<PortSpec, 2> kPorts;
 
@@ -40,7 +36,6 @@ class MuscleRig : public ControlNode {
   void writeAttributes(tinyxml2::XMLElement* element) const override;
 
  private:
-  NodeRefs<Scalar> freeScalars_;
   double speechSpeedFactor_ = kDefaultSpeechSpeedFactor;
   bool enabled_ = true;
   NodePorts ports_{kPorts};

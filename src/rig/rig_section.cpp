@@ -1,0 +1,18 @@
+#include "rig/rig_section.h"
+
+#include "rig/scalar.h"
+
+namespace pavilion {
+
+void RigSection::link() {
+  ControlNode::link();
+  std::vector<Scalar*> scalars;
+  collectScalars(scalars, ScalarSelection{.free = true});
+  freeScalars_ = std::move(scalars);
+}
+
+void RigSection::reset() {
+  for (Scalar* scalar : freeScalars_) scalar->reset();
+}
+
+}  // namespace pavilion
