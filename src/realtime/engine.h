@@ -105,8 +105,9 @@ class Engine : public Processor, public FilterHost {
   void add_listener(const Filter& filter, Listener listener);
 
   // Waits until the graph has settled: a scan of the run loop that started
-  // after everything that woke it so far found no filter ready and none
-  // busy. False when the time runs out or the run loop is not running
+  // after everything that woke it so far found no step scheduled or
+  // running, no frame queued on any input and no whole frame of audio
+  // stored in the source. False when the time runs out or the run loop is not running
   // (stopped, or ended by a failed step).
   bool wait_until_idle(std::chrono::milliseconds timeout);
 
@@ -119,8 +120,10 @@ class Engine : public Processor, public FilterHost {
   bool sort_graph();
 
   void run();
-  // Schedules the step of every ready filter; returns the number scheduled.
-  std::size_t schedule_ready_filters();
+  // Hands the step of every ready filter to the pool.
+  void schedule_ready_filters();
+  // No step is scheduled or running and no frame or audio waits anywhere.
+  bool graph_settled() const;
   bool pool_can_run() const;
 
   std::vector<NodePtr> nodes_;

@@ -144,7 +144,16 @@ bool Engine::wait_until_idle(std::chrono::milliseconds timeout) {
   return loop_alive_ && idle_through_ >= target;
 }
 
-std::size_t Engine::schedule_ready_filters() {
+bool Engine::graph_settled() const {
+  if (source_ != nullptr && source_->is_ready()) return false;
+  return std::none_of(nodes_.begin(), nodes_.end(), [](const NodePtr& node) {
+    const Filter& filter = *node->filter;
+    return filter.busy() || std::any_of(filter.inputs().begin(), filter.inputs().end(),
+                                        [](const PinPtr& pin) { return pin->reader()->queued() > 0; });
+  });
+}
+
+void Engine::schedule_ready_filters() {
   std::vector<ThreadPool::Task> tasks;
   for (const auto& node : nodes_) {
     Filter* filter = node->filter.get();
@@ -153,7 +162,6 @@ std::size_t Engine::schedule_ready_filters() {
     tasks.emplace_back([step = std::make_shared<ScheduledStep>(*filter)] { step->run(); });
   }
   for (auto& task : tasks) pool_->enqueue(std::move(task));
-  return tasks.size();
 }
 
 void Engine::run() {
@@ -170,12 +178,11 @@ void Engine::run() {
         running_.store(false);
         std::rethrow_exception(pool_->failure());
       }
-      const std::size_t scheduled = schedule_ready_filters();
-      const bool busy = std::any_of(nodes_.begin(), nodes_.end(), [](const NodePtr& n) { return n->filter->busy(); });
-      if (scheduled == 0 && !busy) {
+      if (graph_settled()) {
         idle_through_ = scanned_;
         idle_changed_.notify_all();
       }
+      schedule_ready_filters();
     }
     PAV_LOG(Debug) << "Engine::run loop exit";
     loop_alive_ = false;

@@ -50,10 +50,19 @@ class FailureCatcher {
 
 void prepare_engine(Engine& engine, int sample_rate) {
   StreamSettings& settings = streamSettings();
+  const bool rate_changed = engine.source()->input_rate() != sample_rate;
   settings.input_sample_rate = sample_rate;
   settings.input_sample_type = kFloatSampleType;
   engine.stop();
   engine.restart();  // stopped: the source re-reads the format, the emitter its shapes
+  if (rate_changed) {
+    // The source's input-rate pin changed width: let every flexible pin
+    // downstream follow, feeding filters first.
+    for (auto node = engine.nodes().rbegin(); node != engine.nodes().rend(); ++node) {
+      (*node)->filter->pull_input_shapes();
+      (*node)->filter->propagate_dimensions();
+    }
+  }
   engine.set_pool_size(1);
   for (const auto& node : engine.nodes()) node->filter->start_recording();
 }
@@ -79,6 +88,8 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
 
   const std::size_t frame = static_cast<std::size_t>(sample_rate / 100);
   const std::size_t frame_bytes = frame * sizeof(float);
+  if (frame_bytes > source->input_capacity_bytes())
+    throw std::invalid_argument("the source cannot store one 10 ms frame; raise the input buffer");
   std::vector<float> chunk(frame);
   for (std::size_t offset = 0; offset < samples.size(); offset += frame) {
     const std::size_t count = std::min(frame, samples.size() - offset);
