@@ -2,9 +2,11 @@
 // 10 ms frames, user data, and its failure records.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 #include "logging/log.h"
 #include "realtime/resampler.h"
@@ -196,6 +198,33 @@ TEST_F(SourceTest, ASineComesOutAtSixteenKilohertzWithoutGapsOrRepeats) {
     const double measured = (crossings.size() - 1) * 16000.0 / (crossings.back() - crossings.front());
     EXPECT_NEAR(measured, kFrequency, 0.5) << rate;
   }
+}
+
+TEST_F(SourceTest, HostThreadPushesWhileTheWorkerSteps) {
+  streamSettings().input_sample_type = 1;
+  build();
+  constexpr int kFrames = 300;
+  std::atomic<int> taken{0};
+  std::thread host_thread([&] {
+    std::vector<std::int16_t> frame(160);
+    for (int n = 0; n < kFrames; ++n) {
+      while (n - taken.load() > 20) std::this_thread::yield();  // stay within the store
+      for (int i = 0; i < 160; ++i) frame[static_cast<std::size_t>(i)] = static_cast<std::int16_t>((n * 160 + i) % 30000);
+      source->push_input(frame.data(), 160, nullptr);
+    }
+  });
+  std::vector<float> out;
+  while (static_cast<int>(out.size()) < kFrames * 160) {
+    if (!source->is_ready()) {
+      std::this_thread::yield();
+      continue;
+    }
+    source->step();
+    for (const auto& frame : drain(*resampled)) out.insert(out.end(), frame.begin(), frame.end());
+    taken.store(static_cast<int>(out.size() / 160));
+  }
+  host_thread.join();
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], static_cast<float>(i % 30000) * 0x1p-15f) << i;
 }
 
 TEST_F(SourceTest, AFullStoreKeepsWhatFitsAndReportsBothCounts) {
