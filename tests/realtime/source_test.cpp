@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 struct CountingHost : FilterHost {
   void wake() override { ++wakes; }
   void deliver_event(const Filter&, const std::string&, const std::string&) override {}
-  int wakes = 0;
+  std::atomic<int> wakes = 0;
 };
 
 class SourceTest : public testing::Test {
