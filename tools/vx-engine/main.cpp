@@ -1,0 +1,134 @@
+// vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS
+//           --wav IN.wav --out DIR
+//
+// Loads the archives (the last one given is searched first, as a
+// transceiver searches its second buffer before its first), builds the
+// engine "*." + LETTERS + ".engine", runs the recording through it as fast
+// as it goes and writes what every pass-through filter recorded to
+// DIR/filter_<i>.csv, i being the filter's position in the engine's filter
+// list. Every failure is reported in one line with a non-zero exit.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "realtime/engine.h"
+#include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/muxer.h"
+#include "realtime/filters/splitter.h"
+#include "realtime/offline_runner.h"
+#include "realtime/stream_settings.h"
+#include "resources/resource_archive.h"
+#include "resources/resource_manager.h"
+#include "wav_input.h"
+
+namespace {
+
+using namespace pavilion;
+
+constexpr const char* kUsage =
+    "usage: vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS --wav IN.wav --out DIR";
+
+struct Options {
+  std::vector<std::string> archives;
+  std::string letters;
+  std::string wav;
+  std::filesystem::path out;
+};
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag + "; " + kUsage);
+    const std::string value = argv[++i];
+    if (flag == "--resources")
+      options.archives.push_back(value);
+    else if (flag == "--engine")
+      options.letters = value;
+    else if (flag == "--wav")
+      options.wav = value;
+    else if (flag == "--out")
+      options.out = value;
+    else
+      throw std::invalid_argument("unknown option " + flag + "; " + kUsage);
+  }
+  if (options.archives.empty() || options.letters.empty() || options.wav.empty() || options.out.empty())
+    throw std::invalid_argument(kUsage);
+  const bool plain = std::all_of(options.letters.begin(), options.letters.end(),
+                                 [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+  if (!plain) throw std::invalid_argument("engine letters may hold only letters, digits and '_': " + options.letters);
+  return options;
+}
+
+template <class T>
+void register_if_missing(const std::string& type) {
+  if (!ResourceManager::isTypeRegistered(type)) ResourceManager::registerType(type, [] { return std::make_unique<T>(); });
+}
+
+// Every type the system knows, and at least those a pass-through engine
+// needs in case the catalog does not name them yet.
+void register_types() {
+  registerBuiltinTypes();
+  register_if_missing<realtime::Engine>("engine");
+  register_if_missing<realtime::DebugPassThru>("rt_debugpt");
+  register_if_missing<realtime::Splitter>("rt_split");
+  register_if_missing<realtime::Muxer>("rt_mux");
+}
+
+void load_archives(const std::vector<std::string>& paths) {
+  auto manager = ResourceManager::instance();
+  manager->clearGroups();
+  for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+    if (!std::filesystem::is_regular_file(*path)) throw std::runtime_error("no archive file " + *path);
+    auto archive = std::make_shared<ResourceArchive>(*path);
+    if (!archive->readerOpen()) throw std::runtime_error("cannot open archive " + *path);
+    manager->addGroup(archive);
+  }
+}
+
+void write_csv(const std::filesystem::path& file, const RegularTimeSeries& series) {
+  std::ofstream out(file);
+  realtime::write_recording_csv(series, out);
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+int run(const Options& options) {
+  register_types();
+  const tools::WavAudio audio = tools::read_mono_wav(options.wav);
+  // The source is built for the recording's format.
+  streamSettings().input_sample_rate = audio.sample_rate;
+  streamSettings().input_sample_type = 3;
+  load_archives(options.archives);
+
+  const std::string name = "*." + options.letters + ".engine";
+  auto engine = ResourceManager::instance()->load<realtime::Engine>(name);
+  if (!engine) throw std::runtime_error("engine construction failed for " + name);
+  const auto recordings = realtime::run_offline(*engine, audio.samples, audio.sample_rate);
+
+  std::filesystem::create_directories(options.out);
+  for (const auto& recording : recordings)
+    write_csv(options.out / ("filter_" + std::to_string(recording.filter_index) + ".csv"), *recording.series);
+  std::cout << "vx-engine: " << audio.samples.size() << " samples at " << audio.sample_rate << " Hz, "
+            << recordings.size() << " recording(s) written to " << options.out.string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(parse(argc, argv));
+  } catch (const std::exception& error) {
+    std::cerr << "vx-engine: " << error.what() << "\n";
+    return 1;
+  }
+}
