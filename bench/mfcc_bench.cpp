@@ -1,6 +1,7 @@
-// The speech features per 10 ms frame: one 512-point FFT, one analysis window
-// through the MFCC chain, one step of the MFCC filter and one step of the
-// CMVN filter, all at their defaults.
+// The speech features per 10 ms frame: one 512-point FFT (complex, and the
+// power spectrum of real values), one analysis window through the MFCC chain,
+// one step of the MFCC filter and one step of the CMVN filter, all at their
+// defaults.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "realtime/filters/cmvn_stats_writer.h"
 #include "realtime/filters/fft.h"
 #include "realtime/filters/filter_harness.h"
 #include "realtime/filters/mfcc_chain.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
 #include "realtime/resource_manager.h"
-#include "resources/resource_archive.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -28,7 +29,7 @@ std::vector<float> tone(std::size_t count, std::size_t offset) {
 }
 
 void Fft512(benchmark::State& state) {
-  const Fft fft(512);
+  Fft fft(512);
   std::vector<std::complex<double>> data(512);
   const auto samples = tone(512, 0);
   for (auto _ : state) {
@@ -39,6 +40,20 @@ void Fft512(benchmark::State& state) {
   state.SetLabel("ns per 512-point transform");
 }
 BENCHMARK(Fft512);
+
+// The power spectrum of 512 real values, as the MFCC front end takes it.
+void PowerSpectrum512(benchmark::State& state) {
+  Fft fft(512);
+  const auto samples = tone(512, 0);
+  const std::vector<double> input(samples.begin(), samples.end());
+  std::vector<double> power;
+  for (auto _ : state) {
+    fft.power_spectrum(input.data(), power);
+    benchmark::DoNotOptimize(power.data());
+  }
+  state.SetLabel("ns per 512-point power spectrum");
+}
+BENCHMARK(PowerSpectrum512);
 
 void MfccWindow(benchmark::State& state) {
   MfccChain chain(MfccSettings{});
@@ -71,23 +86,12 @@ BENCHMARK(MfccStep);
 
 // Statistics of 13 dimensions over 1000 frames, offered through an archive.
 void provide_stats(ResourceManager& manager) {
-  std::string bytes = std::string("stats ") + '\0' + "BDM ";
-  auto put_int = [&](std::int32_t v) {
-    bytes += '\4';
-    bytes.append(reinterpret_cast<const char*>(&v), 4);
-  };
-  put_int(2);
-  put_int(14);
-  for (int row = 0; row < 2; ++row)
-    for (int column = 0; column < 14; ++column) {
-      const double v = column == 13 ? 1000.0 : (row == 0 ? 100.0 * column : 1000.0 + 50.0 * column);
-      bytes.append(reinterpret_cast<const char*>(&v), 8);
-    }
-  ResourceArchive writer;
-  writer.addEntry("bench.cmvn_stats", bytes);
-  std::vector<std::uint8_t> zip;
-  writer.bufferTo(zip);
-  manager.addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+  std::vector<double> mean(13), variance(13);
+  for (int j = 0; j < 13; ++j) {
+    mean[j] = 0.1 * j;
+    variance[j] = 1.0 + 0.05 * j;
+  }
+  test::offer_entries(manager, {{"bench.cmvn_stats", test::cmvn_stats_for(mean, variance, 1000)}});
 }
 
 void CmvnStep(benchmark::State& state) {

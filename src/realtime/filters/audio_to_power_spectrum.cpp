@@ -42,7 +42,7 @@ bool AudioToPowerSpectrum::process(const std::vector<double>& input, std::vector
   if (!(preemphasis_ >= 0.0 && preemphasis_ <= 1.0))
     throw std::runtime_error("AudioToPowerSpectrum: preemphasis parameter is not between 0 and 1.");
 
-  std::fill(buffer_.begin(), buffer_.end(), std::complex<double>{});
+  std::fill(buffer_.begin(), buffer_.end(), 0.0);
   if (window_length_ > 0) {
     for (int i = window_length_ - 1; i >= 1; --i) {
       const auto u = static_cast<std::size_t>(i);
@@ -50,8 +50,7 @@ bool AudioToPowerSpectrum::process(const std::vector<double>& input, std::vector
     }
     buffer_[0] = (1.0 - preemphasis_) * input[0] * window_[0];
   }
-  fft_.transform(buffer_);
-  Fft::to_power(buffer_, output);
+  fft_.power_spectrum(buffer_.data(), output);
   return true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <complex>
 #include <vector>
 
 #include "realtime/filters/feat_processor.h"
@@ -28,7 +27,7 @@ class AudioToPowerSpectrum : public FeatProcessor {
   double preemphasis_;
   std::vector<double> window_;
   Fft fft_;
-  std::vector<std::complex<double>> buffer_;
+  std::vector<double> buffer_;
 };
 
 }  // namespace pavilion::realtime

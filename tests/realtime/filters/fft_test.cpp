@@ -30,7 +30,7 @@ TEST_P(FftSizes, MatchesTheDirectTransformOnEveryRow) {
   std::vector<std::complex<double>> data(2 * n);
   for (auto& v : data) v = {normal(random), normal(random)};
 
-  const Fft fft(n);
+  Fft fft(n);
   auto transformed = data;
   fft.transform(transformed);
   for (std::size_t row = 0; row < 2; ++row) {
@@ -42,6 +42,24 @@ TEST_P(FftSizes, MatchesTheDirectTransformOnEveryRow) {
       EXPECT_NEAR(transformed[row * n + k].imag(), expected[k].imag(), 1e-9) << n << " " << k;
     }
   }
+}
+
+TEST_P(FftSizes, PowerSpectrumOfRealValuesMatchesTheDirectTransform) {
+  const std::size_t n = GetParam();
+  std::mt19937 random(11);
+  std::normal_distribution<double> normal;
+  std::vector<double> real(n);
+  std::vector<std::complex<double>> complex(n);
+  for (std::size_t i = 0; i < n; ++i) complex[i] = real[i] = normal(random);
+
+  Fft fft(n);
+  std::vector<double> power;
+  fft.power_spectrum(real.data(), power);
+  const auto expected = direct_dft(complex);
+  ASSERT_EQ(power.size(), n);
+  for (std::size_t k = 0; k < n; ++k)
+    EXPECT_NEAR(power[k], std::norm(expected[k]), 1e-9 * (1 + std::norm(expected[k])))
+        << n << " " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(PowersOfTwo, FftSizes, ::testing::Values(2, 4, 8, 64, 512));
@@ -58,7 +76,7 @@ TEST(Fft, RefusesSizesThatAreNotPowersOfTwo) {
 }
 
 TEST(Fft, LeavesDataThatIsNotWholeRowsUnchangedAndSaysSo) {
-  const Fft fft(8);
+  Fft fft(8);
   std::vector<std::complex<double>> data(12, {1.0, 2.0});
   testing::internal::CaptureStdout();
   fft.transform(data);

@@ -9,28 +9,13 @@
 #include <stdexcept>
 
 #include "realtime/filters/cmvn_stats.h"
+#include "realtime/filters/cmvn_stats_writer.h"
 #include "realtime/filters/filter_harness.h"
 #include "realtime/resource_manager.h"
-#include "resources/resource_archive.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::realtime {
 namespace {
-
-// The binary statistics layout: key, NUL, "B", a "DM " matrix with 4-byte
-// dimensions, little-endian doubles.
-std::string stats_bytes(int rows, int columns, const std::vector<double>& values, char marker = 'B',
-                        const std::string& key = "stats ") {
-  std::string bytes = key + '\0' + marker + "DM ";
-  auto put_int = [&](std::int32_t v) {
-    bytes += '\4';
-    bytes.append(reinterpret_cast<const char*>(&v), 4);
-  };
-  put_int(rows);
-  put_int(columns);
-  for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
-  return bytes;
-}
 
 // Global statistics of 3 dimensions over 100 frames: mean (1, -2, 0.5),
 // mean of squares (2, 5, 1.25), i.e. variances 1, 1, 1.
@@ -39,7 +24,7 @@ const std::vector<double> kMean = {1, -2, 0.5};
 const std::vector<double> kMeansq = {2, 5, 1.25};
 
 TEST(CmvnStats, ReadsMeansFromSumsAndCount) {
-  std::istringstream in(stats_bytes(2, 4, kSums));
+  std::istringstream in(test::cmvn_stats_bytes(2, 4, kSums));
   const Statistics stats = read_cmvn_stats(in);
   EXPECT_EQ(stats.mean(), kMean);
   EXPECT_EQ(stats.meansq(), kMeansq);
@@ -47,15 +32,15 @@ TEST(CmvnStats, ReadsMeansFromSumsAndCount) {
 
 TEST(CmvnStats, RefusesFilesThatAreNotStatistics) {
   const std::pair<std::string, std::string> cases[] = {
-      {stats_bytes(2, 4, kSums, 'X'), "This is probably not binary data.\n"},
-      {stats_bytes(3, 4, std::vector<double>(12, 1.0)),
+      {test::cmvn_stats_bytes(2, 4, kSums, 'X'), "This is probably not binary data.\n"},
+      {test::cmvn_stats_bytes(3, 4, std::vector<double>(12, 1.0)),
        "Specified file probably did not contain stats.\n"},
-      {stats_bytes(2, 1, {5, 5}), "Specified file probably did not contain stats.\n"},
-      {stats_bytes(2, 4, {1, 2, 3, 0, 1, 2, 3, 0}),
+      {test::cmvn_stats_bytes(2, 1, {5, 5}), "Specified file probably did not contain stats.\n"},
+      {test::cmvn_stats_bytes(2, 4, {1, 2, 3, 0, 1, 2, 3, 0}),
        "Specified file probably did not contain stats.\n"},
       {std::string(120, 'k'), "File does not contain binary data.\n"},
       {"", ""},
-      {stats_bytes(2, 4, kSums).substr(0, 40), ""},
+      {test::cmvn_stats_bytes(2, 4, kSums).substr(0, 40), ""},
   };
   for (const auto& [bytes, message] : cases) {
     std::istringstream in(bytes);
@@ -81,11 +66,7 @@ class NormalizerTest : public ::testing::Test {
 
   // Makes the statistics findable as "*.cmvn_stats" through an archive.
   void provide_stats(const std::string& bytes) {
-    ResourceArchive writer;
-    writer.addEntry("voice.cmvn_stats", bytes);
-    std::vector<std::uint8_t> zip;
-    writer.bufferTo(zip);
-    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+    test::offer_entries(*manager, {{"voice.cmvn_stats", bytes}});
   }
 
   std::unique_ptr<Normalizer> load(const std::string& attributes) {
@@ -100,7 +81,7 @@ class NormalizerTest : public ::testing::Test {
 };
 
 TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocument) {
-  provide_stats(stats_bytes(2, 4, kSums));
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
   Normalizer norm;
   ASSERT_TRUE(norm.valid());
   EXPECT_EQ(norm.max_window(), 10000);
@@ -118,7 +99,7 @@ TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocu
 }
 
 TEST_F(NormalizerTest, ReadsItsWindowsFromTheDocument) {
-  provide_stats(stats_bytes(2, 4, kSums));
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
   auto norm = load(R"(max_window="500" min_window="100")");
   ASSERT_NE(norm, nullptr);
   EXPECT_EQ(norm->max_window(), 500);
@@ -133,12 +114,12 @@ TEST_F(NormalizerTest, MissingOrMalformedStatisticsMakeNoFilter) {
   EXPECT_TRUE(Normalizer().inputs().empty());
   EXPECT_EQ(load(R"(max_window="500" min_window="100")"), nullptr);
 
-  provide_stats(stats_bytes(2, 4, kSums, 'X'));
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums, 'X'));
   EXPECT_FALSE(Normalizer().valid());
 }
 
 TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
-  provide_stats(stats_bytes(2, 4, kSums));
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
   Normalizer norm;
   test::FilterHarness harness(norm);
   const std::vector<float> x = {3.0f, 0.0f, -1.5f};
@@ -166,7 +147,7 @@ TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
 }
 
 TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
-  provide_stats(stats_bytes(2, 4, kSums));
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
   auto norm = load(R"(max_window="4" min_window="2" normalize_variance="false")");
   ASSERT_NE(norm, nullptr);
   norm->set_allow_frame_dropping(true);
@@ -190,7 +171,7 @@ TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
 }
 
 TEST_F(NormalizerTest, RefusesAFrameOfAnotherDimension) {
-  provide_stats(stats_bytes(2, 4, kSums));
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
   Normalizer norm;
   auto wide = std::make_shared<FloatPin>("wide", Pin::Output, 5, std::vector<std::string>{});
   ASSERT_TRUE(wide->connect(*norm.inputs()[1]));  // nameless pins connect at any dimension

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "realtime/engine.h"
+#include "realtime/filters/cmvn_stats_writer.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
@@ -15,7 +16,6 @@
 #include "realtime/filters/speech_sample.h"
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
-#include "resources/resource_archive.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -40,22 +40,9 @@ const char* kEngine = R"(<engine>
 
 // Global statistics of 13 dimensions: mean -1 - j / 2, variance 4, over 50 frames.
 std::string global_stats() {
-  std::string bytes = std::string("global ") + '\0' + "BDM ";
-  auto put_int = [&](std::int32_t v) {
-    bytes += '\4';
-    bytes.append(reinterpret_cast<const char*>(&v), 4);
-  };
-  put_int(2);
-  put_int(14);
-  std::vector<double> values(28, 0.0);
-  for (int j = 0; j < 13; ++j) {
-    const double mean = -1.0 - j / 2.0;
-    values[j] = 50 * mean;
-    values[14 + j] = 50 * (mean * mean + 4.0);
-  }
-  values[13] = 50;
-  for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
-  return bytes;
+  std::vector<double> mean(13);
+  for (int j = 0; j < 13; ++j) mean[j] = -1.0 - j / 2.0;
+  return test::cmvn_stats_for(mean, std::vector<double>(13, 4.0), 50);
 }
 
 class SpeechFeaturesEngine : public ::testing::Test {
@@ -68,15 +55,12 @@ class SpeechFeaturesEngine : public ::testing::Test {
     manager = std::make_shared<ResourceManager>();
     pavilion::ResourceManager::setInstance(manager);
 
-    ResourceArchive writer;
-    writer.addEntry("voice.m.engine", kEngine);
-    writer.addEntry("voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(kMinWindow) +
-                                         "\" max_window=\"" + std::to_string(kMaxWindow) +
-                                         "\" normalize_variance=\"true\"/>");
-    writer.addEntry("voice.cmvn_stats", global_stats());
-    std::vector<std::uint8_t> zip;
-    writer.bufferTo(zip);
-    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+    test::offer_entries(*manager,
+                        {{"voice.m.engine", kEngine},
+                         {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(kMinWindow) +
+                                               "\" max_window=\"" + std::to_string(kMaxWindow) +
+                                               "\" normalize_variance=\"true\"/>"},
+                         {"voice.cmvn_stats", global_stats()}});
   }
   void TearDown() override {
     pavilion::ResourceManager::setInstance(nullptr);
