@@ -18,8 +18,7 @@ TEST(BlendFunctions, CombineInListOrderAndGiveZeroForNothing) {
   EXPECT_EQ(blend_function_named("average")(values), 1.25f);
   EXPECT_EQ(blend_function_named("min")(values), -1.0f);
   EXPECT_EQ(blend_function_named("max")(values), 4.0f);
-  for (const char* name : {"sum", "average", "min", "max"})
-    EXPECT_EQ(blend_function_named(name)({}), 0.0f) << name;
+  for (const char* name : {"sum", "average", "min", "max"}) EXPECT_EQ(blend_function_named(name)({}), 0.0f) << name;
   EXPECT_EQ(blend_function_named("Max"), nullptr);
   EXPECT_EQ(blend_function_named(""), nullptr);
   // Single precision, in order: 1e8 + 1 - 1e8 loses the 1.
@@ -31,8 +30,7 @@ class MuxRig {
  public:
   explicit MuxRig(Muxer& muxer, const std::vector<Names>& shapes) : muxer_(muxer) {
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-      auto feed = std::make_shared<FloatPin>("feed", Pin::Output,
-                                             static_cast<int>(shapes[i].size()), shapes[i]);
+      auto feed = std::make_shared<FloatPin>("feed", Pin::Output, static_cast<int>(shapes[i].size()), shapes[i]);
       auto input = muxer.input_pin("input_" + std::to_string(i)).lock();
       if (!input || !feed->connect(*input)) throw std::runtime_error("cannot feed the muxer");
       feeds_.push_back(feed);
@@ -44,8 +42,7 @@ class MuxRig {
   }
 
   std::vector<float> step(const std::vector<std::vector<float>>& inputs) {
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-      feeds_[i]->write(std::make_unique<Frame>(inputs[i]));
+    for (std::size_t i = 0; i < inputs.size(); ++i) feeds_[i]->write(std::make_unique<Frame>(inputs[i]));
     muxer_.step();
     sink_->reader()->advance();
     return sink_->reader()->current()->values;
@@ -89,8 +86,8 @@ TEST(Muxer, ConfiguredBlendsOverrideTheDefault) {
   auto muxer = configured_muxer(
       "<mux pavilion_version=\"33\" default_blend_function=\"average\">"
       "<output_channel name=\"B\" blend_function=\"sum\"/>"
-      "<output_channel name=\"B\" blend_function=\"min\"/>"    // a second entry for B is ignored
-      "<output_channel name=\"A\" blend_function=\"sum\"/>"    // only in one input: copied
+      "<output_channel name=\"B\" blend_function=\"min\"/>"   // a second entry for B is ignored
+      "<output_channel name=\"A\" blend_function=\"sum\"/>"   // only in one input: copied
       "<output_channel name=\"C\" blend_function=\"bogus\"/>"  // none: the default applies
       "</mux>");
   ASSERT_TRUE(muxer);

@@ -30,8 +30,7 @@ class OfflinePassThru : public ::testing::Test {
   }
 
   std::unique_ptr<Engine> engine(const std::string& source_pin) {
-    auto built = build_engine(
-        EngineConfig{{"rt_test_pair", "rt_debugpt"}, {"0," + source_pin + ",2,input"}});
+    auto built = build_engine(EngineConfig{{"rt_test_pair", "rt_debugpt"}, {"0," + source_pin + ",2,input"}});
     if (!built) throw std::runtime_error("engine not built");
     return built;
   }
@@ -60,16 +59,14 @@ TEST_P(OfflineRates, EveryFrameComesOutOnceAndUnchanged) {
   ASSERT_EQ(series.channelCount(), width);
   for (std::size_t f = 0; f < param.frames; ++f)
     for (std::size_t c = 0; c < width; ++c)
-      ASSERT_EQ(static_cast<float>(series.value(c, static_cast<std::int32_t>(f))),
-                samples[f * width + c]);
+      ASSERT_EQ(static_cast<float>(series.value(c, static_cast<std::int32_t>(f))), samples[f * width + c]);
   EXPECT_FALSE(built->running());
 }
 
 // 48000 Hz: the source stores 10 frames at a time, so the runner must wait
 // for the graph again and again without losing any frame.
 INSTANTIATE_TEST_SUITE_P(Rates, OfflineRates,
-                         ::testing::Values(RateCase{16000, "resampled_audio", 37},
-                                           RateCase{48000, "original_audio", 120},
+                         ::testing::Values(RateCase{16000, "resampled_audio", 37}, RateCase{48000, "original_audio", 120},
                                            RateCase{8000, "original_audio", 50}));
 
 TEST_F(OfflinePassThru, APartialLastFrameIsPaddedWithZeros) {

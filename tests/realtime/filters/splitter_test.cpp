@@ -20,8 +20,7 @@ TEST(Splitter, AskingForAnOutputCreatesEveryOneBeforeIt) {
     EXPECT_TRUE(splitter.outputs()[i]->flexible());
   }
   EXPECT_EQ(splitter.output_pin("output_1").lock(), splitter.outputs()[1]);
-  EXPECT_EQ(splitter.output_pin(std::string("2")).lock(),
-            splitter.outputs()[2]);  // no "_": the whole name
+  EXPECT_EQ(splitter.output_pin(std::string("2")).lock(), splitter.outputs()[2]);  // no "_": the whole name
   EXPECT_EQ(splitter.outputs().size(), 4u);
 }
 
