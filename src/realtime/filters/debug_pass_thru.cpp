@@ -15,8 +15,7 @@ void DebugPassThru::process_frame() {
   FramePtr frame;
   inputs().front()->reader()->take(frame);
   if (!frame) return;
-  if (recording_)
-    recording_->appendFrame(std::vector<double>(frame->values.begin(), frame->values.end()));
+  if (recording_) recording_->appendFrame(std::vector<double>(frame->values.begin(), frame->values.end()));
   write_output(0, std::move(frame));
 }
 

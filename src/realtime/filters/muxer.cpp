@@ -47,20 +47,16 @@ Muxer::Muxer() : default_blend_(blend_max) {
 }
 
 void Muxer::read_blends() {
-  if (BlendFunction blend = blend_function_named(string_setting("default_blend_function", "")))
-    default_blend_ = blend;
+  if (BlendFunction blend = blend_function_named(string_setting("default_blend_function", ""))) default_blend_ = blend;
   if (configuration() == nullptr) return;
   for (const tinyxml2::XMLElement* element = configuration()->FirstChildElement("output_channel");
        element != nullptr; element = element->NextSiblingElement("output_channel")) {
-    configured_blends_.emplace(
-        readStringAttribute(element, "name", ""),
-        blend_function_named(readStringAttribute(element, "blend_function", "")));
+    configured_blends_.emplace(readStringAttribute(element, "name", ""),
+                               blend_function_named(readStringAttribute(element, "blend_function", "")));
   }
 }
 
-std::weak_ptr<Pin> Muxer::input_pin(const std::string& name) {
-  return numbered_inputs_.named(name);
-}
+std::weak_ptr<Pin> Muxer::input_pin(const std::string& name) { return numbered_inputs_.named(name); }
 
 std::weak_ptr<Pin> Muxer::input_pin(std::size_t index) { return numbered_inputs_.at(index); }
 
@@ -73,8 +69,7 @@ void Muxer::build_channel_table() {
     for (std::size_t channel = 0; channel < static_cast<std::size_t>(std::max(pin.dimension(), 0));
          ++channel, ++order) {
       const std::string name = channel < names.size() ? names[channel] : std::string();
-      auto same = std::find_if(channels_.begin(), channels_.end(),
-                               [&name](const Channel& c) { return c.name == name; });
+      auto same = std::find_if(channels_.begin(), channels_.end(), [&name](const Channel& c) { return c.name == name; });
       if (!name.empty() && same != channels_.end()) {
         same->sources.emplace_back(input, channel);
       } else {
@@ -83,8 +78,7 @@ void Muxer::build_channel_table() {
     }
   }
   for (const auto& [name, blend] : configured_blends_) {
-    auto entry = std::find_if(channels_.begin(), channels_.end(),
-                              [&](const Channel& c) { return c.name == name; });
+    auto entry = std::find_if(channels_.begin(), channels_.end(), [&](const Channel& c) { return c.name == name; });
     if (entry != channels_.end()) entry->blend = blend;
   }
 }
@@ -111,8 +105,7 @@ void Muxer::process_frame() {
   for (const auto& channel : channels_) {
     values.clear();
     for (const auto& [input, index] : channel.sources) {
-      if (input < frames.size() && index < frames[input]->values.size())
-        values.push_back(frames[input]->values[index]);
+      if (input < frames.size() && index < frames[input]->values.size()) values.push_back(frames[input]->values[index]);
     }
     if (values.size() >= 2)
       result.push_back(channel.blend != nullptr ? channel.blend(values) : default_blend_(values));

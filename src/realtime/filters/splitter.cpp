@@ -8,9 +8,7 @@ Splitter::Splitter() {
   set_type_word("rt_split");
 }
 
-std::weak_ptr<Pin> Splitter::output_pin(const std::string& name) {
-  return numbered_outputs_.named(name);
-}
+std::weak_ptr<Pin> Splitter::output_pin(const std::string& name) { return numbered_outputs_.named(name); }
 
 std::weak_ptr<Pin> Splitter::output_pin(std::size_t index) { return numbered_outputs_.at(index); }
 
