@@ -141,11 +141,14 @@ std::vector<std::string> ResourceArchive::names() const {
 }
 
 ResourcePath ResourceArchive::find(const std::string& pattern) {
-  if (!reader_) return {};
+  // Found paths share the archive; one not owned by a shared pointer has
+  // nothing to share and finds nothing.
+  std::shared_ptr<ResourceArchive> self = weak_from_this().lock();
+  if (!reader_ || !self) return {};
   try {
     std::regex expression = patternExpression(pattern);
     for (const std::string& name : names()) {
-      if (std::regex_match(name, expression)) return ResourcePath(name, shared_from_this());
+      if (std::regex_match(name, expression)) return ResourcePath(name, self);
     }
   } catch (const std::regex_error& e) {
     PAV_LOG(Error) << "ResourceArchive: cannot search for " << pattern << ": " << e.what();
@@ -228,12 +231,16 @@ std::shared_ptr<std::ostream> ResourceArchive::outputStream(const std::string& n
 
 FileStatus ResourceArchive::addEntry(const std::string& name, const std::string& bytes) {
   if (!writer_) return kStatusWriteFailed;
-  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-  if (copy == nullptr) return kStatusWriteFailed;
-  std::memcpy(copy, bytes.data(), bytes.size());
+  // The source owns a copy of the bytes until the archive is finalised.
+  void* copy = nullptr;
+  if (!bytes.empty()) {
+    copy = std::malloc(bytes.size());
+    if (copy == nullptr) return kStatusWriteFailed;
+    std::memcpy(copy, bytes.data(), bytes.size());
+  }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+  zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), copy != nullptr ? 1 : 0, &error);
   zip_error_fini(&error);
   if (source == nullptr) {
     std::free(copy);

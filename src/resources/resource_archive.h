@@ -30,6 +30,7 @@ inline constexpr std::uint64_t kMaxArchiveEntrySize = 256ull * 1024 * 1024;
 void setRequireScrambledXml(bool required);
 bool requireScrambledXml();
 
+// Always owned through a shared pointer: the paths it finds share it.
 class ResourceArchive : public ResourceGroup,
                         public std::enable_shared_from_this<ResourceArchive> {
  public:

@@ -64,6 +64,26 @@ TEST(ResourceArchive, DamagedEntryDataFailsToExtract) {
   EXPECT_EQ(archive.inputStream("a.txt"), nullptr);
 }
 
+// Every byte of a small archive damaged in turn: opening, listing, searching
+// and extracting fail cleanly or succeed, and never crash.
+TEST(ResourceArchive, DamageAnywhereIsHandled) {
+  const Bytes valid = test::buildArchive({{"rig.ctr", "<rig name='face'/>"}, {"a.txt", std::string(200, 'x')}});
+  for (std::size_t at = 0; at < valid.size(); ++at) {
+    for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xff}, static_cast<std::uint8_t>(valid[at] ^ 0x01)}) {
+      Bytes damaged = valid;
+      damaged[at] = value;
+      auto archive = std::make_shared<ResourceArchive>(std::move(damaged));
+      archive->find("*.ctr");
+      for (const std::string& name : archive->names()) {
+        std::string bytes;
+        archive->extract(name, bytes);
+        tinyxml2::XMLDocument document;
+        archive->loadXml(name, document, 0);
+      }
+    }
+  }
+}
+
 TEST(ResourceArchive, HugeDeclaredEntryIsRefusedBeforeInflating) {
   Bytes bytes = test::buildArchive({{"big.bin", "small"}});
   std::size_t record = centralRecord(bytes);
