@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "logging/log.h"
 #include "resources/xml_attributes.h"
 
 namespace pavilion::realtime {
@@ -75,17 +76,33 @@ void Filter::step() {
   if (drop) {
     drop_frame();
   } else {
-    for (const auto& pin : inputs_) fill_missing_input(*pin);
+    for (const auto& pin : inputs_) conform_input(*pin);
     process_frame();
   }
   busy_.store(false);
   if (engine_ != nullptr) engine_->wake();
 }
 
-void Filter::fill_missing_input(Pin& pin) {
+void Filter::conform_input(Pin& pin) {
   StreamReader& reader = *pin.reader();
-  const Frame* current = reader.current();
-  if (current != nullptr && (!current->values.empty() || !frame_bytes(*current).empty())) return;
+  Frame* current = reader.current();
+  const bool has_bytes = current != nullptr && !frame_bytes(*current).empty();
+  if (current != nullptr && !current->values.empty()) {
+    // A frame of another width than the pin's (a peer of a different but
+    // compatible shape) is cut or zero-padded, so that process_frame can
+    // always read `dimension` values.
+    const auto width = static_cast<std::size_t>(pin.dimension());
+    if (width > 0 && current->values.size() != width) {
+      if (!reported_misfit_) {
+        PAV_LOG(Warning) << typeName() << ": input \"" << pin.name() << "\" received " << current->values.size()
+                         << " values per frame instead of " << width << "; frames are cut or padded.";
+        reported_misfit_ = true;
+      }
+      current->values.resize(width, 0.0f);
+    }
+    return;
+  }
+  if (has_bytes) return;
   const bool dropped = current != nullptr && current->dropped;
   FramePtr zeros;
   if (auto* byte_pin = dynamic_cast<BytePin*>(&pin)) {

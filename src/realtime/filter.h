@@ -35,8 +35,9 @@ namespace pavilion::realtime {
 // and implements process_frame (read input_frame(i), compute, write at most
 // one frame per output with write_output) and drop_frame (usually just
 // write_dropped_frames()). The engine drives step(); the base class advances
-// the inputs, handles frame dropping and replaces missing input frames by
-// zero frames before process_frame runs.
+// the inputs, handles frame dropping, replaces missing input frames by zero
+// frames and fits every float input frame to its pin's dimension before
+// process_frame runs.
 class Filter : public Component {
  public:
   Filter();
@@ -140,8 +141,8 @@ class Filter : public Component {
 
  private:
   // Replaces the empty placeholder of an input that received nothing by a
-  // zero frame of the pin's shape.
-  void fill_missing_input(Pin& pin);
+  // zero frame of the pin's shape, and fits frames of another width to it.
+  void conform_input(Pin& pin);
   bool all_inputs_ready();
 
   FilterHost* engine_ = nullptr;
@@ -149,6 +150,7 @@ class Filter : public Component {
   std::vector<PinPtr> outputs_;
   std::atomic<bool> busy_ = false;
   bool allow_frame_dropping_ = false;
+  bool reported_misfit_ = false;
   std::vector<std::string> command_names_;
   std::mutex mutex_;
   tinyxml2::XMLDocument document_;

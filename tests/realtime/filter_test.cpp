@@ -142,6 +142,22 @@ TEST(Filter, MissingInputFramesBecomeZeroFrames) {
   EXPECT_EQ(rig.next_result()->values, (std::vector<float>{1, 2}));
 }
 
+TEST(Filter, FramesOfAnotherWidthAreFittedToThePin) {
+  Rig rig;
+  // Nameless pins of different widths are compatible, so such frames can
+  // arrive; the filter still sees exactly two values per input.
+  auto narrow = std::make_shared<FloatPin>("narrow", Pin::Output, 1, Names{});
+  auto wide = std::make_shared<FloatPin>("wide", Pin::Output, 5, Names{});
+  ASSERT_TRUE(narrow->connect(rig.filter.input_pin("a")));
+  ASSERT_TRUE(wide->connect(rig.filter.input_pin("b")));
+  narrow->write(narrow->make_filled_frame(1.0f));
+  wide->write(wide->make_frame(std::vector<float>{1, 2, 3, 4, 5}));
+  rig.filter.step();
+  ASSERT_EQ(rig.filter.seen_a.size(), 1u);
+  EXPECT_EQ(rig.filter.seen_a[0], (std::vector<float>{1, 0}));
+  EXPECT_EQ(rig.filter.seen_b[0], (std::vector<float>{1, 2}));
+}
+
 TEST(Filter, BehindWithDroppingItDropsTheFirstOfTwoQueuedFrames) {
   Rig rig;
   rig.filter.set_allow_frame_dropping(true);
