@@ -15,6 +15,8 @@
 #include "realtime/filters/mfcc_chain.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
+#include "realtime/filters/speech_features_engine.h"
+#include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
 
 namespace pavilion::realtime {
@@ -113,6 +115,23 @@ void CmvnStep(benchmark::State& state) {
   pavilion::ResourceManager::setInstance(nullptr);
 }
 BENCHMARK(CmvnStep);
+
+// Ten seconds of audio through source -> MFCC -> pass-through -> CMVN ->
+// pass-through with the offline runner (CMVN windows at their defaults). The
+// work runs on the engine's threads, so the rate is taken from wall time.
+void OfflineSpeechFeatures(benchmark::State& state) {
+  test::SpeechFeaturesResources resources(600, 10000);
+  auto engine = resources.build_engine();
+  if (!engine) {
+    state.SkipWithError("engine not built");
+    return;
+  }
+  const auto samples = tone(160000, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(run_offline(*engine, samples, 16000));
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel("items = 10 ms frames");
+}
+BENCHMARK(OfflineSpeechFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pavilion::realtime

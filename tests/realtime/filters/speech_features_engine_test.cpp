@@ -2,73 +2,22 @@
 // -> CMVN -> pass-through, run offline. The recorded features must match the
 // reference MFCC of the recording and a CMVN computed here from the
 // recorded MFCC frames.
+#include "realtime/filters/speech_features_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "realtime/engine.h"
-#include "realtime/filters/cmvn_stats_writer.h"
-#include "realtime/filters/debug_pass_thru.h"
-#include "realtime/filters/mfcc_extractor.h"
-#include "realtime/filters/normalizer.h"
 #include "realtime/filters/reference_mfcc.h"
 #include "realtime/filters/speech_sample.h"
 #include "realtime/offline_runner.h"
-#include "realtime/resource_manager.h"
 
 namespace pavilion::realtime {
 namespace {
 
 constexpr int kMinWindow = 20;
 constexpr int kMaxWindow = 100;
-
-const char* kEngine = R"(<engine>
-  <filters>
-    <filter type="rt_mfcc"/>
-    <filter type="rt_debugpt"/>
-    <filter type="rt_norm" config="voice"/>
-    <filter type="rt_debugpt"/>
-  </filters>
-  <connections>
-    <connection>0,resampled_audio,1,audio</connection>
-    <connection>1,mfcc,2,input</connection>
-    <connection>2,output,3,unnormalized_input</connection>
-    <connection>3,normalized_output,4,input</connection>
-  </connections>
-</engine>)";
-
-// Global statistics of 13 dimensions: mean -1 - j / 2, variance 4, over 50 frames.
-std::string global_stats() {
-  std::vector<double> mean(13);
-  for (int j = 0; j < 13; ++j) mean[j] = -1.0 - j / 2.0;
-  return test::cmvn_stats_for(mean, std::vector<double>(13, 4.0), 50);
-}
-
-class SpeechFeaturesEngine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
-    ResourceManager::registerFilter<Normalizer>("rt_norm");
-    ResourceManager::registerFilter<DebugPassThru>("rt_debugpt");
-    pavilion::ResourceManager::registerType("engine", [] { return std::make_unique<Engine>(); });
-    manager = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
-
-    test::offer_entries(*manager,
-                        {{"voice.m.engine", kEngine},
-                         {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(kMinWindow) +
-                                               "\" max_window=\"" + std::to_string(kMaxWindow) +
-                                               "\" normalize_variance=\"true\"/>"},
-                         {"voice.cmvn_stats", global_stats()}});
-  }
-  void TearDown() override {
-    pavilion::ResourceManager::setInstance(nullptr);
-    pavilion::ResourceManager::unregisterType("engine");
-  }
-
-  std::shared_ptr<ResourceManager> manager;
-};
 
 // The CMVN of frame n (0-based) from the frames up to it, straight from the
 // definition: the prior's weight falls by 1/min_window per frame; then the
@@ -78,7 +27,8 @@ std::vector<double> reference_cmvn(const std::vector<std::vector<double>>& frame
   const std::size_t seen = n + 1;
   std::vector<double> out(13);
   for (int j = 0; j < 13; ++j) {
-    const double prior_mean = -1.0 - j / 2.0, prior_meansq = prior_mean * prior_mean + 4.0;
+    const double prior_mean = test::speech_prior_mean(j);
+    const double prior_meansq = prior_mean * prior_mean + test::kSpeechPriorVariance;
     double mean = 0, meansq = 0;
     if (seen <= kMinWindow) {
       const double prior_weight = 1.0 - double(seen) / kMinWindow;
@@ -100,8 +50,9 @@ std::vector<double> reference_cmvn(const std::vector<std::vector<double>>& frame
   return out;
 }
 
-TEST_F(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
-  auto engine = manager->load<Engine>("*.m.engine");
+TEST(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
+  test::SpeechFeaturesResources resources(kMinWindow, kMaxWindow);
+  auto engine = resources.build_engine();
   ASSERT_NE(engine, nullptr);
   const auto speech = test::load_speech_16k();
   const std::vector<float> samples(speech.begin(), speech.end());

@@ -1,0 +1,79 @@
+#pragma once
+// A character's speech-feature engine for tests and benchmarks: source ->
+// MFCC -> pass-through -> CMVN -> pass-through, built by the resource manager
+// from an in-memory archive ("voice.m.engine", "voice.rt_norm",
+// "voice.cmvn_stats"). The two pass-through filters record the MFCC and the
+// normalised frames when the engine runs offline.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "realtime/engine.h"
+#include "realtime/filters/cmvn_stats_writer.h"
+#include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/mfcc_extractor.h"
+#include "realtime/filters/normalizer.h"
+#include "realtime/resource_manager.h"
+
+namespace pavilion::test {
+
+inline constexpr const char* kSpeechFeaturesEngine = R"(<engine>
+  <filters>
+    <filter type="rt_mfcc"/>
+    <filter type="rt_debugpt"/>
+    <filter type="rt_norm" config="voice"/>
+    <filter type="rt_debugpt"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,audio</connection>
+    <connection>1,mfcc,2,input</connection>
+    <connection>2,output,3,unnormalized_input</connection>
+    <connection>3,normalized_output,4,input</connection>
+  </connections>
+</engine>)";
+
+// The global statistics offered: 13 dimensions, mean -1 - j / 2, variance 4.
+inline double speech_prior_mean(int j) { return -1.0 - j / 2.0; }
+inline constexpr double kSpeechPriorVariance = 4.0;
+
+// Registers the filter and engine types, installs a realtime resource manager
+// with the archive, and undoes both when destroyed.
+class SpeechFeaturesResources {
+ public:
+  SpeechFeaturesResources(int min_window, int max_window) {
+    using realtime::ResourceManager;
+    ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
+    ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
+    ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
+    pavilion::ResourceManager::registerType("engine",
+                                            [] { return std::make_unique<realtime::Engine>(); });
+    manager_ = std::make_shared<ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager_);
+
+    std::vector<double> mean(13);
+    for (int j = 0; j < 13; ++j) mean[j] = speech_prior_mean(j);
+    offer_entries(*manager_,
+                  {{"voice.m.engine", kSpeechFeaturesEngine},
+                   {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(min_window) +
+                                         "\" max_window=\"" + std::to_string(max_window) +
+                                         "\" normalize_variance=\"true\"/>"},
+                   {"voice.cmvn_stats",
+                    cmvn_stats_for(mean, std::vector<double>(13, kSpeechPriorVariance), 50)}});
+  }
+  ~SpeechFeaturesResources() {
+    pavilion::ResourceManager::setInstance(nullptr);
+    pavilion::ResourceManager::unregisterType("engine");
+  }
+  SpeechFeaturesResources(const SpeechFeaturesResources&) = delete;
+  SpeechFeaturesResources& operator=(const SpeechFeaturesResources&) = delete;
+
+  std::unique_ptr<realtime::Engine> build_engine() {
+    return manager_->load<realtime::Engine>("*.m.engine");
+  }
+
+ private:
+  std::shared_ptr<realtime::ResourceManager> manager_;
+};
+
+}  // namespace pavilion::test
