@@ -28,19 +28,20 @@ std::string filter_resource_name(const tinyxml2::XMLElement& element) {
 
 Engine::Engine() {
   PAV_LOG(Info) << kTag << "Engine construction start.";
-  construct();
+  if (!construct()) return;  // invalid: the manager discards the engine
   assignId();
   PAV_LOG(Info) << kTag << "Engine construction complete.";
   path().addExtension("engine");
 }
 
-void Engine::construct() {
+bool Engine::construct() {
   tinyxml2::XMLDocument document;
-  if (!loadXmlIfPresent(document)) return;  // no document: an empty engine; unreadable: invalid
+  // No document: an empty engine. An unreadable one: invalid.
+  if (!loadXmlIfPresent(document)) return valid();
   const tinyxml2::XMLElement* root = document.RootElement();
   if (root == nullptr) {
     setValid(false);
-    return;
+    return false;
   }
   PAV_LOG(Info) << kTag << "Parsed Engine config.";
   const bool allow_frame_dropping = readBoolAttribute(root, "allow_frame_dropping", false);
@@ -52,8 +53,7 @@ void Engine::construct() {
   source_ = raw_source;
   PAV_LOG(Info) << kTag << "Source construction completed.";
 
-  add_filters(root->FirstChildElement("filters"));
-  if (!valid()) return;
+  if (!add_filters(root->FirstChildElement("filters"))) return false;
   add_emitter();
 
   if (allow_frame_dropping) {
@@ -67,12 +67,13 @@ void Engine::construct() {
   PAV_LOG(Info) << kTag << "Sorting filters.";
   if (!sort_graph()) {
     setValid(false);
-    return;
+    return false;
   }
   PAV_LOG(Info) << kTag << "Finished sorting filters.";
+  return true;
 }
 
-void Engine::add_filters(const tinyxml2::XMLElement* filters) {
+bool Engine::add_filters(const tinyxml2::XMLElement* filters) {
   PAV_LOG(Info) << kTag << "Adding filters.";
   const tinyxml2::XMLElement* element = filters ? filters->FirstChildElement("filter") : nullptr;
   for (int i = 0; element != nullptr; element = element->NextSiblingElement(), ++i) {
@@ -83,13 +84,14 @@ void Engine::add_filters(const tinyxml2::XMLElement* filters) {
     if (!filter) {
       PAV_LOG(Error) << kTag << "Loading filter " << i << " failed.";
       setValid(false);
-      return;
+      return false;
     }
     configured_filters_.push_back(filter.get());
     add_node(std::move(filter));
     PAV_LOG(Info) << kTag << "Loading filter " << i << " completed.";
   }
   PAV_LOG(Info) << kTag << "Finished adding filters.";
+  return true;
 }
 
 void Engine::add_emitter() {

@@ -112,8 +112,9 @@ class Engine : public Processor, public FilterHost {
   bool wait_until_idle(std::chrono::milliseconds timeout);
 
  private:
-  void construct();
-  void add_filters(const tinyxml2::XMLElement* filters);
+  // False when construction stopped early (the engine is then invalid).
+  bool construct();
+  bool add_filters(const tinyxml2::XMLElement* filters);
   void add_emitter();
   void connect_all(const tinyxml2::XMLElement* connections);
   void connect(const std::string& text, bool desync);
