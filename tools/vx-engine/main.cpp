@@ -24,6 +24,7 @@
 #include "realtime/filters/muxer.h"
 #include "realtime/filters/splitter.h"
 #include "realtime/offline_runner.h"
+#include "realtime/resource_manager.h"
 #include "realtime/stream_settings.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
@@ -73,10 +74,12 @@ void register_if_missing(const std::string& type) {
   if (!ResourceManager::isTypeRegistered(type)) ResourceManager::registerType(type, [] { return std::make_unique<T>(); });
 }
 
-// Every type the system knows, and at least those a pass-through engine
-// needs in case the catalog does not name them yet.
+// Every type the system knows, with the realtime manager that builds
+// filters, as the library sets them up; and at least the types a
+// pass-through engine needs in case the catalog does not name them yet.
 void register_types() {
   registerBuiltinTypes();
+  ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
   register_if_missing<realtime::Engine>("engine");
   register_if_missing<realtime::DebugPassThru>("rt_debugpt");
   register_if_missing<realtime::Splitter>("rt_split");
