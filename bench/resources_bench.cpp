@@ -2,10 +2,9 @@
 // loading a scrambled XML entry from an archive, and packing an archive.
 
 #include <benchmark/benchmark.h>
+#include <tinyxml2.h>
 
 #include <string>
-
-#include <tinyxml2.h>
 
 #include "resources/archive_packer.h"
 #include "resources/attribute_scrambler.h"
@@ -18,7 +17,8 @@ namespace {
 std::string rigText(int nodes) {
   std::string text = "<rig name='face'>";
   for (int i = 0; i < nodes; ++i) {
-    text += "<node name='node_" + std::to_string(i) + "' weight='0.125000' min='-1.000000' max='1.000000'/>";
+    text += "<node name='node_" + std::to_string(i) +
+            "' weight='0.125000' min='-1.000000' max='1.000000'/>";
   }
   return text + "</rig>";
 }
@@ -45,8 +45,9 @@ void loadScrambledEntry(benchmark::State& state) {
 BENCHMARK(loadScrambledEntry)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void packArchive(benchmark::State& state) {
-  const std::map<std::string, std::string> entries = {{"face.ctr", rigText(static_cast<int>(state.range(0)))},
-                                                      {"model.bin", std::string(1 << 16, 'b')}};
+  const std::map<std::string, std::string> entries = {
+      {"face.ctr", rigText(static_cast<int>(state.range(0)))},
+      {"model.bin", std::string(1 << 16, 'b')}};
   for (auto _ : state) benchmark::DoNotOptimize(pavilion::packEntries(entries));
 }
 BENCHMARK(packArchive)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);

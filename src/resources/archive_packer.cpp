@@ -1,11 +1,11 @@
 #include "resources/archive_packer.h"
 
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
-
-#include <tinyxml2.h>
 
 #include "resources/attribute_scrambler.h"
 #include "resources/file_status.h"
@@ -23,7 +23,8 @@ std::unique_ptr<tinyxml2::XMLDocument> parseXml(const std::string& bytes) {
   bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   if (!bom && (first == std::string::npos || bytes[first] != '<')) return nullptr;
   auto document = std::make_unique<tinyxml2::XMLDocument>();
-  if (document->Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS || document->RootElement() == nullptr) {
+  if (document->Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS ||
+      document->RootElement() == nullptr) {
     return nullptr;
   }
   return document;
@@ -48,7 +49,8 @@ std::shared_ptr<ResourceArchive> openArchive(const fs::path& archive) {
   std::error_code ec;
   if (!fs::is_regular_file(archive, ec)) throw ArchiveError(archive.string() + ": no such file");
   auto opened = std::make_shared<ResourceArchive>(archive.string());
-  if (!opened->readerOpen()) throw ArchiveError(archive.string() + " is not a readable ZIP archive");
+  if (!opened->readerOpen())
+    throw ArchiveError(archive.string() + " is not a readable ZIP archive");
   return opened;
 }
 
@@ -131,7 +133,8 @@ void unpackArchive(const fs::path& archive, const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) throw ArchiveError("cannot create folder " + folder.string());
   for (const std::string& name : names) {
     if (!isSafeEntryName(name) || !isInside(folder / name, folder)) {
-      throw ArchiveError("refusing entry " + name + ": it would be written outside " + folder.string());
+      throw ArchiveError("refusing entry " + name + ": it would be written outside " +
+                         folder.string());
     }
   }
   for (const std::string& name : names) {
@@ -153,11 +156,15 @@ void unpackArchive(const fs::path& archive, const fs::path& folder) {
       throw ArchiveError("entry " + name + ": " + e.what());
     }
     fs::create_directories(target.parent_path(), ec);
-    if (ec) throw ArchiveError("cannot create folder " + target.parent_path().string() + ": " + ec.message());
+    if (ec)
+      throw ArchiveError("cannot create folder " + target.parent_path().string() + ": " +
+                         ec.message());
     writeWholeFile(target, plain.data(), plain.size());
   }
 }
 
-std::vector<std::string> listArchive(const fs::path& archive) { return openArchive(archive)->names(); }
+std::vector<std::string> listArchive(const fs::path& archive) {
+  return openArchive(archive)->names();
+}
 
 }  // namespace pavilion

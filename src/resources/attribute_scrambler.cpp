@@ -1,9 +1,9 @@
 #include "resources/attribute_scrambler.h"
 
+#include <tinyxml2.h>
+
 #include <array>
 #include <random>
-
-#include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
 
@@ -20,10 +20,17 @@ std::minstd_rand& saltGenerator() {
   return generator;
 }
 
-int alphabetIndex(char c) {
-  std::size_t at = kAlphabet.find(c);
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
+// Position of each byte value in the alphabet, -1 for bytes outside it.
+constexpr std::array<std::int8_t, 256> kAlphabetIndex = [] {
+  std::array<std::int8_t, 256> index{};
+  index.fill(-1);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    index[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  }
+  return index;
+}();
+
+int alphabetIndex(char c) { return kAlphabetIndex[static_cast<unsigned char>(c)]; }
 
 // The running key: one byte per position, a linear congruential sequence
 // started from the salt.
@@ -96,7 +103,8 @@ void forEachAttribute(tinyxml2::XMLElement* element, bool isRoot, Transform&& tr
     if (isRoot && (name == kObfAttribute || name == kVersionAttribute)) continue;
     if (!transform(const_cast<tinyxml2::XMLAttribute*>(a))) return;
   }
-  for (auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+  for (auto* child = element->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
     forEachAttribute(child, false, transform);
   }
 }
@@ -126,7 +134,8 @@ std::optional<std::string> unscrambleText(std::string_view scrambled) {
   if (!mixed) return std::nullopt;
   KeyStream key(static_cast<unsigned>(salt));
   for (std::size_t i = 0; i < mixed->size(); ++i) {
-    std::uint8_t b = rotateRight(static_cast<std::uint8_t>((*mixed)[i]), rotation(i, static_cast<unsigned>(salt)));
+    std::uint8_t b = rotateRight(static_cast<std::uint8_t>((*mixed)[i]),
+                                 rotation(i, static_cast<unsigned>(salt)));
     (*mixed)[i] = static_cast<char>(b ^ key.next());
   }
   return mixed;
@@ -153,8 +162,10 @@ bool unscrambleDocument(tinyxml2::XMLDocument& document) {
   bool ok = true;
   forEachAttribute(root, true, [&ok](tinyxml2::XMLAttribute* a) {
     std::optional<std::string> plain = unscrambleText(a->Value());
-    if (!plain) ok = false;
-    else a->SetAttribute(plain->c_str());
+    if (!plain)
+      ok = false;
+    else
+      a->SetAttribute(plain->c_str());
     return ok;
   });
   if (ok) root->SetAttribute(kObfAttribute, "false");

@@ -66,7 +66,8 @@ std::size_t readRealType(std::istream& in) {
 }
 
 template <class T>
-std::vector<T> readReals(std::istream& in, std::int64_t count, std::size_t storedSize, const char* what) {
+std::vector<T> readReals(std::istream& in, std::int64_t count, std::size_t storedSize,
+                         const char* what) {
   checkSize(in, count, storedSize, what);
   std::vector<T> values(static_cast<std::size_t>(count));
   if (storedSize == sizeof(T)) {

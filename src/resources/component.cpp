@@ -1,13 +1,12 @@
 #include "resources/component.h"
 
 #include <cxxabi.h>
+#include <tinyxml2.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <typeinfo>
-
-#include <tinyxml2.h>
 
 #include "resources/resource_manager.h"
 
@@ -21,8 +20,8 @@ std::int32_t idCounter = 0;
 
 std::string demangle(const char* mangled) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void*)> text(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   return status == 0 && text ? std::string(text.get()) : std::string(mangled);
 }
 
@@ -64,7 +63,8 @@ std::string Component::typeName() const {
   std::string name = demangle(typeid(*this).name());
   // Classes private to one source file read as if they had no namespace.
   const std::string anonymous = "(anonymous namespace)::";
-  for (std::size_t at; (at = name.find(anonymous)) != std::string::npos;) name.erase(at, anonymous.size());
+  for (std::size_t at; (at = name.find(anonymous)) != std::string::npos;)
+    name.erase(at, anonymous.size());
   // Template arguments may hold "::" too; only the leading qualifier counts.
   std::size_t end = name.find('<');
   std::size_t colons = name.substr(0, end).find("::");

@@ -1,5 +1,6 @@
 #include "resources/resource_archive.h"
 
+#include <tinyxml2.h>
 #include <zip.h>
 
 #include <atomic>
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
-
-#include <tinyxml2.h>
 
 #include "logging/log.h"
 #include "resources/attribute_scrambler.h"
@@ -175,7 +174,8 @@ FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes)
   }
   zip_file_t* file = zip_fopen_index(reader_->zip, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) {
-    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": " << zip_strerror(reader_->zip);
+    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": "
+                   << zip_strerror(reader_->zip);
     return kStatusReadFailed;
   }
   std::string data(static_cast<std::size_t>(stat.size), '\0');
@@ -240,7 +240,8 @@ FileStatus ResourceArchive::addEntry(const std::string& name, const std::string&
   }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), copy != nullptr ? 1 : 0, &error);
+  zip_source_t* source =
+      zip_source_buffer_create(copy, bytes.size(), copy != nullptr ? 1 : 0, &error);
   zip_error_fini(&error);
   if (source == nullptr) {
     std::free(copy);
@@ -288,10 +289,12 @@ bool ResourceArchive::mergeInput() {
       bool replaced = false;
       for (const std::string& w : written_) replaced = replaced || equalIgnoringCase(w, name);
       if (replaced) continue;
-      zip_source_t* source = zip_source_zip(writer_->zip, reader_->zip, index, ZIP_FL_COMPRESSED, 0, -1);
+      zip_source_t* source =
+          zip_source_zip(writer_->zip, reader_->zip, index, ZIP_FL_COMPRESSED, 0, -1);
       if (source == nullptr) return false;
       if (zip_file_add(writer_->zip, name, source, 0) < 0) {
-        PAV_LOG(Error) << "ResourceArchive: cannot copy " << name << ": " << zip_strerror(writer_->zip);
+        PAV_LOG(Error) << "ResourceArchive: cannot copy " << name << ": "
+                       << zip_strerror(writer_->zip);
         zip_source_free(source);
         return false;
       }

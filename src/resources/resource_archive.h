@@ -31,8 +31,7 @@ void setRequireScrambledXml(bool required);
 bool requireScrambledXml();
 
 // Always owned through a shared pointer: the paths it finds share it.
-class ResourceArchive : public ResourceGroup,
-                        public std::enable_shared_from_this<ResourceArchive> {
+class ResourceArchive : public ResourceGroup, public std::enable_shared_from_this<ResourceArchive> {
  public:
   // No input; an empty output archive.
   ResourceArchive();

@@ -29,8 +29,8 @@ TypeTable& typeTable() {
 }
 
 bool allDigits(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // Restores the build path when a build ends, also when a constructor throws;
@@ -38,7 +38,9 @@ bool allDigits(const std::string& text) {
 // they found it.
 class BuildPathScope {
  public:
-  BuildPathScope(ResourcePath& slot, const ResourcePath& path) : slot_(slot), saved_(slot) { slot_ = path; }
+  BuildPathScope(ResourcePath& slot, const ResourcePath& path) : slot_(slot), saved_(slot) {
+    slot_ = path;
+  }
   ~BuildPathScope() { slot_ = saved_; }
   BuildPathScope(const BuildPathScope&) = delete;
   BuildPathScope& operator=(const BuildPathScope&) = delete;
@@ -134,7 +136,8 @@ ResourcePath ResourceManager::resolve(const std::string& request) {
 
 std::unique_ptr<Component> ResourceManager::createByType(const std::string&) { return nullptr; }
 
-std::unique_ptr<Component> ResourceManager::createRegistered(const ResourcePath& path, const std::string& type) {
+std::unique_ptr<Component> ResourceManager::createRegistered(const ResourcePath& path,
+                                                             const std::string& type) {
   Factory factory;
   {
     TypeTable& table = typeTable();

@@ -1,11 +1,11 @@
 #include "resources/resource_path.h"
 
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-
-#include <tinyxml2.h>
 
 #include "resources/resource_archive.h"
 #include "resources/xml_file_format.h"
@@ -44,7 +44,8 @@ void ResourcePath::setPath(const std::string& fullPath) {
 void ResourcePath::setFileName(const std::string& fileName) {
   std::size_t slash = fileName.rfind(kPathSeparator);
   std::size_t dot = fileName.rfind('.');
-  if (dot != std::string::npos && slash != std::string::npos && dot < slash) dot = std::string::npos;
+  if (dot != std::string::npos && slash != std::string::npos && dot < slash)
+    dot = std::string::npos;
   name_ = fileName.substr(0, dot);
   if (dot != std::string::npos) setExtension(lowerCase(fileName.substr(dot + 1)));
 }
@@ -127,7 +128,8 @@ std::shared_ptr<std::ostream> ResourcePath::outputStream() const {
   return archive_ ? archive_->outputStream(fullName()) : output_;
 }
 
-FileStatus ResourcePath::loadXml(tinyxml2::XMLDocument& document, std::uint32_t minimumVersion) const {
+FileStatus ResourcePath::loadXml(tinyxml2::XMLDocument& document,
+                                 std::uint32_t minimumVersion) const {
   if (archive_) return archive_->loadXml(fullName(), document, minimumVersion);
   document.LoadFile(fullPath().c_str());
   if (FileStatus status = requireRoot(document, fullName()); status != kStatusOk) return status;
@@ -137,7 +139,8 @@ FileStatus ResourcePath::loadXml(tinyxml2::XMLDocument& document, std::uint32_t 
 FileStatus ResourcePath::saveXml(tinyxml2::XMLDocument& document) const {
   if (archive_) return archive_->saveXml(fullName(), document);
   stampVersion(document);
-  return document.SaveFile(fullPath().c_str()) == tinyxml2::XML_SUCCESS ? kStatusOk : kStatusWriteFailed;
+  return document.SaveFile(fullPath().c_str()) == tinyxml2::XML_SUCCESS ? kStatusOk
+                                                                        : kStatusWriteFailed;
 }
 
 }  // namespace pavilion

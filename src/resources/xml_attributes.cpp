@@ -1,11 +1,11 @@
 #include "resources/xml_attributes.h"
 
+#include <tinyxml2.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-
-#include <tinyxml2.h>
 
 namespace pavilion {
 
@@ -53,7 +53,8 @@ void writeBoolAttribute(tinyxml2::XMLElement* element, const char* name, bool va
   element->SetAttribute(name, value ? "true" : "false");
 }
 
-void writeStringAttribute(tinyxml2::XMLElement* element, const char* name, const std::string& value) {
+void writeStringAttribute(tinyxml2::XMLElement* element, const char* name,
+                          const std::string& value) {
   element->SetAttribute(name, value.c_str());
 }
 

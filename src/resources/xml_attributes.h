@@ -20,6 +20,7 @@ std::string readStringAttribute(const tinyxml2::XMLElement* element, const char*
 void writeIntAttribute(tinyxml2::XMLElement* element, const char* name, int value);
 void writeRealAttribute(tinyxml2::XMLElement* element, const char* name, double value);
 void writeBoolAttribute(tinyxml2::XMLElement* element, const char* name, bool value);
-void writeStringAttribute(tinyxml2::XMLElement* element, const char* name, const std::string& value);
+void writeStringAttribute(tinyxml2::XMLElement* element, const char* name,
+                          const std::string& value);
 
 }  // namespace pavilion

@@ -40,7 +40,8 @@ void stampVersion(tinyxml2::XMLDocument& document) {
 std::string printXml(const tinyxml2::XMLDocument& document) {
   tinyxml2::XMLPrinter printer;
   document.Print(&printer);
-  return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+  return std::string(printer.CStr(),
+                     static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
 }
 
 }  // namespace pavilion

@@ -1,11 +1,10 @@
 #include "resources/archive_packer.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cstdlib>
 #include <map>
-
-#include <tinyxml2.h>
 
 #include "resources/resource_archive.h"
 #include "resources/resource_path.h"
@@ -23,7 +22,9 @@ const std::string kRig =
 std::map<std::string, std::string> folderContents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).generic_string()] = test::readFile(entry.path());
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(folder).generic_string()] =
+          test::readFile(entry.path());
   }
   return files;
 }
@@ -87,13 +88,16 @@ TEST(ArchivePacker, StampsOnlyDocumentsWithoutVersion) {
 }
 
 TEST(ArchivePacker, EntryNamesOutsideTheFolderAreRefused) {
-  for (std::string name : {"../evil.txt", "/abs.txt", "a/../../evil.txt", "ok/..\\..\\evil.txt", "\\evil.txt"}) {
+  for (std::string name :
+       {"../evil.txt", "/abs.txt", "a/../../evil.txt", "ok/..\\..\\evil.txt", "\\evil.txt"}) {
     EXPECT_FALSE(isSafeEntryName(name)) << name;
     test::TempFolder work;
     std::vector<std::uint8_t> bytes = archiveWithNames({"good.txt", name});
     test::writeFile(work.path() / "bad.zip", std::string(bytes.begin(), bytes.end()));
-    EXPECT_THROW(unpackArchive(work.path() / "bad.zip", work.path() / "out" / "x"), ArchiveError) << name;
-    EXPECT_FALSE(fs::exists(work.path() / "out" / "x" / "good.txt")) << "nothing written for " << name;
+    EXPECT_THROW(unpackArchive(work.path() / "bad.zip", work.path() / "out" / "x"), ArchiveError)
+        << name;
+    EXPECT_FALSE(fs::exists(work.path() / "out" / "x" / "good.txt"))
+        << "nothing written for " << name;
     EXPECT_FALSE(fs::exists(work.path() / "evil.txt"));
     EXPECT_FALSE(fs::exists(work.path() / "out" / "evil.txt"));
   }
@@ -132,7 +136,8 @@ class VxPackTool : public testing::Test {
     if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "vx-pack has not been built";
   }
   int run(const std::string& arguments) {
-    std::string command = tool.string() + " " + arguments + " >'" + (work.path() / "stdout").string() + "' 2>'" +
+    std::string command = tool.string() + " " + arguments + " >'" +
+                          (work.path() / "stdout").string() + "' 2>'" +
                           (work.path() / "stderr").string() + "'";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,7 +1,6 @@
 #include "resources/attribute_scrambler.h"
 
 #include <gtest/gtest.h>
-
 #include <tinyxml2.h>
 
 #include "resources/resource_archive.h"
@@ -11,7 +10,8 @@ namespace pavilion {
 namespace {
 
 bool safeInAttribute(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
 }
 
 std::string everyByte() {
@@ -21,14 +21,20 @@ std::string everyByte() {
 }
 
 TEST(AttributeScrambler, EveryByteRoundTripsThroughSafeText) {
-  std::vector<std::string> values = {"", "0", "true", "1.500000", everyByte(),
-                                     "Gesichtsausdruck \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80",
-                                     std::string(1000, 'a')};
+  std::vector<std::string> values = {
+      "",
+      "0",
+      "true",
+      "1.500000",
+      everyByte(),
+      "Gesichtsausdruck \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80",
+      std::string(1000, 'a')};
   for (int b = 0; b < 256; ++b) values.push_back(std::string(3, static_cast<char>(b)));
   for (const std::string& plain : values) {
     std::string scrambled = scrambleText(plain);
     ASSERT_FALSE(scrambled.empty());
-    for (char c : scrambled) ASSERT_TRUE(safeInAttribute(c)) << "byte " << int(static_cast<unsigned char>(c));
+    for (char c : scrambled)
+      ASSERT_TRUE(safeInAttribute(c)) << "byte " << int(static_cast<unsigned char>(c));
     if (plain.size() > 2) {
       EXPECT_EQ(scrambled.find(plain), std::string::npos);
     }
@@ -49,7 +55,9 @@ TEST(AttributeScrambler, SeedMakesOutputRepeatableAndSaltVaries) {
 }
 
 TEST(AttributeScrambler, RefusesTextThatIsNotScrambled) {
-  for (std::string bad : {"", "ab", "ab=c", "abcdef", "a b", "a\"bc", "\xC3\xA4" "bc"}) {
+  for (std::string bad : {"", "ab", "ab=c", "abcdef", "a b", "a\"bc",
+                          "\xC3\xA4"
+                          "bc"}) {
     EXPECT_FALSE(unscrambleText(bad).has_value()) << bad;
   }
 }
@@ -98,7 +106,8 @@ TEST(AttributeScrambler, ValuesSurviveArchiveSaveAndLoad) {
   tinyxml2::XMLDocument loaded;
   ASSERT_EQ(ResourcePath("values.txt", reader).loadXml(loaded, 0), kStatusOk);
   std::size_t i = 0;
-  for (auto* v = loaded.RootElement()->FirstChildElement("v"); v != nullptr; v = v->NextSiblingElement("v"), ++i) {
+  for (auto* v = loaded.RootElement()->FirstChildElement("v"); v != nullptr;
+       v = v->NextSiblingElement("v"), ++i) {
     ASSERT_LT(i, plain.size());
     EXPECT_EQ(std::string(v->Attribute("text")), plain[i]) << "value " << i;
   }

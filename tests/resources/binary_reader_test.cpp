@@ -11,14 +11,21 @@ namespace {
 // Little-endian building blocks of the encoding.
 class Bytes {
  public:
-  Bytes& text(const std::string& t) { data_ += t; return *this; }
-  Bytes& byte(int b) { data_ += static_cast<char>(b); return *this; }
+  Bytes& text(const std::string& t) {
+    data_ += t;
+    return *this;
+  }
+  Bytes& byte(int b) {
+    data_ += static_cast<char>(b);
+    return *this;
+  }
   Bytes& integer(std::int64_t value, int width) {
     byte(width);
     return raw(value, width);
   }
   Bytes& raw(std::int64_t value, int width) {
-    for (int i = 0; i < width; ++i) byte(static_cast<int>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff));
+    for (int i = 0; i < width; ++i)
+      byte(static_cast<int>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff));
     return *this;
   }
   template <class T>
@@ -55,8 +62,9 @@ TEST(BinaryReader, KeysAndMarker) {
   EXPECT_EQ(named.get(), 'B');
   auto longest = Bytes().text(std::string(99, 'k')).byte(0).stream();
   EXPECT_EQ(readKey(longest).size(), 99u);
-  EXPECT_EQ(errorOf([](std::istream& in) { readKey(in); }, Bytes().text(std::string(100, 'k')).byte(0)),
-            "File does not contain binary data.\n");
+  EXPECT_EQ(
+      errorOf([](std::istream& in) { readKey(in); }, Bytes().text(std::string(100, 'k')).byte(0)),
+      "File does not contain binary data.\n");
   EXPECT_EQ(errorOf([](std::istream& in) { readKey(in); }, Bytes().text("abc")),
             "File does not contain binary data.\n");
 }
@@ -72,7 +80,8 @@ TEST(BinaryReader, TokensEndAfterTheirSpace) {
 
 TEST(BinaryReader, IntegersOfEveryWidth) {
   const std::pair<std::int64_t, int> cases[] = {
-      {-5, 1}, {127, 1}, {-300, 2}, {32767, 2}, {-70000, 4}, {2147483647, 4}, {-1, 8}, {(std::int64_t{7} << 32) | 9, 8},
+      {-5, 1},     {127, 1},        {-300, 2}, {32767, 2},
+      {-70000, 4}, {2147483647, 4}, {-1, 8},   {(std::int64_t{7} << 32) | 9, 8},
   };
   for (auto [value, width] : cases) {
     auto in = Bytes().integer(value, width).stream();
@@ -93,7 +102,8 @@ TEST(BinaryReader, IntegersOfEveryWidth) {
 }
 
 TEST(BinaryReader, MatricesConvertBetweenStoredAndRequestedTypes) {
-  auto doubles = Bytes().text("DM ").integer(2, 1).integer(3, 8).reals<double>({1, 2, 3, 4, 5, 6.5}).stream();
+  auto doubles =
+      Bytes().text("DM ").integer(2, 1).integer(3, 8).reals<double>({1, 2, 3, 4, 5, 6.5}).stream();
   BinaryMatrix<float> f = readFloatMatrix(doubles);
   EXPECT_EQ(f.rows, 2);
   EXPECT_EQ(f.columns, 3);
@@ -136,10 +146,13 @@ TEST(BinaryReader, ErrorTexts) {
       // Shapes that cannot be right are refused before allocating.
       {matrix, Bytes().text("FM ").integer(-1, 4).integer(4, 4), "Matrix size out of range.\n"},
       {matrix, Bytes().text("DM ").integer(-2, 4).integer(-3, 4), "Matrix size out of range.\n"},
-      {matrix, Bytes().text("FM ").integer(1 << 30, 4).integer(1 << 30, 4), "Matrix size out of range.\n"},
-      {matrix, Bytes().text("FM ").integer(1000, 4).integer(1000, 4).reals<float>({1}), "Matrix size out of range.\n"},
+      {matrix, Bytes().text("FM ").integer(1 << 30, 4).integer(1 << 30, 4),
+       "Matrix size out of range.\n"},
+      {matrix, Bytes().text("FM ").integer(1000, 4).integer(1000, 4).reals<float>({1}),
+       "Matrix size out of range.\n"},
       {vector, Bytes().text("FV ").integer(-7, 4), "Vector size out of range.\n"},
-      {ints, Bytes().text("IV ").byte(8).raw(std::int64_t{1} << 40, 8), "Vector size out of range.\n"},
+      {ints, Bytes().text("IV ").byte(8).raw(std::int64_t{1} << 40, 8),
+       "Vector size out of range.\n"},
       {ints, Bytes().text("IV ").byte(4).raw(1000000, 4).raw(1, 4), "Vector size out of range.\n"},
       // Data that ends early.
       {matrix, Bytes().text("FM ").integer(1, 4), "Unexpected end of data.\n"},

@@ -1,12 +1,11 @@
 #include "resources/component.h"
 
 #include <gtest/gtest.h>
-
 #include <tinyxml2.h>
 
+#include "log_capture.h"
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
-#include "log_capture.h"
 #include "support/temp_folder.h"
 
 namespace pavilion {
@@ -17,7 +16,8 @@ class Note : public Component {
  public:
   Note() {
     tinyxml2::XMLDocument document;
-    if (loadXmlIfPresent(document, minimum)) text = readStringAttribute(document.RootElement(), "text", "");
+    if (loadXmlIfPresent(document, minimum))
+      text = readStringAttribute(document.RootElement(), "text", "");
     path().addExtension("note");
   }
   FileStatus save() override {
@@ -121,7 +121,8 @@ TEST_F(ComponentTest, VersionBelowMinimumIsRefused) {
     Note::minimum = 0;
     EXPECT_EQ(loaded != nullptr, c.loads) << c.root;
     if (!c.loads) {
-      EXPECT_NE(log.finish().find("File v.note is incompatible. (File version is "), std::string::npos);
+      EXPECT_NE(log.finish().find("File v.note is incompatible. (File version is "),
+                std::string::npos);
       EXPECT_NE(log.finish().find("Note: Loading of v.note failed."), std::string::npos);
     }
   }

@@ -1,10 +1,9 @@
 #include "resources/resource_archive.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cstring>
-
-#include <tinyxml2.h>
 
 #include "log_capture.h"
 #include "support/archive_builder.h"
@@ -67,9 +66,11 @@ TEST(ResourceArchive, DamagedEntryDataFailsToExtract) {
 // Every byte of a small archive damaged in turn: opening, listing, searching
 // and extracting fail cleanly or succeed, and never crash.
 TEST(ResourceArchive, DamageAnywhereIsHandled) {
-  const Bytes valid = test::buildArchive({{"rig.ctr", "<rig name='face'/>"}, {"a.txt", std::string(200, 'x')}});
+  const Bytes valid =
+      test::buildArchive({{"rig.ctr", "<rig name='face'/>"}, {"a.txt", std::string(200, 'x')}});
   for (std::size_t at = 0; at < valid.size(); ++at) {
-    for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xff}, static_cast<std::uint8_t>(valid[at] ^ 0x01)}) {
+    for (std::uint8_t value :
+         {std::uint8_t{0x00}, std::uint8_t{0xff}, static_cast<std::uint8_t>(valid[at] ^ 0x01)}) {
       Bytes damaged = valid;
       damaged[at] = value;
       auto archive = std::make_shared<ResourceArchive>(std::move(damaged));
@@ -99,8 +100,10 @@ TEST(ResourceArchive, HugeDeclaredEntryIsRefusedBeforeInflating) {
 }
 
 TEST(ResourceArchive, PatternIsCaseSensitiveAndNameLookupIsNot) {
-  auto archive = test::archiveOf({{"Voice.CTR", "a"}, {"rig.ctr", "b"}, {"voice.lstm_msynth.nnet", "c"}});
-  EXPECT_EQ(archive->names(), (std::vector<std::string>{"Voice.CTR", "rig.ctr", "voice.lstm_msynth.nnet"}));
+  auto archive =
+      test::archiveOf({{"Voice.CTR", "a"}, {"rig.ctr", "b"}, {"voice.lstm_msynth.nnet", "c"}});
+  EXPECT_EQ(archive->names(),
+            (std::vector<std::string>{"Voice.CTR", "rig.ctr", "voice.lstm_msynth.nnet"}));
   ResourcePath found = archive->find("*.ctr");
   EXPECT_EQ(found.fullName(), "rig.ctr");
   EXPECT_EQ(found.archive(), archive);
@@ -196,7 +199,8 @@ TEST(ResourceArchive, SaveToWithoutPathFailsForMemoryArchives) {
   auto archive = test::archiveOf({{"a.txt", "x"}});
   test::CapturedLog log;
   EXPECT_EQ(archive->saveTo(), kStatusWriteFailed);
-  EXPECT_NE(log.finish().find("ResourceArchive: Failed to initialize output file "), std::string::npos);
+  EXPECT_NE(log.finish().find("ResourceArchive: Failed to initialize output file "),
+            std::string::npos);
   EXPECT_FALSE(archive->readerOpen());
   EXPECT_FALSE(archive->writerOpen());
 }

@@ -1,10 +1,9 @@
 #include "resources/resource_manager.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <thread>
-
-#include <tinyxml2.h>
 
 #include "log_capture.h"
 #include "resources/xml_attributes.h"

@@ -83,7 +83,8 @@ TEST(ResourcePath, OpenWriteReadAndCloseOnDisk) {
 
   ResourcePath folderItself(folder.path().string() + "/");
   EXPECT_FALSE(folderItself.exists());
-  EXPECT_EQ(ResourcePath((folder.path() / "missing" / "x.txt").string()).open(kOpenWrite), kStatusWriteFailed);
+  EXPECT_EQ(ResourcePath((folder.path() / "missing" / "x.txt").string()).open(kOpenWrite),
+            kStatusWriteFailed);
 }
 
 }  // namespace
