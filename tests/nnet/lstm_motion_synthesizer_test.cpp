@@ -314,11 +314,11 @@ TEST_F(MotionSynthesizer, ADroppedStepWritesZerosAndKeepsTheState) {
   }
 }
 
-TEST_F(MotionSynthesizer, RefusesAFrameOfTheWrongSize) {
+TEST_F(MotionSynthesizer, ANarrowerFrameRunsZeroPadded) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
   LSTMMotionSynthesizer synthesizer;
   Harness harness(synthesizer);
-  EXPECT_THROW(harness.step({1, 2}), std::runtime_error);
+  EXPECT_EQ(harness.step({1, 2})->values, (std::vector<float>{5.5f, -2.0f}));
 }
 
 TEST_F(MotionSynthesizer, IsInvalidWithoutAUsableMainNetwork) {

@@ -1,0 +1,121 @@
+// Speech through a whole engine: source -> MFCC -> CMVN -> pass-through ->
+// motion synthesiser -> pass-through, run offline with a generated network.
+// The recorded motion must be what the network equations give for the
+// recorded normalised frames.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "nnet/lstm_motion_synthesizer.h"
+#include "nnet/support/reference_lstm.h"
+#include "realtime/engine.h"
+#include "realtime/filters/cmvn_stats_writer.h"
+#include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/mfcc_extractor.h"
+#include "realtime/filters/normalizer.h"
+#include "realtime/filters/speech_sample.h"
+#include "realtime/offline_runner.h"
+#include "realtime/resource_manager.h"
+#include "support/nnet_writer.h"
+
+namespace pavilion::test {
+namespace {
+
+using realtime::DebugPassThru;
+using realtime::Engine;
+using realtime::LSTMMotionSynthesizer;
+using realtime::MFCCExtractor;
+using realtime::Normalizer;
+using realtime::ResourceManager;
+
+const char* kEngine = R"(<engine>
+  <filters>
+    <filter type="rt_mfcc"/>
+    <filter type="rt_norm" config="voice"/>
+    <filter type="rt_debugpt"/>
+    <filter type="rt_lstm_msynth" config="voice"/>
+    <filter type="rt_debugpt"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,audio</connection>
+    <connection>1,mfcc,2,unnormalized_input</connection>
+    <connection>2,normalized_output,3,input</connection>
+    <connection>3,output,4,normalized_mfcc</connection>
+    <connection>4,motion,5,input</connection>
+  </connections>
+</engine>)";
+
+constexpr int kTargets = 6;
+const std::vector<int> kSplice{-2, -1, 0, 1, 2};
+
+class MotionEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
+    ResourceManager::registerFilter<Normalizer>("rt_norm");
+    ResourceManager::registerFilter<DebugPassThru>("rt_debugpt");
+    ResourceManager::registerFilter<LSTMMotionSynthesizer>("rt_lstm_msynth");
+    pavilion::ResourceManager::registerType("engine", [] { return std::make_unique<Engine>(); });
+    manager = std::make_shared<ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager);
+
+    std::mt19937 random(51);
+    lstm = randomLstm(random, 65, 16, 0.3f);
+    affine = randomMatrix(random, kTargets, 16, 1.0f);
+    bias = randomVector(random, kTargets, 0.1f);
+    std::vector<std::string> targets;
+    for (int k = 0; k < kTargets; ++k) targets.push_back("muscle" + std::to_string(k));
+    const std::string network =
+        NnetWriter().begin().splice(13, kSplice).lstm(lstm).affine(affine, bias).end().targets(targets).bytes();
+    offer_entries(*manager, {{"voice.m.engine", kEngine},
+                             {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
+                             {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0),
+                                                                 std::vector<double>(13, 4.0), 50)},
+                             {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth energy_scale="0.5"/>)"},
+                             {"voice.lstm_msynth.nnet", network}});
+  }
+  void TearDown() override {
+    pavilion::ResourceManager::setInstance(nullptr);
+    pavilion::ResourceManager::unregisterType("engine");
+  }
+
+  std::shared_ptr<ResourceManager> manager;
+  LstmWeights lstm;
+  DenseMatrix affine;
+  std::vector<float> bias;
+};
+
+TEST_F(MotionEngine, TurnsSpeechIntoMotionFrames) {
+  auto engine = manager->load<Engine>("*.m.engine");
+  ASSERT_NE(engine, nullptr);
+  const auto speech = load_speech_16k();
+  const auto recordings = realtime::run_offline(*engine, std::vector<float>(speech.begin(), speech.end()), 16000);
+  ASSERT_EQ(recordings.size(), 2u);
+  const RegularTimeSeries& normalised = *recordings[0].series;
+  const RegularTimeSeries& motion = *recordings[1].series;
+  ASSERT_EQ(normalised.channelCount(), 13u);
+  ASSERT_EQ(motion.channelCount(), static_cast<std::size_t>(kTargets));
+  ASSERT_GT(normalised.length(), 100);
+  // The splice holds back two frames.
+  ASSERT_EQ(motion.length(), normalised.length() - 2);
+
+  std::vector<std::vector<float>> inputs;
+  for (std::int32_t n = 0; n < normalised.length(); ++n) {
+    std::vector<float> frame(13);
+    for (int j = 0; j < 13; ++j) frame[j] = static_cast<float>(normalised.value(j, n));
+    frame[0] *= 0.5f;  // energy_scale
+    inputs.push_back(frame);
+  }
+  ReferenceLstm cells(lstm);
+  const auto joined = referenceSplice(inputs, kSplice);
+  for (std::int32_t n = 0; n < motion.length(); ++n) {
+    const auto expected = referenceAffine(affine, bias, cells.step(joined[static_cast<std::size_t>(n)]));
+    for (int k = 0; k < kTargets; ++k) {
+      ASSERT_NEAR(motion.value(k, n), expected[k], 1e-4) << "frame " << n << " target " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pavilion::test
