@@ -6,6 +6,8 @@
 
 #include "realtime/engine_fixture.h"
 #include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/muxer.h"
+#include "realtime/filters/splitter.h"
 #include "realtime/offline_runner.h"
 #include "realtime/stream_settings.h"
 
@@ -102,6 +104,32 @@ TEST_F(OfflinePassThru, AFailingFilterEndsTheRunWithItsMessage) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "a filter failed: thrower failed");
   }
+}
+
+TEST_F(OfflinePassThru, SplitAndMuxedAgainThroughNumberedPins) {
+  types.add<realtime::Splitter>("rt_split");
+  types.add<realtime::Muxer>("rt_mux");
+  const EngineConfig config{{"rt_split", "rt_mux", "rt_debugpt"},
+                            {"0,resampled_audio,1,input", "1,output_1,2,input_1", "1,output_0,2,input_0",
+                             "2,output,3,input"}};
+  auto built = build_engine(config);
+  ASSERT_TRUE(built);
+  const std::vector<float> samples = noise(3 * 160);
+  const auto recordings = realtime::run_offline(*built, samples, 16000);
+  const RegularTimeSeries& series = *recordings.at(0).series;
+  EXPECT_EQ(recordings[0].filter_index, 2u);
+  ASSERT_EQ(series.channelCount(), 320u);  // unnamed channels never merge
+  ASSERT_EQ(series.length(), 3);
+  for (std::int32_t f = 0; f < 3; ++f)
+    for (std::size_t c = 0; c < 160; ++c) {
+      ASSERT_EQ(static_cast<float>(series.value(c, f)), samples[f * 160 + c]);
+      ASSERT_EQ(static_cast<float>(series.value(c + 160, f)), samples[f * 160 + c]);
+    }
+}
+
+TEST_F(OfflinePassThru, NumberedPinNamesWithoutANumberEndConstruction) {
+  types.add<realtime::Splitter>("rt_split");
+  EXPECT_THROW(build_engine(EngineConfig{{"rt_split", "rt_debugpt"}, {"1,output_x,2,input"}}), std::invalid_argument);
 }
 
 TEST(RecordingCsv, NamesUnnamedChannelsAndKeepsFullPrecision) {
