@@ -1,9 +1,44 @@
 #include "catalog/catalog.h"
 
+#include <memory>
+
+#include "nnet/lstm_motion_synthesizer.h"
+#include "realtime/engine.h"
+#include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/mfcc_extractor.h"
+#include "realtime/filters/muxer.h"
+#include "realtime/filters/normalizer.h"
+#include "realtime/filters/splitter.h"
+#include "realtime/resource_manager.h"
+#include "resources/resource_manager.h"
+#include "rig/control_rig.h"
+
 namespace pavilion {
 
+namespace {
+
+void registerComponents() {
+  registerControlRigType();
+  ResourceManager::registerType("engine", [] {
+    return std::unique_ptr<Component>(std::make_unique<realtime::Engine>());
+  });
+}
+
+void registerFilters() {
+  using realtime::ResourceManager;
+  ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
+  ResourceManager::registerFilter<realtime::LSTMMotionSynthesizer>("rt_lstm_msynth");
+  ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
+  ResourceManager::registerFilter<realtime::Muxer>("rt_mux");
+  ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
+  ResourceManager::registerFilter<realtime::Splitter>("rt_split");
+}
+
+}  // namespace
+
 void registerBuiltinTypes() {
-  // Component and filter types register here as their subsystems arrive.
+  registerComponents();
+  registerFilters();
 }
 
 }  // namespace pavilion

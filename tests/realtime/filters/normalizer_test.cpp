@@ -170,13 +170,17 @@ TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
   EXPECT_EQ(norm->statistics()->running().mean(), kMean);
 }
 
-TEST_F(NormalizerTest, RefusesAFrameOfAnotherDimension) {
+TEST_F(NormalizerTest, FitsAFrameOfAnotherDimensionToItsInput) {
   provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
   Normalizer norm;
-  auto wide = std::make_shared<FloatPin>("wide", Pin::Output, 5, std::vector<std::string>{});
-  ASSERT_TRUE(wide->connect(*norm.inputs()[1]));  // nameless pins connect at any dimension
-  wide->write(std::make_unique<Frame>(std::vector<float>(5, 1.0f)));
-  EXPECT_THROW(norm.step(), std::runtime_error);
+  test::FilterHarness harness(norm);
+  // Nameless pins connect at any dimension; the filter still normalises
+  // exactly the statistics' three channels.
+  harness.feed("unnormalized_input", std::vector<float>(5, 1.0f));
+  EXPECT_NO_THROW(harness.step());
+  auto out = harness.take("normalized_output");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->values.size(), 3u);
 }
 
 }  // namespace
