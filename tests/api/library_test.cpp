@@ -8,6 +8,8 @@
 #include "api/lifecycle.h"
 #include "api/registries.h"
 #include "logging/log.h"
+#include "realtime/resource_manager.h"
+#include "resources/resource_archive.h"
 #include "support/temp_folder.h"
 
 namespace pavilion {
@@ -133,6 +135,22 @@ TEST_F(Library, ShutdownDestroysStandaloneAndServerEntriesOnly) {
   EXPECT_FALSE(r.standalone.contains(standalone));
   EXPECT_EQ(VX_Initialize(), VX_OK);  // fresh registries
   EXPECT_EQ(alive, 0);
+}
+
+TEST_F(Library, InitialiseInstallsTheRealtimeResourceManager) {
+  ASSERT_EQ(VX_Initialize(), VX_OK);
+  auto first = ResourceManager::instance();
+  EXPECT_NE(dynamic_cast<realtime::ResourceManager*>(first.get()), nullptr);
+  EXPECT_TRUE(requireScrambledXml());
+  // The built-in types are known: a default rig and filters by type word.
+  EXPECT_TRUE(ResourceManager::isTypeRegistered("ctr"));
+  EXPECT_TRUE(ResourceManager::isTypeRegistered("engine"));
+  EXPECT_TRUE(realtime::ResourceManager::isFilterRegistered("rt_mfcc"));
+  EXPECT_FALSE(realtime::ResourceManager::isFilterRegistered("rt_cmvn"));
+  ASSERT_EQ(VX_Initialize(), VX_OK);  // a second call replaces the manager
+  EXPECT_NE(ResourceManager::instance(), first);
+  ASSERT_EQ(VX_Shutdown(), VX_OK);
+  EXPECT_NE(ResourceManager::instance(), first);
 }
 
 }  // namespace
