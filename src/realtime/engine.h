@@ -80,6 +80,9 @@ class Engine : public Processor, public FilterHost {
   // (without source and emitter).
   const std::vector<Filter*>& configured_filters() const { return configured_filters_; }
 
+  // Receives the message of a failed filter step, once per run of the loop,
+  // on the run loop's thread just before the loop ends; it must not stop or
+  // destroy the engine itself. Install it while the engine is stopped.
   void set_error_callback(ErrorCallback callback);
   const ErrorCallback& error_callback() const { return error_callback_; }
   // Replaces the pool by one of `workers` workers; the previous pool
