@@ -69,21 +69,11 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-template <class T>
-void register_if_missing(const std::string& type) {
-  if (!ResourceManager::isTypeRegistered(type)) ResourceManager::registerType(type, [] { return std::make_unique<T>(); });
-}
-
 // Every type the system knows, with the realtime manager that builds
-// filters, as the library sets them up; and at least the types a
-// pass-through engine needs in case the catalog does not name them yet.
+// filters, as the library sets them up.
 void register_types() {
   registerBuiltinTypes();
   ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
-  register_if_missing<realtime::Engine>("engine");
-  register_if_missing<realtime::DebugPassThru>("rt_debugpt");
-  register_if_missing<realtime::Splitter>("rt_split");
-  register_if_missing<realtime::Muxer>("rt_mux");
 }
 
 void load_archives(const std::vector<std::string>& paths) {
