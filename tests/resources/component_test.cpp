@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
 #include "support/temp_folder.h"

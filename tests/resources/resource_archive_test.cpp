@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/archive_builder.h"
 #include "support/temp_folder.h"
 #include "zip_check.h"

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "resources/xml_attributes.h"
 #include "support/archive_builder.h"
 #include "support/temp_folder.h"

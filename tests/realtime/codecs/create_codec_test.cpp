@@ -7,7 +7,7 @@
 #include "realtime/codecs/opus_codec.h"
 #include "realtime/codecs/property_value.h"
 #include "realtime/codecs/quantization_codec.h"
-#include "resources/log_capture.h"
+#include "support/log_capture.h"
 
 namespace pavilion::realtime {
 namespace {
