@@ -14,7 +14,7 @@ function(pavilion_add_library name)
   if(NOT sources)
     # A subsystem that has no code yet still gives its dependants a target.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
-    file(WRITE ${sources} "")
+    file(CONFIGURE OUTPUT ${sources} CONTENT "")
   endif()
   add_library(pavilion_${name} STATIC ${sources})
   target_include_directories(pavilion_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
