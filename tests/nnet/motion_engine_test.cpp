@@ -8,6 +8,7 @@
 #include <random>
 
 #include "nnet/lstm_motion_synthesizer.h"
+#include "nnet/support/motion_engine_config.h"
 #include "nnet/support/reference_lstm.h"
 #include "realtime/engine.h"
 #include "realtime/filters/cmvn_stats_writer.h"
@@ -29,22 +30,7 @@ using realtime::MFCCExtractor;
 using realtime::Normalizer;
 using realtime::ResourceManager;
 
-const char* kEngine = R"(<engine>
-  <filters>
-    <filter type="rt_mfcc"/>
-    <filter type="rt_norm" config="voice"/>
-    <filter type="rt_debugpt"/>
-    <filter type="rt_lstm_msynth" config="voice"/>
-    <filter type="rt_debugpt"/>
-  </filters>
-  <connections>
-    <connection>0,resampled_audio,1,audio</connection>
-    <connection>1,mfcc,2,unnormalized_input</connection>
-    <connection>2,normalized_output,3,input</connection>
-    <connection>3,output,4,normalized_mfcc</connection>
-    <connection>4,motion,5,input</connection>
-  </connections>
-</engine>)";
+const char* kEngine = test::kMotionEngineConfig;
 
 constexpr int kTargets = 6;
 const std::vector<int> kSplice{-2, -1, 0, 1, 2};

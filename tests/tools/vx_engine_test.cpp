@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "nnet/support/motion_engine_config.h"
 #include "nnet/support/reference_lstm.h"
 #include "realtime/filters/cmvn_stats_writer.h"
 #include "realtime/filters/reference_mfcc.h"
@@ -244,22 +245,7 @@ TEST(VxEngine, WritesMotionOfAGeneratedNetworkUnderItsTargetNames) {
       NnetWriter().begin().splice(13, splice).lstm(lstm).affine(affine, bias).end().targets(targets).bytes();
 
   TempFolder folder;
-  const fs::path archive = writeArchive(folder.path(), {{"voice.m.engine", R"(<engine>
-  <filters>
-    <filter type="rt_mfcc"/>
-    <filter type="rt_norm" config="voice"/>
-    <filter type="rt_debugpt"/>
-    <filter type="rt_lstm_msynth" config="voice"/>
-    <filter type="rt_debugpt"/>
-  </filters>
-  <connections>
-    <connection>0,resampled_audio,1,audio</connection>
-    <connection>1,mfcc,2,unnormalized_input</connection>
-    <connection>2,normalized_output,3,input</connection>
-    <connection>3,output,4,normalized_mfcc</connection>
-    <connection>4,motion,5,input</connection>
-  </connections>
-</engine>)"},
+  const fs::path archive = writeArchive(folder.path(), {{"voice.m.engine", kMotionEngineConfig},
                                                         {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
                                                         {"voice.cmvn_stats",
                                                          cmvn_stats_for(std::vector<double>(13, -2.0),
