@@ -34,8 +34,9 @@ std::filesystem::path logFolder();
 // True when a record of this severity would reach at least one sink.
 bool logEnabled(LogSeverityLevel level);
 
-// Writes one record; the thread prefix is added here.
-void writeLog(LogSeverityLevel level, std::string_view text);
+// Writes one record; the thread prefix is added here. Never throws: an
+// output that fails is reported once on standard error and skipped.
+void writeLog(LogSeverityLevel level, std::string_view text) noexcept;
 
 // "[" + calling thread id in hexadecimal + "]".
 std::string threadPrefix();

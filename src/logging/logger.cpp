@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "logging/log.h"
+#include "logging/output_failure_report.h"
 #include "platform/platform.h"
 
 namespace pavilion {
@@ -104,6 +105,7 @@ void addFileSink(const LogOptions& options) {
   auto sink = boost::make_shared<sinks::synchronous_sink<sinks::text_file_backend>>(backend);
   sink->set_formatter(lineFormat());
   sink->set_filter(severityAtMost(options.file_filter_severity));
+  sink->set_exception_handler(OutputFailureReport("the log file"));
   logging::core::get()->add_sink(sink);
 }
 
@@ -114,6 +116,7 @@ void addStderrSink(const LogOptions& options) {
   auto sink = boost::make_shared<sinks::synchronous_sink<sinks::text_ostream_backend>>(backend);
   sink->set_formatter(lineFormat());
   sink->set_filter(severityAtMost(options.stderr_filter_severity));
+  sink->set_exception_handler(OutputFailureReport("to standard error"));
   logging::core::get()->add_sink(sink);
 }
 
@@ -129,7 +132,18 @@ void addSyslogSink(const LogOptions& options) {
   auto sink = boost::make_shared<sinks::synchronous_sink<sinks::syslog_backend>>(backend);
   sink->set_formatter(expr::stream << expr::smessage);
   sink->set_filter(severityAtMost(options.syslog_filter_severity));
+  sink->set_exception_handler(OutputFailureReport("to the system log"));
   logging::core::get()->add_sink(sink);
+}
+
+// A sink that cannot be set up is left out, with the reason on standard
+// error; the others still work.
+void addSink(const char* what, void (*add)(const LogOptions&), const LogOptions& options) {
+  try {
+    add(options);
+  } catch (...) {
+    OutputFailureReport{what}();
+  }
 }
 
 // The highest severity value that some installed sink lets through; with no
@@ -152,9 +166,10 @@ void applyLocked(LoggerState& state, const LogOptions& options) {
   auto core = logging::core::get();
   state.active = options;
   core->remove_all_sinks();
-  if (options.activate_file_logging) addFileSink(options);
-  if (options.activate_stderr_logging) addStderrSink(options);
-  if (options.activate_syslog_logging) addSyslogSink(options);
+  core->set_exception_handler(OutputFailureReport("a log record"));
+  if (options.activate_file_logging) addSink("the log file", addFileSink, options);
+  if (options.activate_stderr_logging) addSink("to standard error", addStderrSink, options);
+  if (options.activate_syslog_logging) addSink("to the system log", addSyslogSink, options);
   logging::add_common_attributes();
   core->set_logging_enabled(options.activate_logging);
   state.maxSeverity.store(options.activate_logging ? sinkCeiling(options) : -1,
@@ -200,10 +215,14 @@ std::string threadPrefix() {
   return out.str();
 }
 
-void writeLog(LogSeverityLevel level, std::string_view text) {
-  LoggerState& s = state();
-  if (!logEnabled(level)) return;
-  BOOST_LOG_SEV(s.logger, level) << threadPrefix() << text;
+void writeLog(LogSeverityLevel level, std::string_view text) noexcept {
+  try {
+    LoggerState& s = state();
+    if (!logEnabled(level)) return;
+    BOOST_LOG_SEV(s.logger, level) << threadPrefix() << text;
+  } catch (...) {
+    // Out of memory while formatting: the record is lost, the host goes on.
+  }
 }
 
 }  // namespace pavilion
