@@ -3,9 +3,9 @@
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/function_group.h"
-#include "rig/object.h"
-#include "rig/scalar.h"
+#include "rig/functions/function_group.h"
+#include "rig/objects/object.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "rig/node_ports.h"
+#include "rig/nodes/node_ports.h"
 #include "rig/rig_section.h"
 
 namespace pavilion {

@@ -5,9 +5,9 @@
 #include "logging/log.h"
 #include "resources/resource_manager.h"
 #include "rig/base_rig.h"
-#include "rig/control_node_factory.h"
+#include "rig/nodes/control_node_factory.h"
 #include "rig/control_rig_root.h"
-#include "rig/muscle.h"
+#include "rig/muscles/muscle.h"
 #include "rig/muscle_rig.h"
 #include "rig/rig_lifetime.h"
 

@@ -3,14 +3,14 @@
 #include <tinyxml2.h>
 
 #include "rig/base_rig.h"
-#include "rig/control_node_factory.h"
+#include "rig/nodes/control_node_factory.h"
 #include "rig/evaluation_generation.h"
-#include "rig/function_group.h"
-#include "rig/muscle.h"
-#include "rig/muscle_array.h"
+#include "rig/functions/function_group.h"
+#include "rig/muscles/muscle.h"
+#include "rig/muscles/muscle_array.h"
 #include "rig/muscle_rig.h"
-#include "rig/node_lists.h"
-#include "rig/node_lookup.h"
+#include "rig/nodes/node_lists.h"
+#include "rig/nodes/node_lookup.h"
 
 namespace pavilion {
 

@@ -3,10 +3,10 @@
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/frame_coupling.h"
-#include "rig/function_group.h"
-#include "rig/muscle_array.h"
-#include "rig/scalar.h"
+#include "rig/muscles/frame_coupling.h"
+#include "rig/functions/function_group.h"
+#include "rig/muscles/muscle_array.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

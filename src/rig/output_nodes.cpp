@@ -3,7 +3,7 @@
 #include "rig/base_rig.h"
 #include "rig/control_rig.h"
 #include "rig/control_rig_root.h"
-#include "rig/scalar.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

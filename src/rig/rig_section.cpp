@@ -1,6 +1,6 @@
 #include "rig/rig_section.h"
 
-#include "rig/scalar.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

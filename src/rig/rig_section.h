@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

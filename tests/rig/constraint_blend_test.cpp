@@ -1,8 +1,8 @@
-#include "rig/constraint_blend.h"
+#include "rig/objects/constraint_blend.h"
 
 #include <gtest/gtest.h>
 
-#include "rig/rotation_order.h"
+#include "rig/objects/rotation_order.h"
 
 namespace pavilion {
 namespace {

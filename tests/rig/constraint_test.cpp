@@ -1,11 +1,11 @@
-#include "rig/constraints.h"
+#include "rig/objects/constraints.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "rig/linked_rig.h"
-#include "rig/object.h"
+#include "rig/objects/object.h"
 #include "rig/reference_rotation.h"
 
 namespace pavilion {

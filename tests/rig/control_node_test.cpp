@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "rig/base_rig.h"
-#include "rig/control_node_factory.h"
-#include "rig/function_group.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/functions/function_group.h"
 #include "rig/muscle_rig.h"
-#include "rig/scalar_array.h"
+#include "rig/nodes/scalar_array.h"
 #include "rig_test_support.h"
 
 namespace pavilion {

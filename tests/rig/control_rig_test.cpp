@@ -9,7 +9,7 @@
 #include "resources/resource_manager.h"
 #include "rig/base_rig.h"
 #include "rig/control_rig.h"
-#include "rig/muscle.h"
+#include "rig/muscles/muscle.h"
 #include "rig/muscle_rig.h"
 #include "rig/rig_lifetime.h"
 #include "rig_test_support.h"

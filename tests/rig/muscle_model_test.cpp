@@ -1,4 +1,4 @@
-#include "rig/muscle_model.h"
+#include "rig/muscles/muscle_model.h"
 
 #include <cmath>
 

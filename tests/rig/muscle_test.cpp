@@ -1,15 +1,15 @@
-#include "rig/muscle.h"
+#include "rig/muscles/muscle.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "rig/linked_rig.h"
-#include "rig/muscle_array.h"
-#include "rig/muscle_component.h"
-#include "rig/object.h"
+#include "rig/muscles/muscle_array.h"
+#include "rig/muscles/muscle_component.h"
+#include "rig/objects/object.h"
 #include "rig/reference_rotation.h"
-#include "rig/rotation.h"
+#include "rig/muscles/rotation.h"
 
 namespace pavilion {
 namespace {

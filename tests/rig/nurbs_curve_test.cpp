@@ -1,4 +1,4 @@
-#include "rig/nurbs_curve.h"
+#include "rig/objects/nurbs_curve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rig/nurbs_evaluation.h"
+#include "rig/objects/nurbs_evaluation.h"
 
 #include <cmath>
 #include <random>

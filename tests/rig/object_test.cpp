@@ -1,4 +1,4 @@
-#include "rig/object.h"
+#include "rig/objects/object.h"
 
 #include <cmath>
 #include <random>
@@ -7,7 +7,7 @@
 
 #include "rig/reference_rotation.h"
 #include "rig/linked_rig.h"
-#include "rig/vector.h"
+#include "rig/nodes/vector.h"
 
 namespace pavilion {
 namespace {

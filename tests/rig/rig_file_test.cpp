@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "rig/base_rig.h"
-#include "rig/function_group.h"
-#include "rig/muscle_array.h"
+#include "rig/functions/function_group.h"
+#include "rig/muscles/muscle_array.h"
 #include "rig/muscle_rig.h"
-#include "rig/object.h"
-#include "rig/scalar_array.h"
-#include "rig/scalar_functions.h"
+#include "rig/objects/object.h"
+#include "rig/nodes/scalar_array.h"
+#include "rig/functions/scalar_functions.h"
 #include "rig_test_support.h"
 
 namespace pavilion {

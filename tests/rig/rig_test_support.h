@@ -7,12 +7,12 @@
 
 #include <tinyxml2.h>
 
-#include "rig/control_node.h"
-#include "rig/control_node_factory.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/control_node_factory.h"
 #include "rig/control_rig_root.h"
 #include "rig/evaluation_generation.h"
-#include "rig/scalar.h"
-#include "rig/vector.h"
+#include "rig/nodes/scalar.h"
+#include "rig/nodes/vector.h"
 
 namespace pavilion::test {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/scalar_functions.h"
+#include "rig/functions/scalar_functions.h"
 #include "rig_test_support.h"
 
 namespace pavilion {

@@ -1,10 +1,10 @@
-#include "rig/transform_math.h"
+#include "rig/objects/transform_math.h"
 
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "rig/rotation_order.h"
+#include "rig/objects/rotation_order.h"
 
 namespace pavilion {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/control_node.h"
-#include "rig/scalar.h"
-#include "rig/tree_node.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/scalar.h"
+#include "rig/nodes/tree_node.h"
 
 namespace pavilion {
 namespace {

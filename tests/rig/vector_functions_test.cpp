@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/vector_functions.h"
+#include "rig/functions/vector_functions.h"
 #include "rig_test_support.h"
 
 namespace pavilion {

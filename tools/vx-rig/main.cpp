@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 #include "rig/control_rig.h"
 #include "rig/control_rig_root.h"
-#include "rig/muscle.h"
+#include "rig/muscles/muscle.h"
 #include "rig/muscle_rig.h"
-#include "rig/node_lookup.h"
+#include "rig/nodes/node_lookup.h"
 #include "rig/output_nodes.h"
-#include "rig/scalar.h"
+#include "rig/nodes/scalar.h"
 #include "rig_loading.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "rig/condition_function.h"
+#include "rig/functions/condition_function.h"
 
 #include "resources/xml_attributes.h"
 

@@ -2,8 +2,8 @@
 // The shared part of the condition nodes: the comparison read from and saved
 // to the "operation" attribute.
 
-#include "rig/function.h"
-#include "rig/function_math.h"
+#include "rig/functions/function.h"
+#include "rig/functions/function_math.h"
 
 namespace pavilion {
 

@@ -1,4 +1,4 @@
-#include "rig/function.h"
+#include "rig/functions/function.h"
 
 namespace pavilion {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "rig/control_node.h"
-#include "rig/node_ports.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/node_ports.h"
 
 namespace pavilion {
 

@@ -1,9 +1,9 @@
-#include "rig/function_group.h"
+#include "rig/functions/function_group.h"
 
 #include <tinyxml2.h>
 
-#include "rig/control_node_factory.h"
-#include "rig/function.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/functions/function.h"
 
 namespace pavilion {
 

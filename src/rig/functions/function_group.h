@@ -1,7 +1,7 @@
 #pragma once
 // An ordered group of function nodes and nested groups.
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

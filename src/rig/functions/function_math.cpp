@@ -1,4 +1,4 @@
-#include "rig/function_math.h"
+#include "rig/functions/function_math.h"
 
 #include <array>
 

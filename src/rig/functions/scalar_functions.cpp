@@ -1,11 +1,11 @@
-#include "rig/scalar_functions.h"
+#include "rig/functions/scalar_functions.h"
 
 #include <array>
 #include <cmath>
 
-#include "rig/control_node_factory.h"
-#include "rig/scalar.h"
-#include "rig/scalar_array.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/nodes/scalar.h"
+#include "rig/nodes/scalar_array.h"
 
 namespace pavilion {
 

@@ -2,8 +2,8 @@
 // The function nodes over scalars. Each writes its output port from its
 // input ports; see the element table in the rig file documentation.
 
-#include "rig/condition_function.h"
-#include "rig/function.h"
+#include "rig/functions/condition_function.h"
+#include "rig/functions/function.h"
 
 namespace pavilion {
 

@@ -2,8 +2,8 @@
 // The function nodes over vectors: the scalar forms taken component by
 // component, and the vector-only clamp and map.
 
-#include "rig/condition_function.h"
-#include "rig/function.h"
+#include "rig/functions/condition_function.h"
+#include "rig/functions/function.h"
 
 namespace pavilion {
 

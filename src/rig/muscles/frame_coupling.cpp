@@ -1,12 +1,12 @@
-#include "rig/frame_coupling.h"
+#include "rig/muscles/frame_coupling.h"
 
 #include <cmath>
 
 #include "rig/evaluation_generation.h"
-#include "rig/muscle.h"
-#include "rig/muscle_array.h"
+#include "rig/muscles/muscle.h"
+#include "rig/muscles/muscle_array.h"
 #include "rig/muscle_rig.h"
-#include "rig/node_lookup.h"
+#include "rig/nodes/node_lookup.h"
 
 namespace pavilion {
 

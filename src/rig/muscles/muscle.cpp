@@ -1,4 +1,4 @@
-#include "rig/muscle.h"
+#include "rig/muscles/muscle.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,14 +8,14 @@
 
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
-#include "rig/control_node_factory.h"
-#include "rig/list_attribute.h"
-#include "rig/muscle_array.h"
-#include "rig/muscle_component.h"
-#include "rig/muscle_model_attributes.h"
-#include "rig/node_lists.h"
-#include "rig/rotation.h"
-#include "rig/translation.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/nodes/list_attribute.h"
+#include "rig/muscles/muscle_array.h"
+#include "rig/muscles/muscle_component.h"
+#include "rig/muscles/muscle_model_attributes.h"
+#include "rig/nodes/node_lists.h"
+#include "rig/muscles/rotation.h"
+#include "rig/muscles/translation.h"
 
 namespace pavilion {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "rig/muscle_model.h"
-#include "rig/scalar.h"
+#include "rig/muscles/muscle_model.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

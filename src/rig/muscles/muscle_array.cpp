@@ -1,8 +1,8 @@
-#include "rig/muscle_array.h"
+#include "rig/muscles/muscle_array.h"
 
-#include "rig/muscle.h"
-#include "rig/muscle_model_attributes.h"
-#include "rig/node_lists.h"
+#include "rig/muscles/muscle.h"
+#include "rig/muscles/muscle_model_attributes.h"
+#include "rig/nodes/node_lists.h"
 
 namespace pavilion {
 

@@ -2,9 +2,9 @@
 // The muscles of a muscle rig, in nested arrays. An array's model
 // attributes are defaults for the muscles and arrays directly inside it.
 
-#include "rig/control_node.h"
-#include "rig/muscle_model.h"
-#include "rig/node_ref.h"
+#include "rig/nodes/control_node.h"
+#include "rig/muscles/muscle_model.h"
+#include "rig/nodes/node_ref.h"
 
 namespace pavilion {
 

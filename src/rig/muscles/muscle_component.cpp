@@ -1,4 +1,4 @@
-#include "rig/muscle_component.h"
+#include "rig/muscles/muscle_component.h"
 
 #include "logging/log.h"
 #include "resources/xml_attributes.h"

@@ -1,11 +1,11 @@
-#include "rig/muscle_model_attributes.h"
+#include "rig/muscles/muscle_model_attributes.h"
 
 #include <algorithm>
 
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/muscle_model.h"
+#include "rig/muscles/muscle_model.h"
 
 namespace pavilion {
 

@@ -1,11 +1,11 @@
-#include "rig/rotation.h"
+#include "rig/muscles/rotation.h"
 
 #include <Eigen/Geometry>
 
 #include "resources/xml_attributes.h"
-#include "rig/object.h"
-#include "rig/rotation_order.h"
-#include "rig/vector.h"
+#include "rig/objects/object.h"
+#include "rig/objects/rotation_order.h"
+#include "rig/nodes/vector.h"
 
 namespace pavilion {
 

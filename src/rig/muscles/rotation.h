@@ -4,7 +4,7 @@
 
 #include <Eigen/Core>
 
-#include "rig/muscle_component.h"
+#include "rig/muscles/muscle_component.h"
 
 namespace pavilion {
 

@@ -1,7 +1,7 @@
-#include "rig/translation.h"
+#include "rig/muscles/translation.h"
 
 #include "resources/xml_attributes.h"
-#include "rig/scalar.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

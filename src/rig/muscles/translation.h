@@ -1,7 +1,7 @@
 #pragma once
 // A muscle component that adds activation x amount to a base-rig scalar.
 
-#include "rig/muscle_component.h"
+#include "rig/muscles/muscle_component.h"
 
 namespace pavilion {
 

@@ -1,10 +1,10 @@
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
 #include "rig/evaluation_generation.h"
-#include "rig/scalar.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

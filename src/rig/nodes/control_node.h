@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rig/node_build_context.h"
-#include "rig/node_ref.h"
-#include "rig/tree_node.h"
+#include "rig/nodes/node_build_context.h"
+#include "rig/nodes/node_ref.h"
+#include "rig/nodes/tree_node.h"
 
 namespace pavilion {
 

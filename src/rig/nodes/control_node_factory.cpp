@@ -1,4 +1,4 @@
-#include "rig/control_node_factory.h"
+#include "rig/nodes/control_node_factory.h"
 
 #include <tinyxml2.h>
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

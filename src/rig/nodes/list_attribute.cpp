@@ -1,4 +1,4 @@
-#include "rig/list_attribute.h"
+#include "rig/nodes/list_attribute.h"
 
 #include <cctype>
 #include <charconv>

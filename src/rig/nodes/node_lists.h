@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

@@ -1,4 +1,4 @@
-#include "rig/node_lookup.h"
+#include "rig/nodes/node_lookup.h"
 
 namespace pavilion {
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

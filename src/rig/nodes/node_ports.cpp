@@ -1,10 +1,10 @@
-#include "rig/node_ports.h"
+#include "rig/nodes/node_ports.h"
 
 #include <string_view>
 
 #include <tinyxml2.h>
 
-#include "rig/control_node_factory.h"
+#include "rig/nodes/control_node_factory.h"
 
 namespace pavilion {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

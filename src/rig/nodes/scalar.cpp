@@ -1,4 +1,4 @@
-#include "rig/scalar.h"
+#include "rig/nodes/scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
-#include "rig/source_chain.h"
+#include "rig/nodes/source_chain.h"
 
 namespace pavilion {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rig/control_node.h"
+#include "rig/nodes/control_node.h"
 
 namespace pavilion {
 

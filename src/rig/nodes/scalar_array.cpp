@@ -1,6 +1,6 @@
-#include "rig/scalar_array.h"
+#include "rig/nodes/scalar_array.h"
 
-#include "rig/node_lists.h"
+#include "rig/nodes/node_lists.h"
 
 namespace pavilion {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "rig/control_node.h"
-#include "rig/scalar.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

@@ -1,4 +1,4 @@
-#include "rig/tree_node.h"
+#include "rig/nodes/tree_node.h"
 
 #include <algorithm>
 #include <cstdio>

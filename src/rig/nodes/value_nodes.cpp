@@ -1,10 +1,10 @@
 // The basic value nodes' tags.
 
-#include "rig/control_node_factory.h"
-#include "rig/scalar.h"
-#include "rig/scalar_array.h"
-#include "rig/vector.h"
-#include "rig/vector_array.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/nodes/scalar.h"
+#include "rig/nodes/scalar_array.h"
+#include "rig/nodes/vector.h"
+#include "rig/nodes/vector_array.h"
 
 namespace pavilion {
 

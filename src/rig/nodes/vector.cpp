@@ -1,10 +1,10 @@
-#include "rig/vector.h"
+#include "rig/nodes/vector.h"
 
 #include <tinyxml2.h>
 
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
-#include "rig/source_chain.h"
+#include "rig/nodes/source_chain.h"
 
 namespace pavilion {
 

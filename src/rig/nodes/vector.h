@@ -7,9 +7,9 @@
 
 #include <Eigen/Core>
 
-#include "rig/control_node.h"
-#include "rig/node_ports.h"
-#include "rig/scalar.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/node_ports.h"
+#include "rig/nodes/scalar.h"
 
 namespace pavilion {
 

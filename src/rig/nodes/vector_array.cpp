@@ -1,6 +1,6 @@
-#include "rig/vector_array.h"
+#include "rig/nodes/vector_array.h"
 
-#include "rig/node_lists.h"
+#include "rig/nodes/node_lists.h"
 
 namespace pavilion {
 

@@ -5,8 +5,8 @@
 
 #include <Eigen/Core>
 
-#include "rig/control_node.h"
-#include "rig/vector.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/vector.h"
 
 namespace pavilion {
 

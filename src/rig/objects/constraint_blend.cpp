@@ -1,8 +1,8 @@
-#include "rig/constraint_blend.h"
+#include "rig/objects/constraint_blend.h"
 
 #include <algorithm>
 
-#include "rig/function_math.h"
+#include "rig/functions/function_math.h"
 
 namespace pavilion {
 

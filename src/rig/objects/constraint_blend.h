@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "rig/transform_math.h"
+#include "rig/objects/transform_math.h"
 
 namespace pavilion {
 

@@ -1,13 +1,13 @@
-#include "rig/constraints.h"
+#include "rig/objects/constraints.h"
 
 #include <cmath>
 
 #include "resources/xml_attributes.h"
-#include "rig/object.h"
-#include "rig/rotation_order.h"
-#include "rig/scalar_array.h"
-#include "rig/vector.h"
-#include "rig/vector_array.h"
+#include "rig/objects/object.h"
+#include "rig/objects/rotation_order.h"
+#include "rig/nodes/scalar_array.h"
+#include "rig/nodes/vector.h"
+#include "rig/nodes/vector_array.h"
 
 namespace pavilion {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "rig/object_constraint.h"
+#include "rig/objects/object_constraint.h"
 
 namespace pavilion {
 

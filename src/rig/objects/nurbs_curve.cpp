@@ -1,12 +1,12 @@
-#include "rig/nurbs_curve.h"
+#include "rig/objects/nurbs_curve.h"
 
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/list_attribute.h"
-#include "rig/nurbs_evaluation.h"
-#include "rig/scalar.h"
-#include "rig/vector.h"
+#include "rig/nodes/list_attribute.h"
+#include "rig/objects/nurbs_evaluation.h"
+#include "rig/nodes/scalar.h"
+#include "rig/nodes/vector.h"
 
 namespace pavilion {
 

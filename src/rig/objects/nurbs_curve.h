@@ -8,7 +8,7 @@
 
 #include <Eigen/Core>
 
-#include "rig/function.h"
+#include "rig/functions/function.h"
 
 namespace pavilion {
 

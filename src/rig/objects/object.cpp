@@ -1,16 +1,16 @@
-#include "rig/object.h"
+#include "rig/objects/object.h"
 
 #include <cmath>
 
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/control_node_factory.h"
-#include "rig/node_lists.h"
-#include "rig/object_constraint.h"
-#include "rig/scalar_array.h"
-#include "rig/vector.h"
-#include "rig/vector_array.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/nodes/node_lists.h"
+#include "rig/objects/object_constraint.h"
+#include "rig/nodes/scalar_array.h"
+#include "rig/nodes/vector.h"
+#include "rig/nodes/vector_array.h"
 
 namespace pavilion {
 

@@ -9,11 +9,11 @@
 
 #include <Eigen/Geometry>
 
-#include "rig/control_node.h"
-#include "rig/node_ports.h"
-#include "rig/node_ref.h"
-#include "rig/rotation_order.h"
-#include "rig/transform_math.h"
+#include "rig/nodes/control_node.h"
+#include "rig/nodes/node_ports.h"
+#include "rig/nodes/node_ref.h"
+#include "rig/objects/rotation_order.h"
+#include "rig/objects/transform_math.h"
 
 namespace pavilion {
 

@@ -1,12 +1,12 @@
-#include "rig/object_constraint.h"
+#include "rig/objects/object_constraint.h"
 
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/constraint_blend.h"
-#include "rig/object.h"
-#include "rig/scalar_array.h"
-#include "rig/vector.h"
+#include "rig/objects/constraint_blend.h"
+#include "rig/objects/object.h"
+#include "rig/nodes/scalar_array.h"
+#include "rig/nodes/vector.h"
 
 namespace pavilion {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rig/function.h"
-#include "rig/transform_math.h"
+#include "rig/functions/function.h"
+#include "rig/objects/transform_math.h"
 
 namespace pavilion {
 

@@ -1,10 +1,10 @@
 // Makes the scene's node classes known to the factory: objects, the
 // constraints and the curve.
 
-#include "rig/constraints.h"
-#include "rig/control_node_factory.h"
-#include "rig/nurbs_curve.h"
-#include "rig/object.h"
+#include "rig/objects/constraints.h"
+#include "rig/nodes/control_node_factory.h"
+#include "rig/objects/nurbs_curve.h"
+#include "rig/objects/object.h"
 
 namespace pavilion {
 

@@ -1,4 +1,4 @@
-#include "rig/rotation_order.h"
+#include "rig/objects/rotation_order.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "rig/transform_math.h"
+#include "rig/objects/transform_math.h"
 
 #include <Eigen/SVD>
 
