@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 
 #include "logging/log.h"
 #include "resources/attribute_scrambler.h"
+#include "resources/name_pattern.h"
 #include "resources/xml_file_format.h"
 
 namespace pavilion {
@@ -23,17 +23,6 @@ const std::string kEmptyArchive = std::string("PK\x05\x06", 4) + std::string(18,
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-// "*" stands for any run of characters; everything else keeps its regular
-// expression meaning.
-std::regex patternExpression(const std::string& pattern) {
-  std::string expression;
-  for (char c : pattern) {
-    if (c == '*') expression += '.';
-    expression += c;
-  }
-  return std::regex(expression, std::regex::ECMAScript);
 }
 
 }  // namespace
@@ -144,13 +133,14 @@ ResourcePath ResourceArchive::find(const std::string& pattern) {
   // nothing to share and finds nothing.
   std::shared_ptr<ResourceArchive> self = weak_from_this().lock();
   if (!reader_ || !self) return {};
-  try {
-    std::regex expression = patternExpression(pattern);
-    for (const std::string& name : names()) {
-      if (std::regex_match(name, expression)) return ResourcePath(name, self);
+  for (const std::string& name : names()) {
+    if (name.size() > kMaxEntryNameLength) {
+      PAV_LOG(Warning) << "ResourceArchive: skipping an entry whose name has " << name.size()
+                       << " bytes (the limit is " << kMaxEntryNameLength
+                       << "), beginning: " << name.substr(0, 64);
+      continue;
     }
-  } catch (const std::regex_error& e) {
-    PAV_LOG(Error) << "ResourceArchive: cannot search for " << pattern << ": " << e.what();
+    if (matchesNamePattern(pattern, name)) return ResourcePath(name, self);
   }
   return {};
 }

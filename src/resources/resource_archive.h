@@ -25,6 +25,10 @@ namespace pavilion {
 // Entries that would inflate beyond this many bytes are refused.
 inline constexpr std::uint64_t kMaxArchiveEntrySize = 256ull * 1024 * 1024;
 
+// Entries with longer names are left out of pattern searches (a damaged or
+// hostile archive); exact lookups still see them.
+inline constexpr std::size_t kMaxEntryNameLength = 4096;
+
 // Process-wide: XML entries must be scrambled to load ("Old XML format not
 // allowed" otherwise). Off until library start-up turns it on.
 void setRequireScrambledXml(bool required);

@@ -18,8 +18,8 @@ class ResourceGroup {
   // Whether the group holds a resource of exactly this name (letter case
   // ignored).
   virtual bool contains(const std::string& name) const = 0;
-  // The first resource matching the pattern ("*" any run of characters), or
-  // an empty path.
+  // The first resource matching the pattern (resources/name_pattern.h: "*"
+  // any run of characters, "." or "?" any one), or an empty path.
   virtual ResourcePath find(const std::string& pattern) = 0;
   // Every resource name, in the group's own order.
   virtual std::vector<std::string> names() const = 0;

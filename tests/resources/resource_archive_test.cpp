@@ -111,10 +111,25 @@ TEST(ResourceArchive, PatternIsCaseSensitiveAndNameLookupIsNot) {
   EXPECT_EQ(archive->find("*.lstm_msynth.nnet").name(), "voice.lstm_msynth");
   EXPECT_EQ(archive->find("*.CTR").fullName(), "Voice.ctr");  // extension read lower-case
   EXPECT_EQ(archive->find("*.exp").fullName(), "");
-  EXPECT_EQ(archive->find("[").fullName(), "");  // not a valid expression
+  EXPECT_EQ(archive->find("[").fullName(), "");  // only "*", "?" and "." are special
   EXPECT_TRUE(archive->contains("RIG.CTR"));
   EXPECT_FALSE(archive->contains("rig"));
   EXPECT_EQ(readEntry(*archive, "VOICE.ctr"), "a");
+}
+
+// An entry name of tens of thousands of characters (a damaged or hostile
+// archive) is left out of searches with a logged reason; the search goes on.
+TEST(ResourceArchive, OverlongEntryNamesAreLeftOutOfSearches) {
+  const std::string longName = std::string(30000, 'a') + ".ctr";
+  auto archive = test::archiveOf({{longName, "x"}, {"rig.ctr", "b"}});
+  ASSERT_EQ(archive->names().front(), longName);
+  test::CapturedLog log;
+  EXPECT_EQ(archive->find("*.ctr").fullName(), "rig.ctr");
+  EXPECT_EQ(archive->find("*.exp").fullName(), "");
+  EXPECT_NE(log.finish().find("ResourceArchive: skipping an entry whose name has 30004 bytes"),
+            std::string::npos)
+      << log.finish().substr(0, 2000);
+  EXPECT_TRUE(archive->contains(longName));  // still there for exact lookups
 }
 
 TEST(ResourceArchive, EntryStreamsWriteIntoTheOutputOnly) {
