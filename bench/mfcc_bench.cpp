@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "realtime/filters/cmvn_stats_writer.h"
-#include "realtime/filters/fft.h"
+#include "realtime/filters/dsp/fft.h"
 #include "realtime/filters/filter_harness.h"
-#include "realtime/filters/mfcc_chain.h"
+#include "realtime/filters/dsp/mfcc_chain.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
 #include "realtime/filters/speech_features_engine.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "realtime/filter.h"
-#include "realtime/filters/framer.h"
-#include "realtime/filters/mfcc_chain.h"
+#include "realtime/filters/dsp/framer.h"
+#include "realtime/filters/dsp/mfcc_chain.h"
 #include "realtime/filters/mfcc_settings.h"
 
 namespace pavilion::realtime {

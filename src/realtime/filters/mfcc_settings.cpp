@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "realtime/filters/audio_to_power_spectrum.h"
+#include "realtime/filters/dsp/audio_to_power_spectrum.h"
 
 namespace pavilion::realtime {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "realtime/filter.h"
-#include "realtime/filters/numbered_pins.h"
+#include "realtime/filters/dsp/numbered_pins.h"
 
 namespace pavilion::realtime {
 

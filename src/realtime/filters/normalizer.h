@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "realtime/filter.h"
-#include "realtime/filters/sliding_cmvn.h"
+#include "realtime/filters/dsp/sliding_cmvn.h"
 
 namespace pavilion::realtime {
 

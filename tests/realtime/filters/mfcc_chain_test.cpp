@@ -1,4 +1,4 @@
-#include "realtime/filters/mfcc_chain.h"
+#include "realtime/filters/dsp/mfcc_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/audio_to_power_spectrum.h"
-#include "realtime/filters/framer.h"
-#include "realtime/filters/mel_to_mfcc.h"
-#include "realtime/filters/power_spectrum_to_mel.h"
+#include "realtime/filters/dsp/audio_to_power_spectrum.h"
+#include "realtime/filters/dsp/framer.h"
+#include "realtime/filters/dsp/mel_to_mfcc.h"
+#include "realtime/filters/dsp/power_spectrum_to_mel.h"
 #include "realtime/filters/reference_mfcc.h"
 #include "realtime/filters/speech_sample.h"
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/audio_to_power_spectrum.h"
+#include "realtime/filters/dsp/audio_to_power_spectrum.h"
 
 #include <algorithm>
 #include <cmath>

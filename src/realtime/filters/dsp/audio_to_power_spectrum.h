@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "realtime/filters/feat_processor.h"
-#include "realtime/filters/fft.h"
+#include "realtime/filters/dsp/feat_processor.h"
+#include "realtime/filters/dsp/fft.h"
 
 namespace pavilion::realtime {
 

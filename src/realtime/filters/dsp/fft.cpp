@@ -1,4 +1,4 @@
-#include "realtime/filters/fft.h"
+#include "realtime/filters/dsp/fft.h"
 
 #include <cmath>
 #include <iostream>

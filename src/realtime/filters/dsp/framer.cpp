@@ -1,4 +1,4 @@
-#include "realtime/filters/framer.h"
+#include "realtime/filters/dsp/framer.h"
 
 #include <numeric>
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/mel_to_mfcc.h"
+#include "realtime/filters/dsp/mel_to_mfcc.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,10 +1,10 @@
-#include "realtime/filters/mfcc_chain.h"
+#include "realtime/filters/dsp/mfcc_chain.h"
 
 #include <cmath>
 
-#include "realtime/filters/audio_to_power_spectrum.h"
-#include "realtime/filters/mel_to_mfcc.h"
-#include "realtime/filters/power_spectrum_to_mel.h"
+#include "realtime/filters/dsp/audio_to_power_spectrum.h"
+#include "realtime/filters/dsp/mel_to_mfcc.h"
+#include "realtime/filters/dsp/power_spectrum_to_mel.h"
 
 namespace pavilion::realtime {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/filters/feat_processor.h"
+#include "realtime/filters/dsp/feat_processor.h"
 #include "realtime/filters/mfcc_settings.h"
 
 namespace pavilion::realtime {

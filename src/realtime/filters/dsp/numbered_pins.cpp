@@ -1,4 +1,4 @@
-#include "realtime/filters/numbered_pins.h"
+#include "realtime/filters/dsp/numbered_pins.h"
 
 #include <cerrno>
 #include <climits>

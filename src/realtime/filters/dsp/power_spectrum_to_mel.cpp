@@ -1,4 +1,4 @@
-#include "realtime/filters/power_spectrum_to_mel.h"
+#include "realtime/filters/dsp/power_spectrum_to_mel.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "realtime/filters/statistics.h"
+#include "realtime/filters/dsp/statistics.h"
 #include "realtime/ring_buffer.h"
 
 namespace pavilion::realtime {

@@ -1,4 +1,4 @@
-#include "realtime/filters/statistics.h"
+#include "realtime/filters/dsp/statistics.h"
 
 #include <algorithm>
 #include <stdexcept>
