@@ -6,9 +6,34 @@
  * character's animation (joint transforms and blend weights), audio and user
  * data, time-aligned for playback.
  *
- * Every function returning VX_Status never lets an exception escape: a
- * failure inside the library returns VX_ERR_EXCEPTION and its text is
- * available from VX_GetExceptionText().
+ * A minimal host:
+ *
+ *     #include "VX_Com.h"
+ *
+ *     int main(void) {
+ *       if (VX_Initialize() != VX_OK) return 1;
+ *       VX_SetLoggingLevel(1);                 // errors to the log and stderr
+ *       printf("VX_Com %s\n", VX_GetVersionString());
+ *       // ... create a transceiver, feed VX_Input, advance and read output ...
+ *       VX_Shutdown();
+ *       return 0;
+ *     }
+ *
+ * Conventions shared by every export:
+ * - Status: every function returning VX_Status gives VX_OK (0) on success and
+ *   one of the VX_ERR_ codes below otherwise. Nothing ever throws across this
+ *   interface: a failure inside the library returns VX_ERR_EXCEPTION (15) and
+ *   its text is available from VX_GetExceptionText().
+ * - Threads: any export may be called from any host thread unless its entry
+ *   says otherwise. The last exception text and the settings left by creation
+ *   calls are process-wide values without a lock: a host that creates
+ *   transceivers, or reads exception texts, from several threads at once
+ *   serialises those calls itself.
+ * - Pointers: the library never keeps a pointer the host passes in beyond the
+ *   call unless the entry says so; pointers the library returns stay valid as
+ *   long as the entry says.
+ * - Logging: each export writes one INFO record whenever it is called from a
+ *   thread other than the one that called it last.
  */
 #ifndef VX_COM_H
 #define VX_COM_H
@@ -16,10 +41,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The exports are marked for export only while the library itself is built;
+ * a host including this header sees plain declarations. */
+#if defined(VX_COM_BUILDING)
 #if defined(_WIN32)
 #define VX_API __declspec(dllexport)
 #else
 #define VX_API __attribute__((visibility("default")))
+#endif
+#else
+#define VX_API
 #endif
 
 #ifdef __cplusplus
@@ -94,16 +125,52 @@ typedef void (*VX_MessageCallback)(uint32_t code, const char* text, const char* 
 
 /* ---- Library ------------------------------------------------------------ */
 
-/* Creates the registries and the resource manager. Call before anything else. */
+/* Creates the registries of live transceivers and connections and installs a
+ * new process-wide resource manager. Call it once before any other export
+ * except the version calls and VX_SetLoggingLevel; calling it again replaces
+ * the registries and the resource manager (handles made before are then
+ * unknown). From then on character archives must hold scrambled component
+ * files, as the packing tool writes them.
+ * Returns: VX_OK; VX_ERR_EXCEPTION when the resource layer cannot start.
+ * Thread: any, but not concurrently with any other export. */
 VX_API VX_Status VX_Initialize(void);
-/* Destroys every standalone transceiver and server connection. */
+
+/* Destroys every standalone transceiver and server connection (their handles
+ * are invalid afterwards) and releases the resource manager. Peer-to-peer
+ * connections are left to VX_P2P_DestroyConnection.
+ * Returns: VX_OK; VX_ERR_EXCEPTION when a destruction failed.
+ * Thread: any; the host must have stopped every other call into the objects
+ * it destroys. */
 VX_API VX_Status VX_Shutdown(void);
-/* 1: errors to the log file and standard error; 2: everything; other: no sinks. */
+
+/* Replaces the logger's sinks:
+ *   1      errors to the log file and standard error;
+ *   2      everything (debug and up) to both;
+ *   other  no sinks at all.
+ * Log files are written under $XDG_DATA_HOME/Orrery/Pavilion/logs (or
+ * ~/.local/share/...), rotate at 5 MiB and daily at 12:00. A log file that
+ * cannot be opened is reported once on standard error and never stops the
+ * host. Then writes the version and the operating-system version at INFO.
+ * Before the first call the settings file pavilion_log.ini of that folder,
+ * if present, chooses the sinks.
+ * Returns: VX_OK; VX_ERR_EXCEPTION when the logger could not be set up.
+ * Thread: any. May be called before VX_Initialize. */
 VX_API VX_Status VX_SetLoggingLevel(int level);
-/* 200006 for version 2.0.6-alpha.26. */
+
+/* The library's version as a number: 200006 for version 2.0.6-alpha.26.
+ * Thread: any, at any time, also before VX_Initialize. Does not log. */
 VX_API int VX_GetVersionNumber(void);
+
+/* The library's version text, "2.0.6-alpha.26". The pointer is to static
+ * text, valid while the library is loaded.
+ * Thread: any, at any time, also before VX_Initialize. Does not log. */
 VX_API const char* VX_GetVersionString(void);
-/* The text of the last failure reported as VX_ERR_EXCEPTION. */
+
+/* The NUL-terminated text of the last failure any export reported as
+ * VX_ERR_EXCEPTION ("" before the first). The pointer stays valid until the
+ * next export that fails with VX_ERR_EXCEPTION overwrites the text: copy it
+ * before making further calls.
+ * Thread: any; the text is process-wide, not per thread. Does not log. */
 VX_API const char* VX_GetExceptionText(void);
 
 #ifdef __cplusplus
