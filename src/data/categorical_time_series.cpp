@@ -1,0 +1,69 @@
+#include "data/categorical_time_series.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "data/number_text.h"
+
+namespace pavilion {
+
+CategoricalTimeSeries::CategoricalTimeSeries() {
+  std::string text;
+  if (readFileText(text)) {
+    std::string error;
+    if (!parseCategoricalSeries(text, segments_, error)) {
+      segments_.clear();
+      rejectFile(error);
+    }
+  }
+  path().addExtension("seg");
+}
+
+CategoricalTimeSeries::CategoricalTimeSeries(std::vector<Segment> segments) : segments_(std::move(segments)) {
+  path() = ResourcePath();
+  for (Segment& segment : segments_) {
+    if (segment.labels.empty()) segment.labels.emplace_back();
+  }
+  path().addExtension("seg");
+}
+
+double CategoricalTimeSeries::duration() const {
+  double last = 0.0;
+  for (const Segment& segment : segments_) last = std::max(last, segment.end);
+  return last;
+}
+
+std::unique_ptr<TimeSeries> CategoricalTimeSeries::shifted(double ms) const {
+  auto copy = std::make_unique<CategoricalTimeSeries>(*this);
+  for (Segment& segment : copy->segments_) {
+    segment.start += ms;
+    segment.end += ms;
+  }
+  std::erase_if(copy->segments_, [](const Segment& segment) { return !(segment.start >= 0.0); });
+  return copy;
+}
+
+void CategoricalTimeSeries::addSegment(double start, double end, std::vector<std::string> labels) {
+  if (labels.empty()) labels.emplace_back();
+  segments_.push_back({start, end, std::move(labels)});
+  touch();
+}
+
+std::ptrdiff_t CategoricalTimeSeries::segmentAt(double ms) const {
+  const auto found = std::find_if(segments_.begin(), segments_.end(),
+                                  [ms](const Segment& segment) { return segment.start <= ms && ms < segment.end; });
+  return found == segments_.end() ? -1 : found - segments_.begin();
+}
+
+FileStatus CategoricalTimeSeries::save() { return writeFileText(formatCategoricalSeries(segments_)); }
+
+void CategoricalTimeSeries::print() const {
+  TimeSeries::print();
+  std::string text = "#duration\n";
+  appendShortest(text, duration());
+  const std::size_t levels = segments_.empty() ? 1 : segments_.back().labels.size();
+  text += "\n#height\n" + std::to_string(levels - 1) + "\n";
+  std::cout << text;
+}
+
+}  // namespace pavilion

@@ -1,0 +1,97 @@
+#include "data/rig_bindings.h"
+
+#include <algorithm>
+
+#include "rig/base_rig.h"
+#include "rig/control_rig.h"
+#include "rig/muscle_rig.h"
+#include "rig/nodes/node_lookup.h"
+#include "rig/nodes/scalar.h"
+#include "rig/rig_lifetime.h"
+
+namespace pavilion {
+
+namespace {
+
+ControlNode* searchStart(const ControlRig& rig) {
+  MuscleRig* muscles = rig.muscleRig();
+  if (muscles != nullptr && muscles->enabled()) return muscles;
+  return rig.baseRig();
+}
+
+}  // namespace
+
+RigBindings::RigBindings(std::size_t channels) : targets_(channels) {}
+
+RigBindings::~RigBindings() { stopListening(); }
+
+void RigBindings::removeChannel(std::size_t channel) {
+  if (channel < targets_.size()) targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(channel));
+}
+
+void RigBindings::bind(ControlRig& rig, const std::vector<std::string>& channelNames) {
+  ControlNode* start = searchStart(rig);
+  if (start == nullptr) return;
+  bool found = false;
+  const std::size_t channels = std::min(channelNames.size(), targets_.size());
+  for (std::size_t c = 0; c < channels; ++c) {
+    Scalar* scalar = findNamed<Scalar>(*start, channelNames[c]);
+    if (scalar == nullptr) continue;
+    found = true;
+    std::vector<BoundScalar>& targets = targets_[c];
+    const bool held = std::any_of(targets.begin(), targets.end(),
+                                  [scalar](const BoundScalar& target) { return target.scalar == scalar; });
+    if (!held) targets.push_back({scalar, &rig});
+  }
+  if (!found || std::find(rigs_.begin(), rigs_.end(), &rig) != rigs_.end()) return;
+  rigs_.push_back(&rig);
+  listen();
+  rig.resetMuscles();
+  rig.update();
+}
+
+void RigBindings::unbind(const ControlRig* rig) {
+  if (rig == nullptr) {
+    rigs_.clear();
+    for (auto& targets : targets_) targets.clear();
+  } else {
+    const auto bound = std::find(rigs_.begin(), rigs_.end(), rig);
+    if (bound == rigs_.end()) return;
+    rigs_.erase(bound);
+    for (auto& targets : targets_) {
+      std::erase_if(targets, [rig](const BoundScalar& target) { return target.rig == rig; });
+    }
+  }
+  if (rigs_.empty()) stopListening();
+}
+
+const std::vector<BoundScalar>& RigBindings::targets(std::size_t channel) const {
+  static const std::vector<BoundScalar> none;
+  return channel < targets_.size() ? targets_[channel] : none;
+}
+
+void RigBindings::write(std::size_t channel, double value) const {
+  if (channel >= targets_.size()) return;
+  for (const BoundScalar& target : targets_[channel]) target.scalar->set(value);
+}
+
+void RigBindings::listen() {
+  if (listener_ == 0) listener_ = addRigDestroyedListener([this](const ControlRig& rig) { onRigDestroyed(rig); });
+}
+
+void RigBindings::stopListening() {
+  if (listener_ == 0) return;
+  removeRigDestroyedListener(listener_);
+  listener_ = 0;
+}
+
+void RigBindings::onRigDestroyed(const ControlRig& rig) {
+  if (guard_ == nullptr) {
+    unbind(&rig);
+    return;
+  }
+  std::lock_guard lock(*guard_);
+  unbind(&rig);
+}
+
+}  // namespace pavilion

@@ -1,0 +1,27 @@
+#include "data/sequence.h"
+
+#include "data/series_text_file.h"
+#include "logging/log.h"
+
+namespace pavilion {
+
+void Sequence::touch() {
+  if (owner_ != nullptr) owner_->touch();
+  Component::touch();
+}
+
+bool Sequence::readFileText(std::string& text) {
+  if (!path().exists()) return false;
+  if (readResourceText(path(), text) == kStatusOk) return true;
+  rejectFile("the file cannot be read");
+  return false;
+}
+
+void Sequence::rejectFile(const std::string& reason) {
+  PAV_LOG(Error) << typeName() << ": " << path().fullName() << ": " << reason;
+  setValid(false);
+}
+
+FileStatus Sequence::writeFileText(std::string_view text) { return writeResourceText(path(), text); }
+
+}  // namespace pavilion

@@ -1,0 +1,43 @@
+#pragma once
+// The base of the data that runs over time or along text: time series and
+// strings. A sequence may belong to another component (an event), which is
+// told first whenever the sequence changes.
+
+#include <string>
+#include <string_view>
+
+#include "resources/component.h"
+
+namespace pavilion {
+
+class Sequence : public Component {
+ public:
+  Sequence() = default;
+  // A copy belongs to nobody.
+  Sequence(const Sequence& other) : Component(other) {}
+  Sequence& operator=(const Sequence&) = delete;
+  ~Sequence() override = default;
+
+  // Forwards to the owner first, then records a revision of its own.
+  void touch() override;
+
+  Component* owner() const { return owner_; }
+  void setOwner(Component* owner) { owner_ = owner; }
+
+ protected:
+  // For constructors of classes with a text format: when the path exists,
+  // reads its text and returns true; a resource that cannot be read makes the
+  // sequence invalid (logged). A missing resource returns false and leaves
+  // the sequence valid.
+  bool readFileText(std::string& text);
+  // Logs "<type>: <file>: <reason>" at error severity and marks the sequence
+  // invalid.
+  void rejectFile(const std::string& reason);
+  // Replaces the resource by the text; kStatusWriteFailed when that fails.
+  FileStatus writeFileText(std::string_view text);
+
+ private:
+  Component* owner_ = nullptr;
+};
+
+}  // namespace pavilion

@@ -1,0 +1,20 @@
+#pragma once
+// Reading and writing the whole text of a data file, on disk or inside an
+// archive.
+
+#include <string>
+#include <string_view>
+
+#include "resources/file_status.h"
+#include "resources/resource_path.h"
+
+namespace pavilion {
+
+// The text of the resource; kStatusReadFailed when it cannot be opened or
+// holds more than the archive entry limit.
+FileStatus readResourceText(ResourcePath& path, std::string& text);
+// Replaces the resource by the text; kStatusWriteFailed when it cannot be
+// written.
+FileStatus writeResourceText(ResourcePath& path, std::string_view text);
+
+}  // namespace pavilion

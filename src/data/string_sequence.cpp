@@ -1,0 +1,29 @@
+#include "data/string_sequence.h"
+
+#include <iostream>
+
+namespace pavilion {
+
+String::String() {
+  readFileText(text_);
+  path().addExtension("txt");
+}
+
+String::String(std::string text) : text_(std::move(text)) {
+  path() = ResourcePath();
+  path().addExtension("txt");
+}
+
+void String::setText(std::string text) {
+  text_ = std::move(text);
+  touch();
+}
+
+FileStatus String::save() { return writeFileText(text_); }
+
+void String::print() const {
+  Sequence::print();
+  std::cout << "#length\n" + std::to_string(text_.size()) + "\n";
+}
+
+}  // namespace pavilion

@@ -1,0 +1,56 @@
+#pragma once
+// Loading and saving data files in tests: a file in a temporary folder is
+// built through the resource manager as the class its extension names.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "resources/resource_manager.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::test {
+
+class SeriesFiles {
+ public:
+  // Writes the text as `name` and builds it as a T (registered under the
+  // file's extension for this test); null when the build fails.
+  template <class T>
+  std::unique_ptr<T> load(const std::string& name, const std::string& text) {
+    writeFile(folder_.path() / name, text);
+    return loadExisting<T>(name);
+  }
+
+  template <class T>
+  std::unique_ptr<T> loadExisting(const std::string& name) {
+    const std::filesystem::path file = folder_.path() / name;
+    ResourceManager::registerType(file.extension().string().substr(1),
+                                  [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+    return ResourceManager::instance()->load<T>(file.string());
+  }
+
+  // Saves the component as `name` in the folder and returns the text.
+  std::string save(Component& component, const std::string& name) {
+    const std::filesystem::path file = folder_.path() / name;
+    component.path().setPath(file.string());
+    EXPECT_EQ(component.save(), kStatusOk) << name;
+    return readFile(file);
+  }
+
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+};
+
+// What print() writes to standard output.
+inline std::string printed(const Component& component) {
+  testing::internal::CaptureStdout();
+  component.print();
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace pavilion::test
