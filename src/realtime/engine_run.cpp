@@ -62,18 +62,16 @@ void Engine::set_pool_size(std::size_t workers) {
   pool.reset();
 }
 
-bool Engine::pool_can_run() const { return pool_ && pool_->size() > 0 && !pool_->failed(); }
-
 int Engine::start() {
   if (running_.load()) return 2;
   std::lock_guard control(start_stop_mutex_);
   if (running_.load()) return 2;
-  // A step queued on a pool that can run it finishes first; one that can
-  // never run (no workers, or the pool failed) would keep its filter busy
-  // forever, so its mark is dropped.
-  const bool can_run = pool_can_run();
+  // A step handed to a pool with workers either runs to its end or, once
+  // the pool has failed, is destroyed unrun, which releases its filter: wait
+  // for it. Without workers it would never run, so its mark is dropped.
+  const bool has_workers = pool_ && pool_->size() > 0;
   for (const auto& node : nodes_) {
-    if (can_run)
+    if (has_workers)
       node->filter->wait_until_idle();
     else
       node->filter->clear_busy();

@@ -28,6 +28,9 @@ void ThreadPool::enqueue(Task task) {
   {
     std::lock_guard lock(mutex_);
     if (stop_) throw std::runtime_error("enqueue on stopped ThreadPool");
+    // A failed pool runs nothing more; the task is destroyed unrun (after
+    // the lock is released) instead of waiting in a queue for ever.
+    if (failed_) return;
     tasks_.push([held] { (*held)(); });
   }
   wakeup_.notify_one();
@@ -57,6 +60,7 @@ void ThreadPool::work() {
       task();
     } catch (...) {
       bool first = false;
+      std::queue<Task> abandoned;
       {
         std::lock_guard lock(mutex_);
         if (!failed_) {
@@ -64,7 +68,11 @@ void ThreadPool::work() {
           failed_ = true;
           first = true;
         }
+        abandoned.swap(tasks_);
       }
+      // The queued tasks will never run: destroy them now (outside the
+      // lock), so that whoever waits for them learns it at once.
+      abandoned = {};
       if (first && on_failure_) on_failure_();
       return;
     }

@@ -14,7 +14,10 @@ namespace pavilion::realtime {
 // A fixed set of worker threads that run queued tasks in the order they were
 // queued. A task that throws ends the worker that ran it and marks the pool
 // failed: a failed pool runs no further tasks and keeps the first failure for
-// its owner to rethrow. Destruction lets the workers finish the queue (unless
+// its owner to rethrow. The tasks still queued when it fails, and any queued
+// later, are destroyed without running, so every task is either run or
+// destroyed soon (a task that must not be forgotten releases what it holds
+// in its destructor). Destruction lets the workers finish the queue (unless
 // the pool failed) and joins them.
 class ThreadPool {
  public:
@@ -28,7 +31,8 @@ class ThreadPool {
   ThreadPool& operator=(const ThreadPool&) = delete;
   ~ThreadPool();
 
-  // Queues a task and wakes one worker. Throws std::runtime_error
+  // Queues a task and wakes one worker; on a failed pool the task is
+  // destroyed without running. Throws std::runtime_error
   // "enqueue on stopped ThreadPool" once destruction has begun.
   void enqueue(Task task);
 

@@ -79,6 +79,30 @@ TEST(ThreadPool, AThrowingTaskFailsThePoolAndStopsFurtherTasks) {
   EXPECT_EQ(reported.load(), 1);
 }
 
+// Whoever waits for a queued task (the engine waits for a scheduled step
+// to release its filter) must not wait for ever on a failed pool: the tasks
+// it will never run are destroyed, those queued before the failure at once
+// and those queued after it on arrival.
+TEST(ThreadPool, AFailedPoolDestroysTheTasksItWillNeverRun) {
+  std::promise<void> failed;
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  ThreadPool pool(1, [&] { failed.set_value(); });
+  auto token = std::make_shared<int>(0);
+  pool.enqueue([opened] {
+    opened.wait();
+    throw std::runtime_error("step failed");
+  });
+  pool.enqueue([token] { ++*token; });
+  EXPECT_EQ(token.use_count(), 2);
+  gate.set_value();
+  ASSERT_EQ(failed.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(token.use_count(), 1);
+  pool.enqueue([token] { ++*token; });
+  EXPECT_EQ(token.use_count(), 1);
+  EXPECT_EQ(*token, 0);
+}
+
 TEST(ThreadPool, EnqueueDuringDestructionIsRefused) {
   std::promise<void> refused;
   std::future<void> result = refused.get_future();

@@ -1,0 +1,114 @@
+// A failing filter step and what the engine must still do afterwards:
+// start again without waiting for steps that will never run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "engine_fixture.h"
+
+namespace pavilion::test {
+namespace {
+
+using namespace std::chrono_literals;
+using realtime::Engine;
+
+constexpr auto kPatience = 5s;
+
+// A filter without inputs that the run loop schedules once each time it is
+// armed.
+class Armed : public Filter {
+ public:
+  Armed() { set_type_word("rt_test_armed"); }
+  void arm() { armed_.store(true); }
+  bool is_ready() override { return !busy() && armed_.exchange(false); }
+  void process_frame() override {
+    started_.store(true);
+    work();
+    ++steps;
+  }
+  void drop_frame() override { process_frame(); }
+  bool started() const { return started_.load(); }
+  std::atomic<int> steps{0};
+
+ protected:
+  virtual void work() {}
+
+ private:
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> started_{false};
+};
+
+// Sleeps in its step, then throws.
+class SlowThrower : public Armed {
+ protected:
+  void work() override {
+    std::this_thread::sleep_for(300ms);
+    throw std::runtime_error("slow thrower failed");
+  }
+};
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+class EngineFailure : public ::testing::Test {
+ protected:
+  EngineFailure() {
+    types.add<Armed>("rt_test_armed");
+    types.add<SlowThrower>("rt_test_slow_thrower");
+  }
+
+  // Starts the engine on another thread and waits a bounded time; a start
+  // that hangs fails the test, and `unstick` lets it finish afterwards so
+  // that the test can end.
+  static void expect_start_returns(Engine& engine, const std::function<void()>& unstick) {
+    auto started = std::async(std::launch::async, [&engine] { return engine.start(); });
+    if (started.wait_for(kPatience) != std::future_status::ready) {
+      ADD_FAILURE() << "start() did not return";
+      unstick();
+    }
+    EXPECT_EQ(started.get(), 0);
+  }
+
+  TestTypes types;
+};
+
+TEST_F(EngineFailure, StartDoesNotWaitForStepsQueuedBehindAStepThatThrewAfterStop) {
+  auto engine = build_engine(EngineConfig{{"rt_test_slow_thrower", "rt_test_armed"}, {}});
+  ASSERT_TRUE(engine);
+  auto& thrower = dynamic_cast<SlowThrower&>(*engine->configured_filters()[0]);
+  auto& queued = dynamic_cast<Armed&>(*engine->configured_filters()[1]);
+  engine->set_pool_size(1);
+  ASSERT_EQ(engine->start(), 0);
+  // Both steps go to the single worker: the thrower's first, the other
+  // waits behind it.
+  thrower.arm();
+  queued.arm();
+  engine->wake();
+  ASSERT_TRUE(eventually([&] { return thrower.started(); }));
+  ASSERT_TRUE(queued.busy());
+  engine->stop();  // the thrower is still sleeping
+  expect_start_returns(*engine, [&] { queued.clear_busy(); });
+  EXPECT_FALSE(queued.busy());
+  EXPECT_EQ(queued.steps.load(), 0);
+  engine->stop();
+
+  // A new pool runs the filter that was left behind.
+  engine->set_pool_size(1);
+  ASSERT_EQ(engine->start(), 0);
+  queued.arm();
+  engine->wake();
+  EXPECT_TRUE(eventually([&] { return queued.steps.load() == 1; }));
+  engine->stop();
+}
+
+}  // namespace
+}  // namespace pavilion::test
