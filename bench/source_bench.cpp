@@ -15,7 +15,7 @@ void SourceStep(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   streamSettings() = StreamSettings{};
   streamSettings().input_sample_rate = rate;
-  streamSettings().input_sample_type = 1;
+  streamSettings().input_sample_type = kSampleTypeSigned16;
   Source source;
   auto resampled = std::make_shared<FloatPin>("r", Pin::Input);
   auto original = std::make_shared<FloatPin>("o", Pin::Input);
@@ -36,7 +36,9 @@ void SourceStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("ns per 10 ms frame");
 }
-BENCHMARK(SourceStep)->Arg(8000)->Arg(12000)->Arg(16000)->Arg(24000)->Arg(32000)->Arg(48000);
+BENCHMARK(SourceStep)->Apply([](benchmark::internal::Benchmark* bench) {
+  for (int rate : kSupportedSampleRates) bench->Arg(rate);
+});
 
 // A 160-value frame built on an output pin, written and advanced to on the
 // connected input: the per-frame cost of every connection.

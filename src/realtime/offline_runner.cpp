@@ -1,22 +1,19 @@
 #include "realtime/offline_runner.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "realtime/sample_format.h"
 #include "realtime/source.h"
 #include "realtime/stream_settings.h"
 
 namespace pavilion::realtime {
 
 namespace {
-
-constexpr std::array<int, 6> kSupportedRates{8000, 12000, 16000, 24000, 32000, 48000};
-constexpr int kFloatSampleType = 3;
 
 // Collects the message of a failed step for the duration of a run and
 // restores the engine's own error callback afterwards.
@@ -52,7 +49,7 @@ void prepare_engine(Engine& engine, int sample_rate) {
   StreamSettings& settings = streamSettings();
   const bool rate_changed = engine.source()->input_rate() != sample_rate;
   settings.input_sample_rate = sample_rate;
-  settings.input_sample_type = kFloatSampleType;
+  settings.input_sample_type = kSampleTypeFloat;
   engine.stop();
   engine.restart();  // stopped: the source re-reads the format, the emitter its shapes
   if (rate_changed) {
@@ -69,15 +66,11 @@ void prepare_engine(Engine& engine, int sample_rate) {
 
 }  // namespace
 
-bool is_supported_sample_rate(int sample_rate) {
-  return std::find(kSupportedRates.begin(), kSupportedRates.end(), sample_rate) != kSupportedRates.end();
-}
-
 std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
                                           const OfflineOptions& options) {
   if (!is_supported_sample_rate(sample_rate))
     throw std::invalid_argument("unsupported sample rate " + std::to_string(sample_rate) +
-                                " Hz (supported: 8000, 12000, 16000, 24000, 32000, 48000)");
+                                " Hz (supported: " + supported_sample_rates_text() + ")");
   if (!engine.valid()) throw std::invalid_argument("the engine is not valid");
   Source* source = engine.source();
   if (source == nullptr) throw std::invalid_argument("the engine has no source");

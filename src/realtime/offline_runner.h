@@ -14,9 +14,6 @@
 
 namespace pavilion::realtime {
 
-// The input sample rates the source accepts.
-bool is_supported_sample_rate(int sample_rate);
-
 struct OfflineRecording {
   // Position of the filter in the configuration's filter list (from 0).
   std::size_t filter_index = 0;

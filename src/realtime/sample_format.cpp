@@ -21,34 +21,43 @@ void convert_each(const std::uint8_t* bytes, std::size_t count, float* out, Conv
 
 }  // namespace
 
+std::string supported_sample_rates_text() {
+  std::string text;
+  for (std::size_t i = 0; i < kSupportedSampleRates.size(); ++i) {
+    if (i > 0) text += i + 1 == kSupportedSampleRates.size() ? " and " : ", ";
+    text += std::to_string(kSupportedSampleRates[i]);
+  }
+  return text + " Hz";
+}
+
 std::size_t bytes_per_sample(int sample_type) {
   switch (sample_type) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 4;
-    case 4: return 8;
+    case kSampleTypeUnsigned8: return 1;
+    case kSampleTypeSigned16: return 2;
+    case kSampleTypeSigned32: return 4;
+    case kSampleTypeFloat: return 4;
+    case kSampleTypeDouble: return 8;
     default: return 0;
   }
 }
 
 bool convert_samples(int sample_type, const std::uint8_t* bytes, std::size_t count, float* out) {
   switch (sample_type) {
-    case 0:
+    case kSampleTypeUnsigned8:
       convert_each<std::uint8_t>(bytes, count, out,
                                  [](std::uint8_t v) { return static_cast<float>(v) / 255.0f * 2.0f - 1.0f; });
       return true;
-    case 1:
+    case kSampleTypeSigned16:
       convert_each<std::int16_t>(bytes, count, out, [](std::int16_t v) { return static_cast<float>(v) * 0x1p-15f; });
       return true;
-    case 2:
+    case kSampleTypeSigned32:
       convert_each<std::int32_t>(bytes, count, out,
                                  [](std::int32_t v) { return static_cast<float>(static_cast<double>(v) * 0x1p-31); });
       return true;
-    case 3:
+    case kSampleTypeFloat:
       convert_each<float>(bytes, count, out, [](float v) { return v; });
       return true;
-    case 4:
+    case kSampleTypeDouble:
       convert_each<double>(bytes, count, out, [](double v) { return static_cast<float>(v); });
       return true;
     default:

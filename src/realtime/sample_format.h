@@ -1,12 +1,35 @@
 #pragma once
+// The host's input audio formats: the sample type codes of the input traits
+// with their sizes and conversion to floats, and the input sample rates.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace pavilion::realtime {
 
-// The host's sample type codes: 0 unsigned 8-bit, 1 signed 16-bit, 2 signed
-// 32-bit, 3 32-bit float, 4 64-bit float.
+// Sample type codes of the input traits.
+inline constexpr int kSampleTypeUnsigned8 = 0;
+inline constexpr int kSampleTypeSigned16 = 1;
+inline constexpr int kSampleTypeSigned32 = 2;
+inline constexpr int kSampleTypeFloat = 3;   // 32-bit float
+inline constexpr int kSampleTypeDouble = 4;  // 64-bit float
+
+// The input sample rates in Hz, in the order of the input traits' rate codes
+// 0 to 5; the source runs every other rate as 16000.
+inline constexpr std::array<int, 6> kSupportedSampleRates{8000, 12000, 16000, 24000, 32000, 48000};
+inline constexpr int kDefaultSampleRate = 16000;
+
+constexpr bool is_supported_sample_rate(int sample_rate) {
+  for (int rate : kSupportedSampleRates) {
+    if (rate == sample_rate) return true;
+  }
+  return false;
+}
+
+// "8000, 12000, 16000, 24000, 32000 and 48000 Hz", for messages.
+std::string supported_sample_rates_text();
 
 // Bytes per sample of a sample type code; 0 for an unknown code.
 std::size_t bytes_per_sample(int sample_type);

@@ -14,12 +14,7 @@ namespace {
 constexpr const char* kTag = "[DERIR::Source] : ";
 
 // The input rates the host can choose; anything else is treated as 16000.
-int supported_rate(int rate) {
-  for (int known : {8000, 12000, 16000, 24000, 32000, 48000}) {
-    if (rate == known) return rate;
-  }
-  return Source::kInternalRate;
-}
+int supported_rate(int rate) { return is_supported_sample_rate(rate) ? rate : kDefaultSampleRate; }
 
 std::size_t capacity_bytes(const StreamSettings& settings) {
   const double samples = std::max(0.0, supported_rate(settings.input_sample_rate) *

@@ -10,6 +10,7 @@
 
 #include "realtime/filter.h"
 #include "realtime/resampler.h"
+#include "realtime/sample_format.h"
 
 namespace pavilion::realtime {
 
@@ -71,7 +72,7 @@ class Source : public Filter {
   void step_audio();
 
   int input_rate_ = kInternalRate;
-  int input_sample_type_ = 3;
+  int input_sample_type_ = kSampleTypeFloat;
   std::size_t bytes_per_sample_ = 4;
   std::size_t user_data_size_ = 0;
   std::size_t input_frame_ = 0;

@@ -8,14 +8,9 @@ StreamSettings& streamSettings() {
 }
 
 int sampleRateFromCode(int code) {
-  switch (code) {
-    case 0: return 8000;
-    case 1: return 12000;
-    case 3: return 24000;
-    case 4: return 32000;
-    case 5: return 48000;
-    default: return 16000;
-  }
+  const auto& rates = realtime::kSupportedSampleRates;
+  if (code < 0 || static_cast<std::size_t>(code) >= rates.size()) return realtime::kDefaultSampleRate;
+  return rates[static_cast<std::size_t>(code)];
 }
 
 std::string streamLettersFromFlags(int flags) {

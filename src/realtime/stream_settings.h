@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "realtime/sample_format.h"
+
 namespace pavilion {
 
 // Settings that the creation calls leave for the parts built after them: the
 // host's input format, the streams it asked for and the player's buffering.
 // Plain process-wide values: creation calls must not run concurrently.
 struct StreamSettings {
-  int input_sample_rate = 16000;
-  int input_sample_type = 3;
+  int input_sample_rate = realtime::kDefaultSampleRate;
+  int input_sample_type = realtime::kSampleTypeFloat;
   int user_data_sample_size = 0;
   std::string stream_letters;
   int output_node_selection = 0;
@@ -22,7 +24,8 @@ struct StreamSettings {
 StreamSettings& streamSettings();
 
 // The input sample rate in Hz for a sample-rate code of the input traits:
-// 0 → 8000, 1 → 12000, 3 → 24000, 4 → 32000, 5 → 48000, anything else 16000.
+// codes 0 to 5 index realtime::kSupportedSampleRates (0 → 8000, 1 → 12000,
+// 2 → 16000, 3 → 24000, 4 → 32000, 5 → 48000); anything else gives 16000.
 int sampleRateFromCode(int code);
 
 // The stream letters for creation flags: 2 adds "m", 4 "a", 8 "u".

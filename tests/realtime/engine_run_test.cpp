@@ -28,7 +28,7 @@ class EngineRun : public ::testing::Test {
   void SetUp() override {
     streamSettings() = StreamSettings{};
     streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = 3;
+    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
   }
 
   // source → collector

@@ -1,10 +1,12 @@
-// Conversion of every host sample type to floats.
+// The host's input formats: conversion of every sample type to floats, the
+// supported input rates and their codes.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 
 #include "realtime/sample_format.h"
+#include "realtime/stream_settings.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -46,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{3, 4, bytesOf<float>({0.25f, -0.75f, 3.0f}), {0.25f, -0.75f, 3.0f}},
         ConversionCase{4, 8, bytesOf<double>({0.1, -1.0, 1e-3}), {0.1f, -1.0f, 1e-3f}}));
 
+// The named codes are the numbers of the host's input traits.
+static_assert(kSampleTypeUnsigned8 == 0 && kSampleTypeSigned16 == 1 && kSampleTypeSigned32 == 2 &&
+              kSampleTypeFloat == 3 && kSampleTypeDouble == 4);
+
 TEST(SampleConversion, UnknownTypesHaveNoSizeAndConvertNothing) {
   for (int type : {-1, 5, 100}) {
     EXPECT_EQ(bytes_per_sample(type), 0u) << type;
@@ -54,6 +60,17 @@ TEST(SampleConversion, UnknownTypesHaveNoSizeAndConvertNothing) {
     EXPECT_FALSE(convert_samples(type, bytes, 1, &out)) << type;
     EXPECT_EQ(out, 42.0f);
   }
+}
+
+TEST(SampleRates, CodesZeroToFiveNameTheSupportedRatesAndOthersGiveSixteenKilohertz) {
+  const std::pair<int, int> cases[] = {{0, 8000},  {1, 12000}, {2, 16000}, {3, 24000},  {4, 32000},
+                                       {5, 48000}, {6, 16000}, {-1, 16000}, {1 << 30, 16000}};
+  for (const auto& [code, rate] : cases) {
+    EXPECT_EQ(sampleRateFromCode(code), rate) << code;
+    EXPECT_TRUE(is_supported_sample_rate(rate)) << rate;
+  }
+  for (int rate : {0, -16000, 11025, 22050, 44100, 96000}) EXPECT_FALSE(is_supported_sample_rate(rate)) << rate;
+  EXPECT_EQ(supported_sample_rates_text(), "8000, 12000, 16000, 24000, 32000 and 48000 Hz");
 }
 
 }  // namespace

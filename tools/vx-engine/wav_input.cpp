@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "realtime/offline_runner.h"
+#include "realtime/sample_format.h"
 
 namespace pavilion::tools {
 
@@ -25,7 +25,7 @@ WavAudio read_mono_wav(const std::string& path) {
     throw std::runtime_error(path + " has " + std::to_string(info.channels) + " channels; only mono is supported");
   if (!realtime::is_supported_sample_rate(info.samplerate))
     throw std::runtime_error(path + " is sampled at " + std::to_string(info.samplerate) +
-                             " Hz; supported rates are 8000, 12000, 16000, 24000, 32000 and 48000 Hz");
+                             " Hz; supported rates are " + realtime::supported_sample_rates_text());
   WavAudio audio;
   audio.sample_rate = info.samplerate;
   audio.samples.resize(static_cast<std::size_t>(info.frames));
