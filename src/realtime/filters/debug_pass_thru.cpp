@@ -24,12 +24,12 @@ void DebugPassThru::drop_frame() { write_dropped_frames(); }
 void DebugPassThru::start_recording() {
   const Pin& output = *outputs().front();
   std::vector<std::string> names = output.channel_names();
-  for (std::size_t j = 0; j < names.size(); ++j) {
-    if (names[j].empty()) names[j] = "output_" + std::to_string(j);
-  }
   // A pin with fewer names than values still records every value.
   if (names.size() < static_cast<std::size_t>(std::max(output.dimension(), 0)))
     names.resize(static_cast<std::size_t>(output.dimension()));
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    if (names[j].empty()) names[j] = "output_" + std::to_string(j);
+  }
   recording_ = std::make_unique<RegularTimeSeries>(names, 100.0);
 }
 

@@ -18,8 +18,8 @@ class DebugPassThru : public Filter {
   void drop_frame() override;
 
   // Starts a new recording with one channel per value of "output", named
-  // after its channels; an empty name becomes "output_" + position, and
-  // positions the pin has no name for stay unnamed.
+  // after its channels; an empty name, or a position the pin has no name
+  // for, becomes "output_" + position.
   void start_recording() override;
   // The recording (a RegularTimeSeries), or null; the filter keeps none.
   std::unique_ptr<Component> take_recording() override;

@@ -33,12 +33,20 @@ TEST(DebugPassThru, ForwardsFramesAndRecordsThemBetweenStartAndTake) {
   EXPECT_EQ(pass.take_recording(), nullptr);
 }
 
-TEST(DebugPassThru, RecordsEveryValueOfAPinWithoutNames) {
-  DebugPassThru pass;
-  pass.outputs()[0]->set_shape(3, {});
-  pass.start_recording();
-  auto series = pass.take_recording();
-  ASSERT_EQ(dynamic_cast<RegularTimeSeries&>(*series).channelCount(), 3u);
+TEST(DebugPassThru, NamesEveryChannelThePinLeavesUnnamed) {
+  // Channels past the pin's names are named by position like empty names.
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{}, {"output_0", "output_1", "output_2"}},
+      {{"a"}, {"a", "output_1", "output_2"}},
+      {{"", "b"}, {"output_0", "b", "output_2"}},
+  };
+  for (const auto& [pin_names, recorded] : cases) {
+    DebugPassThru pass;
+    pass.outputs()[0]->set_shape(3, pin_names);
+    pass.start_recording();
+    auto series = pass.take_recording();
+    EXPECT_EQ(dynamic_cast<RegularTimeSeries&>(*series).channelNames(), recorded);
+  }
 }
 
 TEST(DebugPassThru, DroppedStepWritesZeros) {
