@@ -2,6 +2,11 @@
 
 #include <memory>
 
+#include "data/categorical_time_series.h"
+#include "data/irregular_time_series.h"
+#include "data/regular_time_series.h"
+#include "data/spectral_time_series.h"
+#include "data/string_sequence.h"
 #include "nnet/lstm_motion_synthesizer.h"
 #include "realtime/engine.h"
 #include "realtime/filters/debug_pass_thru.h"
@@ -16,6 +21,19 @@
 namespace pavilion {
 
 namespace {
+
+template <class T>
+void registerComponent(const char* type) {
+  ResourceManager::registerType(type, [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+}
+
+void registerTimeSeries() {
+  registerComponent<RegularTimeSeries>("rts");
+  registerComponent<SpectralTimeSeries>("sts");
+  registerComponent<IrregularTimeSeries>("its");
+  registerComponent<CategoricalTimeSeries>("seg");
+  registerComponent<String>("txt");
+}
 
 void registerComponents() {
   registerControlRigType();
@@ -38,6 +56,7 @@ void registerFilters() {
 
 void registerBuiltinTypes() {
   registerComponents();
+  registerTimeSeries();
   registerFilters();
 }
 
