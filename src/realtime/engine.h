@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/processor.h"
@@ -81,15 +82,27 @@ class Engine : public Processor, public FilterHost {
   const std::vector<Filter*>& configured_filters() const { return configured_filters_; }
 
   // Receives the message of a failed filter step, once per run of the loop,
-  // on the run loop's thread just before the loop ends; it must not stop or
-  // destroy the engine itself. Install it while the engine is stopped.
+  // on the run loop's thread just before the loop ends. Install it while the
+  // engine is stopped.
+  //
+  // The callback runs on the thread that start, stop and the destructor
+  // wait for, so from inside it:
+  // - stop() only marks the engine stopped (the loop ends when the callback
+  //   returns) and does not wait;
+  // - destroying the engine is allowed: it stops, destroys the pool and the
+  //   graph, and the loop's thread ends on its own once the callback returns
+  //   (the callback must not touch the engine afterwards);
+  // - start(), restart() and set_pool_size() are refused with a logged
+  //   error (start() then returns 2); call them from another thread.
+  // Filter steps and the emitter's output callback run on the pool's
+  // workers and must not stop, restart or destroy the engine either.
   void set_error_callback(ErrorCallback callback);
   const ErrorCallback& error_callback() const { return error_callback_; }
   // Replaces the pool by one of `workers` workers; the previous pool
   // finishes its queued steps first.
   void set_pool_size(std::size_t workers);
 
-  // 0, or 2 when already running.
+  // 0, or 2 when already running (or when called from the error callback).
   int start();
   void stop();
   // Stops if running, makes the source re-read the input settings, lets the
@@ -124,11 +137,13 @@ class Engine : public Processor, public FilterHost {
   bool sort_graph();
 
   void run();
+  // Whether the calling thread is this engine's run loop (the error
+  // callback runs there); `operation` is refused with a logged reason.
+  bool refused_on_loop_thread(const char* operation) const;
   // Hands the step of every ready filter to the pool.
   void schedule_ready_filters();
   // No step is scheduled or running and no frame or audio waits anywhere.
   bool graph_settled() const;
-  bool pool_can_run() const;
 
   std::vector<NodePtr> nodes_;
   Source* source_ = nullptr;
@@ -142,7 +157,9 @@ class Engine : public Processor, public FilterHost {
   std::mutex start_stop_mutex_;
   std::mutex loop_mutex_;
   std::condition_variable loop_wakeup_;
-  std::future<void> management_;
+  // The run loop's thread; joined by stop, detached when the engine is
+  // destroyed from that thread itself.
+  std::thread management_;
   // Wake-ups so far, and the count the last scan started from; both under
   // loop_mutex_. Lets the run loop tell a real wake-up from a spurious one
   // and wait_until_idle tell a settled graph from one still working.

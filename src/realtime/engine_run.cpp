@@ -33,6 +33,9 @@ class ScheduledStep {
   bool completed_ = false;
 };
 
+// The engine whose run loop the calling thread is, if any.
+thread_local const Engine* loop_thread_engine = nullptr;
+
 }  // namespace
 
 Engine::~Engine() {
@@ -44,12 +47,24 @@ Engine::~Engine() {
     listeners_.clear();
   }
   for (const auto& node : nodes_) node->filter->set_engine(nullptr);
+  // Destroyed from its own error callback: the loop's thread cannot wait
+  // for itself; it touches nothing of the engine once the callback returns.
+  if (loop_thread_engine == this && management_.joinable()) management_.detach();
   PAV_LOG(Debug) << "Engine::destructor completed";
+}
+
+bool Engine::refused_on_loop_thread(const char* operation) const {
+  if (loop_thread_engine != this) return false;
+  PAV_LOG(Error) << "Engine::" << operation
+                 << "() refused on the engine's own run-loop thread (the error callback runs there): it would wait "
+                    "for itself; call it from another thread";
+  return true;
 }
 
 void Engine::set_error_callback(ErrorCallback callback) { error_callback_ = std::move(callback); }
 
 void Engine::set_pool_size(std::size_t workers) {
+  if (refused_on_loop_thread("set_pool_size")) return;
   std::lock_guard control(start_stop_mutex_);
   // A failed step wakes the run loop, which then reports it.
   auto pool = std::make_unique<ThreadPool>(workers, [this] { wake(); });
@@ -63,7 +78,7 @@ void Engine::set_pool_size(std::size_t workers) {
 }
 
 int Engine::start() {
-  if (running_.load()) return 2;
+  if (running_.load() || refused_on_loop_thread("start")) return 2;
   std::lock_guard control(start_stop_mutex_);
   if (running_.load()) return 2;
   // A step handed to a pool with workers either runs to its end or, once
@@ -83,26 +98,36 @@ int Engine::start() {
     loop_alive_ = true;
     scanned_ = wakeups_;
   }
-  management_ = std::async(std::launch::async, [this] { run(); });
+  management_ = std::thread([this] { run(); });
   return 0;
 }
 
 void Engine::stop() {
   PAV_LOG(Debug) << "Engine::stop() started";
+  if (loop_thread_engine == this) {
+    // From the error callback: the loop ends as soon as the callback
+    // returns. Waiting for it here, or for the start/stop lock that a host
+    // thread may hold while it waits for this very thread, never ends.
+    std::lock_guard lock(loop_mutex_);
+    running_.store(false);
+    PAV_LOG(Debug) << "Engine::stop() on the run-loop thread: the loop ends when the error callback returns";
+    return;
+  }
   std::lock_guard control(start_stop_mutex_);
   {
     std::lock_guard lock(loop_mutex_);
     running_.store(false);
     loop_wakeup_.notify_all();
   }
-  if (management_.valid()) {
+  if (management_.joinable()) {
     PAV_LOG(Debug) << "Valid management future";
-    management_.wait();
+    management_.join();
   }
   PAV_LOG(Debug) << "Engine::stop() completed";
 }
 
 void Engine::restart() {
+  if (refused_on_loop_thread("restart")) return;
   const bool was_running = running_.load();
   if (was_running) stop();
   if (source_ != nullptr) source_->reconfigure();
@@ -163,6 +188,7 @@ void Engine::schedule_ready_filters() {
 }
 
 void Engine::run() {
+  loop_thread_engine = this;
   PAV_LOG(Debug) << "Engine::run()";
   std::unique_lock lock(loop_mutex_);
   std::string failure;
@@ -193,13 +219,16 @@ void Engine::run() {
   }
   loop_alive_ = false;
   idle_changed_.notify_all();
-  // The callback runs without the loop lock so that it may use the engine.
+  // The callback runs without the loop lock so that it may use the engine,
+  // and from a copy, since it may destroy the engine: nothing after it
+  // touches the engine.
   lock.unlock();
+  const ErrorCallback callback = error_callback_;
   if (known_failure) {
-    if (error_callback_) error_callback_(failure);
+    if (callback) callback(failure);
     PAV_LOG(Error) << "Exception raised in Engine : " << failure;
   } else {
-    if (error_callback_) error_callback_("Unkown exception");
+    if (callback) callback("Unkown exception");
     PAV_LOG(Error) << "Unknown exception raised in Engine : ";
   }
 }

@@ -1,5 +1,6 @@
-// A failing filter step and what the engine must still do afterwards:
-// start again without waiting for steps that will never run.
+// A failing filter step and what the engine must still do afterwards: start
+// again without waiting for steps that will never run, and let its error
+// callback stop, restart or destroy it without waiting on itself.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "realtime/stream_settings.h"
+#include "support/log_capture.h"
 
 namespace pavilion::test {
 namespace {
@@ -64,6 +67,32 @@ class EngineFailure : public ::testing::Test {
   EngineFailure() {
     types.add<Armed>("rt_test_armed");
     types.add<SlowThrower>("rt_test_slow_thrower");
+    streamSettings() = StreamSettings{};
+    streamSettings().input_sample_rate = 16000;
+    streamSettings().input_sample_type = 3;  // 32-bit float
+  }
+
+  // source -> a filter that throws from every step, running on one worker.
+  static std::unique_ptr<Engine> throwing_engine() {
+    auto engine = build_engine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
+    if (!engine) throw std::runtime_error("engine not built");
+    engine->set_pool_size(1);
+    return engine;
+  }
+
+  static void push_frame(Engine& engine) {
+    const std::vector<float> frame(160, 0.25f);
+    engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
+  }
+
+  // Waits a bounded time for the error callback to return. When it does
+  // not, the engine is waiting on itself: it is leaked, since destroying it
+  // would wait too.
+  static bool callback_returned(std::future<void> returned, std::unique_ptr<Engine>& engine) {
+    if (returned.wait_for(kPatience) == std::future_status::ready) return true;
+    ADD_FAILURE() << "the error callback did not return";
+    static_cast<void>(engine.release());
+    return false;
   }
 
   // Starts the engine on another thread and waits a bounded time; a start
@@ -108,6 +137,71 @@ TEST_F(EngineFailure, StartDoesNotWaitForStepsQueuedBehindAStepThatThrewAfterSto
   engine->wake();
   EXPECT_TRUE(eventually([&] { return queued.steps.load() == 1; }));
   engine->stop();
+}
+
+TEST_F(EngineFailure, TheErrorCallbackMayStopTheEngine) {
+  auto engine = throwing_engine();
+  std::promise<void> returned;
+  engine->set_error_callback([&](const std::string&) {
+    engine->stop();
+    returned.set_value();
+  });
+  ASSERT_EQ(engine->start(), 0);
+  push_frame(*engine);
+  if (!callback_returned(returned.get_future(), engine)) return;
+  EXPECT_FALSE(engine->running());
+  // The host's own stop and a later start work as usual.
+  engine->stop();
+  engine->set_error_callback({});
+  EXPECT_EQ(engine->start(), 0);
+  engine->stop();
+}
+
+TEST_F(EngineFailure, TheErrorCallbackCannotRestartTheEngineAndSaysWhy) {
+  auto engine = throwing_engine();
+  std::promise<void> returned;
+  int answer = -1;
+  engine->set_error_callback([&](const std::string&) {
+    engine->restart();
+    answer = engine->start();
+    engine->set_pool_size(1);
+    returned.set_value();
+  });
+  CapturedLog log;
+  ASSERT_EQ(engine->start(), 0);
+  push_frame(*engine);
+  if (!callback_returned(returned.get_future(), engine)) return;
+  engine->stop();
+  const std::string text = log.finish();
+  EXPECT_EQ(answer, 2);
+  for (const char* operation : {"restart", "start", "set_pool_size"})
+    EXPECT_NE(text.find(std::string("Engine::") + operation + "() refused on the engine's own run-loop thread"),
+              std::string::npos)
+        << operation << " in:\n" << text;
+  // From the host's thread, a new pool and a restart work.
+  engine->set_error_callback({});
+  engine->set_pool_size(1);
+  ASSERT_EQ(engine->start(), 0);
+  engine->restart();
+  EXPECT_TRUE(engine->running());
+  engine->stop();
+}
+
+TEST_F(EngineFailure, TheErrorCallbackMayDestroyTheEngine) {
+  auto engine = throwing_engine();
+  std::promise<void> returned;
+  std::string message;
+  engine->set_error_callback([&](const std::string& text) {
+    message = text;
+    engine.reset();
+    returned.set_value();
+  });
+  ASSERT_EQ(engine->start(), 0);
+  push_frame(*engine);
+  std::future<void> done = returned.get_future();
+  ASSERT_EQ(done.wait_for(kPatience), std::future_status::ready) << "destroying the engine waited on itself";
+  EXPECT_EQ(engine, nullptr);
+  EXPECT_EQ(message, "thrower failed");
 }
 
 }  // namespace
