@@ -1,0 +1,129 @@
+"""The synthetic speech corpus: sessions of one to three sentences spoken by
+one espeak-ng voice, with pauses between them, resampled to the engine's
+16 kHz, with a random gain and one of several noise floors, and the timed
+phoneme segments of every session.
+
+Sets: "train" and "valid" (new sentences) use the training voices,
+"heldout" only the held-out voice variants."""
+
+import json
+import os
+import random
+import subprocess
+
+import numpy as np
+
+import phoneme_timing
+import sentences
+import voices
+import wavfile
+
+RATE = 16000
+NOISE_FLOORS = ["digital", "dither", "white"]
+
+
+def _session_plan(rng, words, voice, name):
+    count = rng.choice([1, 2, 2, 3])
+    base_rate = rng.randint(130, 250)
+    pitch = rng.randint(20, 80)
+    utterances = []
+    for k in range(count):
+        utterances.append({
+            "base": f"{name}_{k}", "voice": voice, "rate": min(max(base_rate + rng.randint(-20, 20), 80), 450),
+            "pitch": pitch, "range": rng.randint(15, 95), "text": sentences.sentence(rng, words)})
+    return {
+        "name": name, "voice": voice, "utterances": utterances,
+        "lead": rng.uniform(0.15, 0.6), "gaps": [rng.uniform(0.2, 0.9) for _ in range(count - 1)],
+        "tail": rng.uniform(0.2, 0.5), "gain_db": rng.uniform(-18.0, -1.0),
+        "floor": rng.choice(NOISE_FLOORS), "floor_db": rng.uniform(-80.0, -50.0), "seed": rng.randrange(2 ** 31)}
+
+
+def plan(seed, counts):
+    """Sessions of every set: {set: [session]}. COUNTS: {set: number of sessions}."""
+    rng = random.Random(seed)
+    words = sentences.content_words()
+    training, held_out = voices.split()
+    plans = {}
+    for set_name, count in counts.items():
+        variants = held_out if set_name == "heldout" else training
+        combos = [f"{accent}+{variant}" for accent in voices.ACCENTS for variant in variants]
+        rng.shuffle(combos)
+        plans[set_name] = [_session_plan(rng, words, combos[k % len(combos)], f"{set_name}{k:04d}")
+                           for k in range(count)]
+    return plans
+
+
+def synthesise(plans, raw_folder, program):
+    """Speaks every utterance with the espeak_corpus program; returns espeak's sample rate."""
+    os.makedirs(raw_folder, exist_ok=True)
+    lines = []
+    for sessions in plans.values():
+        for session in sessions:
+            for u in session["utterances"]:
+                base = os.path.join(raw_folder, u["base"])
+                lines.append(f"{base}\t{u['voice']}\t{u['rate']}\t{u['pitch']}\t{u['range']}\t{u['text']}\n")
+    result = subprocess.run([program], input="".join(lines), capture_output=True, text=True, check=False)
+    if result.returncode != 0:
+        raise RuntimeError(f"espeak_corpus failed: {result.stderr.strip()}")
+    return int(result.stdout.split()[0])
+
+
+def resample(audio, rate_in, rate_out=RATE):
+    """Band-limited resampling of a whole signal through its spectrum. The signal is padded with
+    silence to a whole number of rate periods, so the lengths stay in exact proportion (and the
+    transforms have short factors)."""
+    period = rate_in // np.gcd(rate_in, rate_out)
+    audio = np.concatenate([audio, np.zeros(-len(audio) % period)])
+    count_out = len(audio) * rate_out // rate_in
+    spectrum = np.fft.rfft(audio)
+    kept = spectrum[:count_out // 2 + 1]
+    return np.fft.irfft(kept, count_out) * (count_out / len(audio))
+
+
+def noise_floor(rng, kind, level_db, count):
+    if kind == "digital":
+        return np.zeros(count)
+    if kind == "dither":  # triangular dither of one 16-bit step
+        return (rng.random(count) - rng.random(count)) / 32768.0
+    return rng.standard_normal(count) * 10.0 ** (level_db / 20.0)
+
+
+def assemble(session, raw_folder, espeak_rate):
+    """(16 kHz audio in [-1, 1], [(start, release, end, phoneme)] in seconds)."""
+    rng = np.random.default_rng(session["seed"])
+    pieces = [np.zeros(int(session["lead"] * RATE))]
+    offset = len(pieces[0]) / RATE
+    segments = [(0.0, 0.0, offset, "_")]
+    for k, u in enumerate(session["utterances"]):
+        base = os.path.join(raw_folder, u["base"])
+        raw = np.fromfile(base + ".raw", dtype="<i2").astype(np.float64) / 32768.0
+        events = phoneme_timing.read_events(base + ".pho")
+        for start, release, end, name in phoneme_timing.segments(events, raw, espeak_rate):
+            segments.append((offset + start / espeak_rate, offset + release / espeak_rate,
+                             offset + end / espeak_rate, name))
+        speech = resample(raw, espeak_rate)
+        gap = session["gaps"][k] if k < len(session["gaps"]) else session["tail"]
+        pieces += [speech, np.zeros(int(gap * RATE))]
+        pause = offset + len(speech) / RATE
+        offset += (len(speech) + int(gap * RATE)) / RATE
+        segments.append((pause, pause, offset, "_"))
+    audio = np.concatenate(pieces) * 10.0 ** (session["gain_db"] / 20.0)
+    audio += noise_floor(rng, session["floor"], session["floor_db"], len(audio))
+    return np.clip(audio, -1.0, 1.0), segments
+
+
+def build(work, program, seed, counts):
+    """Writes WORK/corpus/<set>/<session>.wav and .json; returns the plans."""
+    plans = plan(seed, counts)
+    raw_folder = os.path.join(work, "corpus", "raw")
+    espeak_rate = synthesise(plans, raw_folder, program)
+    for set_name, sessions in plans.items():
+        folder = os.path.join(work, "corpus", set_name)
+        os.makedirs(folder, exist_ok=True)
+        for session in sessions:
+            audio, segments = assemble(session, raw_folder, espeak_rate)
+            wavfile.write_float_wav(os.path.join(folder, session["name"] + ".wav"), audio, RATE)
+            record = dict(session, segments=segments, samples=len(audio))
+            with open(os.path.join(folder, session["name"] + ".json"), "w", encoding="utf-8") as out:
+                json.dump(record, out)
+    return plans

@@ -1,0 +1,109 @@
+"""Training of the motion network on one CPU thread."""
+
+import random
+import time
+
+import numpy as np
+import torch
+
+from model import MotionNet, SPLICE
+
+DELTA_WEIGHT = 0.5  # weight of the frame-to-frame differences in the loss: smooth motion
+
+
+CHUNK_FRAMES = 300  # sessions are cut into pieces of this many output frames for training
+WARM_UP_FRAMES = 10  # frames at the start of a later piece, while the LSTM state settles
+
+
+def chunks(sessions, rng):
+    """(features, targets, first scored frame) pieces of every session, cut at a random phase."""
+    pieces = []
+    for features, targets in sessions:
+        outputs = len(features) - max(SPLICE)
+        start = -rng.randrange(CHUNK_FRAMES)
+        while start < outputs:
+            begin, end = max(start, 0), min(start + CHUNK_FRAMES, outputs)
+            if end - begin > WARM_UP_FRAMES:
+                pieces.append((features[begin:end + max(SPLICE)], targets[begin:end],
+                               0 if begin == 0 else WARM_UP_FRAMES))
+            start += CHUNK_FRAMES
+    return pieces
+
+
+def batches(sessions, size, rng):
+    """Pieces of the sessions in random batches."""
+    pieces = chunks(sessions, rng)
+    rng.shuffle(pieces)
+    for k in range(0, len(pieces), size):
+        yield pad(pieces[k:k + size])
+
+
+def pad(pieces):
+    """(features, targets, mask) tensors of [(features, targets[, first scored frame])] padded to the
+    longest."""
+    longest = max(len(piece[0]) for piece in pieces)
+    outputs = longest - max(SPLICE)
+    dim, channels = pieces[0][0].shape[1], pieces[0][1].shape[1]
+    features = np.zeros((len(pieces), longest, dim), dtype=np.float32)
+    targets = np.zeros((len(pieces), outputs, channels), dtype=np.float32)
+    mask = np.zeros((len(pieces), outputs, 1), dtype=np.float32)
+    for k, piece in enumerate(pieces):
+        f, t = piece[0], piece[1]
+        first = piece[2] if len(piece) > 2 else 0
+        count = len(f) - max(SPLICE)
+        features[k, :len(f)] = f
+        targets[k, :count] = t[:count]
+        mask[k, first:count] = 1.0
+    return torch.from_numpy(features), torch.from_numpy(targets), torch.from_numpy(mask)
+
+
+def loss_of(prediction, targets, mask):
+    squared = ((prediction - targets) ** 2 * mask).sum() / (mask.sum() * targets.shape[2])
+    both = mask[:, 1:] * mask[:, :-1]
+    delta = ((prediction[:, 1:] - prediction[:, :-1]) - (targets[:, 1:] - targets[:, :-1])) ** 2
+    return squared + DELTA_WEIGHT * (delta * both).sum() / (both.sum() * targets.shape[2])
+
+
+def predict(model, features):
+    """Motion of one session's features (time x dim) -> (time - 2) x channels."""
+    with torch.no_grad():
+        return model(torch.from_numpy(np.asarray(features, dtype=np.float32))[None])[0].numpy()
+
+
+def validation_loss(model, sessions):
+    with torch.no_grad():
+        total = 0.0
+        for start in range(0, len(sessions), 16):
+            features, targets, mask = pad(sessions[start:start + 16])
+            total += float(loss_of(model(features), targets, mask)) * len(sessions[start:start + 16])
+    return total / len(sessions)
+
+
+def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, batch_size=32, rate=5e-3):
+    """The trained model (the epoch with the lowest validation loss)."""
+    torch.manual_seed(seed)
+    rng = random.Random(seed)
+    dim, channels = train_sessions[0][0].shape[1], train_sessions[0][1].shape[1]
+    model = MotionNet(dim, cells, channels)
+    optimiser = torch.optim.Adam(model.parameters(), lr=rate)
+    schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, epochs, eta_min=rate / 20)
+    best, best_state = float("inf"), None
+    for epoch in range(epochs):
+        started = time.time()
+        total, count = 0.0, 0
+        for features, targets, mask in batches(train_sessions, batch_size, rng):
+            optimiser.zero_grad()
+            loss = loss_of(model(features), targets, mask)
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+            optimiser.step()
+            total += float(loss)
+            count += 1
+        schedule.step()
+        valid = validation_loss(model, valid_sessions)
+        if valid < best:
+            best, best_state = valid, {k: v.clone() for k, v in model.state_dict().items()}
+        log(f"epoch {epoch + 1}/{epochs}: train {total / count:.5f} valid {valid:.5f} "
+            f"({time.time() - started:.0f} s)")
+    model.load_state_dict(best_state)
+    return model
