@@ -4,7 +4,6 @@
 
 #include "rig/base_rig.h"
 #include "rig/nodes/control_node_factory.h"
-#include "rig/evaluation_generation.h"
 #include "rig/functions/function_group.h"
 #include "rig/muscles/muscle.h"
 #include "rig/muscles/muscle_array.h"

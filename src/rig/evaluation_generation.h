@@ -1,17 +1,17 @@
 #pragma once
-// The process-wide evaluation generation: a rig evaluation starts a new
-// generation, and a node evaluates at most once per generation.
+// The counters of one rig tree: an evaluation of the rig starts a new
+// generation, and a node evaluates at most once per generation; a
+// variability analysis starts a new pass. Every rig holds its own counters
+// in the node at the top of its tree, so rigs evaluated on different threads
+// never see each other's generations.
 
 #include <cstdint>
 
 namespace pavilion {
 
-std::uint32_t currentGeneration();
-// Starts a new generation and returns it.
-std::uint32_t advanceGeneration();
-
-// The process-wide counter of variability analysis passes.
-std::uint32_t currentAnalysisPass();
-std::uint32_t advanceAnalysisPass();
+struct EvaluationCounters {
+  std::uint32_t generation = 0;
+  std::uint32_t analysisPass = 0;
+};
 
 }  // namespace pavilion

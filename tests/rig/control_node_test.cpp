@@ -25,16 +25,43 @@ TEST(Evaluation, GenerationGuard) {
     </function_group></muscle_rig></control_rig>)");
   Scalar& x = scalarAt(*rig, "/0/functions/f/x");
   Scalar& y = scalarAt(*rig, "/0/functions/f/y");
-  advanceGeneration();
+  rig->advanceGeneration();
   EXPECT_TRUE(y.update());
   EXPECT_DOUBLE_EQ(y.value(), 2);
   x.set(5);
   EXPECT_FALSE(y.update());
   EXPECT_FALSE(rig->resolveNode("/0/functions/f")->update());
   EXPECT_DOUBLE_EQ(y.value(), 2);
-  advanceGeneration();
+  rig->advanceGeneration();
   EXPECT_TRUE(y.update());
   EXPECT_DOUBLE_EQ(y.value(), 5);
+}
+
+TEST(Evaluation, EachRigCountsItsOwnGenerations) {
+  const char* text = R"(<control_rig><muscle_rig><function_group name="functions">
+      <scalar_linear_function name="f"><scalar name="x" value="2" free="true"/></scalar_linear_function>
+    </function_group></muscle_rig></control_rig>)";
+  auto first = buildRig(text);
+  auto second = buildRig(text);
+  Scalar& y = scalarAt(*second, "/0/functions/f/y");
+  second->advanceGeneration();
+  EXPECT_TRUE(y.update());
+  // Another rig's new generation leaves this one's pass as it was.
+  first->advanceGeneration();
+  EXPECT_FALSE(y.update());
+  EXPECT_EQ(y.generation(), second->generation());
+
+  // A subtree moved into another rig takes that rig's counters and
+  // evaluates on its first update there.
+  ControlNode* f = second->resolveNode("/0/functions/f");
+  std::unique_ptr<TreeNode> moved = f->parentNode()->removeChild(f);
+  ASSERT_NE(moved, nullptr);
+  auto* group = first->resolveAs<FunctionGroup>("/0/functions");
+  auto* function = static_cast<ControlNode*>(group->TreeNode::addChild(std::move(moved)));
+  first->advanceGeneration();
+  EXPECT_EQ(function->generation(), first->generation());
+  EXPECT_TRUE(scalarAt(*function, "y").update());
+  EXPECT_FALSE(scalarAt(*function, "y").update());
 }
 
 TEST(Linking, SourceIntoDroppedNodeStaysUnresolved) {

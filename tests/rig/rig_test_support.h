@@ -10,7 +10,6 @@
 #include "rig/nodes/control_node.h"
 #include "rig/nodes/control_node_factory.h"
 #include "rig/control_rig_root.h"
-#include "rig/evaluation_generation.h"
 #include "rig/nodes/scalar.h"
 #include "rig/nodes/vector.h"
 
@@ -42,7 +41,7 @@ inline std::string toText(const ControlNode& node) {
 
 // Evaluates a node in a new generation.
 inline void evaluate(ControlNode& node) {
-  advanceGeneration();
+  node.advanceGeneration();
   node.update();
 }
 

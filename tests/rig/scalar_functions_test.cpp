@@ -168,7 +168,7 @@ TEST(ScalarFunctionOutput, OutputDrivesItsFunctionWhenEvaluatedAlone) {
   auto node = buildNode(R"(<scalar_linear_function><scalar name="slope" value="2"/><scalar name="x" value="3"/>
                            </scalar_linear_function>)");
   node->link();
-  advanceGeneration();
+  node->advanceGeneration();
   EXPECT_TRUE(scalarAt(*node, "y").update());
   EXPECT_DOUBLE_EQ(scalarAt(*node, "y").value(), 6);
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "rig/evaluation_generation.h"
 #include "rig/muscles/muscle.h"
 #include "rig/muscles/muscle_array.h"
 #include "rig/muscle_rig.h"
@@ -35,7 +34,7 @@ void computeFrameCouplings(MuscleRig& rig) {
       Muscle* posed = findNamed<Muscle>(*muscles, name);
       if (posed != nullptr && posed->mode() != ScalarMode::Set) posed->force(posed->value() + coordinate);
     }
-    advanceGeneration();
+    rig.advanceGeneration();
     rig.update();
     evaluated = true;
     Muscle::Pose coupling;

@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
-#include "rig/evaluation_generation.h"
 #include "rig/nodes/scalar.h"
 
 namespace pavilion {
@@ -36,6 +35,14 @@ ControlNode* ControlNode::parentNode() const { return static_cast<ControlNode*>(
 ControlNode* ControlNode::childNode(std::size_t index) const { return static_cast<ControlNode*>(child(index)); }
 
 bool ControlNode::accepts(const TreeNode& child) const { return dynamic_cast<const ControlNode*>(&child) != nullptr; }
+
+void ControlNode::rootChanged() {
+  // Parents are told before their children, so the parent's top is current.
+  auto* parent = dynamic_cast<ControlNode*>(this->parent());
+  top_ = parent != nullptr ? parent->top_ : this;
+  updatedGeneration_ = top_->counters_.generation - 1;
+  analysisPass_ = top_->counters_.analysisPass - 1;
+}
 
 ControlNode* ControlNode::addChild(std::unique_ptr<ControlNode> child) {
   return static_cast<ControlNode*>(TreeNode::addChild(std::move(child)));
@@ -120,9 +127,9 @@ tinyxml2::XMLElement* ControlNode::toXml(tinyxml2::XMLDocument& document) const 
 // ---- evaluation
 
 bool ControlNode::update() {
-  const std::uint32_t generation = currentGeneration();
-  if (updatedGeneration_ == generation) return false;
-  updatedGeneration_ = generation;
+  const std::uint32_t current = generation();
+  if (updatedGeneration_ == current) return false;
+  updatedGeneration_ = current;
   for (ControlNode* input : inputs_) input->update();
   if (isParentDriven() && parentNode() != nullptr) parentNode()->update();
   for (std::size_t i = 0; i < childCount(); ++i) {
@@ -169,7 +176,7 @@ std::string channelNameOf(const ControlNode& node) {
 // ---- variability analysis and pruning
 
 bool ControlNode::computeVarying() {
-  const std::uint32_t pass = currentAnalysisPass();
+  const std::uint32_t pass = top_->counters_.analysisPass;
   if (visiting_) {
     // Reached again through its own dependencies: a cycle. The answer so far
     // stands; the cycle cannot add variability of its own.
@@ -194,7 +201,7 @@ bool ControlNode::computeVarying() {
 }
 
 bool ControlNode::analyseVariability() {
-  advanceAnalysisPass();
+  ++top_->counters_.analysisPass;
   return computeVarying();
 }
 

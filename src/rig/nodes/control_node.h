@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rig/evaluation_generation.h"
 #include "rig/nodes/node_build_context.h"
 #include "rig/nodes/node_ref.h"
 #include "rig/nodes/tree_node.h"
@@ -87,6 +88,11 @@ class ControlNode : public TreeNode {
   // (`evaluate`). False when it had already evaluated in this generation.
   virtual bool update();
   std::uint32_t updatedGeneration() const { return updatedGeneration_; }
+  // The generation of the tree this node belongs to; the counters live in
+  // the topmost node (the rig root), so each rig counts on its own.
+  std::uint32_t generation() const { return top_->counters_.generation; }
+  // Starts a new generation of this node's tree and returns it.
+  std::uint32_t advanceGeneration() { return ++top_->counters_.generation; }
 
   // ---- output channels
   std::size_t channelCount() const { return channelNodes().size(); }
@@ -148,6 +154,9 @@ class ControlNode : public TreeNode {
   ControlNode(const ControlNode& other);
 
   bool accepts(const TreeNode& child) const override;
+  // Joins the counters of the new tree; the node counts as not evaluated
+  // and not analysed in it yet.
+  void rootChanged() override;
   std::string childOrderKey(const TreeNode& child, std::size_t index) const override;
   // The class's own value after its dependencies evaluated.
   virtual void evaluate() {}
@@ -161,6 +170,10 @@ class ControlNode : public TreeNode {
  private:
   std::set<ControlNode*> inputs_;
   std::set<ControlNode*> dependents_;
+  // The topmost node of the tree (this node when it has no parent node),
+  // whose counters the whole tree shares.
+  ControlNode* top_ = this;
+  EvaluationCounters counters_;
   std::uint32_t updatedGeneration_ = UINT32_MAX;  // a new node evaluates on its first update
   std::uint32_t analysisPass_ = 0;
   bool required_ = false;

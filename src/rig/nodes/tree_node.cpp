@@ -45,7 +45,19 @@ std::unique_ptr<TreeNode> TreeNode::removeChild(TreeNode* child) {
   std::unique_ptr<TreeNode> owned = std::move(*it);
   children_.erase(it);
   owned->parent_ = nullptr;
+  owned->notifyRootChanged();
   return owned;
+}
+
+void TreeNode::notifyRootChanged() {
+  // Iterative: a subtree from a file may be deep.
+  std::vector<TreeNode*> pending{this};
+  while (!pending.empty()) {
+    TreeNode* node = pending.back();
+    pending.pop_back();
+    node->rootChanged();
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) pending.push_back(it->get());
+  }
 }
 
 void TreeNode::setName(std::string name) { name_ = std::move(name); }
@@ -58,6 +70,7 @@ TreeNode* TreeNode::addChild(std::unique_ptr<TreeNode> child) {
   if (!accepts(*child)) throw std::invalid_argument("TreeNode::addChild: a " + tag_ + " cannot hold a " + child->tag_);
   child->parent_ = this;
   children_.push_back(std::move(child));
+  children_.back()->notifyRootChanged();
   return children_.back().get();
 }
 

@@ -65,12 +65,17 @@ class TreeNode {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   // Whether a node of this kind may hold the child; addChild refuses others.
   virtual bool accepts(const TreeNode& child) const;
+  // Called on every node of a subtree that was attached to a parent or
+  // taken from one, parents before their children, once the move is done.
+  virtual void rootChanged() {}
   // The key children are ordered by (byte-wise): the name, or the
   // zero-padded index for an unnamed child, so that unnamed siblings keep
   // their order among themselves ("10" would otherwise sort before "2").
   virtual std::string childOrderKey(const TreeNode& child, std::size_t index) const;
 
  private:
+  void notifyRootChanged();
+
   std::string name_;
   std::vector<std::unique_ptr<TreeNode>> children_;
   TreeNode* parent_ = nullptr;
