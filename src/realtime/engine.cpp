@@ -137,10 +137,18 @@ void Engine::add_node(std::unique_ptr<Filter> filter) {
   nodes_.push_back(std::make_shared<Node<Filter>>(std::move(filter)));
 }
 
+std::vector<std::string> Engine::command_names() const {
+  std::vector<std::string> names;
+  names.reserve(command_table_.size());
+  for (const auto& entry : command_table_) names.push_back(entry.first);
+  return names;
+}
+
 bool Engine::send_command(const std::string& name, void* data) {
-  std::vector<Filter*>& filters = command_table_[name];
-  for (Filter* filter : filters) filter->command(name, data);
-  return !filters.empty();
+  const auto found = command_table_.find(name);
+  if (found == command_table_.end()) return false;
+  for (Filter* filter : found->second) filter->command(name, data);
+  return !found->second.empty();
 }
 
 }  // namespace pavilion::realtime

@@ -71,7 +71,11 @@ class Engine : public Processor, public FilterHost {
 
   // Calls `command` on every filter that registered the name, in the order
   // they were added; false when none did.
+  // The table is fixed once the engine is built, so any thread may send;
+  // a name nobody registered changes nothing.
   bool send_command(const std::string& name, void* data);
+  // The command names the filters registered, in name order.
+  std::vector<std::string> command_names() const;
 
   // The graph in run order (sinks first, the source last) once built.
   const std::vector<NodePtr>& nodes() const { return nodes_; }

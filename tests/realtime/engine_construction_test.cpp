@@ -2,7 +2,9 @@
 // the graph order, shape settlement, frame dropping and commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "engine_fixture.h"
 #include "realtime/engine_connection.h"
@@ -193,6 +195,25 @@ TEST_F(EngineConstruction, CommandsReachEveryRegisteredFilterInOrder) {
                                                 "ping@" + std::to_string(filters[2]->id())}));
   EXPECT_FALSE(engine->send_command("pong", &received));
   EXPECT_EQ(received.size(), 2u);
+}
+
+// Hosts send commands from any thread: looking up a name nobody registered
+// must not change the table that other threads read.
+TEST_F(EngineConstruction, UnknownCommandsFromManyThreadsLeaveTheTableAlone) {
+  auto engine = build_engine(EngineConfig{{"rt_test_ping"}, {}});
+  ASSERT_TRUE(engine);
+  std::atomic<int> answered{0};
+  std::vector<std::thread> hosts;
+  for (int t = 0; t < 4; ++t) {
+    hosts.emplace_back([&engine, &answered, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (engine->send_command("unknown_" + std::to_string(t) + "_" + std::to_string(i), nullptr)) ++answered;
+      }
+    });
+  }
+  for (auto& host : hosts) host.join();
+  EXPECT_EQ(answered.load(), 0);
+  EXPECT_EQ(engine->command_names(), (std::vector<std::string>{"ping"}));
 }
 
 TEST_F(EngineConstruction, AddNodeIgnoresNullAndRunningEngines) {
