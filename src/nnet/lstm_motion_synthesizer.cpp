@@ -99,14 +99,24 @@ void LSTMMotionSynthesizer::load_amplifier(std::int32_t main_output_dimension) {
     return;
   }
   OpenResource amplifier(found);
-  const int status = readNetwork(amplifier, layers_);
+  // The amplifier is optional: one that cannot be read, including a layer
+  // record that does not parse or a first layer that does not take the main
+  // network's output, leaves the main motion.
+  int status = kNnetUnexpectedToken;
+  std::string reason;
+  try {
+    status = readNetwork(amplifier, layers_);
+  } catch (const std::exception& error) {
+    reason = error.what();
+    reason.erase(reason.find_last_not_of(" \n") + 1);
+  }
   // The blend weighs main and amplified motion channel by channel, so the
   // amplifier must give as many channels as the main network.
   if (status == kNnetRead && layers_.output_dimension() == main_output_dimension) {
     amplified_ = true;
     return;
   }
-  PAV_LOG(Error) << "Unable to load *amplified* resource from file";
+  PAV_LOG(Error) << "Unable to load *amplified* resource from file" << (reason.empty() ? "" : ": ") << reason;
   // Layers of a partly read amplifier must not run after the main network.
   layers_.truncate(static_cast<std::size_t>(main_last_index_) + 1);
 }

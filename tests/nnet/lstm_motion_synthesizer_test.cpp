@@ -16,6 +16,7 @@
 #include "nnet/support/reference_lstm.h"
 #include "realtime/resource_manager.h"
 #include "resources/resource_archive.h"
+#include "support/log_capture.h"
 #include "support/nnet_writer.h"
 #include "support/temp_folder.h"
 
@@ -228,11 +229,15 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
       {"cut short", NnetWriter().begin().rescale({3, -1}).token("<Bogus>").bytes()},
       {"not binary", std::string("\0X<Nnet> </Nnet> ", 17)},
       {"other channel count", NnetWriter().begin().affine({3, 2, std::vector<float>(6, 1)}, {0, 0, 0}).end().bytes()},
+      {"other input width", NnetWriter().begin().rescale({3, -1, 2}).end().bytes()},
+      {"malformed layer record", NnetWriter().begin().token("<Rescale>").integer(2).integer(3).bytes()},
   };
   for (const auto& [what, bytes] : unusable) {
     manager->clearGroups();
     provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_amplifier.nnet", bytes}});
+    CapturedLog log;
     LSTMMotionSynthesizer synthesizer;
+    EXPECT_NE(log.finish().find("Unable to load *amplified* resource from file"), std::string::npos) << what;
     ASSERT_TRUE(synthesizer.valid()) << what;
     EXPECT_FALSE(synthesizer.amplified()) << what;
     std::string two = "2";
