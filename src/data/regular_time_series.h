@@ -112,6 +112,9 @@ class RegularTimeSeries : public NumericalTimeSeries {
  private:
   // The sample range of a window as a pair of indexes; empty when first > last.
   bool windowRange(double t0, double t1, std::int32_t& first, std::int32_t& last) const;
+  // The value of the window that is `beyond` every other, or `start` for an
+  // empty window.
+  double extreme(std::size_t channel, double t0, double t1, double start, bool (*beyond)(double, double)) const;
 
   std::vector<std::vector<double>> data_;
   double sampleRate_ = kDefaultSampleRate;

@@ -34,21 +34,23 @@ double RegularTimeSeries::mean(std::size_t channel, double t0, double t1, bool s
 }
 
 double RegularTimeSeries::maximum(std::size_t channel, double t0, double t1) const {
-  double result = std::numeric_limits<double>::lowest();
-  std::int32_t first = 0;
-  std::int32_t last = -1;
-  if (windowRange(t0, t1, first, last)) {
-    for (std::int32_t i = first; i <= last; ++i) result = std::max(result, value(channel, i));
-  }
-  return result;
+  return extreme(channel, t0, t1, std::numeric_limits<double>::lowest(), [](double a, double b) { return a > b; });
 }
 
 double RegularTimeSeries::minimum(std::size_t channel, double t0, double t1) const {
-  double result = std::numeric_limits<double>::max();
+  return extreme(channel, t0, t1, std::numeric_limits<double>::max(), [](double a, double b) { return a < b; });
+}
+
+double RegularTimeSeries::extreme(std::size_t channel, double t0, double t1, double start,
+                                  bool (*beyond)(double, double)) const {
+  double result = start;
   std::int32_t first = 0;
   std::int32_t last = -1;
   if (windowRange(t0, t1, first, last)) {
-    for (std::int32_t i = first; i <= last; ++i) result = std::min(result, value(channel, i));
+    for (std::int32_t i = first; i <= last; ++i) {
+      const double v = value(channel, i);
+      if (beyond(v, result)) result = v;
+    }
   }
   return result;
 }
