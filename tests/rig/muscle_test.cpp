@@ -1,6 +1,7 @@
 #include "rig/muscles/muscle.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,63 @@ TEST_F(MuscleTest, RotationTurnsTheOrientationAboutItsAxis) {
   ASSERT_NE(rotation, nullptr);
   EXPECT_TRUE(rotation->axis().isApprox(Eigen::Vector3d::UnitZ()));
   EXPECT_DOUBLE_EQ(rotation->angle(), 3.141592653589793 / 2);
+}
+
+// A rig whose one muscle turns object "o" by the given Euler degrees (XYZ).
+std::unique_ptr<ControlRigRoot> turningRig(const Eigen::Vector3d& degrees) {
+  char rotation[160];
+  std::snprintf(rotation, sizeof rotation, R"(<rotation target="/base_rig/scene/o" x="%.1f" y="%.1f" z="%.1f"/>)",
+                degrees.x(), degrees.y(), degrees.z());
+  return test::buildLinkedRig(std::string(R"(<control_rig><muscle_rig name="muscle_rig"><muscle_array name="muscles">
+      <muscle name="m">)") + rotation + R"(</muscle></muscle_array></muscle_rig>
+      <base_rig name="base_rig"><object name="scene"><object name="o" joint="true"><vector name="orientation">
+        <scalar name="x" free="true"/><scalar name="y" free="true"/><scalar name="z" free="true"/>
+      </vector></object></object></base_rig></control_rig>)");
+}
+
+Eigen::Matrix3d orientationAfter(ControlRigRoot& rig, double activation) {
+  rig.findMuscle("m")->set(activation);
+  rig.update();
+  return test::referenceRotation(test::vectorAt(rig, "/base_rig/scene/o/orientation").value().matrix(), "XYZ");
+}
+
+TEST(MuscleRotation, TurnsThroughTheWholeAngleGiven) {
+  for (int axis = 0; axis < 3; ++axis) {
+    for (double angle : {90.0, -45.0, 179.0, 181.0, 270.0, -270.0, 360.0, 540.0, -720.0}) {
+      auto rig = turningRig(angle * Eigen::Vector3d::Unit(axis));
+      for (double activation : {0.25, 0.5, 0.75, 1.0}) {
+        const Eigen::Matrix3d expected = test::elementaryTurn(axis, activation * angle);
+        EXPECT_TRUE(orientationAfter(*rig, activation).isApprox(expected, 1e-9))
+            << "axis " << axis << ", " << angle << " degrees at " << activation;
+      }
+    }
+  }
+}
+
+TEST(MuscleRotation, ATurnAboutSeveralAxesEndsOnTheFileRotation) {
+  for (const Eigen::Vector3d& degrees : {Eigen::Vector3d(200, 30, -100), Eigen::Vector3d(10, 20, 30),
+                                        Eigen::Vector3d(-300, 0, 45)}) {
+    auto rig = turningRig(degrees);
+    EXPECT_TRUE(orientationAfter(*rig, 1.0).isApprox(test::referenceRotation(degrees, "XYZ"), 1e-9))
+        << degrees.transpose();
+  }
+  // Small turns about several axes take the direct way.
+  auto rig = turningRig({10, 20, 30});
+  const Eigen::AngleAxisd whole(test::referenceRotation({10, 20, 30}, "XYZ"));
+  const Eigen::Matrix3d half = Eigen::AngleAxisd(whole.angle() / 2, whole.axis()).toRotationMatrix();
+  EXPECT_TRUE(orientationAfter(*rig, 0.5).isApprox(half, 1e-9));
+}
+
+TEST(MuscleRotation, SavingKeepsTheAnglesAsGiven) {
+  for (const Eigen::Vector3d& degrees : {Eigen::Vector3d(270, 0, 0), Eigen::Vector3d(0, -270, 0),
+                                        Eigen::Vector3d(0, 0, 540), Eigen::Vector3d(360, 0, 0),
+                                        Eigen::Vector3d(200, 30, -100)}) {
+    const std::string saved = test::toText(*turningRig(degrees));
+    char expected[160];
+    std::snprintf(expected, sizeof expected, R"(x="%f" y="%f" z="%f")", degrees.x(), degrees.y(), degrees.z());
+    EXPECT_NE(saved.find(expected), std::string::npos) << expected << " in " << saved;
+    EXPECT_EQ(test::toText(*test::buildLinkedRig(saved)), saved);
+  }
 }
 
 TEST_F(MuscleTest, ArraysHandTheirModelDownOneLevel) {

@@ -1,5 +1,7 @@
 #include "rig/muscles/rotation.h"
 
+#include <cmath>
+
 #include <Eigen/Geometry>
 
 #include "resources/xml_attributes.h"
@@ -9,6 +11,42 @@
 
 namespace pavilion {
 
+namespace {
+
+constexpr double kFullTurn = 2.0 * 3.141592653589793;
+
+struct Turn {
+  Eigen::Vector3d axis = Eigen::Vector3d::UnitX();
+  double angle = 0.0;
+};
+
+Turn turnOf(const Eigen::Vector3d& degrees) {
+  Turn turn;
+  int turning = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (degrees[i] == 0.0) continue;
+    ++turning;
+    turn.axis = Eigen::Vector3d::Unit(i);
+    turn.angle = degreesToRadians(degrees[i]);
+  }
+  if (turning <= 1) return turn;
+  // Several axes: the combined rotation's axis, pointing along the degrees,
+  // and of the angles that end on it (2 pi apart) the one nearest to the
+  // degrees' length, so that large turns keep their size.
+  const Eigen::AngleAxisd principal(eulerToQuaternion(degrees, RotationOrder::XYZ));
+  turn.axis = principal.angle() > 0.0 ? principal.axis() : degrees.normalized();
+  turn.angle = principal.angle();
+  if (turn.axis.dot(degrees) < 0.0) {
+    turn.axis = -turn.axis;
+    turn.angle = -turn.angle;
+  }
+  const double size = degreesToRadians(degrees.norm());
+  turn.angle += kFullTurn * std::round((size - turn.angle) / kFullTurn);
+  return turn;
+}
+
+}  // namespace
+
 Rotation::Rotation() : MuscleComponent("rotation") {}
 
 std::unique_ptr<ControlNode> Rotation::cloneSelf() const { return std::unique_ptr<ControlNode>(new Rotation(*this)); }
@@ -16,20 +54,18 @@ std::unique_ptr<ControlNode> Rotation::cloneSelf() const { return std::unique_pt
 void Rotation::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   MuscleComponent::load(element, context);
   if (element == nullptr) return;
-  const Eigen::Vector3d degrees(readRealAttribute(element, "x", 0.0), readRealAttribute(element, "y", 0.0),
-                                readRealAttribute(element, "z", 0.0));
-  const Eigen::AngleAxisd turn(eulerToQuaternion(degrees, RotationOrder::XYZ));
-  axis_ = turn.axis();
-  angle_ = turn.angle();
+  degrees_ = {readRealAttribute(element, "x", 0.0), readRealAttribute(element, "y", 0.0),
+              readRealAttribute(element, "z", 0.0)};
+  const Turn turn = turnOf(degrees_);
+  axis_ = turn.axis;
+  angle_ = turn.angle;
 }
 
 void Rotation::writeAttributes(tinyxml2::XMLElement* element) const {
   MuscleComponent::writeAttributes(element);
-  const Eigen::Vector3d degrees =
-      quaternionToEuler(Eigen::Quaterniond(Eigen::AngleAxisd(angle_, axis_)), RotationOrder::XYZ);
-  writeRealAttribute(element, "x", degrees.x());
-  writeRealAttribute(element, "y", degrees.y());
-  writeRealAttribute(element, "z", degrees.z());
+  writeRealAttribute(element, "x", degrees_.x());
+  writeRealAttribute(element, "y", degrees_.y());
+  writeRealAttribute(element, "z", degrees_.z());
 }
 
 ControlNode* Rotation::resolveTarget() { return resolveAs<Object>(targetPath()); }
