@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <tinyxml2.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -13,10 +14,9 @@
 namespace pavilion {
 namespace {
 
-// Revisions and ids are plain process-wide counters; components are created
-// and modified by one thread at a time.
-std::int32_t revisionCounter = 0;
-std::int32_t idCounter = 0;
+// Process-wide counters; components may be built on several threads at once.
+std::atomic<std::int32_t> revisionCounter{0};
+std::atomic<std::int32_t> idCounter{0};
 
 std::string demangle(const char* mangled) {
   int status = 0;

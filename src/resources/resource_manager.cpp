@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "logging/log.h"
+#include "resources/build_scope.h"
 
 namespace pavilion {
 namespace {
@@ -32,23 +34,6 @@ bool allDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(),
                                       [](unsigned char c) { return std::isdigit(c) != 0; });
 }
-
-// Restores the build path when a build ends, also when a constructor throws;
-// builds started from inside a constructor leave the outer build's path as
-// they found it.
-class BuildPathScope {
- public:
-  BuildPathScope(ResourcePath& slot, const ResourcePath& path) : slot_(slot), saved_(slot) {
-    slot_ = path;
-  }
-  ~BuildPathScope() { slot_ = saved_; }
-  BuildPathScope(const BuildPathScope&) = delete;
-  BuildPathScope& operator=(const BuildPathScope&) = delete;
-
- private:
-  ResourcePath& slot_;
-  ResourcePath saved_;
-};
 
 }  // namespace
 
@@ -95,23 +80,17 @@ bool ResourceManager::isTypeRegistered(const std::string& type) {
 
 void ResourceManager::addGroup(std::shared_ptr<ResourceGroup> group) {
   if (!group) return;
-  std::lock_guard<std::mutex> guard(lock_);
   PAV_LOG(Info) << "Adding resource group: " << group->name();
-  groups_[std::this_thread::get_id()].push_back(std::move(group));
+  groups_->add(std::move(group));
 }
 
-void ResourceManager::clearGroups() {
-  std::vector<std::shared_ptr<ResourceGroup>> released;
-  std::lock_guard<std::mutex> guard(lock_);
-  auto it = groups_.find(std::this_thread::get_id());
-  if (it != groups_.end()) released.swap(it->second);
-}
+void ResourceManager::clearGroups() { groups_->clear(); }
+
+const ResourcePath& ResourceManager::buildPath() const { return currentBuildPath(); }
 
 ResourcePath ResourceManager::find(const std::string& request) {
-  std::lock_guard<std::mutex> guard(lock_);
-  auto it = groups_.find(std::this_thread::get_id());
-  if (it != groups_.end()) {
-    for (const auto& group : it->second) {
+  return groups_->withList([&request](const ThreadGroupLists::List& groups) {
+    for (const auto& group : groups) {
       ResourcePath found = group->find(request);
       if (!found.exists()) continue;
       if (found.fullName() == request) {
@@ -123,10 +102,10 @@ ResourcePath ResourceManager::find(const std::string& request) {
       }
       return found;
     }
-  }
-  ResourcePath fallback;
-  fallback.setFileName(request);
-  return fallback;
+    ResourcePath fallback;
+    fallback.setFileName(request);
+    return fallback;
+  });
 }
 
 ResourcePath ResourceManager::resolve(const std::string& request) {
@@ -157,7 +136,13 @@ std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path) {
   const std::string& name = path.name();
   bool buildDefault = false;
   bool buildFromName = false;
-  if (!path.exists()) {
+  if (path.exists()) {
+    if (isBeingBuilt(path)) {
+      PAV_LOG(Error) << "Loading of " << path.fullName()
+                     << " refused: it is already being built (the resource names itself)";
+      return nullptr;
+    }
+  } else {
     buildDefault = name.empty() || name == "*" || name == "default" || name == type;
     buildFromName = !buildDefault && allDigits(name);
     if (!buildDefault && !buildFromName) {
@@ -168,7 +153,7 @@ std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path) {
 
   std::unique_ptr<Component> component;
   {
-    BuildPathScope scope(buildPath_, path);
+    BuildScope scope(path);
     component = createByType(type);
     if (!component) component = createRegistered(path, type);
   }

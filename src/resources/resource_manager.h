@@ -2,21 +2,21 @@
 // The process-wide registry through which the system finds its data by name
 // or by type ("*.ctr") and builds components of the right class from it.
 //
-// Groups (archives) are registered per calling thread. Classes are made known
-// by type word with registerType; the table is process-wide and survives the
-// replacement of the manager instance.
+// Groups (archives) are registered per calling thread and released when the
+// thread clears them or ends. Builds may run on several threads at once, each
+// with its own build path. Classes are made known by type word with
+// registerType; the table is process-wide and survives the replacement of the
+// manager instance.
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "resources/component.h"
 #include "resources/resource_group.h"
 #include "resources/resource_path.h"
+#include "resources/thread_group_lists.h"
 
 namespace pavilion {
 
@@ -44,7 +44,8 @@ class ResourceManager {
   static void unregisterType(const std::string& type);
   static bool isTypeRegistered(const std::string& type);
 
-  // Appends the group to the calling thread's list.
+  // Appends the group to the calling thread's list; the list is released
+  // when the thread ends.
   void addGroup(std::shared_ptr<ResourceGroup> group);
   // Empties the calling thread's list.
   void clearGroups();
@@ -56,8 +57,9 @@ class ResourceManager {
 
   // Builds the component for a path: an existing resource of a known type,
   // or a default one when the name is empty, "*", "default", the type word
-  // or all digits. Null on failure (logged). Builds must not run on two
-  // threads at once.
+  // or all digits. Null on failure (logged), also when the resource is
+  // already being built on the calling thread (it names itself, directly or
+  // through others). Threads build independently of each other.
   std::unique_ptr<Component> build(const ResourcePath& path);
 
   // An existing file at exactly that path, else find(request); then build.
@@ -68,8 +70,9 @@ class ResourceManager {
   template <class T>
   std::unique_ptr<T> load(const ResourcePath& path);
 
-  // The path of the component being built; empty outside a build.
-  const ResourcePath& buildPath() const { return buildPath_; }
+  // The path of the component being built on the calling thread; empty
+  // outside a build.
+  const ResourcePath& buildPath() const;
 
  protected:
   // Creates the component for a type word before the registration table is
@@ -80,9 +83,7 @@ class ResourceManager {
   std::unique_ptr<Component> createRegistered(const ResourcePath& path, const std::string& type);
   ResourcePath resolve(const std::string& request);
 
-  std::map<std::thread::id, std::vector<std::shared_ptr<ResourceGroup>>> groups_;
-  std::mutex lock_;
-  ResourcePath buildPath_;
+  std::shared_ptr<ThreadGroupLists> groups_ = std::make_shared<ThreadGroupLists>();
 };
 
 template <class T>

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "resources/xml_attributes.h"
@@ -40,6 +43,17 @@ class Outer : public Component {
   std::unique_ptr<Probe> inner;
 };
 
+// Builds the resource `next` names while being built itself: a resource that
+// names itself, or two that name each other, would recurse for ever.
+class Looping : public Component {
+ public:
+  explicit Looping(const char* next) {
+    if (path().exists()) inner = ResourceManager::instance()->load<Component>(next);
+    path().addExtension("loop");
+  }
+  std::unique_ptr<Component> inner;
+};
+
 // Adds filter-like classes through the virtual hook.
 class DerivedManager : public ResourceManager {
  protected:
@@ -57,9 +71,20 @@ class ResourceManagerTest : public testing::Test {
     ResourceManager::registerType("probe", [] { return std::make_unique<Probe>(); });
     ResourceManager::registerType("other", [] { return std::make_unique<Other>(); });
     ResourceManager::registerType("outer", [] { return std::make_unique<Outer>(); });
+    ResourceManager::registerType("self", [] { return std::make_unique<Looping>("*.self"); });
+    ResourceManager::registerType("ping", [] { return std::make_unique<Looping>("*.pong"); });
+    ResourceManager::registerType("pong", [] { return std::make_unique<Looping>("*.ping"); });
+    // Takes its time between the start of the build and the component's
+    // constructor, so that builds on several threads overlap.
+    ResourceManager::registerType("slow", [] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return std::make_unique<Probe>();
+    });
   }
   void TearDown() override {
-    for (const char* type : {"probe", "other", "outer"}) ResourceManager::unregisterType(type);
+    for (const char* type : {"probe", "other", "outer", "self", "ping", "pong", "slow"}) {
+      ResourceManager::unregisterType(type);
+    }
     ResourceManager::setInstance(nullptr);
   }
 
@@ -188,6 +213,89 @@ TEST_F(ResourceManagerTest, NestedBuildsKeepTheirOwnPaths) {
   ASSERT_NE(outer->inner, nullptr);
   EXPECT_EQ(outer->inner->value, 4);
   EXPECT_EQ(manager->buildPath().fullName(), "");
+}
+
+TEST_F(ResourceManagerTest, BuildOfAResourceAlreadyBeingBuiltIsRefused) {
+  manager->addGroup(test::archiveOf(
+      {{"a.self", "<loop/>"}, {"b.ping", "<loop/>"}, {"c.pong", "<loop/>"}}));
+  {
+    test::CapturedLog log;
+    auto self = manager->load<Looping>("*.self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->inner, nullptr);
+    EXPECT_NE(log.finish().find("Loading of a.self refused: it is already being built"),
+              std::string::npos)
+        << log.finish();
+  }
+  {
+    test::CapturedLog log;
+    auto ping = manager->load<Looping>("*.ping");
+    ASSERT_NE(ping, nullptr);
+    auto* pong = dynamic_cast<Looping*>(ping->inner.get());
+    ASSERT_NE(pong, nullptr);
+    EXPECT_EQ(pong->path().fullName(), "c.pong");
+    EXPECT_EQ(pong->inner, nullptr);
+    EXPECT_NE(log.finish().find("Loading of b.ping refused: it is already being built"),
+              std::string::npos)
+        << log.finish();
+  }
+  EXPECT_EQ(manager->buildPath().fullName(), "");
+  // Nothing stays marked as in progress: the same resource builds again.
+  EXPECT_NE(manager->load<Looping>("*.self"), nullptr);
+}
+
+// Each thread builds from its own archive at the same time as the others;
+// every component must be built from its own thread's resource.
+TEST_F(ResourceManagerTest, ThreadsBuildConcurrently) {
+  constexpr int kThreads = 4;
+  constexpr int kBuilds = 40;
+  std::atomic<int> wrong{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string name = "thread" + std::to_string(t);
+      manager->addGroup(test::archiveOf({{name + ".slow", probe(t)}}));
+      for (int i = 0; i < kBuilds; ++i) {
+        auto built = manager->load<Probe>("*.slow");
+        if (!built) {
+          ++failed;
+        } else if (built->value != t || built->path().name() != name) {
+          ++wrong;
+        }
+      }
+      manager->clearGroups();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(wrong, 0);
+}
+
+// A thread that ends without clearing its groups does not keep them alive.
+TEST_F(ResourceManagerTest, GroupsOfAThreadThatEndedAreReleased) {
+  std::weak_ptr<ResourceArchive> left;
+  std::thread([&] {
+    auto archive = test::archiveOf({{"left.probe", probe(1)}});
+    left = archive;
+    manager->addGroup(std::move(archive));
+    EXPECT_EQ(manager->find("*.probe").fullName(), "left.probe");
+  }).join();
+  EXPECT_TRUE(left.expired());
+
+  // Also when the manager is gone before the thread ends.
+  std::atomic<bool> added{false};
+  std::atomic<bool> release{false};
+  std::thread late([&] {
+    manager->addGroup(test::archiveOf({{"late.probe", probe(2)}}));
+    added = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!added) std::this_thread::yield();
+  ResourceManager::setInstance(nullptr);
+  manager.reset();
+  release = true;
+  late.join();
 }
 
 TEST_F(ResourceManagerTest, DerivedManagerCreatesFirst) {
