@@ -22,9 +22,10 @@ std::optional<double> takeNumber(std::string_view& rest) {
 
 }  // namespace
 
-bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, std::string& error) {
+bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, std::string& error,
+                            std::uint64_t budgetBytes) {
   out.clear();
-  LoadBudget budget;
+  LoadBudget budget(budgetBytes);
   LineReader lines(text);
   std::string_view line;
   for (std::size_t number = 1; lines.next(line); ++number) {
@@ -40,7 +41,7 @@ bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, st
         error = "line " + std::to_string(number) + ": a label has no closing bracket";
         return false;
       }
-      if (!budget.take(1, sizeof(std::string) + close)) {
+      if (!budget.take(LoadBudget::kGrowing, sizeof(std::string) + close)) {
         error = "more labels than a series file may hold";
         return false;
       }
@@ -48,7 +49,7 @@ bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, st
       rest.remove_prefix(close + 1);
     }
     if (segment.labels.empty()) segment.labels.emplace_back();
-    if (!budget.take(1, sizeof(Segment) + sizeof(std::string))) {
+    if (!budget.take(LoadBudget::kGrowing, sizeof(Segment) + sizeof(std::string))) {
       error = "more segments than a series file may hold";
       return false;
     }

@@ -6,9 +6,12 @@
 // parse is skipped; text after the labels that is not a bracketed label ends
 // the reading of the line.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "resources/resource_archive.h"
 
 namespace pavilion {
 
@@ -20,8 +23,10 @@ struct Segment {
 };
 
 // False with the reason for an unterminated "[", or more segments or labels
-// than a loader may allocate.
-bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, std::string& error);
+// than a loader may allocate. What the text describes may take at most
+// `budgetBytes` bytes.
+bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, std::string& error,
+                            std::uint64_t budgetBytes = kMaxArchiveEntrySize);
 
 // Per segment: the start with 1 decimal, two spaces, the end with 3
 // decimals, " [" + label + "]" per label, "\n".

@@ -15,7 +15,8 @@ constexpr int kDecimals = 3;
 
 class IrregularParser {
  public:
-  IrregularParser(std::string_view context, std::vector<IrregularChannelText>& out) : context_(context), out_(out) {}
+  IrregularParser(std::string_view context, std::vector<IrregularChannelText>& out, std::uint64_t budgetBytes)
+      : context_(context), out_(out), budget_(budgetBytes) {}
 
   bool line(std::string_view text, std::size_t number, std::string& error) {
     if (!text.empty() && text.front() == '>') {
@@ -74,7 +75,7 @@ class IrregularParser {
     if (!value) return true;
     double phase = 0.0;
     if (fields.next(field)) phase = parseReal(field).value_or(0.0);
-    if (!budget_.take(1, sizeof(Key))) {
+    if (!budget_.take(LoadBudget::kGrowing, sizeof(Key))) {
       error = "more keys than a series file may hold";
       return false;
     }
@@ -100,9 +101,9 @@ void appendKey(std::string& text, const Key& key) {
 }  // namespace
 
 bool parseIrregularSeries(std::string_view text, std::string_view context, std::vector<IrregularChannelText>& out,
-                          std::string& error) {
+                          std::string& error, std::uint64_t budgetBytes) {
   out.clear();
-  IrregularParser parser(context, out);
+  IrregularParser parser(context, out, budgetBytes);
   LineReader lines(text);
   std::string_view line;
   for (std::size_t number = 1; lines.next(line); ++number) {

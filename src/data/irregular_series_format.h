@@ -11,11 +11,13 @@
 // phase that does not parse is 0. Keys are kept in time order, a key coming
 // after the keys of equal or earlier time.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/interpolation.h"
+#include "resources/resource_archive.h"
 
 namespace pavilion {
 
@@ -26,10 +28,11 @@ struct IrregularChannelText {
 };
 
 // False with the reason for an unterminated quoted name, or more channels or
-// keys than a loader may allocate. Unknown interpolation names are logged as
+// keys than a loader may allocate. What the text describes may take at most
+// `budgetBytes` bytes. Unknown interpolation names are logged as
 // warnings after `context`.
 bool parseIrregularSeries(std::string_view text, std::string_view context, std::vector<IrregularChannelText>& out,
-                          std::string& error);
+                          std::string& error, std::uint64_t budgetBytes = kMaxArchiveEntrySize);
 
 // Per channel the quoted name, " >" and the interpolation name (and " " and
 // the parameter for the power eases), then one "time,value,phase" line per

@@ -16,10 +16,13 @@ inline constexpr std::size_t kMaxSeriesChannels = 65536;
 // Counts the bytes a loader is about to allocate for what a file describes.
 class LoadBudget {
  public:
+  static constexpr std::uint64_t kGrowing = 2;
+
   explicit LoadBudget(std::uint64_t bytes = kMaxArchiveEntrySize) : left_(bytes) {}
 
   // Takes room for `count` items of `size` bytes; false (and nothing taken)
-  // when that would exceed the budget.
+  // when that would exceed the budget. Items stored in a vector that grows
+  // as they come are charged twice (kGrowing), for the room growth leaves.
   bool take(std::uint64_t count, std::uint64_t size) {
     if (size != 0 && count > left_ / size) return false;
     left_ -= count * size;

@@ -28,7 +28,8 @@ void readSample(std::string_view line, std::vector<std::vector<double>>& columns
 
 }  // namespace
 
-bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::string& error) {
+bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::string& error,
+                        std::uint64_t budgetBytes) {
   out = {};
   LineReader lines(text);
   std::string_view line;
@@ -60,7 +61,7 @@ bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::stri
   for (LineReader counter = samples; counter.next(line);) {
     if (isSampleLine(line)) ++out.length;
   }
-  LoadBudget budget;
+  LoadBudget budget(budgetBytes);
   if (!budget.take(static_cast<std::uint64_t>(out.length) * out.names.size(), sizeof(double))) {
     error = std::to_string(out.length) + " samples of " + std::to_string(out.names.size()) +
             " channels are more than a series file may hold";

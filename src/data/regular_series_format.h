@@ -7,9 +7,12 @@
 // ends the reading of its line: the rest of that sample is 0, as are the
 // values of channels a line has no field for.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "resources/resource_archive.h"
 
 namespace pavilion {
 
@@ -23,8 +26,10 @@ struct RegularSeriesText {
 };
 
 // False with the reason when the text has no sample rate or describes more
-// channels or values than a loader may allocate.
-bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::string& error);
+// channels or values than a loader may allocate. What the text describes
+// may take at most `budgetBytes` bytes.
+bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::string& error,
+                        std::uint64_t budgetBytes = kMaxArchiveEntrySize);
 
 // The file text: the header numbers and the values with 16 significant
 // digits, lines ending in "\n".
