@@ -5,6 +5,7 @@
 #include <string>
 
 #include "realtime/filters/dsp/audio_to_power_spectrum.h"
+#include "realtime/filters/dsp/power_spectrum_to_mel.h"
 
 namespace pavilion::realtime {
 
@@ -52,8 +53,20 @@ void MfccSettings::validate() const {
   require(frame_shift_ms >= 1 && frame_shift_ms <= 1000,
           "\"frame_shift_ms\" must lie in [1, 1000] (got " + std::to_string(frame_shift_ms) + ")");
   require(window_length() >= 2, "the analysis window must hold at least 2 samples");
+  // A hop of 0 samples would cut the same window for ever.
+  require(hop_length() >= 1, "the hop of \"frame_shift_ms\" must hold at least 1 sample (got " +
+                                 std::to_string(frame_shift_ms) + " ms at " + std::to_string(sample_rate) + " Hz)");
   require(num_mel >= 1, "\"num_mel\" must be at least 1 (got " + std::to_string(num_mel) + ")");
   require(num_mfcc >= 1, "\"num_mfcc\" must be at least 1 (got " + std::to_string(num_mfcc) + ")");
+  // Every band needs a frequency bin: at most as many bands as bins below
+  // 8 kHz (256 with the defaults), and never more than kMaxMelBands.
+  const std::int64_t bins = std::int64_t{fft_size()} * 8000 / sample_rate;
+  require(num_mel <= bins && num_mel <= kMaxMelBands,
+          "\"num_mel\" must not exceed the " + std::to_string(bins) + " frequency bins below 8 kHz nor " +
+              std::to_string(kMaxMelBands) + " (got " + std::to_string(num_mel) + ")");
+  // The cepstral transform has one coefficient per band at most.
+  require(num_mfcc <= num_mel, "\"num_mfcc\" must not exceed \"num_mel\" (got " + std::to_string(num_mfcc) +
+                                   " coefficients of " + std::to_string(num_mel) + " bands)");
   require(lifter != 0, "\"lifter\" must not be 0");
 }
 

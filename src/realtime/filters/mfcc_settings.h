@@ -27,8 +27,11 @@ struct MfccSettings {
   int samples_per_step() const;
 
   // Throws std::runtime_error with a message naming the attribute when the
-  // configuration cannot work: a sample rate, window or hop that leaves no
-  // sample to analyse, fewer than one band or coefficient, or lifter 0.
+  // configuration cannot work: a sample rate above 192000 Hz, a window or hop
+  // outside [1, 1000] ms or holding no sample, fewer than one band or
+  // coefficient, more bands than frequency bins below 8 kHz (256 with the
+  // defaults) or than kMaxMelBands (1024), more coefficients than bands, or
+  // lifter 0.
   void validate() const;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "realtime/filters/mfcc_settings.h"
@@ -79,6 +80,14 @@ TEST(Framer, CutsTheFirstWindowOnceItsLastSampleArrivedAndRemovesDc) {
   EXPECT_EQ(framer.pushed(), 0);
   EXPECT_EQ(framer.next_start(), 0);
   EXPECT_FALSE(framer.cut(window));
+}
+
+TEST(Framer, RefusesWindowsAndHopsWithoutSamples) {
+  // A hop of 0 would cut the same window for ever.
+  EXPECT_THROW(Framer(400, 0, 0), std::invalid_argument);
+  EXPECT_THROW(Framer(400, -160, 0), std::invalid_argument);
+  EXPECT_THROW(Framer(0, 160, 0), std::invalid_argument);
+  EXPECT_NO_THROW(Framer(1, 1, 0));
 }
 
 }  // namespace

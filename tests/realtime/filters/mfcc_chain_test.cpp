@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,16 @@ TEST(MfccSettings, RefusesConfigurationsThatCannotWork) {
       {MfccSettings{.num_mfcc = 0}, "\"num_mfcc\""},
       {MfccSettings{.num_mel = 0}, "\"num_mel\""},
       {MfccSettings{.sample_rate = 0}, "window"},
+      // More bands than the 256 bins below 8 kHz, or than the limit of 1024.
+      {MfccSettings{.num_mel = 257}, "\"num_mel\""},
+      {MfccSettings{.num_mel = 100'000'000}, "\"num_mel\""},
+      {MfccSettings{.num_mel = INT_MAX}, "\"num_mel\""},
+      {MfccSettings{.frame_width_ms = 200, .num_mel = 1025}, "\"num_mel\""},
+      // More coefficients than bands.
+      {MfccSettings{.num_mfcc = 24}, "\"num_mfcc\""},
+      {MfccSettings{.num_mfcc = INT_MAX}, "\"num_mfcc\""},
+      // 1 ms at 400 Hz is 0.4 samples: a hop of 0 would never move on.
+      {MfccSettings{.sample_rate = 400, .frame_shift_ms = 1}, "hop"},
   };
   for (const auto& [settings, word] : cases) {
     try {
@@ -59,6 +70,28 @@ TEST(MfccSettings, RefusesConfigurationsThatCannotWork) {
       EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(MfccSettings, AcceptsAsManyBandsAsBinsUpToTheLimitAndAsManyCoefficientsAsBands) {
+  // 200 ms windows at 16 kHz: 4096-point spectra, 2048 bins below 8 kHz.
+  const MfccSettings settings{.frame_width_ms = 200, .num_mfcc = 1024, .num_mel = 1024};
+  EXPECT_NO_THROW(settings.validate());
+  MfccChain chain(settings);
+  std::vector<double> mfcc;
+  chain.analyse(std::vector<double>(3200, 0.0), mfcc);
+  EXPECT_EQ(mfcc.size(), 1024u);
+  EXPECT_NO_THROW((MfccSettings{.num_mfcc = 23, .num_mel = 23}.validate()));
+  EXPECT_NO_THROW((MfccSettings{.num_mel = 256}.validate()));
+}
+
+TEST(MfccChain, ProcessorsRefuseSizesBeyondTheirTables) {
+  EXPECT_THROW(PowerSpectrumToMel(512, 257, 16000), std::runtime_error);
+  EXPECT_THROW(PowerSpectrumToMel(512, INT_MAX, 16000), std::runtime_error);
+  EXPECT_THROW(PowerSpectrumToMel(8192, 1025, 16000), std::runtime_error);
+  EXPECT_NO_THROW(PowerSpectrumToMel(8192, 1024, 16000));
+  EXPECT_THROW(MelToMFCC(23, 24, 22), std::runtime_error);
+  EXPECT_THROW(MelToMFCC(INT_MAX, 13, 22), std::runtime_error);
+  EXPECT_THROW(MelToMFCC(1025, 13, 22), std::runtime_error);
 }
 
 TEST(MfccChain, RefusesSampleRatesBelow16000Hz) {

@@ -187,6 +187,10 @@ TEST_F(MFCCConfiguration, RefusesConfigurationsThatCannotWork) {
       {R"(lifter="0")", "\"lifter\""},
       {R"(frame_shift_ms="0")", "\"frame_shift_ms\""},
       {R"(num_mfcc="0")", "\"num_mfcc\""},
+      {R"(num_mel="100000000")", "\"num_mel\""},
+      {R"(num_mel="2147483647")", "\"num_mel\""},
+      {R"(num_mel="300")", "\"num_mel\""},
+      {R"(num_mfcc="24")", "\"num_mfcc\""},
   };
   for (const auto& [attributes, message] : cases) {
     try {

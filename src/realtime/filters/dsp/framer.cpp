@@ -1,6 +1,9 @@
 #include "realtime/filters/dsp/framer.h"
 
+#include <climits>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 
 namespace pavilion::realtime {
 
@@ -8,12 +11,22 @@ namespace {
 
 constexpr std::int64_t kMillion = 1'000'000;
 
+// The sample history: the window and 99 hops.
+int history_length(int window_length, int hop_length) {
+  if (window_length < 1 || hop_length < 1)
+    throw std::invalid_argument("Framer: the window (" + std::to_string(window_length) + ") and the hop (" +
+                                std::to_string(hop_length) + ") must hold at least one sample each");
+  const std::int64_t length = std::int64_t{window_length} + 99 * std::int64_t{hop_length};
+  if (length > INT_MAX) throw std::invalid_argument("Framer: the window and its hop are too long");
+  return static_cast<int>(length);
+}
+
 }  // namespace
 
 Framer::Framer(int window_length, int hop_length, std::int64_t hop_remainder_millionths)
     : window_length_(window_length),
       hop_length_(hop_length),
-      samples_(window_length + 99 * hop_length, 1) {
+      samples_(history_length(window_length, hop_length), 1) {
   const std::int64_t f = hop_remainder_millionths;
   const std::int64_t g = f == 0 ? kMillion : std::gcd(kMillion, f);
   correction_ = f / g;

@@ -16,6 +16,8 @@ namespace pavilion::realtime {
 class Framer {
  public:
   // hop_remainder_millionths: the exact hop minus S in millionths of a sample.
+  // Throws std::invalid_argument when W or S is below 1 (a hop of 0 would cut
+  // the same window for ever) or the history of W + 99 S samples exceeds int.
   Framer(int window_length, int hop_length, std::int64_t hop_remainder_millionths);
 
   void push(const double* samples, int count);

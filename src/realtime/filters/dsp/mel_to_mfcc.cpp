@@ -3,6 +3,9 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+
+#include "realtime/filters/dsp/power_spectrum_to_mel.h"
 
 namespace pavilion::realtime {
 
@@ -11,6 +14,10 @@ MelToMFCC::MelToMFCC(int num_mel, int num_mfcc, int lifter)
   if (num_mel < 1 || num_mfcc < 1)
     throw std::runtime_error(
         "MelToMFCC: the numbers of mel bands and coefficients must be at least 1");
+  if (num_mfcc > num_mel || num_mel > kMaxMelBands)
+    throw std::runtime_error("MelToMFCC: " + std::to_string(num_mfcc) + " coefficients of " +
+                             std::to_string(num_mel) + " mel bands: at most one per band and " +
+                             std::to_string(kMaxMelBands) + " bands");
   if (lifter == 0) throw std::runtime_error("MelToMFCC: the lifter parameter must not be 0");
 
   const double q = lifter;

@@ -11,7 +11,8 @@ namespace pavilion::realtime {
 // precomputed num_mel x num_mfcc matrix (row per mel band).
 class MelToMFCC : public FeatProcessor {
  public:
-  // Throws std::runtime_error for lifter 0 (undefined lifter) or sizes below 1.
+  // Throws std::runtime_error for lifter 0 (undefined lifter), sizes below 1,
+  // more coefficients than bands, or more than kMaxMelBands bands.
   MelToMFCC(int num_mel, int num_mfcc, int lifter);
 
   bool process(const std::vector<double>& input, std::vector<double>& output) override;

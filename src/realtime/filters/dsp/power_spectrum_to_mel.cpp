@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace pavilion::realtime {
 
@@ -27,6 +28,10 @@ PowerSpectrumToMel::PowerSpectrumToMel(int fft_size, int num_mel, int sample_rat
         "than 16000Hz (which is not allowed)");
   if (num_mel < 1)
     throw std::runtime_error("PowerSpectrumToMel: the number of mel bands must be at least 1");
+  if (num_mel > bins || num_mel > kMaxMelBands)
+    throw std::runtime_error("PowerSpectrumToMel: " + std::to_string(num_mel) + " mel bands do not fit in the " +
+                             std::to_string(bins) + " frequency bins below 8 kHz (at most " +
+                             std::to_string(kMaxMelBands) + " bands)");
   bin_count_ = static_cast<int>(bins);
 
   // Bin j lies at j * 8000 / K Hz.

@@ -6,6 +6,10 @@
 
 namespace pavilion::realtime {
 
+// The most mel bands a filterbank (and so a cepstral transform) takes: far
+// beyond speech front ends (23 to 128), and it keeps the tables small.
+inline constexpr int kMaxMelBands = 1024;
+
 // Triangular mel filterbank over 20 Hz to 8 kHz followed by log compression.
 // Reads the first K = N * 8000 / sample_rate bins of an N-point power
 // spectrum; each band is a run of consecutive bins with their weights.
@@ -17,7 +21,9 @@ class PowerSpectrumToMel : public FeatProcessor {
   };
 
   // Throws std::runtime_error when the sample rate gives more bins than the
-  // spectrum's lower half holds (sample rates below 16000 Hz) or num_mel < 1.
+  // spectrum's lower half holds (sample rates below 16000 Hz), or num_mel is
+  // below 1 or above the bin count K or kMaxMelBands: more bands than bins
+  // would leave bands without a bin.
   PowerSpectrumToMel(int fft_size, int num_mel, int sample_rate);
 
   bool process(const std::vector<double>& input, std::vector<double>& output) override;
