@@ -1,0 +1,257 @@
+// The demo character as the build packs it: both archives hold what they
+// should, the face answers every motion channel with a muscle, and speech run
+// through the voice archive by vx-engine moves the jaw with the loud (vowel)
+// parts of the recording and leaves it near rest in the pauses.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kMotionChannels{
+    "jaw_open",          "lip_close",      "lip_pucker", "lip_funnel",    "lip_stretch", "upper_lip_raise",
+    "lower_lip_depress", "lower_lip_tuck", "tongue_tip", "tongue_dental", "tongue_back"};
+
+fs::path binaryDir() {
+  const char* binary = std::getenv("PAVILION_BINARY_DIR");
+  if (binary == nullptr) throw std::runtime_error("PAVILION_BINARY_DIR is not set; run the test through ctest");
+  return binary;
+}
+
+// The committed speech recording, by its absolute path.
+fs::path speechWav() {
+  const char* source = std::getenv("PAVILION_SOURCE_DIR");
+  if (source == nullptr) throw std::runtime_error("PAVILION_SOURCE_DIR is not set; run the test through ctest");
+  return fs::path(source) / "tests" / "realtime" / "filters" / "data" / "speech_16k.wav";
+}
+
+fs::path voiceArchive() { return binaryDir() / "characters" / "demo_voice.zip"; }
+fs::path faceArchive() { return binaryDir() / "characters" / "demo_face.zip"; }
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct ToolResult {
+  int exit_code = -1;
+  std::vector<std::string> lines;  // standard output and error
+};
+
+// Runs a tool of the build with logging settings from an empty folder; gives
+// up after a minute.
+ToolResult runTool(const std::string& tool, const std::vector<std::string>& arguments, const fs::path& scratch) {
+  std::string command = "XDG_DATA_HOME=" + quoted((scratch / "data-home").string()) + " timeout 60 " +
+                        quoted((binaryDir() / "bin" / tool).string());
+  for (const std::string& argument : arguments) command += " " + quoted(argument);
+  command += " 2>&1 </dev/null";
+  ToolResult run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    run.lines.push_back(line);
+  }
+  const int status = ::pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+struct Recording {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> rows;
+
+  std::vector<double> column(const std::string& name) const {
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) throw std::runtime_error("no channel " + name);
+    std::vector<double> values;
+    for (const auto& row : rows) values.push_back(row.at(static_cast<std::size_t>(at - names.begin())));
+    return values;
+  }
+};
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+  return out;
+}
+
+Recording readRecording(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error(file.string() + " was not written");
+  Recording recording;
+  std::string line;
+  std::getline(in, line);
+  recording.names = cells(line);
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    for (const std::string& cell : cells(line)) row.push_back(std::stod(cell));
+    recording.rows.push_back(row);
+  }
+  return recording;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const double n = static_cast<double>(a.size());
+  const double mean_a = std::accumulate(a.begin(), a.end(), 0.0) / n;
+  const double mean_b = std::accumulate(b.begin(), b.end(), 0.0) / n;
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    ab += (a[k] - mean_a) * (b[k] - mean_b);
+    aa += (a[k] - mean_a) * (a[k] - mean_a);
+    bb += (b[k] - mean_b) * (b[k] - mean_b);
+  }
+  return ab / std::sqrt(aa * bb);
+}
+
+// Mean of VALUES over the frames whose KEY lies in the given quantile range.
+double meanWhere(const std::vector<double>& values, const std::vector<double>& key, double low, double high) {
+  std::vector<double> sorted = key;
+  std::sort(sorted.begin(), sorted.end());
+  const double from = sorted[static_cast<std::size_t>(low * double(sorted.size() - 1))];
+  const double to = sorted[static_cast<std::size_t>(high * double(sorted.size() - 1))];
+  double sum = 0;
+  int count = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (key[k] >= from && key[k] <= to) {
+      sum += values[k];
+      ++count;
+    }
+  }
+  return sum / count;
+}
+
+TEST(DemoCharacter, ArchivesHoldTheVoiceAndTheFace) {
+  TempFolder folder;
+  const ToolResult voice = runTool("vx-pack", {"list", voiceArchive().string()}, folder.path());
+  ASSERT_EQ(voice.exit_code, 0) << joined(voice.lines);
+  std::vector<std::string> voice_entries = voice.lines;
+  std::sort(voice_entries.begin(), voice_entries.end());
+  EXPECT_EQ(voice_entries, (std::vector<std::string>{"demo.cmvn_stats", "demo.emitter", "demo.lstm_msynth.nnet",
+                                                     "demo.m.engine", "demo.ma.engine", "demo.mau.engine",
+                                                     "demo.rt_lstm_msynth", "demo.rt_mfcc", "demo.rt_norm"}));
+  const ToolResult face = runTool("vx-pack", {"list", faceArchive().string()}, folder.path());
+  ASSERT_EQ(face.exit_code, 0) << joined(face.lines);
+  EXPECT_EQ(face.lines, (std::vector<std::string>{"demo.ctr"}));
+}
+
+TEST(DemoCharacter, FaceHasAMuscleForEveryMotionChannelAndTheGenerators) {
+  TempFolder folder;
+  std::vector<std::string> arguments{faceArchive().string()};
+  std::vector<std::string> muscles = kMotionChannels;
+  muscles.insert(muscles.end(), {"blink", "microdart", "lookat_x", "lookat_y", "lookat_z", "smile", "brow_raise"});
+  for (const std::string& muscle : muscles) arguments.insert(arguments.end(), {"--set", muscle + "=0.5"});
+  const ToolResult all = runTool("vx-rig", arguments, folder.path());
+  ASSERT_EQ(all.exit_code, 0) << joined(all.lines);
+
+  // An opened jaw turns the jaw joint about x and sets the blend shape.
+  const ToolResult open = runTool("vx-rig", {faceArchive().string(), "--set", "jaw_open=1"}, folder.path());
+  ASSERT_EQ(open.exit_code, 0) << joined(open.lines);
+  const std::string output = joined(open.lines);
+  EXPECT_NE(output.find(R"({"node":"jaw","kind":0,"channels":{"tx":0,"ty":0,"tz":0,"rx":16,)"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find(R"("jaw_open":1,)"), std::string::npos) << output;
+  // At rest nothing is moved.
+  const ToolResult rest = runTool("vx-rig", {faceArchive().string()}, folder.path());
+  ASSERT_EQ(rest.exit_code, 0);
+  EXPECT_EQ(joined(rest.lines).find(R"("rx":16)"), std::string::npos);
+}
+
+// source -> MFCC -> pass-through -> CMVN -> motion synthesiser ->
+// pass-through, with the character's configurations: recording 1 holds the
+// MFCC frames, recording 4 the motion.
+constexpr const char* kProbeEngine = R"(<engine>
+  <filters>
+    <filter type="rt_mfcc" config="demo"/>
+    <filter type="rt_debugpt"/>
+    <filter type="rt_norm" config="demo"/>
+    <filter type="rt_lstm_msynth" config="demo"/>
+    <filter type="rt_debugpt"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,audio</connection>
+    <connection>1,mfcc,2,input</connection>
+    <connection>2,output,3,unnormalized_input</connection>
+    <connection>3,normalized_output,4,normalized_mfcc</connection>
+    <connection>4,motion,5,input</connection>
+  </connections>
+</engine>)";
+
+TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
+  TempFolder folder;
+  const fs::path probe = folder.path() / "probe.zip";
+  const std::vector<std::uint8_t> bytes = buildArchive({{"probe.p.engine", kProbeEngine}});
+  writeFile(probe, std::string(bytes.begin(), bytes.end()));
+  const fs::path out = folder.path() / "out";
+  const ToolResult run = runTool("vx-engine",
+                          {"--resources", voiceArchive().string(), "--resources", faceArchive().string(),
+                           "--resources", probe.string(), "--engine", "p", "--wav",
+                           speechWav().string(), "--out", out.string()},
+                          folder.path());
+  ASSERT_EQ(run.exit_code, 0) << joined(run.lines);
+
+  const Recording mfcc = readRecording(out / "filter_1.csv");
+  const Recording motion = readRecording(out / "filter_4.csv");
+  EXPECT_EQ(motion.names, kMotionChannels);
+  // The network's splice holds back two frames: motion frame t belongs to MFCC frame t.
+  ASSERT_EQ(motion.rows.size() + 2, mfcc.rows.size());
+  ASSERT_GT(motion.rows.size(), 200u);
+  std::vector<double> energy = mfcc.column("c0");
+  energy.resize(motion.rows.size());
+  const std::vector<double> jaw = motion.column("jaw_open");
+  for (double value : jaw) ASSERT_TRUE(std::isfinite(value));
+
+  EXPECT_GT(correlation(jaw, energy), 0.5);
+  EXPECT_LT(meanWhere(jaw, energy, 0.0, 0.15), 0.15) << "the jaw should rest in the quietest frames";
+  EXPECT_GT(meanWhere(jaw, energy, 0.75, 1.0), 0.3) << "the jaw should open in the loudest frames";
+  EXPECT_GT(*std::max_element(jaw.begin(), jaw.end()), 0.5);
+}
+
+// The character's own engines build, with their emitter, and send packets.
+TEST(DemoCharacter, OwnEnginesSendPacketsWithTheEmitterCodecs) {
+  TempFolder folder;
+  for (const std::string letters : {"m", "ma"}) {
+    const fs::path packets = folder.path() / ("packets_" + letters);
+    const ToolResult run = runTool("vx-engine",
+                            {"--resources", voiceArchive().string(), "--resources", faceArchive().string(),
+                             "--engine", letters, "--wav", speechWav().string(),
+                             "--out", (folder.path() / ("out_" + letters)).string(), "--packets",
+                             packets.string()},
+                            folder.path());
+    ASSERT_EQ(run.exit_code, 0) << letters << ": " << joined(run.lines);
+    EXPECT_NE(joined(run.lines).find("packet(s) written"), std::string::npos) << joined(run.lines);
+    EXPECT_GT(fs::file_size(packets), 1000u) << letters;
+    EXPECT_GT(fs::file_size(packets.string() + ".config"), 100u) << letters;
+  }
+}
+
+}  // namespace
+}  // namespace pavilion::test
