@@ -113,8 +113,15 @@ def assemble(session, raw_folder, espeak_rate):
 
 
 def build(work, program, seed, counts):
-    """Writes WORK/corpus/<set>/<session>.wav and .json; returns the plans."""
+    """Writes WORK/corpus/<set>/<session>.wav and .json; returns the plans. A corpus already built
+    from the same plan is kept as it is (with the features computed from it)."""
     plans = plan(seed, counts)
+    plan_file = os.path.join(work, "corpus", "plan.json")
+    if os.path.exists(plan_file):
+        with open(plan_file, encoding="utf-8") as source:
+            if json.load(source) == plans:
+                return plans
+        os.remove(plan_file)
     raw_folder = os.path.join(work, "corpus", "raw")
     espeak_rate = synthesise(plans, raw_folder, program)
     for set_name, sessions in plans.items():
@@ -126,4 +133,6 @@ def build(work, program, seed, counts):
             record = dict(session, segments=segments, samples=len(audio))
             with open(os.path.join(folder, session["name"] + ".json"), "w", encoding="utf-8") as out:
                 json.dump(record, out)
+    with open(plan_file, "w", encoding="utf-8") as out:
+        json.dump(plans, out)
     return plans

@@ -79,8 +79,11 @@ def validation_loss(model, sessions):
     return total / len(sessions)
 
 
-def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, batch_size=32, rate=5e-3):
-    """The trained model (the epoch with the lowest validation loss)."""
+def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, on_best=None, deadline=None,
+          batch_size=32, rate=5e-3):
+    """The trained model (the epoch with the lowest validation loss) and the number of epochs run.
+    ON_BEST(model) is called whenever the validation loss improves; no epoch starts after DEADLINE
+    (a time.time() value)."""
     torch.manual_seed(seed)
     rng = random.Random(seed)
     dim, channels = train_sessions[0][0].shape[1], train_sessions[0][1].shape[1]
@@ -88,7 +91,12 @@ def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, batch_
     optimiser = torch.optim.Adam(model.parameters(), lr=rate)
     schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, epochs, eta_min=rate / 20)
     best, best_state = float("inf"), None
+    run = 0
     for epoch in range(epochs):
+        if deadline is not None and time.time() > deadline:
+            log(f"time is up after {epoch} epochs")
+            break
+        run = epoch + 1
         started = time.time()
         total, count = 0.0, 0
         for features, targets, mask in batches(train_sessions, batch_size, rng):
@@ -101,9 +109,11 @@ def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, batch_
             count += 1
         schedule.step()
         valid = validation_loss(model, valid_sessions)
-        if valid < best:
-            best, best_state = valid, {k: v.clone() for k, v in model.state_dict().items()}
         log(f"epoch {epoch + 1}/{epochs}: train {total / count:.5f} valid {valid:.5f} "
             f"({time.time() - started:.0f} s)")
+        if valid < best:
+            best, best_state = valid, {k: v.clone() for k, v in model.state_dict().items()}
+            if on_best is not None:
+                on_best(model)
     model.load_state_dict(best_state)
-    return model
+    return model, run

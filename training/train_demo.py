@@ -131,6 +131,8 @@ def main():
     parser.add_argument("--cells", type=int, default=64)
     parser.add_argument("--epochs", type=int, default=15)
     parser.add_argument("--seed", type=int, default=18)
+    parser.add_argument("--minutes", type=float, default=None,
+                        help="start no epoch after this many minutes of training")
     args = parser.parse_args()
     torch.set_num_threads(1)
     started = time.time()
@@ -152,18 +154,24 @@ def main():
     minutes = count / 100.0 / 60.0
     log(f"{count} training frames ({minutes:.1f} minutes); training {args.cells} cells for {args.epochs} epochs")
 
+    def save_network(model):
+        network = export.network_bytes(model, sums.shape[0], phonemes.CHANNELS)
+        with open(os.path.join(CHARACTER, "demo.lstm_msynth.nnet"), "wb") as out:
+            out.write(network)
+        return network
+
     train_started = time.time()
-    model = train.train([(f, t) for _, f, t, _ in sets["train"]], [(f, t) for _, f, t, _ in sets["valid"]],
-                        args.cells, args.epochs, args.seed, log=log)
+    deadline = None if args.minutes is None else train_started + 60.0 * args.minutes
+    model, epochs_run = train.train([(f, t) for _, f, t, _ in sets["train"]],
+                                    [(f, t) for _, f, t, _ in sets["valid"]], args.cells, args.epochs, args.seed,
+                                    log=log, on_best=save_network, deadline=deadline)
     train_minutes = (time.time() - train_started) / 60.0
-    network = export.network_bytes(model, sums.shape[0], phonemes.CHANNELS)
-    with open(os.path.join(CHARACTER, "demo.lstm_msynth.nnet"), "wb") as out:
-        out.write(network)
+    network = save_network(model)
 
     worst_features, worst_motion = check_against_library(args.tools, args.work, model, sets["heldout"][:4],
                                                           normaliser)
     log(f"library vs Python: features differ by at most {worst_features:.2e}, motion by {worst_motion:.2e}")
-    info = {"cells": args.cells, "epochs": args.epochs, "seed": args.seed, "sessions": counts,
+    info = {"cells": args.cells, "epochs": epochs_run, "seed": args.seed, "sessions": counts,
             "training_minutes_of_audio": round(minutes, 1), "training_wall_minutes": round(train_minutes, 1),
             "network_bytes": len(network), "library_max_feature_difference": worst_features,
             "library_max_motion_difference": worst_motion}
