@@ -1,0 +1,224 @@
+#pragma once
+// The receiving end of one remote user's stream. Built from the sender's
+// player configuration, it takes the sender's packets as they arrive, from
+// any thread, decodes them into three buffers (audio, user data, motion),
+// and is advanced by the host's clock: each advance hands out the step's
+// audio and user data and positions the motion at the matching time, where
+// it drives the user's control rig.
+//
+//   Player player(configuration_bytes, 0);   // output node selection 0
+//   player.attach_rig(&rig);
+//   player.take_packet(packet);              // network thread
+//   player.advance(16.667);                  // host's render thread
+//   player.output().audio;                   // the step's audio
+//
+// Playback starts once more than the jitter buffer has arrived. Lost
+// packets are filled in (silence, repeated user data, motion interpolated
+// across the gap); audio whose time has already been played is trimmed;
+// duplicates and late packets are dropped; a sender whose numbering starts
+// again (an engine restart) or jumps is followed once the new numbering is
+// confirmed (see packet_sequencer.h); a player starved for more than 200 ms
+// starts over. Packets are network input: one that is too large, does not
+// parse or carries a payload of the wrong size for its codec is dropped or
+// filled in like a lost one, with the reason logged, and playback goes on.
+//
+// Every buffer is sized at construction; take_packet and advance allocate
+// nothing (unless logging at DEBUG is on).
+//
+// Threads: take_packet on one thread, advance, reset, attach_rig and the
+// output on another (the host's); the audio and user-data buffers between
+// them are lock-free single-producer single-consumer queues, the motion
+// buffer and the rig binding are guarded by the motion lock, and intake and
+// reset by the packet lock (taken before the motion lock).
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "Serializer.pb.h"
+#include "realtime/transport/byte_ring.h"
+#include "realtime/transport/packet_sequencer.h"
+#include "realtime/transport/player_output.h"
+#include "realtime/transport/player_streams.h"
+
+namespace pavilion {
+class ControlRig;
+}
+
+namespace pavilion::realtime {
+
+class CircularTimeSeries;
+
+// How much a player buffers.
+struct PlayerBuffering {
+  // Playback starts once more than this has arrived (at most half the input
+  // buffer).
+  double jitter_buffer_ms = 100.0;
+  // What every buffer holds, in seconds (0.01 to 5).
+  double input_buffer_sec = 0.3;
+
+  // From the process-wide stream settings.
+  static PlayerBuffering from_settings();
+};
+
+// What a player has seen since construction.
+struct PlayerCounters {
+  std::uint64_t packets_taken = 0;
+  std::uint64_t lost_frames = 0;
+  std::uint64_t duplicates = 0;
+  std::uint64_t late = 0;
+  // Far from the stream and not (yet) confirmed.
+  std::uint64_t unconfirmed = 0;
+  // Renumberings followed.
+  std::uint64_t renumbered = 0;
+  // Too large or not a packet.
+  std::uint64_t refused = 0;
+  // Payloads that did not decode to one frame.
+  std::uint64_t bad_audio = 0;
+  std::uint64_t bad_motion = 0;
+  std::uint64_t bad_user_data = 0;
+};
+
+class Player {
+ public:
+  // A player starved for longer than this starts over.
+  static constexpr double kStarvationMs = 200.0;
+  // Longer steps are shortened to this.
+  static constexpr double kMaxStepMs = 1000.0;
+  // Longer packets are refused unparsed.
+  static constexpr std::size_t kMaxPacketBytes = 256 * 1024;
+  // Consecutive packets that confirm a new numbering.
+  static constexpr int kRenumberConfirmations = 3;
+
+  // `configuration`: a serialised Serializer.PlayerConfiguration (one that
+  // does not parse gives a player without streams); `output_node_selection`:
+  // 0 transform objects and weight arrays, 1 muscles and free controls,
+  // anything else no nodes (rig/output_nodes.h). The first form takes the
+  // buffering from the process-wide stream settings.
+  Player(std::string_view configuration, int output_node_selection);
+  Player(std::string_view configuration, int output_node_selection, const PlayerBuffering& buffering);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Packet intake: one serialised Serializer.Packet.
+  void take_packet(std::string_view bytes);
+  // Advances playback by `step_ms` (0 to kMaxStepMs; not a number or
+  // negative counts as 0) and fills the output: always the step's audio
+  // (silence while buffering) and user data; the motion only while
+  // playing. Returns the step, or 0 when starvation made the player start
+  // over.
+  double advance(double step_ms);
+  // Drives this rig from the motion and takes its output nodes (only with
+  // a motion stream; null detaches). The rig must outlive its attachment:
+  // a rig that is destroyed detaches itself.
+  void attach_rig(ControlRig* rig);
+  // Empties every buffer and starts buffering again; on the advancing
+  // thread. The output is kept.
+  void reset();
+  // Detaches the rig if it is this player's (called when a rig is
+  // destroyed).
+  void forget_rig(const ControlRig& rig);
+
+  const PlayerOutput& output() const { return output_; }
+
+  // State of playback, on the advancing thread.
+  bool started() const { return started_; }
+  double jitter_buffer_ms() const { return jitter_ms_; }
+  double input_buffer_sec() const { return input_buffer_sec_; }
+  double received_ms() const { return received_ms_.load(); }
+  double played_ms() const { return played_ms_; }
+  double requested_ms() const { return requested_ms_; }
+  // The time the motion was last positioned at.
+  double playback_time_ms() const { return playback_time_ms_; }
+  // Frames the motion buffer holds.
+  std::int64_t capacity_frames() const { return capacity_frames_; }
+  // The current rig (null when none).
+  const ControlRig* rig() const;
+  // The motion buffer (null without motion stream); lock motion_lock()
+  // while another thread may take packets.
+  const CircularTimeSeries* motion() const { return motion_.get(); }
+  std::mutex& motion_lock() const { return motion_mutex_; }
+  PlayerCounters counters() const;
+
+ private:
+  enum Count : std::size_t {
+    kPacketsTaken,
+    kLostFrames,
+    kDuplicates,
+    kLate,
+    kUnconfirmed,
+    kRenumbered,
+    kRefused,
+    kBadAudio,
+    kBadMotion,
+    kBadUserData,
+    kCountKinds
+  };
+  void count(Count kind, std::uint64_t n = 1) { counts_[kind].fetch_add(n, std::memory_order_relaxed); }
+
+  void size_buffers();
+  void reserve_packet();
+  // Intake.
+  void take_audio(const PacketSequencer::Placement& placement);
+  bool decode_audio();
+  void push_audio(std::span<const std::uint8_t> frame, std::int64_t position);
+  void take_user_data(std::int64_t lost);
+  void take_motion(std::int64_t lost);
+  bool decode_motion();
+  // Playback.
+  void hand_out_audio(double step_ms, bool from_buffer);
+  void hand_out_user_data(double step_ms, bool from_buffer);
+  void position_motion();
+
+  PlayerStreams streams_;
+  int selection_;
+  double input_buffer_sec_;
+  double jitter_ms_;
+  std::int64_t capacity_frames_;
+
+  mutable std::mutex packet_mutex_;
+  mutable std::mutex motion_mutex_;
+
+  // Intake state (under the packet lock).
+  PacketSequencer sequencer_;
+  Serializer::Packet packet_;
+  std::vector<float> decoded_;
+  std::vector<std::uint8_t> audio_frame_;
+  std::vector<std::uint8_t> silence_frame_;
+  std::vector<double> motion_frame_;
+  std::vector<std::uint8_t> last_user_data_in_;
+  std::int64_t pending_motion_gaps_ = 0;
+  bool audio_overflow_reported_ = false;
+
+  // Between intake and playback.
+  std::unique_ptr<ByteRing> audio_ring_;
+  std::unique_ptr<ByteRing> user_data_ring_;
+  std::atomic<double> received_ms_{0.0};
+  // Audio bytes handed out while playing since the last reset.
+  std::atomic<std::int64_t> audio_handed_out_{0};
+
+  // Motion (under the motion lock).
+  std::unique_ptr<CircularTimeSeries> motion_;
+  ControlRig* rig_ = nullptr;
+
+  // Playback state (the advancing thread).
+  bool started_ = false;
+  double played_ms_ = 0.0;
+  double requested_ms_ = 0.0;
+  double playback_time_ms_ = 0.0;
+  double audio_carry_ = 0.0;
+  double user_data_carry_ = 0.0;
+  std::vector<std::uint8_t> last_user_data_out_;
+  PlayerOutput output_;
+
+  std::array<std::atomic<std::uint64_t>, kCountKinds> counts_{};
+};
+
+}  // namespace pavilion::realtime

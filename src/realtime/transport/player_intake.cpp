@@ -1,0 +1,174 @@
+// Packet intake: placing each packet on the timeline, filling what was lost
+// and decoding the streams into the buffers.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "data/circular_time_series.h"
+#include "logging/log.h"
+#include "realtime/transport/output_samples.h"
+#include "realtime/transport/player.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr const char* kTag = "[DERIR::Player] : ";
+constexpr double kFrameMs = 10.0;
+
+// The payload of a stream: the first element of its list, empty when none.
+std::string_view first_payload(const google::protobuf::RepeatedPtrField<std::string>& list) {
+  return list.empty() ? std::string_view() : std::string_view(list.Get(0));
+}
+
+}  // namespace
+
+void Player::take_packet(std::string_view bytes) {
+  std::lock_guard lock(packet_mutex_);
+  if (bytes.size() > kMaxPacketBytes) {
+    count(kRefused);
+    PAV_LOG(Error) << "Player: input packet of " << bytes.size() << " bytes is larger than " << kMaxPacketBytes
+                   << "; it is dropped.";
+    return;
+  }
+  if (!packet_.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+    count(kRefused);
+    PAV_LOG(Error) << "Player: unable to parse input packet; it is dropped.";
+    return;
+  }
+  const std::uint32_t index = packet_.frame_index();
+  const PacketSequencer::Placement placement = sequencer_.place(index);
+  switch (placement.verdict) {
+    case PacketSequencer::Verdict::Duplicate:
+      count(kDuplicates);
+      PAV_LOG(Debug) << kTag << "duplicate packet " << index << " received, discarding it.";
+      return;
+    case PacketSequencer::Verdict::Late:
+      count(kLate);
+      PAV_LOG(Debug) << kTag << "out-of-order packet received, discarding it.";
+      return;
+    case PacketSequencer::Verdict::Unconfirmed:
+      count(kUnconfirmed);
+      PAV_LOG(Debug) << kTag << "packet " << index << " is far from the stream; discarding it until "
+                     << kRenumberConfirmations << " consecutive packets confirm the new numbering.";
+      return;
+    case PacketSequencer::Verdict::Take:
+      break;
+  }
+  if (placement.followed) {
+    count(kRenumbered);
+    if (index + 1 == static_cast<std::uint32_t>(kRenumberConfirmations)) {
+      PAV_LOG(Error) << "Player: Engine reset detected";
+    }
+    PAV_LOG(Warning) << kTag << "the sender's frame numbering changed; playback follows it from packet " << index
+                     << ".";
+  }
+  if (placement.lost > 0) {
+    count(kLostFrames, static_cast<std::uint64_t>(placement.lost));
+    PAV_LOG(Debug) << kTag << "lost packets detected: " << placement.lost;
+  }
+  count(kPacketsTaken);
+  received_ms_.store(received_ms_.load() + kFrameMs * static_cast<double>(placement.lost + 1));
+  if (audio_ring_) take_audio(placement);
+  if (user_data_ring_) take_user_data(placement.lost);
+  if (motion_) take_motion(placement.lost);
+}
+
+void Player::take_audio(const PacketSequencer::Placement& placement) {
+  const std::int64_t first_lost = placement.position - placement.lost;
+  for (std::int64_t position = first_lost; position < placement.position; ++position)
+    push_audio(silence_frame_, position);
+  push_audio(decode_audio() ? std::span<const std::uint8_t>(audio_frame_) : silence_frame_, placement.position);
+}
+
+bool Player::decode_audio() {
+  const PlayerAudioStream& audio = streams_.audio;
+  const std::string_view payload = first_payload(packet_.audio_data());
+  const char* problem = nullptr;
+  decoded_.clear();
+  if (payload.size() > audio.max_payload) {
+    problem = "is larger than any audio frame";
+  } else if (!audio.codec->decode(payload, decoded_)) {
+    problem = "does not decode";
+  } else if (decoded_.size() != audio.frame_samples) {
+    problem = "does not decode to one frame";
+  }
+  if (problem != nullptr) {
+    count(kBadAudio);
+    PAV_LOG(Debug) << kTag << "unable to decode audio: the payload of " << payload.size() << " bytes of packet "
+                   << packet_.frame_index() << " " << problem << "; silence is played instead.";
+    return false;
+  }
+  write_output_samples(audio.sample_type, decoded_, audio_frame_.data());
+  return true;
+}
+
+// Pushes the part of a frame whose time has not been played yet: the
+// audio due up to the end of this frame minus the audio already handed out.
+void Player::push_audio(std::span<const std::uint8_t> frame, std::int64_t position) {
+  const auto frame_bytes = static_cast<std::int64_t>(frame.size());
+  const std::int64_t due = frame_bytes * (position + 1) - audio_handed_out_.load();
+  if (due <= 0) return;
+  const std::size_t count = static_cast<std::size_t>(std::min(due, frame_bytes));
+  if (audio_ring_->push(frame.last(count))) {
+    audio_overflow_reported_ = false;
+  } else if (!audio_overflow_reported_) {
+    audio_overflow_reported_ = true;
+    PAV_LOG(Error) << kTag << "unable to push audio to the RingBuffer";
+  }
+}
+
+void Player::take_user_data(std::int64_t lost) {
+  const std::size_t length = streams_.user_data_length;
+  if (length == 0) return;
+  for (std::int64_t k = 0; k < lost; ++k) user_data_ring_->push(last_user_data_in_);
+  const std::string_view payload = first_payload(packet_.user_data_data());
+  if (payload.size() == length) {
+    std::copy(payload.begin(), payload.end(), last_user_data_in_.begin());
+  } else {
+    count(kBadUserData);
+    PAV_LOG(Debug) << kTag << "user data of " << payload.size() << " bytes instead of " << length
+                   << " in packet " << packet_.frame_index() << "; the last frame is repeated.";
+  }
+  user_data_ring_->push(last_user_data_in_);
+}
+
+void Player::take_motion(std::int64_t lost) {
+  pending_motion_gaps_ += lost;
+  if (!decode_motion()) {
+    // Filled in between its neighbours, as if lost.
+    pending_motion_gaps_ += 1;
+    return;
+  }
+  const auto gap = static_cast<std::int32_t>(std::min<std::int64_t>(pending_motion_gaps_, INT32_MAX));
+  pending_motion_gaps_ = 0;
+  std::lock_guard lock(motion_mutex_);
+  motion_->appendFrame(motion_frame_, gap);
+}
+
+bool Player::decode_motion() {
+  const PlayerMotionStream& motion = streams_.motion;
+  const std::string_view payload = first_payload(packet_.motion_data());
+  const char* problem = nullptr;
+  decoded_.clear();
+  if (payload.empty()) {
+    problem = "is missing";
+  } else if (payload.size() > motion.max_payload) {
+    problem = "is larger than any motion frame";
+  } else if (!motion.codec->decode(payload, decoded_) || decoded_.size() != motion.channels.size()) {
+    problem = "does not decode to one value per channel";
+  } else if (!std::all_of(decoded_.begin(), decoded_.end(), [](float v) { return std::isfinite(v); })) {
+    problem = "holds values that are not finite";
+  }
+  if (problem != nullptr) {
+    count(kBadMotion);
+    PAV_LOG(Debug) << kTag << "the motion payload of " << payload.size() << " bytes of packet "
+                   << packet_.frame_index() << " " << problem << "; the frame is filled in.";
+    return false;
+  }
+  std::copy(decoded_.begin(), decoded_.end(), motion_frame_.begin());
+  return true;
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,17 @@
+#include "realtime/transport/player_output.h"
+
+#include "realtime/sample_format.h"
+
+namespace pavilion::realtime {
+
+std::size_t PlayerOutput::audio_samples() const {
+  const std::size_t size = bytes_per_sample(sample_type);
+  return size > 0 ? audio.size() / size : 0;
+}
+
+ControlNode* PlayerOutput::node(std::string_view name) const {
+  const auto found = node_index.find(name);
+  return found != node_index.end() && found->second < nodes.size() ? nodes[found->second] : nullptr;
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,51 @@
+#pragma once
+// What one advance of a player leaves for the host (the output exports read
+// it): the rig nodes whose channels are the animation, the audio and user
+// data of the step, and the format of the sender's streams.
+//
+// Written by advance and attach_rig, read by the host on the thread that
+// advances, after the advance; nothing here is locked.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pavilion {
+class ControlNode;
+}
+
+namespace pavilion::realtime {
+
+struct PlayerOutput {
+  // The rig's output nodes in the order the rig's tree yields them (see
+  // rig/output_nodes.h), and each node's display name → its index (the
+  // first of equal names wins). Empty without motion or rig.
+  std::vector<ControlNode*> nodes;
+  std::map<std::string, std::size_t, std::less<>> node_index;
+
+  // The audio of the last advance in the output sample type: exactly the
+  // step's whole samples (silence where nothing was buffered).
+  std::vector<std::uint8_t> audio;
+  // The user data of the last advance: whole frames of user_data_length
+  // bytes.
+  std::vector<std::uint8_t> user_data;
+
+  int sample_rate = 0;
+  int sample_type = 0;
+  std::size_t user_data_length = 0;
+  bool audio_present = false;
+  bool motion_present = false;
+  bool user_data_present = false;
+
+  // Samples of `audio` and frames of `user_data`.
+  std::size_t audio_samples() const;
+  std::size_t user_data_frames() const { return user_data_length > 0 ? user_data.size() / user_data_length : 0; }
+  // The node of that name, null when there is none.
+  ControlNode* node(std::string_view name) const;
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,116 @@
+#include "realtime/transport/player_streams.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Serializer.pb.h"
+#include "logging/log.h"
+#include "realtime/codecs/codec_info.h"
+#include "realtime/codecs/create_codec.h"
+#include "realtime/codecs/property_value.h"
+#include "realtime/sample_format.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr const char* kTag = "[DERIR::Player] : ";
+constexpr int kFramesPerSecond = 100;
+
+using CodecInfo = Serializer::PlayerConfiguration::CodecInfo;
+
+void refuse(const char* stream, const std::string& reason) {
+  PAV_LOG(Error) << kTag << reason << "; the " << stream << " stream is not played.";
+}
+
+// False, logged, when the descriptor names a property `key` whose value is
+// not `expected`.
+bool property_matches(const CodecConfig& config, const char* key, long long expected, const char* stream) {
+  const auto found = config.properties.find(key);
+  if (found == config.properties.end()) return true;
+  const std::optional<int> value = parsePropertyInteger(found->second);
+  if (value && *value == expected) return true;
+  refuse(stream, std::string("the ") + stream + " codec's " + key + " \"" + found->second + "\" does not match " +
+                     std::to_string(expected));
+  return false;
+}
+
+std::unique_ptr<Codec> build_codec(const CodecInfo& info, const char* stream) {
+  std::unique_ptr<Codec> codec = createCodec(codecConfigFromInfo(info));
+  if (!codec) refuse(stream, std::string("the ") + stream + " codec \"" + info.type() + "\" cannot be built");
+  return codec;
+}
+
+void read_audio(const Serializer::PlayerConfiguration& configuration, PlayerAudioStream& audio) {
+  const std::uint32_t rate = configuration.audio_sample_rate();
+  if (rate < kMinPlayerSampleRate || rate > kMaxPlayerSampleRate || rate % kFramesPerSecond != 0) {
+    refuse("audio", "audio_sample_rate " + std::to_string(rate) + " is not a rate of whole 10 ms frames from " +
+                        std::to_string(kMinPlayerSampleRate) + " to " + std::to_string(kMaxPlayerSampleRate) +
+                        " Hz");
+    return;
+  }
+  const std::uint32_t type = configuration.audio_sample_type();
+  const std::size_t sample_bytes = type <= INT_MAX ? bytes_per_sample(static_cast<int>(type)) : 0;
+  if (sample_bytes == 0) {
+    refuse("audio", "audio_sample_type " + std::to_string(type) + " is not a sample type code (0 to 4)");
+    return;
+  }
+  const std::size_t frame_samples = rate / kFramesPerSecond;
+  const CodecConfig config = codecConfigFromInfo(configuration.audio_codec_descriptor());
+  if (!property_matches(config, "sample_rate", rate, "audio") ||
+      !property_matches(config, "length", static_cast<long long>(frame_samples), "audio"))
+    return;
+  audio.codec = build_codec(configuration.audio_codec_descriptor(), "audio");
+  if (!audio.codec) return;
+  audio.sample_rate = static_cast<int>(rate);
+  audio.sample_type = static_cast<int>(type);
+  audio.sample_bytes = sample_bytes;
+  audio.frame_samples = frame_samples;
+  audio.frame_bytes = frame_samples * sample_bytes;
+  audio.max_payload = std::max(frame_samples * sizeof(float), kMaxOpusPacketBytes);
+}
+
+void read_motion(const Serializer::PlayerConfiguration& configuration, PlayerMotionStream& motion) {
+  const auto channels = static_cast<std::size_t>(configuration.motion_channels_size());
+  if (channels > kMaxMotionChannels) {
+    refuse("motion", std::to_string(channels) + " motion channels are more than " +
+                         std::to_string(kMaxMotionChannels));
+    return;
+  }
+  const CodecConfig config = codecConfigFromInfo(configuration.motion_codec_descriptor());
+  if (!property_matches(config, "length", static_cast<long long>(channels), "motion")) return;
+  motion.codec = build_codec(configuration.motion_codec_descriptor(), "motion");
+  if (!motion.codec) return;
+  motion.channels.assign(configuration.motion_channels().begin(), configuration.motion_channels().end());
+  // Quantised frames of the signed versions carry up to 256 sign positions.
+  motion.max_payload = std::max(channels * sizeof(float), channels + 256);
+}
+
+}  // namespace
+
+PlayerStreams read_player_streams(std::string_view bytes) {
+  PlayerStreams streams;
+  Serializer::PlayerConfiguration configuration;
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX) ||
+      !configuration.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+    PAV_LOG(Error) << kTag << "unable to parse player_configuration";
+    return streams;
+  }
+  streams.parsed = true;
+  PAV_LOG(Debug) << kTag << "player_configuration packet received and parsed successfully.";
+  if (configuration.audio_output()) read_audio(configuration, streams.audio);
+  if (configuration.motion_output()) read_motion(configuration, streams.motion);
+  if (configuration.user_data_output()) {
+    const std::uint32_t length = configuration.user_data_length();
+    if (length > kMaxUserDataLength) {
+      refuse("user data", "user_data_length " + std::to_string(length) + " is more than " +
+                              std::to_string(kMaxUserDataLength) + " bytes per frame");
+    } else {
+      streams.user_data = true;
+      streams.user_data_length = length;
+    }
+  }
+  return streams;
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,46 @@
+#include "realtime/transport/shipped_rig.h"
+
+#include <climits>
+
+#include "Serializer.pb.h"
+#include "logging/log.h"
+#include "resources/resource_archive.h"
+#include "resources/resource_manager.h"
+#include "rig/control_rig.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+std::unique_ptr<ControlRig> refuse(const std::string& text, std::string* reason) {
+  PAV_LOG(Error) << "[DERIR::Player] : " << text;
+  if (reason != nullptr) *reason = text;
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason) {
+  Serializer::ControlRig message;
+  if (rig_message.size() > static_cast<std::size_t>(INT_MAX) ||
+      !message.ParseFromArray(rig_message.data(), static_cast<int>(rig_message.size())))
+    return refuse("the rig message does not parse", reason);
+  if (message.data_size() == 0 || message.data(0).empty())
+    return refuse("the rig message carries no archive", reason);
+  const std::string& bytes = message.data(0);
+  auto archive = std::make_shared<ResourceArchive>(bytes.data(), bytes.size());
+  if (!archive->readerOpen()) return refuse("the rig message's archive is not a readable archive", reason);
+
+  std::shared_ptr<ResourceManager> manager = ResourceManager::instance();
+  manager->clearGroups();
+  manager->addGroup(archive);
+  const ResourcePath found = manager->find("*.ctr");
+  std::unique_ptr<ControlRig> rig = found.exists() ? manager->load<ControlRig>(found) : nullptr;
+  manager->clearGroups();
+  if (!found.exists()) return refuse("the rig message's archive holds no control rig (*.ctr)", reason);
+  if (!rig || !rig->valid() || rig->root() == nullptr)
+    return refuse("the control rig " + found.fullName() + " of the rig message does not load", reason);
+  return rig;
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,24 @@
+#pragma once
+// The control rig a sender ships in its decoding configuration: the first
+// `data` element of a serialised Serializer.ControlRig message holds a
+// resource archive with the character's "*.ctr" rig.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pavilion {
+class ControlRig;
+}
+
+namespace pavilion::realtime {
+
+// Loads the rig through the resource manager, which must know the rig's
+// type word (the catalog registers it); the calling thread's resource
+// groups are cleared before and after. Null when the message does
+// not parse, carries no archive, the archive cannot be read, holds no rig,
+// or the rig does not load; the reason is logged and written to `reason`
+// when given.
+std::unique_ptr<ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason = nullptr);
+
+}  // namespace pavilion::realtime

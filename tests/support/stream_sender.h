@@ -1,0 +1,134 @@
+#pragma once
+// A sender for player tests: a player configuration and the packets of its
+// streams, coded with the stream codecs as an emitter codes them.
+//
+//   TestSender sender({.audio_codec = "opus"});
+//   realtime::Player player(sender.configuration(), 0, buffering);
+//   player.take_packet(sender.packet(0));   // standard content of frame 0
+//
+// Standard content of frame n: every audio sample is audioLevel(n), motion
+// channel c is motionValue(n, c), every user-data byte is n mod 256.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Serializer.pb.h"
+#include "realtime/codecs/codec.h"
+#include "realtime/codecs/codec_info.h"
+#include "realtime/codecs/create_codec.h"
+
+namespace pavilion::test {
+
+struct SenderSpec {
+  bool audio = true;
+  // "no_compression" or "opus".
+  std::string audio_codec = "no_compression";
+  int sample_rate = 16000;
+  int sample_type = 3;
+  bool motion = true;
+  // "no_compression" or "quantization" (8 bits over [-1, 1]).
+  std::string motion_codec = "no_compression";
+  std::vector<std::string> channels{"jaw_open", "smile"};
+  bool user_data = false;
+  int user_data_length = 0;
+};
+
+class TestSender {
+ public:
+  explicit TestSender(SenderSpec spec = {}) : spec_(std::move(spec)) {
+    realtime::CodecConfig audio = codecConfig(spec_.audio_codec);
+    if (audio.type == "opus") audio.properties["sample_rate"] = std::to_string(spec_.sample_rate);
+    realtime::CodecConfig motion = codecConfig(spec_.motion_codec);
+    if (motion.type == "quantization")
+      motion.properties = {{"length", std::to_string(spec_.channels.size())}, {"nbit", "8"}, {"vmax", "1"}, {"vmin", "-1"}};
+    Serializer::PlayerConfiguration& config = configuration_message_;
+    config.set_audio_output(spec_.audio);
+    config.set_motion_output(spec_.motion);
+    config.set_analytics_output(false);
+    config.set_user_data_output(spec_.user_data);
+    realtime::fillCodecInfo(audio, *config.mutable_audio_codec_descriptor());
+    realtime::fillCodecInfo(motion, *config.mutable_motion_codec_descriptor());
+    realtime::fillCodecInfo(codecConfig("no_compression"), *config.mutable_analytics_codec_descriptor());
+    for (const std::string& name : spec_.channels) config.add_motion_channels(name);
+    config.set_audio_sample_rate(static_cast<std::uint32_t>(spec_.sample_rate));
+    config.set_audio_sample_type(static_cast<std::uint32_t>(spec_.sample_type));
+    config.set_user_data_length(static_cast<std::uint32_t>(spec_.user_data_length));
+    if (spec_.audio) audio_codec_ = build(audio);
+    if (spec_.motion) motion_codec_ = build(motion);
+  }
+
+  // The serialised configuration.
+  std::string configuration() const { return configuration_message_.SerializeAsString(); }
+  Serializer::PlayerConfiguration& configuration_message() { return configuration_message_; }
+  const SenderSpec& spec() const { return spec_; }
+  std::size_t frame_samples() const { return static_cast<std::size_t>(spec_.sample_rate / 100); }
+
+  static float audioLevel(std::int64_t n) { return static_cast<float>(n % 50 + 1) / 100.0f; }
+  static float motionValue(std::int64_t n, std::size_t c) {
+    return 0.01f * static_cast<float>(n % 100) + 0.1f * static_cast<float>(c);
+  }
+
+  // The frames of the standard content.
+  std::vector<float> audioFrame(std::int64_t n) const { return std::vector<float>(frame_samples(), audioLevel(n)); }
+  std::vector<float> motionFrame(std::int64_t n) const {
+    std::vector<float> values;
+    for (std::size_t c = 0; c < spec_.channels.size(); ++c) values.push_back(motionValue(n, c));
+    return values;
+  }
+  std::string userDataFrame(std::int64_t n) const {
+    return std::string(static_cast<std::size_t>(spec_.user_data_length), static_cast<char>(n % 256));
+  }
+
+  // The packet of frame `index` with the standard content of frame n
+  // (index by default).
+  std::string packet(std::uint32_t index) { return packet(index, index); }
+  std::string packet(std::uint32_t index, std::int64_t n) {
+    return packet(index, audioFrame(n), motionFrame(n), userDataFrame(n));
+  }
+  // A packet with these frames, coded; an empty frame leaves its list empty.
+  std::string packet(std::uint32_t index, std::span<const float> audio, std::span<const float> motion,
+                     std::string_view user_data) {
+    Serializer::Packet packet;
+    packet.set_frame_index(index);
+    if (audio_codec_ && !audio.empty()) *packet.add_audio_data() = encode(*audio_codec_, audio);
+    if (motion_codec_ && !motion.empty()) *packet.add_motion_data() = encode(*motion_codec_, motion);
+    if (spec_.user_data && !user_data.empty()) packet.add_user_data_data()->assign(user_data);
+    return packet.SerializeAsString();
+  }
+
+  // The values a receiver decodes from a coded motion frame.
+  std::vector<float> decodedMotion(std::span<const float> motion) {
+    std::vector<float> values;
+    motion_codec_->decode(encode(*motion_codec_, motion), values);
+    return values;
+  }
+
+ private:
+  static realtime::CodecConfig codecConfig(const std::string& type) {
+    realtime::CodecConfig config;
+    config.type = type;
+    return config;
+  }
+  static std::unique_ptr<realtime::Codec> build(const realtime::CodecConfig& config) {
+    std::unique_ptr<realtime::Codec> codec = realtime::createCodec(config);
+    if (!codec) throw std::runtime_error("test sender: codec " + config.type + " not built");
+    return codec;
+  }
+  static std::string encode(realtime::Codec& codec, std::span<const float> values) {
+    std::string bytes;
+    if (!codec.encode(values, bytes)) throw std::runtime_error("test sender: frame not encoded");
+    return bytes;
+  }
+
+  SenderSpec spec_;
+  Serializer::PlayerConfiguration configuration_message_;
+  std::unique_ptr<realtime::Codec> audio_codec_;
+  std::unique_ptr<realtime::Codec> motion_codec_;
+};
+
+}  // namespace pavilion::test
