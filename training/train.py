@@ -91,9 +91,9 @@ def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, on_bes
     optimiser = torch.optim.Adam(model.parameters(), lr=rate)
     schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, epochs, eta_min=rate / 20)
     best, best_state = float("inf"), None
-    run = 0
+    run, last_epoch_seconds = 0, 0.0
     for epoch in range(epochs):
-        if deadline is not None and time.time() > deadline:
+        if deadline is not None and time.time() + last_epoch_seconds > deadline:
             log(f"time is up after {epoch} epochs")
             break
         run = epoch + 1
@@ -109,8 +109,9 @@ def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, on_bes
             count += 1
         schedule.step()
         valid = validation_loss(model, valid_sessions)
+        last_epoch_seconds = time.time() - started
         log(f"epoch {epoch + 1}/{epochs}: train {total / count:.5f} valid {valid:.5f} "
-            f"({time.time() - started:.0f} s)")
+            f"({last_epoch_seconds:.0f} s)")
         if valid < best:
             best, best_state = valid, {k: v.clone() for k, v in model.state_dict().items()}
             if on_best is not None:
