@@ -16,6 +16,8 @@ namespace pavilion::realtime {
 namespace {
 
 constexpr const char* kTag = "[DERIR::Engine] : ";
+// The oldest engine file format this engine reads.
+constexpr int kMinimumVersion = 33;
 
 // "config.type", with "*" for an absent or empty configuration name.
 std::string filter_resource_name(const tinyxml2::XMLElement& element) {
@@ -34,10 +36,12 @@ Engine::Engine() {
   path().addExtension("engine");
 }
 
+int Engine::minimumVersion() const { return kMinimumVersion; }
+
 bool Engine::construct() {
   tinyxml2::XMLDocument document;
   // No document: an empty engine. An unreadable one: invalid.
-  if (!loadXmlIfPresent(document)) return valid();
+  if (!loadXmlIfPresent(document, static_cast<std::uint32_t>(minimumVersion()))) return valid();
   const tinyxml2::XMLElement* root = document.RootElement();
   if (root == nullptr) {
     setValid(false);

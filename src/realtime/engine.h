@@ -65,6 +65,10 @@ class Engine : public Processor, public FilterHost {
   // graph.
   ~Engine() override;
 
+  // Engine files of format 33 and later are read; older ones are refused
+  // (the engine is then invalid).
+  int minimumVersion() const override;
+
   // Takes the filter and appends it to the graph; ignored (the filter is
   // destroyed) when it is null or the engine is running.
   void add_node(std::unique_ptr<Filter> filter);

@@ -9,6 +9,7 @@
 #include "engine_fixture.h"
 #include "realtime/engine_connection.h"
 #include "realtime/source.h"
+#include "support/log_capture.h"
 
 namespace pavilion::test {
 namespace {
@@ -152,6 +153,18 @@ TEST_F(EngineConstruction, FiltersThatCannotBeBuiltMakeTheEngineInvalid) {
   EXPECT_FALSE(build_engine(EngineConfig{{""}, {}}));
   EXPECT_FALSE(build_engine("<engine><filters><filter config=\"*\"/></filters></engine>"));
   EXPECT_FALSE(build_engine("<engine><filters>"));  // unreadable document
+}
+
+TEST_F(EngineConstruction, EngineFilesOlderThanFormat33AreRefused) {
+  EXPECT_EQ(Engine().minimumVersion(), 33);
+  for (const auto& [version, readable] :
+       std::vector<std::pair<std::string, bool>>{{"0", false}, {"32", false}, {"33", true}, {"51", true}}) {
+    CapturedLog log;
+    auto engine = build_engine("<engine pavilion_version=\"" + version +
+                               "\"><filters><filter type=\"rt_test_relay\"/></filters></engine>");
+    EXPECT_EQ(engine != nullptr, readable) << "version " << version;
+    EXPECT_EQ(log.finish().find("Minimum readable version is 33") != std::string::npos, !readable) << version;
+  }
 }
 
 TEST_F(EngineConstruction, EmptyConfigNameLoadsTheDefaultConfiguration) {

@@ -160,12 +160,20 @@ struct EngineConfig {
   }
 };
 
+// Engine files carry the format version; a text that names none gets the
+// current one, as every saved file does.
+inline std::string stamped(const std::string& xml) {
+  const std::string root = "<engine";
+  if (xml.rfind(root, 0) != 0 || xml.find("pavilion_version") != std::string::npos) return xml;
+  return root + " pavilion_version=\"51\"" + xml.substr(root.size());
+}
+
 // Builds an engine from configuration text; null when the manager refuses
 // it (invalid engine). Exceptions of the construction pass through.
 inline std::unique_ptr<realtime::Engine> build_engine(const std::string& xml) {
   TempFolder folder;
   const auto file = folder.path() / "test.m.engine";
-  writeFile(file, xml);
+  writeFile(file, stamped(xml));
   return ResourceManager::instance()->load<realtime::Engine>(file.string());
 }
 

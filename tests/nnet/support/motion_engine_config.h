@@ -6,7 +6,7 @@
 
 namespace pavilion::test {
 
-inline constexpr const char* kMotionEngineConfig = R"(<engine>
+inline constexpr const char* kMotionEngineConfig = R"(<engine pavilion_version="51">
   <filters>
     <filter type="rt_mfcc"/>
     <filter type="rt_norm" config="voice"/>

@@ -18,7 +18,7 @@
 
 namespace pavilion::test {
 
-inline constexpr const char* kSpeechFeaturesEngine = R"(<engine>
+inline constexpr const char* kSpeechFeaturesEngine = R"(<engine pavilion_version="51">
   <filters>
     <filter type="rt_mfcc"/>
     <filter type="rt_debugpt"/>
