@@ -123,7 +123,8 @@ void Engine::connect(const std::string& text, bool desync) {
     return;
   }
   const ConnectionSpec connection = parse_connection(items);
-  if (connection.source_index >= nodes_.size() || connection.destination_index >= nodes_.size()) return;
+  if (connection.source_index >= nodes_.size() || connection.destination_index >= nodes_.size())
+    throw std::runtime_error(bad_index_message(items, missing_node_explanation(nodes_.size())));
   Filter& from = *nodes_[connection.source_index]->filter;
   Filter& to = *nodes_[connection.destination_index]->filter;
 

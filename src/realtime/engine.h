@@ -42,11 +42,10 @@ class ThreadPool;
 //     </connections>
 //   </engine>
 //
-// The emitter, when built, is node N + 1. A connection with a node index
-// beyond the graph is ignored; one without four items, or with a filter
-// that cannot be built, leaves the engine invalid; one whose indices are not
-// numbers or whose pins do not connect throws std::runtime_error from the
-// constructor.
+// The emitter, when built, is node N + 1. A connection without four items,
+// or a filter that cannot be built, leaves the engine invalid; a connection
+// whose indices are not unsigned numbers or name no node, or whose pins do
+// not connect, throws std::runtime_error from the constructor.
 //
 // Running is driven by events: audio pushed into the source and every
 // finished step wake the run loop (a thread of its own), which hands the

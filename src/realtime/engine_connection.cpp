@@ -1,7 +1,6 @@
 #include "realtime/engine_connection.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,15 +10,23 @@ namespace {
 
 constexpr const char* kBadConnection = "Could not construct engine. Bad pin connection: ";
 
-// Reads an index the way the configuration format always has (strtoull
-// rules, base 10); names the failure in the words of that parser.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads an index as the configuration format always has: leading blanks and
+// an optional "+" skipped, decimal digits up to the first non-digit. A minus
+// sign is refused rather than wrapped round to a huge index. Failures are
+// named in the words of the standard parser.
 std::uint64_t parse_index(const std::string& text, const std::vector<std::string>& items) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(begin, &end, 10);
-  if (end == begin) throw std::runtime_error(bad_index_message(items, "invalid stoull argument"));
-  if (errno == ERANGE) throw std::runtime_error(bad_index_message(items, "stoull argument out of range"));
+  const char* begin = text.data();
+  const char* const end = text.data() + text.size();
+  while (begin != end && is_blank(*begin)) ++begin;
+  if (begin != end && *begin == '+') ++begin;
+  std::uint64_t value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value, 10);
+  if (error == std::errc::invalid_argument)
+    throw std::runtime_error(bad_index_message(items, "invalid stoull argument"));
+  if (error == std::errc::result_out_of_range)
+    throw std::runtime_error(bad_index_message(items, "stoull argument out of range"));
   return value;
 }
 
@@ -44,6 +51,11 @@ std::string bad_pins_message(const ConnectionSpec& connection) {
   text << kBadConnection << "Filter " << connection.source_index << " pin " << connection.source_pin
        << " to Filter " << connection.destination_index << " pin " << connection.destination_pin << ".";
   return text.str();
+}
+
+std::string missing_node_explanation(std::size_t node_count) {
+  if (node_count == 0) return "no such node; the graph has no nodes";
+  return "no such node; the nodes are 0 to " + std::to_string(node_count - 1);
 }
 
 ConnectionSpec parse_connection(const std::vector<std::string>& items) {

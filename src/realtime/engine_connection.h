@@ -30,9 +30,14 @@ std::string bad_index_message(const std::vector<std::string>& items, const std::
 std::string bad_pins_message(const ConnectionSpec& connection);
 
 // Reads four items into a connection. The node indices are unsigned decimal
-// numbers (leading white space skipped, reading stops at the first
-// non-digit); an index without digits or beyond 64 bits throws
-// std::runtime_error with bad_index_message. Requires exactly four items.
+// numbers (leading white space and a "+" skipped, reading stops at the
+// first non-digit); an index without digits (a minus sign included) or
+// beyond 64 bits throws std::runtime_error with bad_index_message. Requires
+// exactly four items.
 ConnectionSpec parse_connection(const std::vector<std::string>& items);
+
+// The explanation of bad_index_message for an index past the last of
+// `node_count` nodes.
+std::string missing_node_explanation(std::size_t node_count);
 
 }  // namespace pavilion::realtime

@@ -97,10 +97,20 @@ TEST_P(BadIndex, ThrowsTheFirstErrorFormWithTheParserExplanation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BadIndex,
-                         ::testing::Values(BadIndexCase{"x,out,2,in", "invalid stoull argument"},
-                                           BadIndexCase{"1,out,,in", "invalid stoull argument"},
-                                           BadIndexCase{"99999999999999999999999,out,2,in", "stoull argument out of range"}));
+// The graph has nodes 0 (the source) to 2.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadIndex,
+    ::testing::Values(BadIndexCase{"x,out,2,in", "invalid stoull argument"},
+                      BadIndexCase{"1,out,,in", "invalid stoull argument"},
+                      BadIndexCase{"99999999999999999999999,out,2,in", "stoull argument out of range"},
+                      BadIndexCase{"18446744073709551616,out,2,in", "stoull argument out of range"},
+                      // Signs do not wrap round to huge indices.
+                      BadIndexCase{"-65536,out,2,in", "invalid stoull argument"},
+                      BadIndexCase{"1,out, -1,in", "invalid stoull argument"},
+                      // Indices past the last node name no filter.
+                      BadIndexCase{"255,mfcc,2,input", "no such node; the nodes are 0 to 2"},
+                      BadIndexCase{"1,out,3,in", "no such node; the nodes are 0 to 2"},
+                      BadIndexCase{"18446744073709551615,out,2,in", "no such node; the nodes are 0 to 2"}));
 
 struct BadPinCase {
   std::string text;
@@ -124,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPinCase{"1,out,2,nope", "Filter 1 pin out to Filter 2 pin nope."},  // no such input
                       BadPinCase{"1,in,2,in", "Filter 1 pin in to Filter 2 pin in."},       // input as source
                       BadPinCase{"01,out,2,in ", "Filter 1 pin out to Filter 2 pin in ."},  // index printed as number
+                      BadPinCase{" +1,out,2,nope", "Filter 1 pin out to Filter 2 pin nope."},  // blank and plus read
                       BadPinCase{"0,user_data,1,in", "Filter 0 pin user_data to Filter 1 pin in."}));  // byte to float
 
 TEST_F(EngineConstruction, WrongItemCountInvalidatesButLaterConnectionsAreStillMade) {
@@ -134,13 +145,6 @@ TEST_F(EngineConstruction, WrongItemCountInvalidatesButLaterConnectionsAreStillM
   EXPECT_TRUE(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in"}}));
   EXPECT_THROW(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,nope,2,in"}}),
                std::runtime_error);
-}
-
-TEST_F(EngineConstruction, IndexBeyondTheGraphIsIgnored) {
-  auto engine = build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_relay", "rt_test_relay"},
-                                          {"9,out,1,in", "1,out,9,in"}});
-  ASSERT_TRUE(engine);
-  EXPECT_FALSE(engine->configured_filters()[0]->inputs()[0]->has_live_peer());
 }
 
 TEST_F(EngineConstruction, CyclesMakeTheEngineInvalid) {
