@@ -28,6 +28,9 @@ struct Segment {
 bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, std::string& error,
                             std::uint64_t budgetBytes = kMaxArchiveEntrySize);
 
+// Characters a label cannot hold in this format.
+inline constexpr std::string_view kLabelBreakers = "]\r\n";
+
 // Per segment: the start with 1 decimal, two spaces, the end with 3
 // decimals, " [" + label + "]" per label, "\n".
 std::string formatCategoricalSeries(const std::vector<Segment>& segments);

@@ -55,7 +55,12 @@ std::ptrdiff_t CategoricalTimeSeries::segmentAt(double ms) const {
   return found == segments_.end() ? -1 : found - segments_.begin();
 }
 
-FileStatus CategoricalTimeSeries::save() { return writeFileText(formatCategoricalSeries(segments_)); }
+FileStatus CategoricalTimeSeries::save() {
+  for (const Segment& segment : segments_) {
+    if (refuseUnwritable(segment.labels, kLabelBreakers, "label")) return kStatusWriteFailed;
+  }
+  return writeFileText(formatCategoricalSeries(segments_));
+}
 
 void CategoricalTimeSeries::print() const {
   TimeSeries::print();

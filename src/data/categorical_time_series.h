@@ -34,6 +34,8 @@ class CategoricalTimeSeries : public TimeSeries {
   // The first segment with start ≤ ms < end, or -1.
   std::ptrdiff_t segmentAt(double ms) const;
 
+  // Writes the "seg" text; a label holding "]" or a line break cannot be
+  // written: kStatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#duration", the duration, "#height" and the label levels of the
   // last segment minus one (0 without segments).

@@ -34,6 +34,9 @@ struct IrregularChannelText {
 bool parseIrregularSeries(std::string_view text, std::string_view context, std::vector<IrregularChannelText>& out,
                           std::string& error, std::uint64_t budgetBytes = kMaxArchiveEntrySize);
 
+// Characters a channel name cannot hold in this format.
+inline constexpr std::string_view kIrregularNameBreakers = "\"\r\n";
+
 // Per channel the quoted name, " >" and the interpolation name (and " " and
 // the parameter for the power eases), then one "time,value,phase" line per
 // key with 3 decimals.

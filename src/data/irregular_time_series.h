@@ -55,6 +55,8 @@ class IrregularTimeSeries : public NumericalTimeSeries {
   const Interpolation& interpolation(std::size_t channel) const;
   void setInterpolation(std::size_t channel, const Interpolation& function);
 
+  // Writes the "its" text; a channel name holding a double quote or a line
+  // break cannot be written: kStatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#channels" and per channel "name,interpolation" and its key count.
   void print() const override;

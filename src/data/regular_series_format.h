@@ -31,6 +31,9 @@ struct RegularSeriesText {
 bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::string& error,
                         std::uint64_t budgetBytes = kMaxArchiveEntrySize);
 
+// Characters a channel name cannot hold in this format.
+inline constexpr std::string_view kRegularNameBreakers = ",\r\n";
+
 // The file text: the header numbers and the values with 16 significant
 // digits, lines ending in "\n".
 std::string formatRegularSeries(const std::vector<double>& header, const std::vector<std::string>& names,

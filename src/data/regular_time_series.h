@@ -90,6 +90,8 @@ class RegularTimeSeries : public NumericalTimeSeries {
   std::int32_t currentIndex() const { return currentIndex_; }
   double currentFraction() const { return currentFraction_; }
 
+  // Writes the "rts" text; a channel name holding "," or a line break
+  // cannot be written: kStatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#sample_rate", the rate, "#channels" and each channel name.
   void print() const override;

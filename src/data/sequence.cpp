@@ -22,6 +22,16 @@ void Sequence::rejectFile(const std::string& reason) {
   setValid(false);
 }
 
+bool Sequence::refuseUnwritable(const std::vector<std::string>& names, std::string_view breakers, const char* what) {
+  for (const std::string& name : names) {
+    if (name.find_first_of(breakers) == std::string::npos) continue;
+    PAV_LOG(Error) << typeName() << ": " << path().fullName() << ": the " << what << " \"" << name
+                   << "\" cannot be written in this format";
+    return true;
+  }
+  return false;
+}
+
 FileStatus Sequence::writeFileText(std::string_view text) { return writeResourceText(path(), text); }
 
 }  // namespace pavilion

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "resources/component.h"
 
@@ -35,6 +36,10 @@ class Sequence : public Component {
   void rejectFile(const std::string& reason);
   // Replaces the resource by the text; kStatusWriteFailed when that fails.
   FileStatus writeFileText(std::string_view text);
+  // For savers: the first of the names that holds one of `breakers` (the
+  // characters the format cannot hold in a name) is logged as unwritable
+  // and true returned; false when every name can be written.
+  bool refuseUnwritable(const std::vector<std::string>& names, std::string_view breakers, const char* what);
 
  private:
   Component* owner_ = nullptr;

@@ -12,6 +12,7 @@
 #include "data/regular_time_series.h"
 #include "data/spectral_time_series.h"
 #include "data/string_sequence.h"
+#include "support/log_capture.h"
 #include "support/series_files.h"
 
 namespace pavilion {
@@ -157,6 +158,21 @@ TEST_F(SeriesFileFormat, CategoricalSegments) {
   EXPECT_EQ(series->duration(), 0.5);
   EXPECT_EQ(series->segmentAt(0.2), 1);
   EXPECT_EQ(series->segmentAt(0.5), -1);
+}
+
+TEST_F(SeriesFileFormat, NamesTheFormatCannotHoldAreNotSaved) {
+  RegularTimeSeries regular({"jaw", "a,b"}, 100.0);
+  IrregularTimeSeries irregular({"say \"hi\""});
+  CategoricalTimeSeries categorical({{0.0, 1.0, {"sil", "x]y"}}});
+  RegularTimeSeries broken({"line\nbreak"}, 100.0);
+  Sequence* series[] = {&regular, &irregular, &categorical, &broken};
+  for (Sequence* sequence : series) {
+    test::CapturedLog log;
+    sequence->path().setPath((files_.folder() / "refused").string());
+    EXPECT_EQ(sequence->save(), kStatusWriteFailed) << sequence->typeName();
+    EXPECT_NE(log.finish().find("cannot be written in this format"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(files_.folder() / "refused"));
+  }
 }
 
 TEST_F(SeriesFileFormat, SavingToAnUnwritablePathFails) {
