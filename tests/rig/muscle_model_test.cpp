@@ -46,5 +46,41 @@ TEST(MuscleModelTest, DistanceInvertsDuration) {
   EXPECT_EQ(model.distance(100.0, false, true, 1.0, 0.0), 0.0);
 }
 
+
+TEST(MuscleModelTest, DurationAndDistanceAreFiniteForEveryFiniteInput) {
+  MuscleModel plain;
+  MuscleModel stiff;  // set directly, past what loading accepts
+  stiff.stiffness = 1.0;
+  MuscleModel stiffer;
+  stiffer.stiffness = 3.0;
+  MuscleModel backwards;
+  backwards.contractionDuration = -400.0;
+  backwards.skew = -5.0;
+  MuscleModel huge;
+  huge.contractionDuration = 1e308;
+  huge.stiffness = -2000.0;
+  const double big = 1e300;
+  for (const MuscleModel* model : {&plain, &stiff, &stiffer, &backwards, &huge}) {
+    for (double amount : {0.0, -0.0, 1e-300, 0.5, -0.5, 2.0, -big, big}) {
+      for (double speed : {1.0, 0.0, -2.0, 1e-300, big}) {
+        for (double relax : {0.0, 0.5, 1.0, -3.0, 7.0}) {
+          for (bool flag : {false, true}) {
+            const double time = model->duration(amount, flag, speed, relax);
+            EXPECT_TRUE(std::isfinite(time) && time >= 0.0)
+                << time << " for " << amount << " " << speed << " " << relax << " stiffness " << model->stiffness;
+            const double reached = model->distance(amount * 400.0, flag, true, speed, relax);
+            EXPECT_TRUE(std::isfinite(reached) && reached >= 0.0)
+                << reached << " for " << amount << " " << speed << " " << relax << " stiffness " << model->stiffness;
+          }
+        }
+      }
+    }
+  }
+  // No time reaches nothing; a negative time too.
+  EXPECT_EQ(plain.distance(0.0, false, true, 1.0, 0.0), 0.0);
+  EXPECT_EQ(plain.distance(-100.0, false, true, 1.0, 0.0), 0.0);
+  EXPECT_EQ(stiffer.duration(0.0, false, 1.0, 0.0), 0.0);
+}
+
 }  // namespace
 }  // namespace pavilion

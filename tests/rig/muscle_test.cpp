@@ -11,6 +11,7 @@
 #include "rig/objects/object.h"
 #include "rig/reference_rotation.h"
 #include "rig/muscles/rotation.h"
+#include "support/log_capture.h"
 
 namespace pavilion {
 namespace {
@@ -193,6 +194,55 @@ TEST_F(MuscleTest, ArraysHandTheirModelDownOneLevel) {
   EXPECT_EQ(muscle("deep").contractionDuration, 400.0);
   EXPECT_EQ(muscle("deep").stiffness, 0.5);
   EXPECT_DOUBLE_EQ(muscle("deep").duration(0.5, false, 1.0, 0.0), 400.0 * std::pow(0.5, 0.5));
+}
+
+TEST(MuscleLoading, ValuesOutOfRangeAreRefused) {
+  struct Case {
+    const char* attribute;
+    const char* value;
+  } cases[] = {
+      {"stiffness", "1"},  {"stiffness", "1.5"},         {"stiffness", "inf"},       {"stiffness", "nan"},
+      {"skew", "-2"},      {"skew", "inf"},              {"contraction_duration", "-1"},
+      {"contraction_duration", "inf"},                   {"contraction_duration", "nan"},
+      {"arc_degree", "nan"},                             {"arc_degree", "-inf"},
+      {"plateau_duration", "-5"},                        {"plateau_duration", "inf"},
+      {"plateau_duration", "1e12"},
+  };
+  for (const Case& c : cases) {
+    test::CapturedLog log;
+    // The array's value is refused too, so the muscle keeps the defaults.
+    auto rig = test::buildRig(std::string(R"(<control_rig><muscle_rig><muscle_array name="muscles" )") + c.attribute +
+                              "=\"" + c.value + "\"><muscle name=\"m\" " + c.attribute + "=\"" + c.value +
+                              "\"/></muscle_array></muscle_rig></control_rig>");
+    const std::string& text = log.finish();
+    const Muscle* m = rig->findMuscle("m");
+    ASSERT_NE(m, nullptr) << c.attribute << " " << c.value;
+    const MuscleModel defaults;
+    EXPECT_EQ(m->stiffness, defaults.stiffness);
+    EXPECT_EQ(m->skew, defaults.skew);
+    EXPECT_EQ(m->contractionDuration, defaults.contractionDuration);
+    EXPECT_EQ(m->arcDegree, defaults.arcDegree);
+    EXPECT_EQ(m->plateauDuration(), 0.0);
+    EXPECT_NE(text.find(std::string("m: ") + c.attribute), std::string::npos) << text;
+    if (std::string_view(c.attribute) != "plateau_duration") {  // a muscle's own attribute, not the model's
+      EXPECT_NE(text.find(std::string("muscles: ") + c.attribute), std::string::npos) << text;
+    }
+    EXPECT_EQ(test::toText(*m).find(c.attribute), std::string::npos) << test::toText(*m);
+  }
+}
+
+TEST(MuscleLoading, NonFiniteRotationDegreesAreRefused) {
+  test::CapturedLog log;
+  auto bad = test::buildLinkedRig(R"(<control_rig><muscle_rig name="muscle_rig"><muscle_array name="muscles">
+      <muscle name="m"><rotation target="/base_rig/scene/o" x="nan" z="30"/></muscle></muscle_array></muscle_rig>
+      <base_rig name="base_rig"><object name="scene"><object name="o"><vector name="orientation">
+        <scalar name="x" free="true"/><scalar name="y" free="true"/><scalar name="z" free="true"/>
+      </vector></object></object></base_rig></control_rig>)");
+  EXPECT_NE(log.finish().find("rotation /base_rig/scene/o: x nan refused"), std::string::npos) << log.finish();
+  // The refused angle counts as 0; the others stay.
+  bad->findMuscle("m")->set(1.0);
+  bad->update();
+  EXPECT_TRUE(test::vectorAt(*bad, "/base_rig/scene/o/orientation").value().isApprox(Eigen::Array3d(0, 0, 30)));
 }
 
 TEST_F(MuscleTest, PosesAndCouplings) {

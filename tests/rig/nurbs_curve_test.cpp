@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rig/functions/function_group.h"
 #include "rig/rig_test_support.h"
+#include "support/log_capture.h"
 
 namespace pavilion {
 namespace {
@@ -52,6 +54,23 @@ TEST(NurbsCurveTest, OutsideTheCurveTheOutputStays) {
     test::vectorAt(*bad, "output").set(Eigen::Array3d(7, 8, 9));
     EXPECT_EQ(outputOf(*bad), Eigen::Vector3d(7, 8, 9)) << c.what;
   }
+}
+
+TEST(NurbsCurveTest, ADegreeOutOfRangeLeavesTheCurveOut) {
+  for (const char* degree : {"-1", "-2147483648", "2147483647", "99999999999", "5"}) {
+    test::CapturedLog log;
+    auto rig = test::buildRig("<control_rig><muscle_rig><function_group name=\"functions\">" +
+                              curveText(std::string("degree=\"") + degree + "\" knots=\"0,0,1,1\"", 0.5) +
+                              "</function_group></muscle_rig></control_rig>");
+    const std::string& text = log.finish();
+    auto* functions = rig->resolveAs<FunctionGroup>("/0/functions");
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(functions->childCount(), 0u) << degree;
+    EXPECT_NE(text.find("nurbs_curve c: degree"), std::string::npos) << degree << ": " << text;
+    rig->update();
+  }
+  // The highest degree the knots or points allow still loads.
+  EXPECT_NE(test::buildNode(curveText("degree=\"4\" knots=\"0,0,1,1\"", 0.5)), nullptr);
 }
 
 TEST(NurbsCurveTest, SavesWhatItLoaded) {

@@ -8,6 +8,7 @@
 
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
+#include "rig/nodes/checked_attribute.h"
 #include "rig/nodes/control_node_factory.h"
 #include "rig/nodes/list_attribute.h"
 #include "rig/muscles/muscle_array.h"
@@ -33,6 +34,10 @@ void writePose(tinyxml2::XMLElement* element, const Muscle::Pose& pose, const ch
   writeStringAttribute(element, coordinates, joinRealList(values));
 }
 
+// Generators hold a plateau for a whole number of time units.
+const RealRange kPlateauRange{[](double v) { return std::isfinite(v) && v >= 0.0 && v <= INT_MAX; },
+                              "a finite number from 0 to 2147483647"};
+
 bool isComponent(const ControlNode* node) { return dynamic_cast<const MuscleComponent*>(node) != nullptr; }
 
 }  // namespace
@@ -57,10 +62,10 @@ Muscle::Pose Muscle::readPose(const tinyxml2::XMLElement* element, const char* n
 void Muscle::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   Scalar::load(element, context);
   if (element != nullptr) {
-    readMuscleModel(element, *this);
+    readMuscleModel(element, *this, displayName());
     bidirectional_ = readBoolAttribute(element, "bidirectional", false);
     speech_ = readBoolAttribute(element, "speech", false);
-    plateauDuration_ = readRealAttribute(element, "plateau_duration", 0.0);
+    plateauDuration_ = readCheckedReal(element, "plateau_duration", kPlateauRange, displayName()).value_or(0.0);
     framePose_ = readPose(element, "frame_muscles", "frame_coordinates", "frame pose");
     initPose_ = readPose(element, "init_muscles", "init_coordinates", "initialization pose");
     description_ = readStringAttribute(element, "description", "");

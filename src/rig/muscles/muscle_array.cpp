@@ -14,7 +14,7 @@ std::unique_ptr<ControlNode> MuscleArray::cloneSelf() const {
 
 void MuscleArray::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   ControlNode::load(element, context);
-  if (element != nullptr) readMuscleModel(element, *this);
+  if (element != nullptr) readMuscleModel(element, *this, displayName());
   loadChildrenByTag(*this, element, "muscle", context);
   loadChildrenByTag(*this, element, "muscle_array", context);
   bindChildren();

@@ -1,36 +1,48 @@
 #include "rig/muscles/muscle_model_attributes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
 #include "rig/muscles/muscle_model.h"
+#include "rig/nodes/checked_attribute.h"
 
 namespace pavilion {
 
 namespace {
 
-// One number of the model: its attribute, its field and its "given" flag.
+// A skew below -1 would make movements towards lower values take negative
+// time; a stiffness of 1 or more makes short movements take forever.
+const RealRange kSkewRange{[](double v) { return std::isfinite(v) && v >= -1.0; }, "a finite number of at least -1"};
+const RealRange kStiffnessRange{[](double v) { return std::isfinite(v) && v < 1.0; }, "a finite number below 1"};
+
+// One number of the model: its attribute, its field, its "given" flag and
+// the values it accepts.
 struct ModelNumber {
   const char* attribute;
   double MuscleModel::*value;
   bool MuscleModel::*given;
+  const RealRange* range;
 };
 
-constexpr ModelNumber kNumbers[] = {
-    {"contraction_duration", &MuscleModel::contractionDuration, &MuscleModel::hasContractionDuration},
-    {"skew", &MuscleModel::skew, &MuscleModel::hasSkew},
-    {"stiffness", &MuscleModel::stiffness, &MuscleModel::hasStiffness},
-    {"arc_degree", &MuscleModel::arcDegree, &MuscleModel::hasArcDegree},
+const ModelNumber kNumbers[] = {
+    {"contraction_duration", &MuscleModel::contractionDuration, &MuscleModel::hasContractionDuration,
+     &kFiniteNonNegative},
+    {"skew", &MuscleModel::skew, &MuscleModel::hasSkew, &kSkewRange},
+    {"stiffness", &MuscleModel::stiffness, &MuscleModel::hasStiffness, &kStiffnessRange},
+    {"arc_degree", &MuscleModel::arcDegree, &MuscleModel::hasArcDegree, &kAnyFinite},
 };
 
 }  // namespace
 
-void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model) {
+void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model, std::string_view owner) {
   for (const ModelNumber& number : kNumbers) {
-    model.*number.given = element->Attribute(number.attribute) != nullptr;
-    model.*number.value = readRealAttribute(element, number.attribute, model.*number.value);
+    const std::optional<double> value = readCheckedReal(element, number.attribute, *number.range, owner);
+    model.*number.given = value.has_value();
+    if (value) model.*number.value = *value;
   }
   model.hasGroup = element->Attribute("group") != nullptr;
   model.group = readStringAttribute(element, "group", "");

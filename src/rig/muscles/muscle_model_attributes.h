@@ -2,6 +2,8 @@
 // The muscle model's attributes in the rig files, shared by muscles and
 // muscle arrays.
 
+#include <string_view>
+
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -10,9 +12,11 @@ namespace pavilion {
 
 class MuscleModel;
 
-// "contraction_duration", "skew", "stiffness", "arc_degree" (each marked as
-// given when present) and "group".
-void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model);
+// "contraction_duration" (at least 0), "skew" (at least -1), "stiffness"
+// (below 1), "arc_degree", each finite and then marked as given, and
+// "group". A number out of its range is refused with an error naming the
+// owner (a muscle or an array) and counts as not given.
+void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model, std::string_view owner);
 // The numbers and the group that were given.
 void writeMuscleModel(tinyxml2::XMLElement* element, const MuscleModel& model);
 // Gives `child` every number it did not give itself but `parent` did (an

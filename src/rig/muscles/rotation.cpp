@@ -1,10 +1,12 @@
 #include "rig/muscles/rotation.h"
 
 #include <cmath>
+#include <string>
 
 #include <Eigen/Geometry>
 
 #include "resources/xml_attributes.h"
+#include "rig/nodes/checked_attribute.h"
 #include "rig/objects/object.h"
 #include "rig/objects/rotation_order.h"
 #include "rig/nodes/vector.h"
@@ -54,8 +56,9 @@ std::unique_ptr<ControlNode> Rotation::cloneSelf() const { return std::unique_pt
 void Rotation::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   MuscleComponent::load(element, context);
   if (element == nullptr) return;
-  degrees_ = {readRealAttribute(element, "x", 0.0), readRealAttribute(element, "y", 0.0),
-              readRealAttribute(element, "z", 0.0)};
+  const std::string owner = "rotation " + targetPath();
+  const char* const names[] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) degrees_[i] = readCheckedReal(element, names[i], kAnyFinite, owner).value_or(0.0);
   const Turn turn = turnOf(degrees_);
   axis_ = turn.axis;
   angle_ = turn.angle;

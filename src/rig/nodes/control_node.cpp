@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include "logging/log.h"
 #include "resources/xml_attributes.h"
 #include "rig/nodes/scalar.h"
 
@@ -80,6 +81,11 @@ void ControlNode::load(const tinyxml2::XMLElement* element, const NodeBuildConte
   setName(readStringAttribute(element, "name", ""));
   required_ = readBoolAttribute(element, "required", false);
   unique_ = readBoolAttribute(element, "unique", false);
+}
+
+void ControlNode::refuse(std::string_view reason) {
+  refused_ = true;
+  PAV_LOG(Error) << tag() << " " << displayName() << ": " << reason << "; the node is left out.";
 }
 
 std::unique_ptr<ControlNode> ControlNode::cloneSelf() const {

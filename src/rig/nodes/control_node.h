@@ -70,6 +70,9 @@ class ControlNode : public TreeNode {
   // Reads "name", "required", "unique" and the class's own attributes and
   // children; a null element builds the defaults.
   virtual void load(const tinyxml2::XMLElement* element, const NodeBuildContext& context);
+  // Whether loading found the node unusable (see refuse); the factory then
+  // leaves it out.
+  bool refused() const { return refused_; }
   // A node of the same class with the same fields, without children.
   virtual std::unique_ptr<ControlNode> cloneSelf() const;
   // Points the fields that name children (ports, lists) at the children.
@@ -158,6 +161,8 @@ class ControlNode : public TreeNode {
   // and not analysed in it yet.
   void rootChanged() override;
   std::string childOrderKey(const TreeNode& child, std::size_t index) const override;
+  // Marks the node unusable while it loads, logging the reason as an error.
+  void refuse(std::string_view reason);
   // The class's own value after its dependencies evaluated.
   virtual void evaluate() {}
   // The class's own attributes on saving.
@@ -184,6 +189,7 @@ class ControlNode : public TreeNode {
   std::vector<ControlNode*> channels_;
   ChannelKind channelKind_ = ChannelKind::None;
   bool varying_ = false;
+  bool refused_ = false;
   std::vector<float> values_;
 };
 

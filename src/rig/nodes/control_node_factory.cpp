@@ -28,6 +28,7 @@ std::unique_ptr<ControlNode> ControlNodeFactory::create(const tinyxml2::XMLEleme
   if (it == creators_.end()) return nullptr;
   std::unique_ptr<ControlNode> node = it->second();
   node->load(&element, context);
+  if (node->refused()) return nullptr;
   node->finishBuild(false);
   return node;
 }

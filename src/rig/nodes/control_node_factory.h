@@ -32,7 +32,8 @@ class ControlNodeFactory {
   // A factory that knows every node class of the system.
   ControlNodeFactory();
 
-  // The node for the element's tag, loaded from it; null for an unknown tag.
+  // The node for the element's tag, loaded from it; null for an unknown tag
+  // or a node that refused what the element says (the reason is logged).
   std::unique_ptr<ControlNode> create(const tinyxml2::XMLElement& element, const NodeBuildContext& context) const;
   // Same, with a context on this factory and scalar default 0.
   std::unique_ptr<ControlNode> create(const tinyxml2::XMLElement& element) const;

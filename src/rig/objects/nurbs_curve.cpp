@@ -1,5 +1,8 @@
 #include "rig/objects/nurbs_curve.h"
 
+#include <algorithm>
+#include <string>
+
 #include <tinyxml2.h>
 
 #include "resources/xml_attributes.h"
@@ -26,6 +29,13 @@ void NurbsCurve::load(const tinyxml2::XMLElement* element, const NodeBuildContex
       controlPoints_.emplace_back(readRealAttribute(point, "x", 0.0), readRealAttribute(point, "y", 0.0),
                                   readRealAttribute(point, "z", 0.0), readRealAttribute(point, "w", 0.0));
     }
+  }
+  // A degree above both counts can never be evaluated; a negative one, or
+  // one near INT_MAX, is a damaged file.
+  const std::size_t limit = std::max(knots_.size(), controlPoints_.size());
+  if (degree_ < 0 || static_cast<std::size_t>(degree_) > limit) {
+    refuse("degree " + std::to_string(degree_) + " out of range (0 to " + std::to_string(limit) +
+           ", the number of knots or control points)");
   }
 }
 

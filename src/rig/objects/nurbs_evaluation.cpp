@@ -1,25 +1,29 @@
 #include "rig/objects/nurbs_evaluation.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace pavilion {
 namespace {
 
 constexpr double kKnotTolerance = 1e-5;
 
+// Indices and counts in 64 bits: degree + 1 cannot overflow.
+using Index = std::int64_t;
+
 struct KnotSpan {
-  int next = 0;          // index of the first knot greater than u
-  int multiplicity = 0;  // knots equal to u within the tolerance
+  Index next = 0;          // index of the first knot greater than u
+  Index multiplicity = 0;  // knots equal to u within the tolerance
 };
 
 KnotSpan locate(const std::vector<double>& knots, double u) {
   KnotSpan span;
-  span.next = static_cast<int>(knots.size());
+  span.next = static_cast<Index>(knots.size());
   for (std::size_t i = 0; i < knots.size(); ++i) {
     if (std::abs(knots[i] - u) < kKnotTolerance) {
       ++span.multiplicity;
     } else if (knots[i] > u) {
-      span.next = static_cast<int>(i);
+      span.next = static_cast<Index>(i);
       break;
     }
   }
@@ -35,10 +39,11 @@ std::optional<Eigen::Vector3d> project(const Eigen::Vector4d& point) {
 }  // namespace
 
 std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>& controlPoints,
-                                             const std::vector<double>& knots, int degree, double u) {
-  if (degree < 0 || knots.empty()) return std::nullopt;
-  const int knotCount = static_cast<int>(knots.size());
-  const int pointCount = static_cast<int>(controlPoints.size());
+                                             const std::vector<double>& knots, int curveDegree, double u) {
+  if (curveDegree < 0 || knots.empty()) return std::nullopt;
+  const Index degree = curveDegree;
+  const Index knotCount = static_cast<Index>(knots.size());
+  const Index pointCount = static_cast<Index>(controlPoints.size());
   const auto [k, s] = locate(knots, u);
   if (s > degree + 1 || k <= degree || (k == knotCount && s == 0) || k > knotCount - (degree - s + 1)) {
     return std::nullopt;
@@ -46,19 +51,19 @@ std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>&
 
   if (s == degree + 1) {
     // u sits on a knot of full multiplicity: the curve passes a control point.
-    const int index = (k - 1 == degree) ? 0 : (k == knotCount ? k - 1 - s : k - s);
+    const Index index = (k - 1 == degree) ? 0 : (k == knotCount ? k - 1 - s : k - s);
     if (index < 0 || index >= pointCount) return std::nullopt;
     return project(controlPoints[index]);
   }
 
   if (std::abs(u - knots[k - 1]) < kKnotTolerance) u = knots[k - 1];
-  const int first = k - 1 - degree;
-  const int last = k - 1 - s;
+  const Index first = k - 1 - degree;
+  const Index last = k - 1 - s;
   if (first < 0 || last >= pointCount) return std::nullopt;
   std::vector<Eigen::Vector4d> points(controlPoints.begin() + first, controlPoints.begin() + last + 1);
-  for (int r = 1; r <= degree - s; ++r) {
+  for (Index r = 1; r <= degree - s; ++r) {
     // Working backwards keeps the previous level's lower point available.
-    for (int i = last; i >= first + r; --i) {
+    for (Index i = last; i >= first + r; --i) {
       const double denominator = knots[i + degree + 1 - r] - knots[i];
       const double alpha = denominator != 0.0 ? (u - knots[i]) / denominator : 0.0;
       Eigen::Vector4d& point = points[i - first];
