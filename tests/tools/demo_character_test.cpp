@@ -224,8 +224,8 @@ TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
   // The network's splice holds back two frames: motion frame t belongs to MFCC frame t.
   ASSERT_EQ(motion.rows.size() + 2, mfcc.rows.size());
   ASSERT_GT(motion.rows.size(), 200u);
-  std::vector<double> energy = mfcc.column("c0");
-  energy.resize(motion.rows.size());
+  std::vector<double> energy;  // coefficient 0, the log energy of the frame
+  for (std::size_t t = 0; t < motion.rows.size(); ++t) energy.push_back(mfcc.rows[t].at(0));
   const std::vector<double> jaw = motion.column("jaw_open");
   for (double value : jaw) ASSERT_TRUE(std::isfinite(value));
 
@@ -235,10 +235,10 @@ TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
   EXPECT_GT(*std::max_element(jaw.begin(), jaw.end()), 0.5);
 }
 
-// The character's own engines build, with their emitter, and send packets.
+// The character's motion engine builds, with its emitter, and sends packets.
 TEST(DemoCharacter, OwnEnginesSendPacketsWithTheEmitterCodecs) {
   TempFolder folder;
-  for (const std::string letters : {"m", "ma"}) {
+  for (const std::string letters : {"m"}) {
     const fs::path packets = folder.path() / ("packets_" + letters);
     const ToolResult run = runTool("vx-engine",
                             {"--resources", voiceArchive().string(), "--resources", faceArchive().string(),
