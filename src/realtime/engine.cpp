@@ -6,6 +6,7 @@
 
 #include "logging/log.h"
 #include "realtime/engine_connection.h"
+#include "realtime/graph_progress.h"
 #include "realtime/source.h"
 #include "realtime/thread_pool.h"
 #include "resources/resource_manager.h"
@@ -74,6 +75,10 @@ bool Engine::construct() {
     return false;
   }
   PAV_LOG(Info) << kTag << "Finished sorting filters.";
+  // Such a graph still builds, but would spin or stall once running.
+  if (const auto problem = find_unpaced_filter(*this)) {
+    PAV_LOG(Warning) << kTag << *problem;
+  }
   return true;
 }
 

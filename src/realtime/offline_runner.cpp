@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "realtime/graph_progress.h"
 #include "realtime/sample_format.h"
 #include "realtime/source.h"
 #include "realtime/stream_settings.h"
@@ -77,6 +78,9 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
 
   FailureCatcher failures(engine);
   prepare_engine(engine, sample_rate);
+  // A filter the audio cannot pace would make the run stall or end early
+  // at random; refuse the graph before any audio goes in.
+  if (const auto problem = find_unpaced_filter(engine)) throw std::runtime_error(*problem);
   engine.start();
 
   const std::size_t frame = static_cast<std::size_t>(sample_rate / 100);

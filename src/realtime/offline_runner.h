@@ -37,8 +37,9 @@ struct OfflineOptions {
 // configuration order.
 //
 // Throws std::invalid_argument for an unsupported rate or an engine that is
-// invalid or has no source, and std::runtime_error when a filter step fails
-// (its message) or the graph does not settle in time.
+// invalid or has no source, and std::runtime_error before any audio goes in
+// when a filter cannot be paced by the audio (see graph_progress.h), when a
+// filter step fails (its message) or when the graph does not settle in time.
 std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
                                           const OfflineOptions& options = {});
 

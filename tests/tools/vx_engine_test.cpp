@@ -328,7 +328,7 @@ TEST(VxEngine, SearchesTheLastArchiveFirst) {
 // exit and no output folder.
 struct FailureCase {
   const char* name;
-  const char* archive;  // "good", "missing" or "text"
+  const char* archive;  // "good", "missing", "text", "unfed" or "node255"
   const char* letters;
   const char* wav;  // "speech", "stereo", "44100" or "missing"
   const char* message;
@@ -344,9 +344,22 @@ const FailureCase kFailureCases[] = {
     {"MissingWav", "good", "m", "missing", "cannot read"},
     {"StereoWav", "good", "m", "stereo", "2 channels; only mono"},
     {"UnsupportedSampleRate", "good", "m", "44100", "44100 Hz; supported rates"},
+    {"FilterThatNothingFeeds", "unfed", "m", "speech",
+     "the graph cannot make progress: node 2 (rt_debugpt) has no input connected"},
+    {"ConnectionFromANodePastTheGraph", "node255", "m", "speech",
+     "Bad pin connection: Filter 255 pin mfcc to Filter 2 pin input. ( no such node; the nodes are 0 to 3 )"},
 };
 
 class VxEngineFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Source -> MFCC (node 1) and a pass-through filter (node 2) fed by the
+// given connection, or by none.
+std::string mfccEngineFeeding(const std::string& connection) {
+  std::string text = R"(<engine><filters><filter type="rt_mfcc"/><filter type="rt_debugpt"/></filters>)"
+                     R"(<connections><connection>0,resampled_audio,1,audio</connection>)";
+  if (!connection.empty()) text += "<connection>" + connection + "</connection>";
+  return text + "</connections></engine>";
+}
 
 TEST_P(VxEngineFailure, ExitsWithOneLineNamingTheProblem) {
   const FailureCase& failure = GetParam();
@@ -361,6 +374,10 @@ TEST_P(VxEngineFailure, ExitsWithOneLineNamingTheProblem) {
   } else if (std::string(failure.archive) == "text") {
     archive = folder.path() / "notes.zip";
     writeFile(archive, "these are notes, not an archive\n");
+  } else if (std::string(failure.archive) == "unfed") {
+    archive = writeArchive(folder.path(), {{"voice.m.engine", mfccEngineFeeding("")}});
+  } else if (std::string(failure.archive) == "node255") {
+    archive = writeArchive(folder.path(), {{"voice.m.engine", mfccEngineFeeding("255,mfcc,2,input")}});
   }
   fs::path wav = speechWav();
   const std::string kind = failure.wav;
