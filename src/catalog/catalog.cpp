@@ -15,6 +15,7 @@
 #include "realtime/filters/normalizer.h"
 #include "realtime/filters/splitter.h"
 #include "realtime/resource_manager.h"
+#include "realtime/transport/emitter.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 
@@ -39,6 +40,11 @@ void registerComponents() {
   registerControlRigType();
   ResourceManager::registerType("engine", [] {
     return std::unique_ptr<Component>(std::make_unique<realtime::Engine>());
+  });
+  // Without a "*.emitter" resource the manager builds this type by default,
+  // so every engine gets an emitter with the default codecs.
+  ResourceManager::registerType("emitter", [] {
+    return std::unique_ptr<Component>(std::make_unique<realtime::Emitter>());
   });
 }
 

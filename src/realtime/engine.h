@@ -17,6 +17,7 @@
 #include "realtime/filter.h"
 #include "realtime/filter_host.h"
 #include "realtime/graph_node.h"
+#include "realtime/output_stage.h"
 
 namespace pavilion::realtime {
 
@@ -117,6 +118,13 @@ class Engine : public Processor, public FilterHost {
   void restart();
   bool running() const { return running_.load(); }
 
+  // Hands the callback to the emitter, which calls it with every packet;
+  // nothing happens without an emitter. Install it while stopped.
+  void set_output_callback(OutputStage::OutputCallback callback);
+  // The emitter's decoding configuration of its packets; empty without an
+  // emitter.
+  std::string output_description();
+
   // Hands audio to the source when there is one and the engine runs;
   // otherwise it is discarded.
   void push_audio(const void* samples, unsigned int count, const void* user_data);
@@ -129,9 +137,10 @@ class Engine : public Processor, public FilterHost {
 
   // Waits until the graph has settled: a scan of the run loop that started
   // after everything that woke it so far found no step scheduled or
-  // running, no frame queued on any input and no whole frame of audio
-  // stored in the source. False when the time runs out or the run loop is not running
-  // (stopped, or ended by a failed step).
+  // running, no filter that could step with the frames queued on its inputs
+  // and no whole frame of audio stored in the source. False when the time
+  // runs out or the run loop is not running (stopped, or ended by a failed
+  // step).
   bool wait_until_idle(std::chrono::milliseconds timeout);
 
  private:

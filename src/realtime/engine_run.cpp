@@ -169,10 +169,14 @@ bool Engine::wait_until_idle(std::chrono::milliseconds timeout) {
 
 bool Engine::graph_settled() const {
   if (source_ != nullptr && source_->is_ready()) return false;
+  // Frames held on some inputs of a filter that waits for a frame on another
+  // (inputs of different delays, such as the emitter's audio and motion) are
+  // no work left: only a filter that can step with them is.
   return std::none_of(nodes_.begin(), nodes_.end(), [](const NodePtr& node) {
-    const Filter& filter = *node->filter;
-    return filter.busy() || std::any_of(filter.inputs().begin(), filter.inputs().end(),
-                                        [](const PinPtr& pin) { return pin->reader()->queued() > 0; });
+    Filter& filter = *node->filter;
+    const bool holds_frames = std::any_of(filter.inputs().begin(), filter.inputs().end(),
+                                          [](const PinPtr& pin) { return pin->reader()->queued() > 0; });
+    return filter.busy() || (holds_frames && filter.is_ready());
   });
 }
 

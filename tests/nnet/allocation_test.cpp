@@ -1,39 +1,14 @@
 // A network pass allocates nothing: every buffer is sized at load.
 // Counts calls of malloc (which operator new and Eigen both use) while frames
-// run; not available under AddressSanitizer, which owns malloc itself.
+// run.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <random>
 
 #include "nnet/support/nnet_fixtures.h"
+#include "support/malloc_counter.h"
 #include "support/nnet_writer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PAVILION_COUNT_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PAVILION_COUNT_MALLOC 0
-#endif
-#endif
-#ifndef PAVILION_COUNT_MALLOC
-#define PAVILION_COUNT_MALLOC 1
-#endif
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-#if PAVILION_COUNT_MALLOC
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-#endif
 
 namespace pavilion::test {
 namespace {
@@ -43,15 +18,13 @@ long allocationsWhileRunning(Nnet& layers, int frames) {
   std::mt19937 random(31);
   const auto inputs = randomFrames(random, static_cast<std::size_t>(frames), layers.input_dimension(), 1.0f);
   std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
-  allocations = 0;
-  counting = true;
-  for (const auto& input : inputs) propagate_chain(layers, input, output, buffers);
-  counting = false;
-  return allocations.load();
+  return countMallocs([&] {
+    for (const auto& input : inputs) propagate_chain(layers, input, output, buffers);
+  });
 }
 
 TEST(Allocation, NetworkPassesAllocateNothing) {
-  if (!PAVILION_COUNT_MALLOC) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
+  if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
   std::mt19937 random(32);
   const std::vector<int> splice{-2, -1, 0, 1, 2};
   const DenseMatrix affine = randomMatrix(random, 10, 24, 1.0f);
@@ -74,13 +47,10 @@ TEST(Allocation, NetworkPassesAllocateNothing) {
 }
 
 TEST(Allocation, TheCounterSeesAllocations) {
-  if (!PAVILION_COUNT_MALLOC) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
-  allocations = 0;
-  counting = true;
-  auto* kept = new std::vector<float>(1000);
-  counting = false;
+  if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
+  std::vector<float>* kept = nullptr;
+  EXPECT_GE(countMallocs([&] { kept = new std::vector<float>(1000); }), 2);
   delete kept;
-  EXPECT_GE(allocations.load(), 2);
 }
 
 }  // namespace

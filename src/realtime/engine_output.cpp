@@ -1,0 +1,22 @@
+// The engine's side of its output: the emitter at the tail of the graph.
+
+#include "realtime/engine.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+OutputStage* output_stage(Filter* emitter) { return dynamic_cast<OutputStage*>(emitter); }
+
+}  // namespace
+
+void Engine::set_output_callback(OutputStage::OutputCallback callback) {
+  if (OutputStage* stage = output_stage(emitter_)) stage->set_output_callback(std::move(callback));
+}
+
+std::string Engine::output_description() {
+  OutputStage* stage = output_stage(emitter_);
+  return stage != nullptr ? stage->describe() : std::string();
+}
+
+}  // namespace pavilion::realtime

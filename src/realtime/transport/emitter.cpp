@@ -1,0 +1,203 @@
+#include "realtime/transport/emitter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "logging/log.h"
+#include "realtime/codecs/codec_info.h"
+#include "realtime/stream_settings.h"
+#include "realtime/transport/decoding_configuration.h"
+#include "resources/resource_archive.h"
+#include "resources/resource_manager.h"
+#include "rig/control_rig.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr const char* kTag = "[DERIR::Emitter] : ";
+constexpr int kFramesPerSecond = 100;
+// Room for the field tags and lengths around each payload of a packet.
+constexpr std::size_t kFieldOverhead = 8;
+
+std::uint32_t width_of(const Pin& pin) { return static_cast<std::uint32_t>(std::max(pin.dimension(), 0)); }
+
+// The pin's channel names, one per value of its frame (unnamed channels
+// get an empty name, so that the list always tells the receiver the width).
+void channel_names_into(const Pin& pin, google::protobuf::RepeatedPtrField<std::string>& names) {
+  for (const std::string& name : pin.channel_names()) *names.Add() = name;
+  while (static_cast<std::uint32_t>(names.size()) < width_of(pin)) names.Add();
+}
+
+}  // namespace
+
+Emitter::Emitter() {
+  streams_[Motion].name = "motion";
+  streams_[Motion].field = &Serializer::Packet::mutable_motion_data;
+  streams_[Audio].name = "audio";
+  streams_[Audio].sizing = EmitterStream::Sizing::SampleRate;
+  streams_[Audio].field = &Serializer::Packet::mutable_audio_data;
+  streams_[Analytics].name = "analytics";
+  streams_[Analytics].field = &Serializer::Packet::mutable_analytics_data;
+
+  if (!load_configuration()) {
+    PAV_LOG(Error) << kTag << "the configuration " << path().fullName()
+                   << " could not be read; the emitter is not built.";
+    return;
+  }
+  add_input(std::make_shared<FloatPin>("motion", Pin::Input));
+  add_input(std::make_shared<FloatPin>("audio", Pin::Input));
+  add_input(std::make_shared<FloatPin>("analytics", Pin::Input));
+  add_input(std::make_shared<BytePin>("user_data", Pin::Input));
+  load_rig();
+  choose_codecs();
+  set_type_word("emitter");
+}
+
+Emitter::~Emitter() = default;
+
+void Emitter::load_rig() {
+  std::shared_ptr<pavilion::ResourceManager> manager = pavilion::ResourceManager::instance();
+  const ResourcePath found = manager->find("*.ctr");
+  if (!found.exists()) {
+    PAV_LOG(Warning) << kTag << "no control rig (*.ctr) among the resources; the decoding configuration carries none.";
+    return;
+  }
+  rig_ = manager->load<ControlRig>(found);
+  if (!rig_) {
+    PAV_LOG(Error) << kTag << "the control rig " << found.fullName()
+                   << " did not load; the decoding configuration carries none.";
+  }
+}
+
+void Emitter::choose_codecs() {
+  const char* defaults[] = {"quantization", "opus", "quantization"};
+  if (!streamSettings().packet_callback_present) {
+    // The packets stay inside this process: nothing is gained by coding.
+    PAV_LOG(Debug) << "Emitter : No compression";
+    for (auto& stream : streams_) stream.config = defaultCodecConfig("no_compression");
+    return;
+  }
+  const tinyxml2::XMLElement* root = configuration();
+  if (root == nullptr) {
+    PAV_LOG(Debug) << kTag << "emitter configuration file not found, default configuration used for Codec";
+  }
+  for (std::size_t i = 0; i < streams_.size(); ++i) {
+    const std::string element_name = std::string(streams_[i].name) + "_codec";
+    const tinyxml2::XMLElement* element = root ? root->FirstChildElement(element_name.c_str()) : nullptr;
+    streams_[i].config = element ? codecConfigFromElement(*element) : defaultCodecConfig(defaults[i]);
+  }
+}
+
+bool Emitter::connected(std::size_t pin) const { return inputs().at(pin)->has_live_peer(); }
+
+bool Emitter::is_ready() {
+  const bool any = std::any_of(inputs().begin(), inputs().end(), [](const PinPtr& pin) { return pin->has_live_peer(); });
+  return any && Filter::is_ready();
+}
+
+void Emitter::propagate_dimensions() {
+  if (inputs().size() <= UserData) return;
+  for (std::size_t i = 0; i < streams_.size(); ++i) {
+    if (connected(i)) streams_[i].rebuild_codec(inputs()[i]->dimension());
+  }
+  reserve_packet_buffers();
+}
+
+void Emitter::reserve_packet_buffers() {
+  packet_.Clear();
+  std::size_t total = kFieldOverhead;
+  for (auto& stream : streams_) {
+    if (!stream.codec) continue;
+    (packet_.*stream.field)()->Add()->reserve(stream.max_payload);
+    total += stream.max_payload + kFieldOverhead;
+  }
+  const std::size_t user_data = width_of(*inputs()[UserData]);
+  packet_.add_user_data_data()->reserve(user_data);
+  total += user_data + kFieldOverhead;
+  // Clearing keeps the payload strings, with their room, for the next adds.
+  packet_.Clear();
+  serialised_.reserve(total);
+}
+
+void Emitter::reset() {
+  Filter::reset();
+  frame_counter_ = 0;
+}
+
+void Emitter::encode_stream(EmitterStream& stream, std::size_t pin) {
+  if (!stream.codec || !connected(pin)) return;
+  google::protobuf::RepeatedPtrField<std::string>& list = *(packet_.*stream.field)();
+  std::string& payload = *list.Add();
+  const bool encoded = stream.codec->encode(input_frame(pin).values, payload);
+  if (encoded && !payload.empty()) return;
+  list.RemoveLast();
+  if (!encoded && !stream.reported_failure) {
+    stream.reported_failure = true;
+    PAV_LOG(Error) << kTag << "a " << stream.name << " frame of " << input_frame(pin).values.size()
+                   << " values could not be encoded; such frames are left out of the packets.";
+  }
+}
+
+void Emitter::process_frame() {
+  for (std::size_t i = 0; i < streams_.size(); ++i) encode_stream(streams_[i], i);
+  if (connected(UserData)) {
+    const std::span<const std::uint8_t> bytes = frame_bytes(input_frame(UserData));
+    if (!bytes.empty()) packet_.add_user_data_data()->assign(bytes.begin(), bytes.end());
+  }
+  packet_.set_frame_index(frame_counter_);
+  packet_.SerializeToString(&serialised_);
+  packet_.Clear();
+  if (output_) output_(serialised_);
+  ++frame_counter_;
+}
+
+void Emitter::drop_frame() { ++frame_counter_; }
+
+void Emitter::set_output_callback(OutputCallback callback) { output_ = std::move(callback); }
+
+std::string Emitter::rig_archive_bytes() {
+  auto archive = std::make_shared<ResourceArchive>();
+  rig_->path().setArchive(archive);
+  if (rig_->saveAndMarkClean() != kStatusOk) {
+    PAV_LOG(Error) << kTag << "the control rig " << rig_->path().fullName()
+                   << " could not be saved; the decoding configuration carries none.";
+    return {};
+  }
+  std::vector<std::uint8_t> bytes;
+  archive->bufferTo(bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Emitter::describe() {
+  if (inputs().size() <= UserData) return {};  // invalid: built without pins
+  Serializer::PlayerConfiguration& config = player_configuration_;
+  config.Clear();
+  config.set_motion_output(connected(Motion));
+  config.set_audio_output(connected(Audio));
+  config.set_analytics_output(connected(Analytics));
+  config.set_user_data_output(connected(UserData));
+  fillCodecInfo(streams_[Motion].config, *config.mutable_motion_codec_descriptor());
+  fillCodecInfo(streams_[Audio].config, *config.mutable_audio_codec_descriptor());
+  fillCodecInfo(streams_[Analytics].config, *config.mutable_analytics_codec_descriptor());
+  channel_names_into(*inputs()[Motion], *config.mutable_motion_channels());
+  channel_names_into(*inputs()[Analytics], *config.mutable_analytics_channels());
+  config.set_audio_sample_rate(width_of(*inputs()[Audio]) * kFramesPerSecond);
+  config.set_audio_sample_type(static_cast<std::uint32_t>(streamSettings().input_sample_type));
+  config.set_user_data_length(width_of(*inputs()[UserData]));
+  const std::string player_bytes = config.SerializeAsString();
+
+  rig_message_.Clear();
+  if (rig_) {
+    std::string archive = rig_archive_bytes();
+    if (!archive.empty()) rig_message_.add_data(std::move(archive));
+  }
+  const std::string description = join_decoding_configuration(rig_message_.SerializeAsString(), player_bytes);
+  rig_message_.Clear();
+  PAV_LOG(Debug) << "Emitter: player_configuration packet emitter, size (bytes) = " << description.size();
+  return description;
+}
+
+}  // namespace pavilion::realtime

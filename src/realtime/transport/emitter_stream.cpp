@@ -1,0 +1,36 @@
+#include "realtime/transport/emitter_stream.h"
+
+#include <algorithm>
+
+#include "logging/log.h"
+#include "realtime/codecs/create_codec.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr int kFramesPerSecond = 100;
+// A sign position of the signed quantisation versions is one byte.
+constexpr std::size_t kSignPositions = 256;
+
+std::size_t max_payload_bytes(const CodecConfig& config, int width) {
+  const auto values = static_cast<std::size_t>(std::max(width, 0));
+  if (config.type == "opus") return 2 * values;  // libopus is given twice the frame size
+  if (config.type == "quantization") return values + std::min(values, kSignPositions);
+  return 4 * values;  // raw 32-bit floats
+}
+
+}  // namespace
+
+void EmitterStream::rebuild_codec(int width) {
+  PAV_LOG(Debug) << "Emitter: building " << name << " codec";
+  if (sizing == Sizing::SampleRate)
+    config.properties["sample_rate"] = std::to_string(width * kFramesPerSecond);
+  else
+    config.properties["length"] = std::to_string(width);
+  codec = createCodec(config);
+  max_payload = codec ? max_payload_bytes(config, width) : 0;
+  reported_failure = false;
+}
+
+}  // namespace pavilion::realtime

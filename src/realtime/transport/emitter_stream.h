@@ -1,0 +1,38 @@
+#pragma once
+// One float stream of the emitter (motion, audio or analytics): its codec
+// configuration, the codec built from it, and the packet list its payloads
+// go into.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "Serializer.pb.h"
+#include "realtime/codecs/codec.h"
+#include "realtime/codecs/codec_config.h"
+
+namespace pavilion::realtime {
+
+struct EmitterStream {
+  enum class Sizing { SampleRate, Length };
+  using PacketField = google::protobuf::RepeatedPtrField<std::string>* (Serializer::Packet::*)();
+
+  // "motion", "audio" or "analytics".
+  const char* name = "";
+  // How the pin width reaches the codec: as "sample_rate" (width × 100, an
+  // audio frame being 10 ms) or as "length" (values per frame).
+  Sizing sizing = Sizing::Length;
+  PacketField field = nullptr;
+  CodecConfig config;
+  std::unique_ptr<Codec> codec;
+  // The most bytes one encoded frame can take with the current codec.
+  std::size_t max_payload = 0;
+  // A failed encode is logged once per codec.
+  bool reported_failure = false;
+
+  // Writes the pin width into the configuration and builds a new codec
+  // from it (none, logged, when the configuration is refused).
+  void rebuild_codec(int width);
+};
+
+}  // namespace pavilion::realtime
