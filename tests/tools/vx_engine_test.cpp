@@ -3,7 +3,6 @@
 // files it leaves behind checked against references computed here.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,47 +26,17 @@
 #include "support/archive_builder.h"
 #include "support/nnet_writer.h"
 #include "support/temp_folder.h"
+#include "support/tool_run.h"
 
 namespace pavilion::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path toolPath() {
-  const char* binary = std::getenv("PAVILION_BINARY_DIR");
-  if (binary == nullptr) throw std::runtime_error("PAVILION_BINARY_DIR is not set; run the test through ctest");
-  return fs::path(binary) / "bin" / "vx-engine";
-}
-
 fs::path speechWav() { return filters_data_folder() / "speech_16k.wav"; }
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with these arguments, with logging settings read from an
-// empty folder, and gives up after a minute (exit code 124).
 ToolRun runTool(const std::vector<std::string>& arguments, const fs::path& scratch) {
-  const fs::path out_file = scratch / "tool.stdout";
-  const fs::path err_file = scratch / "tool.stderr";
-  std::string command = "XDG_DATA_HOME=" + quoted((scratch / "data-home").string()) + " timeout 60 " +
-                        quoted(toolPath().string());
-  for (const std::string& argument : arguments) command += " " + quoted(argument);
-  command += " >" + quoted(out_file.string()) + " 2>" + quoted(err_file.string()) + " </dev/null";
-  const int status = std::system(command.c_str());
-  ToolRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(out_file);
-  run.err = readFile(err_file);
-  return run;
+  return pavilion::test::runTool(builtTool("vx-engine"), arguments, scratch);
 }
 
 fs::path writeArchive(const fs::path& folder, const ArchiveEntries& entries) {

@@ -1,12 +1,17 @@
 // vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS
-//           --wav IN.wav --out DIR
+//           --wav IN.wav --out DIR [--packets FILE]
 //
 // Loads the archives (the last one given is searched first, as a
 // transceiver searches its second buffer before its first), builds the
 // engine "*." + LETTERS + ".engine", runs the recording through it as fast
 // as it goes and writes what every pass-through filter recorded to
 // DIR/filter_<i>.csv, i being the filter's position in the engine's filter
-// list. Every failure is reported in one line with a non-zero exit.
+// list. With --packets the engine runs as a networked sender (its emitter
+// codes with Opus and quantisation, or with the codecs of its *.emitter
+// file) and every packet is written to FILE as a 4-byte little-endian length
+// followed by the serialised Serializer.Packet; FILE.config receives the
+// decoding configuration. Every failure is reported in one line with a
+// non-zero exit.
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +33,7 @@
 #include "realtime/stream_settings.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
+#include "packet_file.h"
 #include "wav_input.h"
 
 namespace {
@@ -35,13 +41,15 @@ namespace {
 using namespace pavilion;
 
 constexpr const char* kUsage =
-    "usage: vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS --wav IN.wav --out DIR";
+    "usage: vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS --wav IN.wav --out DIR "
+    "[--packets FILE]";
 
 struct Options {
   std::vector<std::string> archives;
   std::string letters;
   std::string wav;
   std::filesystem::path out;
+  std::filesystem::path packets;
 };
 
 Options parse(int argc, char** argv) {
@@ -58,6 +66,8 @@ Options parse(int argc, char** argv) {
       options.wav = value;
     else if (flag == "--out")
       options.out = value;
+    else if (flag == "--packets")
+      options.packets = value;
     else
       throw std::invalid_argument("unknown option " + flag + "; " + kUsage);
   }
@@ -100,18 +110,32 @@ int run(const Options& options) {
   // The source is built for the recording's format.
   streamSettings().input_sample_rate = audio.sample_rate;
   streamSettings().input_sample_type = 3;
+  // A sender whose packets leave the process codes them.
+  if (!options.packets.empty()) streamSettings().packet_callback_present = true;
   load_archives(options.archives);
 
+  std::unique_ptr<tools::PacketFile> packets;  // outlives the engine that writes to it
   const std::string name = "*." + options.letters + ".engine";
   auto engine = ResourceManager::instance()->load<realtime::Engine>(name);
   if (!engine) throw std::runtime_error("engine construction failed for " + name);
+  if (!options.packets.empty()) {
+    if (engine->emitter() == nullptr) throw std::runtime_error("the engine " + name + " has no emitter");
+    packets = std::make_unique<tools::PacketFile>(options.packets);
+    engine->set_output_callback([&packets](std::string_view packet) { packets->write(packet); });
+  }
   const auto recordings = realtime::run_offline(*engine, audio.samples, audio.sample_rate);
+  if (packets) {
+    packets->close();
+    tools::write_bytes(options.packets.string() + ".config", engine->output_description());
+  }
 
   std::filesystem::create_directories(options.out);
   for (const auto& recording : recordings)
     write_csv(options.out / ("filter_" + std::to_string(recording.filter_index) + ".csv"), *recording.series);
   std::cout << "vx-engine: " << audio.samples.size() << " samples at " << audio.sample_rate << " Hz, "
             << recordings.size() << " recording(s) written to " << options.out.string() << "\n";
+  if (packets)
+    std::cout << "vx-engine: " << packets->count() << " packet(s) written to " << options.packets.string() << "\n";
   return 0;
 }
 
