@@ -1,0 +1,45 @@
+// Appending to the circular series, seeking it and reading it allocate
+// nothing, also with a rig bound to it: the player does this on every host
+// frame.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/circular_time_series.h"
+#include "rig/control_rig.h"
+#include "rig/rig_test_support.h"
+#include "support/malloc_counter.h"
+
+namespace pavilion::realtime {
+namespace {
+
+TEST(CircularAllocation, AppendSeekAndReadAllocateNothing) {
+  if (!test::kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
+  std::vector<std::string> names;
+  for (int c = 0; c < 60; ++c) names.push_back("c" + std::to_string(c));
+  names[0] = "jaw";
+  ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
+      <muscle_array name="muscles"><muscle name="jaw"/></muscle_array></muscle_rig></control_rig>)"));
+  CircularTimeSeries series(names, 50, 100.0);
+  series.bindRig(rig);
+  std::vector<double> frame(names.size(), 0.0);
+  double sum = 0.0;
+
+  const long allocations = test::countMallocs([&] {
+    for (int step = 0; step < 500; ++step) {
+      for (std::size_t c = 0; c < frame.size(); ++c) frame[c] = 0.001 * (step + static_cast<int>(c));
+      // Every tenth frame follows two lost ones; the circle wraps ten times.
+      series.appendFrame(frame, step % 10 == 9 ? 2 : 0);
+      series.setTime(series.duration() - 55.0);
+      for (std::size_t c = 0; c < names.size(); ++c) sum += series.sample(c);
+    }
+    series.reset();
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(sum, 0.0);
+}
+
+}  // namespace
+}  // namespace pavilion::realtime
