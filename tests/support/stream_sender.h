@@ -62,8 +62,9 @@ class TestSender {
     if (spec_.motion) motion_codec_ = build(motion);
   }
 
-  // The serialised configuration.
-  std::string configuration() const { return configuration_message_.SerializeAsString(); }
+  // The serialised configuration (also when a test left out a required
+  // field).
+  std::string configuration() const { return configuration_message_.SerializePartialAsString(); }
   Serializer::PlayerConfiguration& configuration_message() { return configuration_message_; }
   const SenderSpec& spec() const { return spec_; }
   std::size_t frame_samples() const { return static_cast<std::size_t>(spec_.sample_rate / 100); }

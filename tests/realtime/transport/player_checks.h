@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "data/circular_time_series.h"
 #include "realtime/transport/player.h"
 
 namespace pavilion::test {
