@@ -1,5 +1,6 @@
 #include "realtime/sample_format.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace pavilion::realtime {
@@ -39,6 +40,16 @@ std::size_t bytes_per_sample(int sample_type) {
     case kSampleTypeDouble: return 8;
     default: return 0;
   }
+}
+
+std::size_t replace_non_finite(std::span<float> samples) {
+  std::size_t replaced = 0;
+  for (float& sample : samples) {
+    if (std::isfinite(sample)) continue;
+    sample = 0.0f;
+    ++replaced;
+  }
+  return replaced;
 }
 
 bool convert_samples(int sample_type, const std::uint8_t* bytes, std::size_t count, float* out) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pavilion::realtime {
@@ -33,6 +34,16 @@ std::string supported_sample_rates_text();
 
 // Bytes per sample of a sample type code; 0 for an unknown code.
 std::size_t bytes_per_sample(int sample_type);
+
+// Whether samples of this type can hold values that are not finite (NaN or
+// infinite): the two floating-point types. Doubles beyond the float range
+// become infinite when converted.
+constexpr bool may_be_non_finite(int sample_type) {
+  return sample_type == kSampleTypeFloat || sample_type == kSampleTypeDouble;
+}
+
+// Replaces every sample that is not finite by 0; returns how many were.
+std::size_t replace_non_finite(std::span<float> samples);
 
 // Converts `count` samples of `sample_type` stored (unaligned, native byte
 // order) in `bytes` to floats in [-1, 1]: unsigned 8-bit as v / 255 * 2 - 1,

@@ -1,10 +1,10 @@
 #include "realtime/source.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "logging/log.h"
-#include "realtime/sample_format.h"
 #include "realtime/stream_settings.h"
 
 namespace pavilion::realtime {
@@ -16,12 +16,6 @@ constexpr const char* kTag = "[DERIR::Source] : ";
 // The input rates the host can choose; anything else is treated as 16000.
 int supported_rate(int rate) { return is_supported_sample_rate(rate) ? rate : kDefaultSampleRate; }
 
-std::size_t capacity_bytes(const StreamSettings& settings) {
-  const double samples = std::max(0.0, supported_rate(settings.input_sample_rate) *
-                                           static_cast<double>(settings.input_buffer_sec));
-  return static_cast<std::size_t>(samples) * bytes_per_sample(settings.input_sample_type);
-}
-
 std::unique_ptr<Resampler> make_resampler(int input_rate) {
   return std::make_unique<Resampler>(input_rate, Source::kInternalRate,
                                      std::min(Source::kInternalRate, input_rate) * 0.5, 1);
@@ -29,9 +23,8 @@ std::unique_ptr<Resampler> make_resampler(int input_rate) {
 
 }  // namespace
 
-Source::Source() : audio_store_(capacity_bytes(streamSettings())) {
+Source::Source() {
   read_settings();
-  input_capacity_bytes_ = capacity_bytes(streamSettings());
   resampled_pin_ = std::make_shared<FloatPin>("resampled_audio", Pin::Output, static_cast<int>(kResampledFrame),
                                               std::vector<std::string>{});
   original_pin_ = std::make_shared<FloatPin>("original_audio", Pin::Output, static_cast<int>(input_frame_),
@@ -63,6 +56,37 @@ void Source::read_settings() {
   byte_scratch_.resize(scratch);
   float_scratch_.resize(scratch);
   double_scratch_.resize(scratch);
+
+  const std::size_t previous_capacity = input_capacity_bytes_;
+  read_capacity(settings.input_buffer_sec);
+  if (!audio_store_ || input_capacity_bytes_ != previous_capacity)
+    audio_store_ = std::make_unique<ByteStore>(input_capacity_bytes_);
+}
+
+void Source::read_capacity(float input_buffer_sec) {
+  // Single precision, as the host gives the buffer: 48000 x 0.01f is 480.
+  const float samples = static_cast<float>(input_rate_) * input_buffer_sec;
+  const float most = static_cast<float>(input_rate_) * kMaxInputBufferSec;
+  if (!(samples >= static_cast<float>(input_frame_) && samples <= most)) {
+    PAV_LOG(Error) << kTag << "Input buffer of " << input_buffer_sec << " s refused: at " << input_rate_
+                   << " Hz it must hold at least one 10 ms frame and at most " << kMaxInputBufferSec
+                   << " s. No audio is stored.";
+    input_capacity_bytes_ = 0;
+    setValid(false);
+    return;
+  }
+  input_capacity_bytes_ = static_cast<std::size_t>(samples) * bytes_per_sample_;
+  setValid(true);
+}
+
+std::size_t Source::input_capacity_bytes() const {
+  std::lock_guard lock(input_mutex_);
+  return input_capacity_bytes_;
+}
+
+std::size_t Source::stored_bytes() const {
+  std::lock_guard lock(input_mutex_);
+  return audio_store_->read_available();
 }
 
 void Source::push_input(const void* samples, unsigned int sample_count, const void* user_data) {
@@ -70,27 +94,32 @@ void Source::push_input(const void* samples, unsigned int sample_count, const vo
     PAV_LOG(Warning) << kTag << "Empty audio input: nothing received.";
     return;
   }
-  if (samples == nullptr || bytes_per_sample_ == 0) {
-    PAV_LOG(Error) << kTag << "Audio input of unknown sample type " << input_sample_type_
-                   << " or without samples: nothing stored.";
-    return;
-  }
-  const std::size_t bytes = std::size_t{sample_count} * bytes_per_sample_;
-  const std::size_t pushed = audio_store_.push(static_cast<const std::uint8_t*>(samples), bytes);
-  if (pushed != bytes) {
-    PAV_LOG(Error) << kTag << "Audio store push failure.  audio_bytes_pushed = " << pushed
-                   << " audio_bytes = " << bytes;
-    return;
-  }
-  if (user_data != nullptr && user_data_size_ != 0 && user_data_pin_->has_live_peer()) {
-    auto* bytes_in = static_cast<const std::uint8_t*>(user_data);
-    user_data_pin_->write(user_data_pin_->make_byte_frame(std::span(bytes_in, user_data_size_)));
+  {
+    std::lock_guard lock(input_mutex_);
+    if (samples == nullptr || bytes_per_sample_ == 0) {
+      PAV_LOG(Error) << kTag << "Audio input of unknown sample type " << input_sample_type_
+                     << " or without samples: nothing stored.";
+      return;
+    }
+    const std::size_t bytes = std::size_t{sample_count} * bytes_per_sample_;
+    const std::size_t pushed = audio_store_->push(static_cast<const std::uint8_t*>(samples), bytes);
+    if (pushed != bytes) {
+      PAV_LOG(Error) << kTag << "Audio store push failure.  audio_bytes_pushed = " << pushed
+                     << " audio_bytes = " << bytes;
+      return;
+    }
+    if (user_data != nullptr && user_data_size_ != 0 && user_data_pin_->has_live_peer()) {
+      auto* bytes_in = static_cast<const std::uint8_t*>(user_data);
+      user_data_pin_->write(user_data_pin_->make_byte_frame(std::span(bytes_in, user_data_size_)));
+    }
   }
   if (engine() != nullptr) engine()->wake();
 }
 
 bool Source::is_ready() {
-  return input_frame_bytes_ > 0 && audio_store_.read_available() >= input_frame_bytes_;
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  return input_frame_bytes_ > 0 && audio_store_->read_available() >= input_frame_bytes_;
 }
 
 void Source::process_frame() { step_audio(); }
@@ -109,14 +138,24 @@ void Source::step_audio() {
 }
 
 bool Source::take_input_frame() {
-  if (input_frame_bytes_ == 0 || audio_store_.read_available() < input_frame_bytes_) return false;
-  const std::size_t popped = audio_store_.pop(byte_scratch_.data(), input_frame_bytes_);
+  if (input_frame_bytes_ == 0 || audio_store_->read_available() < input_frame_bytes_) return false;
+  const std::size_t popped = audio_store_->pop(byte_scratch_.data(), input_frame_bytes_);
   if (popped < input_frame_bytes_) {
     PAV_LOG(Error) << kTag << "Audio store pop failure.";
     std::fill(byte_scratch_.begin() + static_cast<std::ptrdiff_t>(popped),
               byte_scratch_.begin() + static_cast<std::ptrdiff_t>(input_frame_bytes_), 0);
   }
-  return convert_samples(input_sample_type_, byte_scratch_.data(), input_frame_, float_scratch_.data());
+  if (!convert_samples(input_sample_type_, byte_scratch_.data(), input_frame_, float_scratch_.data())) return false;
+  if (may_be_non_finite(input_sample_type_)) silence_non_finite();
+  return true;
+}
+
+void Source::silence_non_finite() {
+  const std::size_t replaced = replace_non_finite(std::span<float>(float_scratch_.data(), input_frame_));
+  if (replaced == 0 || warned_non_finite_) return;
+  warned_non_finite_ = true;
+  PAV_LOG(Warning) << kTag << "Non-finite audio samples replaced with 0 (" << replaced
+                   << " in this frame; no further warning until the engine restarts).";
 }
 
 void Source::resample_input_frame() {
@@ -147,16 +186,20 @@ void Source::write_resampled_frames() {
 }
 
 void Source::reset() {
-  produced_ = 0;
-  consumed_ = 0;
-  audio_store_.reset();
-  resampled_store_.reset();
-  resampler_ = make_resampler(input_rate_);
+  {
+    std::scoped_lock lock(input_mutex_, mutex_);
+    produced_ = 0;
+    consumed_ = 0;
+    audio_store_->reset();
+    resampled_store_.reset();
+    resampler_ = make_resampler(input_rate_);
+    warned_non_finite_ = false;
+  }
   Filter::reset();
 }
 
 void Source::reconfigure() {
-  std::lock_guard lock(mutex_);
+  std::scoped_lock lock(input_mutex_, mutex_);
   read_settings();
   original_pin_->set_shape(static_cast<int>(input_frame_), {});
   user_data_pin_->set_shape(static_cast<int>(user_data_size_), {});

@@ -19,16 +19,31 @@ namespace pavilion::realtime {
 // input frame into float frames: the audio resampled to 16000 Hz on
 // "resampled_audio" (160 values), the audio at the input rate on
 // "original_audio". User data that comes with an input call goes out
-// unchanged on the byte pin "user_data".
+// unchanged on the byte pin "user_data". Samples that are not finite (NaN or
+// infinite floats, or doubles beyond the float range) become 0, with one
+// warning per stream (from one reset to the next).
 //
 // The input format comes from the process-wide stream settings, read at
-// construction and by reconfigure().
+// construction and by reconfigure(). The audio store holds the integer part
+// of (input rate x input_buffer_sec) samples, computed in single precision;
+// it must hold at least one 10 ms input frame and at most kMaxInputBufferSec
+// seconds. A buffer outside those bounds (or not finite) is refused with a
+// logged reason: the source is invalid, its store empty and every push fails,
+// until a reconfiguration with a good buffer.
+//
+// Threads: push_input runs on the host's threads; the steps on an engine
+// worker; reset and reconfigure on the thread that starts and restarts the
+// engine. A producer lock serialises the pushes against reset and
+// reconfigure (which rewrite the format and replace or empty the store), so a
+// push never waits for a step; the source mutex serialises the steps against
+// them. The format accessors belong to the thread that reconfigures.
 class Source : public Filter {
  public:
   static constexpr int kInternalRate = 16000;
   static constexpr std::size_t kResampledFrame = 160;
   static constexpr std::size_t kResampledStoreSize = 512;
   static constexpr std::size_t kScratchSize = 4096;
+  static constexpr float kMaxInputBufferSec = 60.0f;
 
   enum OutputIndex : std::size_t { ResampledAudio = 0, OriginalAudio = 1, UserData = 2 };
 
@@ -37,20 +52,22 @@ class Source : public Filter {
 
   // Stores `sample_count` samples of the input sample type and, when given,
   // sends the first user-data-size bytes of `user_data` on "user_data"; then
-  // wakes the engine. Runs on the host's thread; the only producer.
+  // wakes the engine. Runs on the host's threads.
   void push_input(const void* samples, unsigned int sample_count, const void* user_data);
 
-  // Ready when a whole input frame is stored (whether busy or not).
+  // Ready when a whole input frame is stored (whether busy or not); not
+  // while a step, reset or reconfigure holds the source.
   bool is_ready() override;
   // Both convert one input frame, if stored, and write every complete
   // resampled frame; the source never drops audio.
   void process_frame() override;
   void drop_frame() override;
-  // Empties both stores and starts a fresh resampler.
+  // Empties both stores, starts a fresh resampler and a new stream.
   void reset() override;
-  // Re-reads the input settings and resizes "original_audio" and
-  // "user_data". The audio store keeps its capacity; the resampler for a new
-  // rate is built by the next reset.
+  // Re-reads the input settings, resizes "original_audio" and "user_data",
+  // and replaces the audio store when the new format needs another capacity
+  // (what it held is dropped, as the next start's reset would). The resampler
+  // for a new rate is built by the next reset.
   void reconfigure();
 
   int input_rate() const { return input_rate_; }
@@ -58,14 +75,22 @@ class Source : public Filter {
   std::size_t user_data_size() const { return user_data_size_; }
   std::size_t input_frame() const { return input_frame_; }
   std::size_t input_frame_bytes() const { return input_frame_bytes_; }
-  std::size_t input_capacity_bytes() const { return input_capacity_bytes_; }
+  std::size_t input_capacity_bytes() const;
   // Bytes waiting in the audio store.
-  std::size_t stored_bytes() const { return audio_store_.read_available(); }
+  std::size_t stored_bytes() const;
 
  private:
+  using ByteStore = boost::lockfree::spsc_queue<std::uint8_t>;
+
+  // Reads the settings and sizes the scratch buffers and the audio store;
+  // callers hold both locks (or construct).
   void read_settings();
+  // Sets input_capacity_bytes_ from the settings, or refuses the buffer.
+  void read_capacity(float input_buffer_sec);
   // Converts one stored input frame; false when none was taken.
   bool take_input_frame();
+  // Replaces samples that are not finite by 0, warning once per stream.
+  void silence_non_finite();
   // Resamples the converted frame and stores every complete 160-value block.
   void resample_input_frame();
   void write_resampled_frames();
@@ -78,12 +103,13 @@ class Source : public Filter {
   std::size_t input_frame_ = 0;
   std::size_t input_frame_bytes_ = 0;
   std::size_t input_capacity_bytes_ = 0;
+  bool warned_non_finite_ = false;
 
   std::shared_ptr<FloatPin> resampled_pin_;
   std::shared_ptr<FloatPin> original_pin_;
   std::shared_ptr<BytePin> user_data_pin_;
 
-  boost::lockfree::spsc_queue<std::uint8_t> audio_store_;
+  std::unique_ptr<ByteStore> audio_store_;
   boost::lockfree::spsc_queue<float> resampled_store_{kResampledStoreSize};
   std::unique_ptr<Resampler> resampler_;
   std::int64_t produced_ = 0;
@@ -92,6 +118,8 @@ class Source : public Filter {
   std::vector<std::uint8_t> byte_scratch_;
   std::vector<float> float_scratch_;
   std::vector<double> double_scratch_;
+  // Taken before mutex_ wherever both are held.
+  mutable std::mutex input_mutex_;
   std::mutex mutex_;
 };
 

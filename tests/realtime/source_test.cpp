@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -104,7 +105,7 @@ TEST_F(SourceTest, PinsFollowTheSettings) {
 }
 
 TEST_F(SourceTest, SixteenKilohertzPassesSamplesThroughConverted) {
-  streamSettings().input_sample_type = 1;
+  streamSettings().input_sample_type = kSampleTypeSigned16;
   build();
   std::vector<std::int16_t> samples(320);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 97 - 16000);
@@ -122,7 +123,11 @@ TEST_F(SourceTest, SixteenKilohertzPassesSamplesThroughConverted) {
 
 TEST_F(SourceTest, EverySampleTypeReachesTheOriginalAudio) {
   const std::vector<std::pair<int, std::vector<std::uint8_t>>> inputs = {
-      {0, {255}}, {1, {0x00, 0x40}}, {2, {0, 0, 0, 0x40}}, {3, {0, 0, 0x80, 0x3f}}, {4, {0, 0, 0, 0, 0, 0, 0xe0, 0x3f}}};
+      {kSampleTypeUnsigned8, {255}},
+      {kSampleTypeSigned16, {0x00, 0x40}},
+      {kSampleTypeSigned32, {0, 0, 0, 0x40}},
+      {kSampleTypeFloat, {0, 0, 0x80, 0x3f}},
+      {kSampleTypeDouble, {0, 0, 0, 0, 0, 0, 0xe0, 0x3f}}};
   const std::vector<float> expected = {1.0f, 0.5f, 0.5f, 1.0f, 0.5f};
   for (std::size_t n = 0; n < inputs.size(); ++n) {
     streamSettings().input_sample_type = inputs[n].first;
@@ -166,7 +171,7 @@ TEST_F(SourceTest, FortyEightKilohertzGivesOneResampledFramePerInputFrame) {
 
 TEST_F(SourceTest, ASineComesOutAtSixteenKilohertzWithoutGapsOrRepeats) {
   constexpr double kFrequency = 440.0;
-  for (int rate : {8000, 12000, 16000, 24000, 32000, 48000}) {
+  for (int rate : kSupportedSampleRates) {
     streamSettings().input_sample_rate = rate;
     build();
     const int frames = 50;
@@ -201,7 +206,7 @@ TEST_F(SourceTest, ASineComesOutAtSixteenKilohertzWithoutGapsOrRepeats) {
 }
 
 TEST_F(SourceTest, HostThreadPushesWhileTheWorkerSteps) {
-  streamSettings().input_sample_type = 1;
+  streamSettings().input_sample_type = kSampleTypeSigned16;
   build();
   constexpr int kFrames = 300;
   std::atomic<int> taken{0};
@@ -300,6 +305,129 @@ TEST_F(SourceTest, ReconfigureResizesThePinsAndResetStartsAFreshResampler) {
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(drain(*resampled).size(), 1u);
   EXPECT_EQ(drain(*original).at(0).size(), 240u);
+}
+
+TEST_F(SourceTest, HostPushesRacingFormatChangesAndRestartsStaySafe) {
+  streamSettings().user_data_sample_size = 4;
+  build();
+  // The host's thread keeps pushing while the engine side changes the input
+  // format and restarts, as VX_Input racing VX_UpdateInputTraits does. The
+  // host's buffers are large enough for any format.
+  std::atomic<bool> done{false};
+  std::thread host_thread([&] {
+    const std::vector<double> samples(480, 0.0);
+    const std::vector<std::uint8_t> user_data(64, 7);
+    while (!done.load()) source->push_input(samples.data(), 160, user_data.data());
+  });
+  const int rates[] = {8000, 48000, 16000};
+  const int types[] = {kSampleTypeUnsigned8, kSampleTypeDouble, kSampleTypeSigned16, kSampleTypeFloat};
+  for (int round = 0; round < 300; ++round) {
+    streamSettings().input_sample_rate = rates[round % 3];
+    streamSettings().input_sample_type = types[round % 4];
+    streamSettings().user_data_sample_size = 1 + round % 5;
+    source->reconfigure();
+    source->reset();
+    for (int step = 0; step < 3; ++step) source->step();
+    drain(*resampled);
+    drain(*original);
+    drain(*user);
+  }
+  done.store(true);
+  host_thread.join();
+
+  // Every push was stored whole, in one format: after a restart the store
+  // holds exactly what was pushed since.
+  source->reset();
+  const std::vector<double> samples(480, 0.25);
+  source->push_input(samples.data(), 160, nullptr);
+  EXPECT_EQ(source->stored_bytes(), 160u * source->input_frame_bytes() / source->input_frame());
+}
+
+TEST_F(SourceTest, AFormatChangeResizesTheStoreForTheNewFormat) {
+  // 0.05 s of 8 kHz 8-bit audio is 400 bytes; one 10 ms frame of 48 kHz
+  // doubles is 3840.
+  streamSettings().input_sample_rate = 8000;
+  streamSettings().input_sample_type = kSampleTypeUnsigned8;
+  streamSettings().input_buffer_sec = 0.05f;
+  build();
+  EXPECT_EQ(source->input_capacity_bytes(), 400u);
+  streamSettings().input_sample_rate = 48000;
+  streamSettings().input_sample_type = kSampleTypeDouble;
+  source->reconfigure();
+  source->reset();
+  EXPECT_EQ(source->input_capacity_bytes(), 2400u * 8);
+  const std::vector<double> samples(480 * 5, 0.5);
+  source->push_input(samples.data(), 480 * 5, nullptr);
+  EXPECT_EQ(source->stored_bytes(), 480u * 5 * 8);
+  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(drain(*original), std::vector<std::vector<float>>(5, std::vector<float>(480, 0.5f)));
+  EXPECT_EQ(drain(*resampled).size(), 5u);
+}
+
+TEST_F(SourceTest, AnInputBufferOutsideItsBoundsIsRefused) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float seconds : {inf, -inf, nan, 1e30f, 61.0f, 0.0f, -1.0f, 0.005f}) {
+    streamSettings() = StreamSettings{};
+    streamSettings().input_sample_rate = 48000;
+    streamSettings().input_sample_type = kSampleTypeDouble;
+    streamSettings().input_buffer_sec = seconds;
+    std::string text = logged([&] { build(); });
+    EXPECT_FALSE(source->valid()) << seconds;
+    EXPECT_EQ(source->input_capacity_bytes(), 0u) << seconds;
+    EXPECT_NE(text.find("[DERIR::Source] : Input buffer of"), std::string::npos) << seconds << text;
+    const std::vector<double> samples(480, 0.5);
+    text = logged([&] { source->push_input(samples.data(), 480, nullptr); });
+    EXPECT_NE(text.find("Audio store push failure."), std::string::npos) << seconds << text;
+    EXPECT_FALSE(source->is_ready()) << seconds;
+  }
+  // The bounds themselves are accepted, and a good buffer makes the source
+  // valid again.
+  for (float seconds : {0.01f, 60.0f}) {
+    streamSettings().input_buffer_sec = seconds;
+    source->reconfigure();
+    EXPECT_TRUE(source->valid()) << seconds;
+    EXPECT_EQ(source->input_capacity_bytes(), static_cast<std::size_t>(48000 * seconds) * 8) << seconds;
+  }
+}
+
+TEST_F(SourceTest, NonFiniteSamplesBecomeSilenceWithOneWarningPerStream) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  build();
+  std::vector<float> samples(320, 0.25f);
+  samples[3] = nan;
+  samples[100] = inf;
+  samples[200] = -inf;
+  const std::string text = logged([&] {
+    source->push_input(samples.data(), 320, nullptr);
+    run();
+  });
+  const auto frames = drain(*resampled);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(drain(*original), frames);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(frames[i / 160][i % 160], std::isfinite(samples[i]) ? 0.25f : 0.0f) << i;
+  }
+  const std::string warning = "[DERIR::Source] : Non-finite audio samples replaced with 0";
+  ASSERT_NE(text.find(warning), std::string::npos) << text;
+  EXPECT_EQ(text.find(warning, text.find(warning) + 1), std::string::npos) << "warned twice: " << text;
+
+  // A new stream (the engine's next start) warns again; doubles too large
+  // for a float are not finite either.
+  streamSettings().input_sample_type = kSampleTypeDouble;
+  source->reconfigure();
+  source->reset();
+  std::vector<double> doubles(160, 0.5);
+  doubles[7] = 1e300;
+  const std::string again = logged([&] {
+    source->push_input(doubles.data(), 160, nullptr);
+    run();
+  });
+  EXPECT_NE(again.find(warning), std::string::npos) << again;
+  const auto frame = drain(*original).at(0);
+  EXPECT_EQ(frame[7], 0.0f);
+  EXPECT_EQ(frame[6], 0.5f);
 }
 
 }  // namespace
