@@ -24,6 +24,10 @@ Statistics read_cmvn_stats(std::istream& in) {
   for (std::size_t i = 0; i < dimension; ++i) {
     mean[i] = stats.values[i] / count;
     meansq[i] = stats.values[columns + i] / count;
+    // One value that is not finite would make every normalised frame NaN;
+    // the variance needs the mean's square as well.
+    if (!std::isfinite(mean[i]) || !std::isfinite(meansq[i]) || !std::isfinite(mean[i] * mean[i]))
+      throw std::runtime_error("Specified file holds statistics that are not finite.\n");
   }
   return Statistics(std::move(mean), std::move(meansq));
 }

@@ -10,7 +10,8 @@ namespace pavilion::realtime {
 // double matrix of 2 rows and D + 1 columns. Row 0 holds the per-dimension
 // sums and, in its last column, the frame count; row 1 the sums of squares.
 // Returns the mean and mean of squares of the D dimensions. Throws
-// std::runtime_error when the stream is not binary or holds no statistics.
+// std::runtime_error when the stream is not binary, holds no statistics, or
+// gives a mean, a mean of squares or a squared mean that is not finite.
 Statistics read_cmvn_stats(std::istream& in);
 
 }  // namespace pavilion::realtime

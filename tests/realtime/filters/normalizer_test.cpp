@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "realtime/filters/cmvn_stats_writer.h"
 #include "realtime/filters/filter_harness.h"
 #include "realtime/resource_manager.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::realtime {
@@ -22,6 +24,8 @@ namespace {
 const std::vector<double> kSums = {100, -200, 50, 100, 200, 500, 125, 0};
 const std::vector<double> kMean = {1, -2, 0.5};
 const std::vector<double> kMeansq = {2, 5, 1.25};
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(CmvnStats, ReadsMeansFromSumsAndCount) {
   std::istringstream in(test::cmvn_stats_bytes(2, 4, kSums));
@@ -38,6 +42,13 @@ TEST(CmvnStats, RefusesFilesThatAreNotStatistics) {
       {test::cmvn_stats_bytes(2, 1, {5, 5}), "Specified file probably did not contain stats.\n"},
       {test::cmvn_stats_bytes(2, 4, {1, 2, 3, 0, 1, 2, 3, 0}),
        "Specified file probably did not contain stats.\n"},
+      // Statistics that are not finite, or whose square is not.
+      {test::cmvn_stats_bytes(2, 4, {100, kNan, 50, 100, 200, 500, 125, 0}),
+       "Specified file holds statistics that are not finite.\n"},
+      {test::cmvn_stats_bytes(2, 4, {100, -200, 50, 100, 200, kInf, 125, 0}),
+       "Specified file holds statistics that are not finite.\n"},
+      {test::cmvn_stats_bytes(2, 4, {100, -200, 1e300, 1, 200, 500, 125, 0}),
+       "Specified file holds statistics that are not finite.\n"},
       {std::string(120, 'k'), "File does not contain binary data.\n"},
       {"", ""},
       {test::cmvn_stats_bytes(2, 4, kSums).substr(0, 40), ""},
@@ -116,6 +127,28 @@ TEST_F(NormalizerTest, MissingOrMalformedStatisticsMakeNoFilter) {
 
   provide_stats(test::cmvn_stats_bytes(2, 4, kSums, 'X'));
   EXPECT_FALSE(Normalizer().valid());
+}
+
+TEST_F(NormalizerTest, NonFiniteStatisticsMakeNoFilterWithALoggedReason) {
+  provide_stats(test::cmvn_stats_bytes(2, 4, {100, -200, kNan, 100, 200, 500, 125, 0}));
+  test::CapturedLog log;
+  Normalizer norm;
+  EXPECT_FALSE(norm.valid());
+  EXPECT_TRUE(norm.inputs().empty());
+  EXPECT_NE(log.finish().find("Specified file holds statistics that are not finite."), std::string::npos)
+      << log.finish();
+}
+
+TEST_F(NormalizerTest, RefusesWindowsBeyondTheirBoundsBeforeAllocating) {
+  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
+  for (const char* max_window : {"360001", "2000000000", "2147483647"}) {
+    try {
+      load(std::string("min_window=\"600\" max_window=\"") + max_window + "\"");
+      ADD_FAILURE() << max_window << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("\"max_window\""), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
