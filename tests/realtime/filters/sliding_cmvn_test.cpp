@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pavilion::realtime {
@@ -100,6 +101,23 @@ TEST(SlidingCmvn, RefusesWindowsThatCannotWork) {
   for (auto [min_window, max_window] : {std::pair{0, 0}, {0, 100}, {600, 10}, {-1, 5}})
     EXPECT_THROW(SlidingCmvn(kPrior, min_window, max_window), std::runtime_error)
         << min_window << " " << max_window;
+}
+
+TEST(SlidingCmvn, BoundsTheWindowAndItsHistory) {
+  // At most an hour of frames (360000), and at most 2^23 stored values.
+  const std::pair<int, int> refused[] = {{600, 360001}, {600, 2'000'000'000}, {360001, 360001}};
+  for (auto [min_window, max_window] : refused) {
+    try {
+      SlidingCmvn cmvn(kPrior, min_window, max_window);
+      ADD_FAILURE() << max_window << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("\"max_window\""), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(SlidingCmvn(kPrior, 600, 360000));
+  // 360000 frames of 24 values are beyond the history's limit; 349525 are within.
+  EXPECT_THROW(SlidingCmvn(Statistics(24), 600, 360000), std::runtime_error);
+  EXPECT_NO_THROW(SlidingCmvn(Statistics(24), 600, 349525));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -9,11 +10,19 @@ namespace pavilion::realtime {
 
 namespace {
 
-int checked_window(int min_window, int max_window) {
+// Checked before the history is allocated.
+int checked_window(int min_window, int max_window, int dimension) {
   if (min_window < 1 || max_window < min_window)
     throw std::runtime_error("Normalizer: \"min_window\" (" + std::to_string(min_window) +
                              ") and \"max_window\" (" + std::to_string(max_window) +
                              ") must satisfy 1 <= min_window <= max_window");
+  if (max_window > SlidingCmvn::kMaxWindow)
+    throw std::runtime_error("Normalizer: \"max_window\" (" + std::to_string(max_window) + ") must not exceed " +
+                             std::to_string(SlidingCmvn::kMaxWindow) + " frames");
+  if (std::int64_t{max_window} * dimension > SlidingCmvn::kMaxHistoryValues)
+    throw std::runtime_error("Normalizer: \"max_window\" (" + std::to_string(max_window) + ") frames of " +
+                             std::to_string(dimension) + " values exceed the history's " +
+                             std::to_string(SlidingCmvn::kMaxHistoryValues) + " values");
   return min_window;
 }
 
@@ -22,7 +31,7 @@ int checked_window(int min_window, int max_window) {
 SlidingCmvn::SlidingCmvn(Statistics prior, int min_window, int max_window)
     : prior_(std::move(prior)),
       running_(prior_.dimension()),
-      min_window_(checked_window(min_window, max_window)),
+      min_window_(checked_window(min_window, max_window, prior_.dimension())),
       max_window_(max_window),
       window_(min_window),
       history_(max_window, prior_.dimension()) {

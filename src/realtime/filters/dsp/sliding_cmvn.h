@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "realtime/filters/dsp/statistics.h"
@@ -13,7 +14,13 @@ namespace pavilion::realtime {
 // and from max_window frames on the mean of the last max_window frames.
 class SlidingCmvn {
  public:
-  // Throws std::runtime_error unless 1 <= min_window <= max_window.
+  // An hour of 10 ms frames.
+  static constexpr int kMaxWindow = 360000;
+  // The history holds max_window frames: at most 2^23 values (64 MiB).
+  static constexpr std::int64_t kMaxHistoryValues = std::int64_t{1} << 23;
+
+  // Throws std::runtime_error unless 1 <= min_window <= max_window <=
+  // kMaxWindow and max_window x dimension <= kMaxHistoryValues.
   SlidingCmvn(Statistics prior, int min_window, int max_window);
 
   int dimension() const { return prior_.dimension(); }
