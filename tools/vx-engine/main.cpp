@@ -30,6 +30,7 @@
 #include "realtime/filters/splitter.h"
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
+#include "realtime/sample_format.h"
 #include "realtime/stream_settings.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
@@ -109,7 +110,7 @@ int run(const Options& options) {
   const tools::WavAudio audio = tools::read_mono_wav(options.wav);
   // The source is built for the recording's format.
   streamSettings().input_sample_rate = audio.sample_rate;
-  streamSettings().input_sample_type = 3;
+  streamSettings().input_sample_type = realtime::kSampleTypeFloat;
   // A sender whose packets leave the process codes them.
   if (!options.packets.empty()) streamSettings().packet_callback_present = true;
   load_archives(options.archives);
