@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "logging/log.h"
 #include "nnet/nnet_reader.h"
+#include "resources/number_text.h"
 #include "resources/resource_manager.h"
 
 namespace pavilion::realtime {
@@ -155,16 +154,14 @@ void LSTMMotionSynthesizer::command(const std::string& name, void* data) {
   if (data == nullptr) return;
   auto& text = *static_cast<std::string*>(data);
   if (name == "speech_magnitude") {
-    const float magnitude = static_cast<float>(std::strtod(text.c_str(), nullptr));
+    const float magnitude = static_cast<float>(leadingReal(text));
     if (!std::isfinite(magnitude)) {
       PAV_LOG(Warning) << "LSTMMotionSynthesizer: Ignoring speech magnitude " << text;
       return;
     }
     speech_magnitude_.store(magnitude);
   } else if (name == "get_speech_magnitude") {
-    char formatted[64];
-    std::snprintf(formatted, sizeof formatted, "%f", static_cast<double>(speech_magnitude_.load()));
-    text = formatted;
+    text = formatReal(static_cast<double>(speech_magnitude_.load()));
   }
 }
 

@@ -2,27 +2,18 @@
 
 #include <tinyxml2.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include "resources/number_text.h"
 
 namespace pavilion {
 
 int readIntAttribute(const tinyxml2::XMLElement* element, const char* name, int fallback) {
   const char* text = element->Attribute(name);
-  if (text == nullptr) return fallback;
-  // atoi without its undefined behaviour on overflow: out-of-range values
-  // saturate.
-  long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  return text == nullptr ? fallback : leadingInt(text);
 }
 
 double readRealAttribute(const tinyxml2::XMLElement* element, const char* name, double fallback) {
   const char* text = element->Attribute(name);
-  return text == nullptr ? fallback : std::atof(text);
+  return text == nullptr ? fallback : leadingReal(text);
 }
 
 bool readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool fallback) {
@@ -38,15 +29,11 @@ std::string readStringAttribute(const tinyxml2::XMLElement* element, const char*
 }
 
 void writeIntAttribute(tinyxml2::XMLElement* element, const char* name, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  element->SetAttribute(name, text);
+  element->SetAttribute(name, formatInt(value).c_str());
 }
 
 void writeRealAttribute(tinyxml2::XMLElement* element, const char* name, double value) {
-  char text[512];
-  std::snprintf(text, sizeof text, "%f", value);
-  element->SetAttribute(name, text);
+  element->SetAttribute(name, formatReal(value).c_str());
 }
 
 void writeBoolAttribute(tinyxml2::XMLElement* element, const char* name, bool value) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing typed XML attributes the way every component format
-// does: integers like atoi, reals like atof, booleans true only for the exact
-// text "true"; written with "%d", "%f" and "true"/"false".
+// does: integers like atoi (clamped to the int range), reals like atof,
+// booleans true only for the exact text "true"; written with "%d", "%f" and
+// "true"/"false". Numbers always as in the "C" locale (resources/number_text.h),
+// whatever locale the host has set.
 
 #include <string>
 

@@ -17,6 +17,7 @@
 #include "realtime/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "support/log_capture.h"
+#include "support/comma_locale.h"
 #include "support/nnet_writer.h"
 #include "support/temp_folder.h"
 
@@ -263,6 +264,20 @@ TEST_F(MotionSynthesizer, SpeechMagnitudeCommands) {
   synthesizer.command("speech_magnitude", nullptr);
   synthesizer.command("mood", &reading);
   EXPECT_EQ(reading, "-0.750000");
+}
+
+// A host with a decimal comma in its locale still talks "0.97" with the
+// synthesiser.
+TEST_F(MotionSynthesizer, SpeechMagnitudeTextIgnoresTheProcessLocale) {
+  CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << CommaLocale::kMissing;
+  provide({{"face.lstm_msynth.nnet", blendMain()}});
+  LSTMMotionSynthesizer synthesizer;
+  std::string value = "0.97";
+  synthesizer.command("speech_magnitude", &value);
+  std::string reading;
+  synthesizer.command("get_speech_magnitude", &reading);
+  EXPECT_EQ(reading, "0.970000");
 }
 
 TEST_F(MotionSynthesizer, ASpliceDelaysTheFirstMotionFrameAgainAfterReset) {

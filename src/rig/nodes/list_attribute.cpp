@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
+
+#include "resources/number_text.h"
 
 namespace pavilion {
 
@@ -27,7 +27,7 @@ std::vector<std::string> splitListAttribute(const std::string& text) {
 
 std::vector<double> parseRealList(const std::string& text) {
   std::vector<double> values;
-  for (const std::string& item : splitListAttribute(text)) values.push_back(std::atof(item.c_str()));
+  for (const std::string& item : splitListAttribute(text)) values.push_back(leadingReal(item));
   return values;
 }
 
@@ -42,11 +42,7 @@ std::string joinList(const std::vector<std::string>& items) {
 
 std::string joinRealList(const std::vector<double>& values) {
   std::vector<std::string> items;
-  for (double value : values) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%f", value);
-    items.emplace_back(buffer);
-  }
+  for (double value : values) items.push_back(formatReal(value));
   return joinList(items);
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <tinyxml2.h>
 
 #include "logging/log.h"
+#include "resources/number_text.h"
 #include "resources/xml_attributes.h"
 #include "rig/nodes/source_chain.h"
 
@@ -16,13 +16,7 @@ namespace {
 constexpr double kSaveTolerance = 1e-5;
 
 // Two reals that save as the same text.
-bool printSame(double a, double b) {
-  char first[512];
-  char second[512];
-  std::snprintf(first, sizeof first, "%f", a);
-  std::snprintf(second, sizeof second, "%f", b);
-  return std::string_view(first) == second;
-}
+bool printSame(double a, double b) { return formatReal(a) == formatReal(b); }
 }  // namespace
 
 Scalar::Scalar() : ControlNode("scalar") {}
