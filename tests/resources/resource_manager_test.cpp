@@ -251,11 +251,17 @@ TEST_F(ResourceManagerTest, ThreadsBuildConcurrently) {
   constexpr int kBuilds = 40;
   std::atomic<int> wrong{0};
   std::atomic<int> failed{0};
+  // Opened here: libzip's opening calls mktime, whose time-zone set-up
+  // ThreadSanitizer cannot see locked inside the C library.
+  std::vector<std::shared_ptr<ResourceArchive>> archives;
+  for (int t = 0; t < kThreads; ++t) {
+    archives.push_back(test::archiveOf({{"thread" + std::to_string(t) + ".slow", probe(t)}}));
+  }
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const std::string name = "thread" + std::to_string(t);
-      manager->addGroup(test::archiveOf({{name + ".slow", probe(t)}}));
+      manager->addGroup(archives[static_cast<std::size_t>(t)]);
       for (int i = 0; i < kBuilds; ++i) {
         auto built = manager->load<Probe>("*.slow");
         if (!built) {
