@@ -69,7 +69,7 @@ class EngineFailure : public ::testing::Test {
     types.add<SlowThrower>("rt_test_slow_thrower");
     streamSettings() = StreamSettings{};
     streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = 3;  // 32-bit float
+    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
   }
 
   // source -> a filter that throws from every step, running on one worker.

@@ -30,7 +30,7 @@ class OfflineRunner : public ::testing::Test {
   OfflineRunner() {
     streamSettings() = StreamSettings{};
     streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = 3;  // 32-bit float
+    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
   }
   TestTypes types;
 };

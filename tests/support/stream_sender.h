@@ -21,6 +21,7 @@
 #include "realtime/codecs/codec.h"
 #include "realtime/codecs/codec_info.h"
 #include "realtime/codecs/create_codec.h"
+#include "realtime/sample_format.h"
 
 namespace pavilion::test {
 
@@ -29,7 +30,7 @@ struct SenderSpec {
   // "no_compression" or "opus".
   std::string audio_codec = "no_compression";
   int sample_rate = 16000;
-  int sample_type = 3;
+  int sample_type = realtime::kSampleTypeFloat;
   bool motion = true;
   // "no_compression" or "quantization" (8 bits over [-1, 1]).
   std::string motion_codec = "no_compression";

@@ -63,7 +63,7 @@ class EngineOutputTest : public ::testing::Test {
     registerBuiltinTypes();
     ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
     streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = 3;
+    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
     streamSettings().packet_callback_present = true;
   }
 
