@@ -1,7 +1,6 @@
 #include "realtime/source.h"
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 
 #include "logging/log.h"

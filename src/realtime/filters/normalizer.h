@@ -16,8 +16,10 @@ namespace pavilion::realtime {
 // keeps that step's frame out of the statistics) and "unnormalized_input"
 // (D values, D fixed by the statistics). Output: "normalized_output".
 // Configuration attributes: "max_window", "min_window" (frames) and
-// "normalize_variance". Missing or unreadable statistics make the filter
-// invalid (logged); windows that cannot work throw std::runtime_error.
+// "normalize_variance". Missing or unreadable statistics, or statistics that
+// are not finite, make the filter invalid (logged); windows that cannot work
+// (outside 1 <= min_window <= max_window <= 360000, or a history of more
+// than 2^23 values) throw std::runtime_error before anything is allocated.
 class Normalizer : public Filter {
  public:
   Normalizer();
