@@ -1,0 +1,44 @@
+#pragma once
+// What vx-play writes: the played audio as a WAV file and the animation as
+// CSV (numbers written the same in every locale).
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pavilion {
+class ControlNode;
+}
+
+namespace pavilion::tools {
+
+// Mono samples of a player's output sample type (0 unsigned 8-bit, 1 signed
+// 16-bit, 2 signed 32-bit, 3 float, 4 double) as a WAV file of that format.
+// Throws std::runtime_error naming the file when it cannot be written.
+void write_wav(const std::filesystem::path& path, int sample_rate, int sample_type,
+               const std::vector<std::uint8_t>& samples);
+
+// One row per advance: the playback time in ms, then every channel of the
+// output nodes, headed "time_ms" and "node.channel".
+class AnimationCsv {
+ public:
+  // Writes the header; throws std::runtime_error when the file cannot be
+  // created.
+  AnimationCsv(const std::filesystem::path& path, std::vector<ControlNode*> nodes);
+  void write_row(double time_ms);
+  // Throws std::runtime_error when anything could not be written.
+  void close();
+
+  std::size_t channel_count() const { return channels_; }
+
+ private:
+  std::filesystem::path path_;
+  std::vector<ControlNode*> nodes_;
+  std::size_t channels_ = 0;
+  std::ofstream out_;
+  std::string line_;
+};
+
+}  // namespace pavilion::tools
