@@ -173,6 +173,219 @@ VX_API const char* VX_GetVersionString(void);
  * Thread: any; the text is process-wide, not per thread. Does not log. */
 VX_API const char* VX_GetExceptionText(void);
 
+/* ---- Standalone transceivers ------------------------------------------- */
+
+/* Builds a transceiver from a character's two resource archives (ZIP files
+ * in memory, as vx-pack writes them) and starts its engine.
+ * - bufferA/lengthA, bufferB/lengthB: the two archives (voice and face; B is
+ *   searched first). Copied: the host may free them when the call returns.
+ *   A null pointer counts as an empty buffer.
+ * - traits: the host's audio input format (required).
+ * - flags: VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, the
+ *   streams to send; they name the character's engine "*.<m><a><u>.engine".
+ *   0 builds a transceiver without engine, which only plays other users.
+ * - callback: receives every packet, on the engine's worker thread; the
+ *   bytes are valid only during the call. The host carries them to other
+ *   transceivers (VX_STDLN_Receive). Null: the transceiver plays its own
+ *   packets back as user 0.
+ * - outputNodeSelection: 0 joints and blend weights, 1 muscles and free
+ *   controls, other values no animation nodes.
+ * - threadCount: engine workers; every value gives one worker.
+ * - inputBufferSec: seconds every buffer holds (only values above 0 change
+ *   the setting; 0.3 by default). jitterBufferMs: playback starts once more
+ *   than this has arrived (always stored).
+ * - out: receives the handle, or NULL on failure.
+ * The traits, flags, selection and buffering are process-wide settings used
+ * by transceivers built afterwards.
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits; VX_ERR_TRANSCEIVER
+ * when out is null or the transceiver cannot be built (the archives are not
+ * archives, hold no such engine, or its rig does not load; the reason is
+ * logged at ERROR); VX_ERR_EXCEPTION.
+ * Thread: any, but creation calls must not run concurrently. */
+VX_API VX_Status VX_STDLN_CreateTransceiver(const char* bufferA, size_t lengthA, const char* bufferB, size_t lengthB,
+                                            const VX_InputTraits* traits, int flags, VX_PacketCallback callback,
+                                            int outputNodeSelection, int threadCount, float inputBufferSec,
+                                            float jitterBufferMs, TransceiverPtr* out);
+
+/* Stops the transceiver's engine and destroys it with its users; the handle
+ * and every pointer obtained through it become invalid.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null handle or one this call
+ * does not know (already destroyed); VX_ERR_EXCEPTION.
+ * Thread: any; no other thread may be inside an export with this handle. */
+VX_API VX_Status VX_STDLN_DestroyTransceiver(TransceiverPtr transceiver);
+
+/* Connects a remote user, to be played from the packets of its sender:
+ * configuration/length is the sender's decoding configuration
+ * (VX_STDLN_GetDecodingConfiguration of the sender), copied.
+ * Returns: VX_OK, also when the user is already connected (nothing
+ * changes); VX_ERR_USER when the configuration is empty, shorter than it
+ * announces, or carries a rig that does not load (the reason is logged; the
+ * user stays unconnected); VX_ERR_TRANSCEIVER for a null handle;
+ * VX_ERR_EXCEPTION.
+ * Thread: any, but not while another thread receives packets for, advances
+ * or reads this transceiver's output. */
+VX_API VX_Status VX_STDLN_ConnectUser(TransceiverPtr transceiver, uint64_t userId, const char* configuration,
+                                      size_t length);
+
+/* Disconnects the user and destroys its player; pointers to its output
+ * become invalid.
+ * Returns: VX_OK; VX_ERR_USER when the user is not connected;
+ * VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
+ * Thread: as VX_STDLN_ConnectUser. */
+VX_API VX_Status VX_STDLN_DisconnectUser(TransceiverPtr transceiver, uint64_t userId);
+
+/* Hands one packet of the user's sender to the user's player (copied).
+ * Packets for users that are not connected, empty packets and packets that
+ * do not decode are dropped (the latter with a logged reason).
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
+ * Thread: any (typically a network thread, or inside the sender's packet
+ * callback). */
+VX_API VX_Status VX_STDLN_Receive(TransceiverPtr transceiver, uint64_t userId, const char* packet, size_t length);
+
+/* The bytes other transceivers need to play this one's packets: *data
+ * points into the transceiver (NULL when it has no engine), *length is the
+ * byte count. Valid until VX_UpdateInputTraits or destruction.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION
+ * when data or length is null.
+ * Thread: any. */
+VX_API VX_Status VX_STDLN_GetDecodingConfiguration(TransceiverPtr transceiver, const char** data, size_t* length);
+
+/* Accepted for compatibility; has no effect. clock may be null.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null handle.
+ * Thread: any. */
+VX_API VX_Status VX_STDLN_SynchronizeClock(TransceiverPtr transceiver, const char* clock);
+
+/* Feeds audio: count samples of the input sample type at samples (copied),
+ * and userData, the UDSS bytes of user data of this call (or NULL). The
+ * engine works in 10 ms frames; pieces of any size are collected. What does
+ * not fit the input buffer (inputBufferSec) is dropped with a logged error;
+ * 0 samples are logged and ignored.
+ * Returns: VX_OK; VX_ERR_INPUT when the transceiver has no engine;
+ * VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
+ * Thread: one host thread at a time (the audio thread), concurrently with
+ * the output exports on another. */
+VX_API VX_Status VX_Input(TransceiverPtr transceiver, const void* samples, unsigned int count, const void* userData);
+
+/* Stores new input traits as the process-wide settings and restarts the
+ * transceiver's engine with them; a transceiver playing its own packets
+ * reconnects user 0 (its output starts over). Pointers from
+ * VX_STDLN_GetDecodingConfiguration become invalid.
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (the engine is still
+ * restarted with the unchanged settings); VX_ERR_TRANSCEIVER for a null
+ * handle; VX_ERR_EXCEPTION.
+ * Thread: any, but not concurrently with other calls on this transceiver. */
+VX_API VX_Status VX_UpdateInputTraits(const VX_InputTraits* traits, TransceiverPtr transceiver);
+
+/* The transceiver of a server connection: *out receives a handle valid
+ * until the next call for that connection or its destruction.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null or unknown connection;
+ * VX_ERR_EXCEPTION when out is null.
+ * Thread: any. */
+VX_API VX_Status VX_GetTransceiver(VX_ConnectionPtr connection, TransceiverPtr* out);
+
+/* ---- Output ------------------------------------------------------------- */
+/* Each remote user (user 0 for a transceiver playing its own packets) has a
+ * player. Once per rendered frame the host calls VX_AdvanceOutput, then
+ * reads the users' output on the same thread. The queries below answer
+ * VX_ERR_TRANSCEIVER (ERROR record) for a null handle and VX_ERR_USER (INFO
+ * record) for a user that is not connected, and VX_ERR_EXCEPTION with an
+ * exception text when an out pointer is null. */
+
+/* Advances every user's playback by stepMs milliseconds (0 to 1000; longer
+ * steps are shortened, negative or not-a-number steps count as 0): takes
+ * the step's audio and user data and poses the rig for the new time.
+ * Playback of a user starts once more than the jitter buffer has arrived.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
+ * Thread: the host's render thread; packets may arrive on other threads. */
+VX_API VX_Status VX_AdvanceOutput(TransceiverPtr transceiver, float stepMs);
+
+/* Fills *traits with the user's streams, node count, audio format,
+ * user-data size and frame rate (100).
+ * Returns: VX_OK; VX_ERR_OUTPUT_TRAITS for null traits (checked after the
+ * handle); VX_ERR_USER; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
+ * Thread: the thread that advances. */
+VX_API VX_Status VX_GetOutputTraits(TransceiverPtr transceiver, uint64_t userId, VX_OutputTraits* traits);
+
+/* *values receives the node's channel values (one float per channel, in
+ * channel order; NULL for a node without channels). Owned by the library,
+ * valid until the next query of this node, the next advance, or the user's
+ * disconnection. *values is set to NULL on every failure.
+ * Returns: VX_OK; VX_ERR_NODE for a name that is not one of the user's
+ * nodes (or null); VX_ERR_USER; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
+ * Thread: the thread that advances. */
+VX_API VX_Status VX_GetOutputAnimation(TransceiverPtr transceiver, uint64_t userId, const char* nodeName,
+                                       const float** values);
+
+/* *data receives the audio of the last advance (in the sender's sample
+ * type and rate, see VX_GetOutputTraits; NULL when there is none) and
+ * *count its sample count. Owned by the library, valid until the next
+ * advance. *data is set to NULL on every failure, *count left unchanged.
+ * Returns: VX_OK; VX_ERR_USER; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
+ * Thread: the thread that advances. */
+VX_API VX_Status VX_GetOutputAudio(TransceiverPtr transceiver, uint64_t userId, const void** data, int* count);
+
+/* *data receives the user data of the last advance (NULL when there is
+ * none) and *count its frame count (frames of user_data_size bytes).
+ * Ownership, validity and failures as VX_GetOutputAudio. */
+VX_API VX_Status VX_GetOutputUserData(TransceiverPtr transceiver, uint64_t userId, const void** data, int* count);
+
+/* Describes node number nodeIndex (0 to node_count - 1) of the user's
+ * output: its name (cut to 1023 bytes, the rest of the 1024 zeroed), kind
+ * and channel count. Node names are the keys of VX_GetOutputAnimation.
+ * Returns: VX_OK; VX_ERR_NODE for an index out of range (negative included);
+ * VX_ERR_USER; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
+ * Thread: the thread that advances. */
+VX_API VX_Status VX_GetAnimationNodeInfo(TransceiverPtr transceiver, uint64_t userId, int nodeIndex,
+                                         VX_AnimationNodeInfo* info);
+
+/* Writes the name of channel channelIndex of the node into text: the whole
+ * buffer of capacity bytes is zeroed and the name copied, cut to
+ * capacity - 1 bytes.
+ * Returns: VX_OK; VX_ERR_BUFFER_TOO_SHORT for a capacity of 0 (nothing is
+ * written); VX_ERR_NODE for an unknown node name; VX_ERR_CHANNEL for an
+ * index out of range (negative included); VX_ERR_USER; VX_ERR_TRANSCEIVER;
+ * VX_ERR_EXCEPTION when text is null.
+ * Thread: the thread that advances. */
+VX_API VX_Status VX_GetAnimationChannelName(TransceiverPtr transceiver, uint64_t userId, const char* nodeName,
+                                            int channelIndex, char* text, size_t capacity);
+
+/* ---- Mood and intensity ------------------------------------------------- */
+/* These steer the character the transceiver's engine animates; without an
+ * engine, or without a filter that answers (a character without an
+ * expression generator has no moods), they change nothing. They answer
+ * VX_ERR_TRANSCEIVER (ERROR record) for a null handle.
+ * Thread: any; the filters guard the values the commands touch. */
+
+/* Selects the group of expressions the character draws from (mood may be
+ * NULL, meaning ""). An unknown name is kept as the mood.
+ * Returns: VX_OK whether or not a filter took it; VX_ERR_TRANSCEIVER;
+ * VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_SetMood(TransceiverPtr transceiver, const char* mood);
+
+/* Sets how strongly speech moves the face and expressions are played
+ * (1 is the character's own).
+ * Returns: VX_OK whether or not a filter took it; VX_ERR_TRANSCEIVER;
+ * VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_SetIntensity(TransceiverPtr transceiver, float intensity);
+
+/* Writes the current mood's name and its NUL into text (capacity bytes);
+ * "" when no filter answers.
+ * Returns: VX_OK; VX_ERR_BUFFER_TOO_SHORT when the name and its NUL do not
+ * fit (the buffer is left unchanged); VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION
+ * when text is null. */
+VX_API VX_Status VX_GetCurrentMood(TransceiverPtr transceiver, char* text, size_t capacity);
+
+/* Writes the names of the available moods joined by "," and a NUL into
+ * text; "" when no filter answers. Returns as VX_GetCurrentMood. */
+VX_API VX_Status VX_GetMoodList(TransceiverPtr transceiver, char* text, size_t capacity);
+
+/* *intensity receives the current speech intensity.
+ * Returns: VX_OK; VX_ERR_EXCEPTION when no filter answers (a transceiver
+ * without engine or motion: text "invalid stof argument"), the answer is
+ * beyond a float ("stof argument out of range") or intensity is null;
+ * VX_ERR_TRANSCEIVER. */
+VX_API VX_Status VX_GetCurrentIntensity(TransceiverPtr transceiver, float* intensity);
+
 #ifdef __cplusplus
 }
 #endif

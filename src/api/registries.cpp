@@ -2,8 +2,8 @@
 
 namespace pavilion::api {
 
-RegistryEntry* Registry::insert(std::unique_ptr<RegistryEntry> entry) {
-  RegistryEntry* handle = entry.get();
+void* Registry::insert(std::unique_ptr<RegistryEntry> entry) {
+  void* handle = entry->handle();
   std::lock_guard lock(guard_);
   entries_.emplace(handle, std::move(entry));
   return handle;
@@ -29,6 +29,12 @@ std::vector<std::unique_ptr<RegistryEntry>> Registry::takeAll() {
 bool Registry::contains(const void* handle) const {
   std::lock_guard lock(guard_);
   return entries_.count(handle) != 0;
+}
+
+RegistryEntry* Registry::find(const void* handle) const {
+  std::lock_guard lock(guard_);
+  auto it = entries_.find(handle);
+  return it != entries_.end() ? it->second.get() : nullptr;
 }
 
 std::size_t Registry::size() const {

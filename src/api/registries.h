@@ -11,22 +11,27 @@ namespace pavilion::api {
 // Base of every registry entry; the entry owns its transceiver or connection.
 struct RegistryEntry {
   virtual ~RegistryEntry() = default;
+  // The address the host holds for this entry (by default the entry's own).
+  virtual void* handle() { return this; }
 };
 
-// Owned entries keyed by their address, which is the host's handle. The guard
+// Owned entries keyed by their handle. The guard
 // may be shared between registries.
 class Registry {
  public:
   explicit Registry(std::mutex& guard) : guard_(guard) {}
 
-  // Stores the entry and returns its address (the handle).
-  RegistryEntry* insert(std::unique_ptr<RegistryEntry> entry);
+  // Stores the entry and returns its handle.
+  void* insert(std::unique_ptr<RegistryEntry> entry);
   // Removes the entry with this handle and hands it back, so the caller can
   // destroy it outside the lock; null when the handle is unknown.
   std::unique_ptr<RegistryEntry> take(const void* handle);
   // Removes and hands back every entry.
   std::vector<std::unique_ptr<RegistryEntry>> takeAll();
   bool contains(const void* handle) const;
+  // The entry with this handle, null when unknown. The entry may be taken
+  // as soon as the lock is released: the caller must know it stays.
+  RegistryEntry* find(const void* handle) const;
   std::size_t size() const;
 
  private:

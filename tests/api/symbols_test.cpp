@@ -42,6 +42,25 @@ TEST(SharedLibrary, ExportsOnlyVxFunctions) {
   EXPECT_GE(exports, 6);
 }
 
+TEST(SharedLibrary, ExportsTheHostFunctions) {
+  const std::string table = run("nm -D --defined-only " + libraryPath());
+  const char* expected[] = {
+      "VX_Initialize", "VX_Shutdown", "VX_SetLoggingLevel", "VX_GetVersionNumber", "VX_GetVersionString",
+      "VX_GetExceptionText",
+      // Standalone transceivers.
+      "VX_STDLN_CreateTransceiver", "VX_STDLN_DestroyTransceiver", "VX_STDLN_ConnectUser",
+      "VX_STDLN_DisconnectUser", "VX_STDLN_Receive", "VX_STDLN_GetDecodingConfiguration",
+      "VX_STDLN_SynchronizeClock", "VX_Input", "VX_UpdateInputTraits", "VX_GetTransceiver",
+      // Output.
+      "VX_AdvanceOutput", "VX_GetOutputTraits", "VX_GetOutputAnimation", "VX_GetOutputAudio",
+      "VX_GetOutputUserData", "VX_GetAnimationNodeInfo", "VX_GetAnimationChannelName",
+      // Mood and intensity.
+      "VX_SetMood", "VX_SetIntensity", "VX_GetCurrentMood", "VX_GetCurrentIntensity", "VX_GetMoodList"};
+  for (const char* name : expected) {
+    EXPECT_NE(table.find(std::string(" T ") + name + "\n"), std::string::npos) << name << " is not exported";
+  }
+}
+
 TEST(SharedLibrary, LoadsAndAnswersVersion) {
   void* handle = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << ::dlerror();

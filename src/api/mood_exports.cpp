@@ -1,0 +1,103 @@
+// The mood and intensity exports: named commands to the character's
+// filters, through the transceiver.
+
+#include <string>
+
+#include "VX_Com.h"
+#include "api/bytes_view.h"
+#include "api/entry_record.h"
+#include "api/exception_barrier.h"
+#include "api/intensity_text.h"
+#include "api/transceiver_handle.h"
+#include "logging/log.h"
+
+using pavilion::api::guarded;
+using pavilion::api::outArgument;
+using pavilion::api::Transceiver;
+
+namespace {
+
+// The transceiver; null after an ERROR record for a null handle.
+Transceiver* checked(TransceiverPtr handle, const char* exportName) {
+  Transceiver* transceiver = pavilion::api::transceiverOf(handle);
+  if (transceiver == nullptr) {
+    PAV_LOG(Error) << "[DERIR] : " << exportName << ": invalid TransceiverPtr.";
+  }
+  return transceiver;
+}
+
+// Sends the query and copies the answer with its NUL when it fits.
+VX_Status answerQuery(TransceiverPtr handle, const char* command, char* text, size_t capacity, const char* exportName,
+                      const char* tooShort) {
+  Transceiver* transceiver = checked(handle, exportName);
+  if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
+  std::string answer;
+  transceiver->SetParameter(command, answer);
+  if (answer.size() >= capacity) {
+    PAV_LOG(Info) << "[DERIR] : " << exportName << ": " << tooShort;
+    return VX_ERR_BUFFER_TOO_SHORT;
+  }
+  char* out = &outArgument(text, exportName);
+  answer.copy(out, answer.size());
+  out[answer.size()] = '\0';
+  return VX_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+VX_API VX_Status VX_SetMood(TransceiverPtr handle, const char* mood) {
+  return guarded([&]() -> VX_Status {
+    VX_ENTRY("VX_SetMood");
+    Transceiver* transceiver = checked(handle, "VX_SetMood");
+    if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
+    std::string text = mood != nullptr ? mood : "";
+    transceiver->SetParameter("mood", text);
+    return VX_OK;
+  });
+}
+
+VX_API VX_Status VX_SetIntensity(TransceiverPtr handle, float intensity) {
+  return guarded([&]() -> VX_Status {
+    VX_ENTRY("VX_SetIntensity");
+    Transceiver* transceiver = checked(handle, "VX_SetIntensity");
+    if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
+    std::string speech = pavilion::api::formatIntensity(intensity);
+    std::string expression = speech;
+    transceiver->SetParameter("speech_magnitude", speech);
+    transceiver->SetParameter("expression_magnitude", expression);
+    return VX_OK;
+  });
+}
+
+VX_API VX_Status VX_GetCurrentMood(TransceiverPtr handle, char* text, size_t capacity) {
+  return guarded([&]() -> VX_Status {
+    VX_ENTRY("VX_GetCurrentMood");
+    return answerQuery(handle, "get_mood", text, capacity, "VX_GetCurrentMood",
+                       "buffer is too short to hold mood name.");
+  });
+}
+
+VX_API VX_Status VX_GetMoodList(TransceiverPtr handle, char* text, size_t capacity) {
+  return guarded([&]() -> VX_Status {
+    VX_ENTRY("VX_GetMoodList");
+    return answerQuery(handle, "get_moods", text, capacity, "VX_GetMoodList",
+                       "buffer is too short to hold mood list.");
+  });
+}
+
+VX_API VX_Status VX_GetCurrentIntensity(TransceiverPtr handle, float* intensity) {
+  return guarded([&]() -> VX_Status {
+    VX_ENTRY("VX_GetCurrentIntensity");
+    Transceiver* transceiver = checked(handle, "VX_GetCurrentIntensity");
+    if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
+    float& out = outArgument(intensity, "VX_GetCurrentIntensity");
+    std::string answer;
+    transceiver->SetParameter("get_speech_magnitude", answer);
+    out = pavilion::api::parseIntensity(answer);
+    return VX_OK;
+  });
+}
+
+}  // extern "C"

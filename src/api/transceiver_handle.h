@@ -1,0 +1,43 @@
+#pragma once
+// What a TransceiverPtr is: the address of a cell holding a pointer to a
+// Transceiver. A standalone transceiver's cell is a member of its registry
+// entry; a connection's cell is filled with its current transceiver each
+// time the host asks for it.
+
+#include <memory>
+
+#include "VX_Com.h"
+#include "api/registries.h"
+#include "realtime/transport/transceiver.h"
+
+namespace pavilion::api {
+
+using realtime::Transceiver;
+
+// One entry of the standalone registry; its handle is the cell's address.
+struct StandaloneEntry : RegistryEntry {
+  explicit StandaloneEntry(std::unique_ptr<Transceiver> owned) : cell(owned.get()), transceiver(std::move(owned)) {}
+  void* handle() override { return &cell; }
+
+  Transceiver* cell;
+  std::unique_ptr<Transceiver> transceiver;
+};
+
+// A registry entry of a connection that owns a transceiver.
+struct TransceiverHolder : RegistryEntry {
+  // The connection's transceiver now (null while it has none).
+  virtual Transceiver* currentTransceiver() = 0;
+
+  Transceiver* cell = nullptr;
+};
+
+// The transceiver behind a handle; null for a null handle or an empty cell.
+inline Transceiver* transceiverOf(TransceiverPtr handle) {
+  return handle != nullptr ? *static_cast<Transceiver* const*>(handle) : nullptr;
+}
+
+// Stores the traits' sample type, user-data size and rate as the
+// process-wide stream settings.
+void storeInputTraits(const VX_InputTraits& traits);
+
+}  // namespace pavilion::api

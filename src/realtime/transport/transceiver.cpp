@@ -1,0 +1,173 @@
+#include "realtime/transport/transceiver.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "logging/log.h"
+#include "realtime/engine.h"
+#include "realtime/stream_settings.h"
+#include "realtime/transport/decoding_configuration.h"
+#include "realtime/transport/player.h"
+#include "realtime/transport/shipped_rig.h"
+#include "resources/resource_archive.h"
+#include "resources/resource_manager.h"
+#include "rig/control_rig.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr const char* kTag = "[DERIR::Transceiver] : ";
+constexpr const char* kEngineFailed = "Engine construction failed.";
+
+std::shared_ptr<ResourceArchive> archiveCopy(std::string_view bytes) {
+  return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+Transceiver::Transceiver(std::string_view voice, std::string_view face, const std::string& letters,
+                         int output_node_selection, PacketSink sink, int thread_count, ErrorSink on_error)
+    : output_node_selection_(output_node_selection), sink_(std::move(sink)) {
+  streamSettings().packet_callback_present = static_cast<bool>(sink_);
+  if (letters.empty()) return;
+
+  auto manager = pavilion::ResourceManager::instance();
+  manager->clearGroups();
+  manager->addGroup(archiveCopy(face));
+  manager->addGroup(archiveCopy(voice));
+  engine_ = manager->load<Engine>("*." + letters + ".engine");
+  manager->clearGroups();
+  if (!engine_ || !engine_->valid()) {
+    engine_.reset();
+    PAV_LOG(Error) << kTag << kEngineFailed;
+    throw std::runtime_error(kEngineFailed);
+  }
+
+  engine_->set_output_callback([this](std::string_view packet) { handle_packet(packet); });
+  engine_->set_error_callback(std::move(on_error));
+  if (thread_count != 1) {
+    PAV_LOG(Debug) << kTag << "Thread count " << thread_count << " changed to 1.";
+  }
+  engine_->set_pool_size(1);
+  decoding_configuration_ = engine_->output_description();
+
+  if (!sink_) {
+    std::string reason;
+    if (ConnectUser(0, decoding_configuration_, &reason) != kOk) {
+      throw std::runtime_error("The character's own packets cannot be played back: " + reason);
+    }
+    self_connected_ = true;
+  }
+  engine_->start();
+}
+
+Transceiver::~Transceiver() {
+  PAV_LOG(Debug) << kTag << "Transceiver::destructor started";
+  engine_.reset();
+  PAV_LOG(Debug) << kTag << "control_rig_pb destructor start";
+  PAV_LOG(Debug) << kTag << "Transceiver::destructor completed";
+  players_.clear();
+  rigs_.clear();
+}
+
+void Transceiver::handle_packet(std::string_view packet) {
+  if (sink_) {
+    sink_(packet.data(), packet.size());
+  } else {
+    Receive(0, packet);
+  }
+}
+
+int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration, std::string* reason) {
+  const auto refuse = [&](const std::string& why) {
+    PAV_LOG(Error) << kTag << "User " << user << " not connected: " << why;
+    if (reason != nullptr) *reason = why;
+    return kRefused;
+  };
+  {
+    std::shared_lock lock(users_mutex_);
+    if (players_.count(user) != 0) return kRefused;
+  }
+  if (configuration.empty()) return refuse("the decoding configuration is empty.");
+  const auto parts = split_decoding_configuration(configuration);
+  if (!parts) return refuse("the decoding configuration is shorter than its length prefix announces.");
+  std::string rig_reason;
+  std::unique_ptr<ControlRig> rig = load_shipped_rig(parts->rig_message, &rig_reason);
+  if (!rig) return refuse("the rig does not load: " + rig_reason);
+  auto player = std::make_unique<Player>(parts->player_configuration, output_node_selection_);
+  player->attach_rig(rig.get());
+
+  std::unique_lock lock(users_mutex_);
+  if (players_.count(user) != 0) return kRefused;
+  players_.emplace(user, std::move(player));
+  rigs_[user] = std::move(rig);
+  return kOk;
+}
+
+int Transceiver::DisconnectUser(std::uint64_t user) {
+  std::unique_ptr<Player> player;
+  {
+    std::unique_lock lock(users_mutex_);
+    auto found = players_.find(user);
+    if (found == players_.end()) return kRefused;
+    player = std::move(found->second);
+    players_.erase(found);
+    player.reset();
+  }
+  return kOk;
+}
+
+int Transceiver::Receive(std::uint64_t user, std::string_view packet) {
+  std::shared_lock lock(users_mutex_);
+  auto found = players_.find(user);
+  if (found == players_.end()) return kRefused;
+  if (!packet.empty()) found->second->take_packet(packet);
+  return kOk;
+}
+
+int Transceiver::Input(const void* samples, unsigned int count, const void* user_data) {
+  if (!engine_) return kNoEngine;
+  engine_->push_audio(samples, count, user_data);
+  return kOk;
+}
+
+int Transceiver::SetParameter(const std::string& name, std::string& value) {
+  if (!engine_) return kNoEngine;
+  return engine_->send_command(name, &value) ? kOk : kNoCommandTaker;
+}
+
+void Transceiver::UpdateInputTraits() {
+  if (!engine_) return;
+  engine_->restart();
+  if (!self_connected_) return;
+  DisconnectUser(0);
+  decoding_configuration_ = engine_->output_description();
+  std::string reason;
+  if (ConnectUser(0, decoding_configuration_, &reason) != kOk) {
+    self_connected_ = false;
+    throw std::runtime_error("The character's own packets cannot be played back: " + reason);
+  }
+}
+
+void Transceiver::AdvanceOutput(double step_ms) {
+  std::shared_lock lock(users_mutex_);
+  for (auto& [user, player] : players_) player->advance(step_ms);
+}
+
+const PlayerOutput* Transceiver::FindOutput(std::uint64_t user) const {
+  const Player* found = player(user);
+  return found != nullptr ? &found->output() : nullptr;
+}
+
+const Player* Transceiver::player(std::uint64_t user) const {
+  std::shared_lock lock(users_mutex_);
+  auto found = players_.find(user);
+  return found != players_.end() ? found->second.get() : nullptr;
+}
+
+int Transceiver::SynchronizeClock(std::string_view) { return kOk; }
+
+}  // namespace pavilion::realtime

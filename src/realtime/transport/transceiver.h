@@ -1,0 +1,126 @@
+#pragma once
+// The object behind a host's transceiver handle. On the sending side it owns
+// the engine that turns the host's audio into packets; on the receiving side
+// one Player and one control rig per connected remote user.
+//
+//   Transceiver standalone(voice, face, "ma", 0, nullptr, 1, nullptr);
+//   standalone.Input(samples, 160, nullptr);      // host's audio thread
+//   standalone.AdvanceOutput(16.667);             // host's render thread
+//   standalone.FindOutput(0)->audio;              // its own packets, played
+//
+// Without a packet sink the transceiver plays its own packets back: user 0
+// is connected to its own decoding configuration and every packet the
+// engine emits goes straight into that user's player. With a sink, every
+// packet goes to the sink (on the engine's worker thread) and packets of
+// other transceivers come in through Receive.
+//
+// Threads: Input on the host's audio thread; AdvanceOutput and the output
+// record on the host's render thread; Receive from any thread (the engine's
+// worker for a self-connected transceiver, network threads otherwise).
+// Connecting and disconnecting users take the users' lock exclusively,
+// Receive and AdvanceOutput take it shared, so a user that disconnects while
+// packets arrive is never used after it is gone.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+namespace pavilion {
+class ControlRig;
+}
+
+namespace pavilion::realtime {
+
+class Engine;
+class Player;
+struct PlayerOutput;
+
+class Transceiver {
+ public:
+  // Receives every packet the engine emits (bytes valid during the call).
+  using PacketSink = std::function<void(const char* data, std::size_t length)>;
+  // Receives the message of a failed engine step.
+  using ErrorSink = std::function<void(const std::string& message)>;
+
+  // Status codes of the member functions.
+  enum Status : int {
+    kOk = 0,
+    kNoEngine = 1,
+    // Unknown user, user already connected, or a refused configuration.
+    kRefused = 2,
+    kNoCommandTaker = 3
+  };
+
+  // Builds the engine "*.<letters>.engine" from the two character archives
+  // (copied; `face` is searched first) unless `letters` is empty, sizes its
+  // pool to one worker (thread counts below 1 are raised to 1, above 1
+  // lowered to 1), connects user 0 to itself when no sink is given, and
+  // starts the engine. Throws std::runtime_error "Engine construction
+  // failed." when the engine cannot be built, and another runtime error when
+  // a transceiver without sink cannot play its own packets.
+  Transceiver(std::string_view voice, std::string_view face, const std::string& letters, int output_node_selection,
+              PacketSink sink, int thread_count, ErrorSink on_error);
+  // Stops and destroys the engine first (no packet arrives afterwards), then
+  // the users.
+  ~Transceiver();
+  Transceiver(const Transceiver&) = delete;
+  Transceiver& operator=(const Transceiver&) = delete;
+
+  // Connects a remote user to the decoding configuration of its sender:
+  // kOk, or kRefused when the user is already connected (its player is left
+  // untouched) or the configuration is empty, shorter than its length
+  // prefix announces, or carries a rig that does not load (the reason is
+  // logged and written to `reason` when given).
+  int ConnectUser(std::uint64_t user, std::string_view configuration, std::string* reason = nullptr);
+  // kOk, or kRefused when the user is not connected.
+  int DisconnectUser(std::uint64_t user);
+  // Hands one packet to the user's player (an empty one is ignored): kOk,
+  // or kRefused when the user is not connected.
+  int Receive(std::uint64_t user, std::string_view packet);
+  // Passes the samples (`count` of the input sample type) and the user
+  // data to the engine: kOk, or kNoEngine.
+  int Input(const void* samples, unsigned int count, const void* user_data);
+  // Sends a named command to the engine's filters; for names beginning
+  // "get_" the answering filter writes into `value`. kOk when a filter took
+  // it, kNoCommandTaker when none did, kNoEngine without engine.
+  int SetParameter(const std::string& name, std::string& value);
+  // Restarts the engine so that it reads the process-wide input settings
+  // again; a self-connected transceiver reconnects user 0 to the new
+  // decoding configuration.
+  void UpdateInputTraits();
+  // Advances every user's player by `step_ms` of playback time.
+  void AdvanceOutput(double step_ms);
+  // The user's output record, null when the user is not connected. Valid
+  // until the user disconnects or the transceiver is destroyed.
+  const PlayerOutput* FindOutput(std::uint64_t user) const;
+  // Accepted and ignored.
+  int SynchronizeClock(std::string_view clock);
+
+  // What a receiver needs to play this transceiver's packets; empty without
+  // engine. Changes only in UpdateInputTraits.
+  const std::string& decoding_configuration() const { return decoding_configuration_; }
+  bool self_connected() const { return self_connected_; }
+  bool has_engine() const { return engine_ != nullptr; }
+  Engine* engine() const { return engine_.get(); }
+  // The user's player, null when not connected (tests and tools).
+  const Player* player(std::uint64_t user) const;
+
+ private:
+  void handle_packet(std::string_view packet);
+
+  std::unique_ptr<Engine> engine_;
+  std::string decoding_configuration_;
+  std::map<std::uint64_t, std::unique_ptr<Player>> players_;
+  std::map<std::uint64_t, std::unique_ptr<ControlRig>> rigs_;
+  mutable std::shared_mutex users_mutex_;
+  int output_node_selection_;
+  bool self_connected_ = false;
+  PacketSink sink_;
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,76 @@
+#pragma once
+// A small speaking character as a host receives it: a voice archive (engines
+// "*.m.engine" and "*.ma.engine": MFCC -> CMVN -> a generated LSTM motion
+// network whose targets are the rig's muscles, with the 16 kHz audio sent
+// alongside in "ma") and a face archive (the rig of face_rig.h).
+//
+//   const SpeakingCharacter character;
+//   VX_STDLN_CreateTransceiver(character.voice.data(), character.voice.size(),
+//                              character.face.data(), character.face.size(), ...);
+//
+// Output nodes with selection 0: "head", "blend" (weights w0 … equal to the
+// motion channels m0 …), "j0", "j1".
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/archive_builder.h"
+#include "support/face_rig.h"
+#include "support/nnet_writer.h"
+
+namespace pavilion::test {
+
+inline constexpr int kSpeakingMuscles = 4;
+
+inline std::string speakingEngineXml(bool with_audio) {
+  // Nodes: 0 source, 1 splitter (fan-out of the audio), 2 MFCC, 3 CMVN,
+  // 4 motion synthesiser, 5 the emitter.
+  std::string xml = R"(<engine pavilion_version="51">
+  <filters>
+    <filter type="rt_split"/>
+    <filter type="rt_mfcc"/>
+    <filter type="rt_norm" config="voice"/>
+    <filter type="rt_lstm_msynth" config="voice"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,input</connection>
+    <connection>1,output_0,2,audio</connection>
+    <connection>2,mfcc,3,unnormalized_input</connection>
+    <connection>3,normalized_output,4,normalized_mfcc</connection>
+    <connection>4,motion,5,motion</connection>
+)";
+  if (with_audio) xml += "    <connection>1,output_1,5,audio</connection>\n";
+  return xml + "  </connections>\n</engine>";
+}
+
+struct SpeakingCharacter {
+  SpeakingCharacter() {
+    std::mt19937 random(17);
+    const std::vector<std::string> muscles = numberedNames("m", kSpeakingMuscles);
+    const std::string network = NnetWriter()
+                                    .begin()
+                                    .lstm(randomLstm(random, 13, 8, 0.3f))
+                                    .affine(randomMatrix(random, kSpeakingMuscles, 8, 0.5f),
+                                            randomVector(random, kSpeakingMuscles, 0.1f))
+                                    .end()
+                                    .targets(muscles)
+                                    .bytes();
+    const auto voice_bytes = buildArchive(
+        {{"voice.m.engine", speakingEngineXml(false)},
+         {"voice.ma.engine", speakingEngineXml(true)},
+         {"voice.rt_norm", R"(<rt_norm pavilion_version="51" min_window="20" max_window="100"/>)"},
+         {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)},
+         {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth pavilion_version="51"/>)"},
+         {"voice.lstm_msynth.nnet", network}});
+    const auto face_bytes = buildArchive({{"face.ctr", faceRigXml(muscles, 2)}});
+    voice.assign(voice_bytes.begin(), voice_bytes.end());
+    face.assign(face_bytes.begin(), face_bytes.end());
+  }
+
+  std::string voice;
+  std::string face;
+};
+
+}  // namespace pavilion::test
