@@ -1,0 +1,191 @@
+#include "host_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "audio_files.h"
+
+namespace vx_animate {
+
+namespace {
+
+constexpr double kFrameMs = 10.0;
+constexpr double kJitterMs = 100.0;
+// Frames fed ahead of the packets that came out, well inside the input
+// buffer (0.3 s), so that no input is ever dropped.
+constexpr std::size_t kMaxBacklogFrames = 20;
+// How long the tail of the recording may take to come out of the engine.
+constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
+
+// The packets the sender's callback queues, on the engine's thread.
+std::mutex g_mutex;
+std::deque<std::string> g_packets;
+std::size_t g_sent = 0;
+
+void queuePacket(const char* data, size_t length) {
+  std::lock_guard lock(g_mutex);
+  g_packets.emplace_back(data, length);
+  ++g_sent;
+}
+
+std::size_t sentPackets() {
+  std::lock_guard lock(g_mutex);
+  return g_sent;
+}
+
+int sampleRateCode(int rate) {
+  const int rates[] = {8000, 12000, 16000, 24000, 32000, 48000};
+  for (int code = 0; code < 6; ++code) {
+    if (rates[code] == rate) return code;
+  }
+  throw std::runtime_error("the recording's sample rate " + std::to_string(rate) +
+                           " Hz is not one of 8000, 12000, 16000, 24000, 32000, 48000");
+}
+
+}  // namespace
+
+void check(VX_Status status, const char* call) {
+  if (status == VX_OK) return;
+  std::string reason = status == VX_ERR_EXCEPTION ? VX_GetExceptionText() : "see the log";
+  throw std::runtime_error(std::string(call) + " failed (status " + std::to_string(status) + "): " + reason);
+}
+
+HostSession::HostSession(const Options& options, const std::string& archive_a, const std::string& archive_b,
+                         int sample_rate)
+    : options_(options), sample_rate_(sample_rate) {
+  const VX_InputTraits traits{VX_SAMPLE_F32, sampleRateCode(sample_rate), 0};
+  check(VX_STDLN_CreateTransceiver(archive_a.data(), archive_a.size(), archive_b.data(), archive_b.size(), &traits,
+                                   VX_STREAM_MOTION | VX_STREAM_AUDIO, queuePacket, 0, 1, 0.3f,
+                                   static_cast<float>(kJitterMs), &sender_),
+        "creating the sender (VX_STDLN_CreateTransceiver)");
+  const char* configuration = nullptr;
+  size_t length = 0;
+  check(VX_STDLN_GetDecodingConfiguration(sender_, &configuration, &length), "VX_STDLN_GetDecodingConfiguration");
+  if (options_.peer) {
+    check(VX_STDLN_CreateTransceiver(nullptr, 0, nullptr, 0, &traits, 0, nullptr, 0, 1, 0.3f,
+                                     static_cast<float>(kJitterMs), &receiver_),
+          "creating the receiver (VX_STDLN_CreateTransceiver)");
+    user_ = 1;
+  } else {
+    receiver_ = sender_;
+  }
+  check(VX_STDLN_ConnectUser(receiver_, user_, configuration, length), "VX_STDLN_ConnectUser");
+  if (options_.mood) check(VX_SetMood(sender_, options_.mood->c_str()), "VX_SetMood");
+  if (options_.intensity) check(VX_SetIntensity(sender_, *options_.intensity), "VX_SetIntensity");
+}
+
+HostSession::~HostSession() {
+  if (receiver_ != sender_ && receiver_ != nullptr) VX_STDLN_DestroyTransceiver(receiver_);
+  if (sender_ != nullptr) VX_STDLN_DestroyTransceiver(sender_);
+}
+
+void HostSession::describeOutput(Animation& animation) {
+  VX_OutputTraits traits{};
+  check(VX_GetOutputTraits(receiver_, user_, &traits), "VX_GetOutputTraits");
+  animation.sample_rate = traits.sample_rate;
+  for (uint32_t index = 0; index < traits.node_count; ++index) {
+    VX_AnimationNodeInfo info{};
+    check(VX_GetAnimationNodeInfo(receiver_, user_, static_cast<int>(index), &info), "VX_GetAnimationNodeInfo");
+    nodes_.emplace_back(info.name, info.channel_count);
+    for (int channel = 0; channel < info.channel_count; ++channel) {
+      char name[1024];
+      check(VX_GetAnimationChannelName(receiver_, user_, info.name, channel, name, sizeof name),
+            "VX_GetAnimationChannelName");
+      animation.channels.push_back(std::string(info.name) + "." + name);
+    }
+  }
+}
+
+std::size_t HostSession::carryPackets() {
+  std::deque<std::string> packets;
+  {
+    std::lock_guard lock(g_mutex);
+    packets.swap(g_packets);
+  }
+  for (const std::string& packet : packets) {
+    check(VX_STDLN_Receive(receiver_, user_, packet.data(), packet.size()), "VX_STDLN_Receive");
+  }
+  carried_ += packets.size();
+  return packets.size();
+}
+
+void HostSession::advance(Animation& animation, double step_ms) {
+  check(VX_AdvanceOutput(receiver_, static_cast<float>(step_ms)), "VX_AdvanceOutput");
+  played_ms_ += step_ms;
+  std::vector<float> row;
+  row.reserve(animation.channels.size());
+  for (const auto& [node, count] : nodes_) {
+    const float* values = nullptr;
+    check(VX_GetOutputAnimation(receiver_, user_, node.c_str(), &values), "VX_GetOutputAnimation");
+    for (int k = 0; k < count; ++k) row.push_back(values != nullptr ? values[k] : 0.0f);
+  }
+  animation.rows.push_back(std::move(row));
+  animation.times_ms.push_back(played_ms_);
+  VX_OutputTraits traits{};
+  check(VX_GetOutputTraits(receiver_, user_, &traits), "VX_GetOutputTraits");
+  const void* audio = nullptr;
+  int count = 0;
+  check(VX_GetOutputAudio(receiver_, user_, &audio, &count), "VX_GetOutputAudio");
+  appendAsFloat(audio, count, traits.sample_type, animation.audio);
+}
+
+void HostSession::progress(std::size_t fed, std::size_t total) {
+  const double fed_s = static_cast<double>(fed) * kFrameMs / 1000.0;
+  const double total_s = static_cast<double>(total) * kFrameMs / 1000.0;
+  if (total_s < 10.0 || fed_s < next_progress_s_) return;
+  std::fprintf(stderr, "vx-animate: %.0f of %.0f s fed, %.1f s played\n", fed_s, total_s, played_ms_ / 1000.0);
+  next_progress_s_ = fed_s + 5.0;
+}
+
+Animation HostSession::run(const std::vector<float>& samples) {
+  Animation animation;
+  describeOutput(animation);
+  const std::size_t piece = static_cast<std::size_t>(sample_rate_) / 100;
+  const std::size_t total = (samples.size() + piece - 1) / piece;
+  std::vector<float> buffer(piece);
+  const double step_ms = 1000.0 / options_.fps;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const auto wall_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+
+  std::size_t fed = 0;
+  Clock::time_point last_packet = Clock::now();
+  for (;;) {
+    // Feed: in real time one piece per 10 ms of the clock, otherwise as far
+    // ahead of the engine as the input buffer safely holds.
+    while (fed < total && (options_.realtime ? static_cast<double>(fed) * kFrameMs <= wall_ms()
+                                             : fed < sentPackets() + kMaxBacklogFrames)) {
+      const std::size_t at = fed * piece;
+      const std::size_t n = std::min(piece, samples.size() - at);
+      std::fill(buffer.begin(), buffer.end(), 0.0f);
+      std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin());
+      check(VX_Input(sender_, buffer.data(), static_cast<unsigned>(piece), nullptr), "VX_Input");
+      ++fed;
+      progress(fed, total);
+    }
+    if (carryPackets() > 0) last_packet = Clock::now();
+    const bool drained = fed == total && Clock::now() - last_packet > kDrainTimeout;
+    const double arrived_ms = static_cast<double>(carried_) * kFrameMs;
+    // Playback runs the jitter buffer behind what arrived; once everything
+    // arrived it goes on until the last frame has played.
+    const double target_ms = drained ? arrived_ms + kJitterMs : arrived_ms - kFrameMs;
+    const double limit_ms = drained             ? target_ms + step_ms
+                            : options_.realtime ? std::min(wall_ms(), target_ms)
+                                                : target_ms;
+    bool advanced = false;
+    while (played_ms_ + step_ms <= limit_ms + 1e-9) {
+      advance(animation, step_ms);
+      advanced = true;
+    }
+    if (drained && played_ms_ >= target_ms) break;
+    if (!advanced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return animation;
+}
+
+}  // namespace vx_animate

@@ -1,0 +1,63 @@
+#include "options.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+namespace vx_animate {
+
+const char* const kUsage =
+    "usage: vx-animate --character A.zip [--character B.zip] --wav IN.wav --out DIR\n"
+    "                  [--fps 60] [--realtime] [--peer] [--mood NAME] [--intensity X]\n";
+
+namespace {
+
+// A decimal number, read the same in every locale.
+double number(std::string_view option, std::string_view text) {
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+    throw std::runtime_error(std::string(option) + " needs a number, not \"" + std::string(text) + "\"");
+  return value;
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(std::string(option) + " needs a value");
+      return argv[++i];
+    };
+    if (option == "--character") {
+      options.characters.push_back(value());
+    } else if (option == "--wav") {
+      options.wav = value();
+    } else if (option == "--out") {
+      options.out = value();
+    } else if (option == "--fps") {
+      options.fps = number(option, value());
+      if (options.fps < 1.0 || options.fps > 1000.0) throw std::runtime_error("--fps must be between 1 and 1000");
+    } else if (option == "--realtime") {
+      options.realtime = true;
+    } else if (option == "--peer") {
+      options.peer = true;
+    } else if (option == "--mood") {
+      options.mood = value();
+    } else if (option == "--intensity") {
+      options.intensity = static_cast<float>(number(option, value()));
+    } else {
+      throw std::runtime_error("unknown option " + std::string(option));
+    }
+  }
+  if (options.characters.empty()) throw std::runtime_error("--character is required");
+  if (options.characters.size() > 2) throw std::runtime_error("at most two --character archives");
+  if (options.wav.empty()) throw std::runtime_error("--wav is required");
+  if (options.out.empty()) throw std::runtime_error("--out is required");
+  return options;
+}
+
+}  // namespace vx_animate
