@@ -147,6 +147,35 @@ TEST(ObjectTest, ZeroScalesAndGimbalLockGiveNoNaN) {
   EXPECT_TRUE(child->worldMatrix().allFinite());
 }
 
+TEST(ObjectTest, WorldMatricesFollowEachEvaluation) {
+  // "a" takes its position from a constraint on its own child "b", so b's
+  // world matrix is asked for while a is still evaluating.
+  auto rig = buildLinkedRig(R"(<control_rig><muscle_rig name="muscle_rig"/><base_rig name="base_rig">
+      <object name="scene"><object name="a" joint="true">
+        <vector name="position" source="/base_rig/functions/follow/constrained_position"/>
+        <vector name="orientation"><scalar name="z" value="30" free="true"/></vector>
+        <object name="b" joint="true"><vector name="position"><scalar name="x" value="1" free="true"/></vector></object>
+      </object></object>
+      <function_group name="functions"><position_constraint name="follow" constrained_object="/base_rig/scene/a">
+        <source_objects><object path="/base_rig/scene/a/b"/></source_objects>
+        <scalar_array name="weights"><scalar value="1"/></scalar_array>
+      </position_constraint></function_group></base_rig></control_rig>)");
+  Object* a = rig->resolveAs<Object>("/base_rig/scene/a");
+  Object* b = rig->resolveAs<Object>("/base_rig/scene/a/b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  for (int frame = 0; frame < 4; ++frame) {
+    test::scalarAt(*b, "position/x").set(1.0 + frame);
+    test::scalarAt(*a, "orientation/z").set(30.0 * frame);
+    rig->update();
+    // Whatever order the cycle evaluated in, the matrices agree with the
+    // values the frame ended with.
+    const Eigen::Matrix4d worldA = a->worldMatrix();
+    EXPECT_TRUE(worldA.isApprox(a->localMatrix(), 1e-12)) << frame;
+    EXPECT_TRUE(b->worldMatrix().isApprox(worldA * b->localMatrix(), 1e-12)) << frame;
+  }
+}
+
 TEST(ObjectTest, LoadsAndSavesItsAttributes) {
   auto rig = buildLinkedRig(rigText(
       "<object name=\"d\" deformer=\"true\" rotation_order=\"ZYX\"><object name=\"e\" rotation_order=\"bad\"/>"

@@ -92,8 +92,8 @@ void ScalarLinearFunction::compute() {
 ScalarInterpolation::ScalarInterpolation() : Cloneable("scalar_interpolation", kInterpolationPorts) {}
 
 void ScalarInterpolation::compute() {
-  const std::vector<double> keyX = port<ScalarArray>(0).values();
-  const std::vector<double> keyY = port<ScalarArray>(1).values();
+  const std::vector<double>& keyX = port<ScalarArray>(0).values();
+  const std::vector<double>& keyY = port<ScalarArray>(1).values();
   const double x = port<Scalar>(2).value();
   if (keyX.empty() || keyY.empty()) {
     port<Scalar>(3).set(x);
@@ -120,8 +120,8 @@ void ScalarRamp::compute() {
   const double endX = port<Scalar>(1).value();
   const double startY = port<Scalar>(2).value();
   const double endY = port<Scalar>(3).value();
-  const std::vector<double> keyX = port<ScalarArray>(4).values();
-  const std::vector<double> keyY = port<ScalarArray>(5).values();
+  const std::vector<double>& keyX = port<ScalarArray>(4).values();
+  const std::vector<double>& keyY = port<ScalarArray>(5).values();
   const double t = rampPosition(port<Scalar>(6).value(), startX, endX, true);
   double shape = t;
   if (!keyX.empty() && !keyY.empty()) {

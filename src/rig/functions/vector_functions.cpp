@@ -100,8 +100,8 @@ void VectorLinearFunction::compute() {
 VectorInterpolation::VectorInterpolation() : Cloneable("vector_interpolation", kInterpolationPorts) {}
 
 void VectorInterpolation::compute() {
-  const std::vector<double> keyX = port<ScalarArray>(0).values();
-  const std::vector<Array3d> keyY = port<VectorArray>(1).values();
+  const std::vector<double>& keyX = port<ScalarArray>(0).values();
+  const std::vector<Array3d>& keyY = port<VectorArray>(1).values();
   if (keyX.empty() || keyY.empty()) {
     port<Vector>(3).set(Array3d::Zero());
   } else if (const auto y = lookup(keyX, keyY, port<Scalar>(2).value())) {
@@ -136,8 +136,8 @@ VectorRamp::VectorRamp() : Cloneable("vector_ramp", kRampPorts) {}
 void VectorRamp::compute() {
   const double startY = port<Scalar>(2).value();
   const double endY = port<Scalar>(3).value();
-  const std::vector<double> keyX = port<ScalarArray>(4).values();
-  const std::vector<Array3d> keyY = port<VectorArray>(5).values();
+  const std::vector<double>& keyX = port<ScalarArray>(4).values();
+  const std::vector<Array3d>& keyY = port<VectorArray>(5).values();
   const double t = rampPosition(port<Scalar>(6).value(), port<Scalar>(0).value(), port<Scalar>(1).value(), false);
   Array3d shape = Array3d::Zero();
   if (!keyX.empty() && !keyY.empty()) shape = lookup(keyX, keyY, t).value_or(Array3d::Zero());

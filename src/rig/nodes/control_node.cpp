@@ -148,7 +148,7 @@ bool ControlNode::update() {
 
 // ---- output channels
 
-std::vector<ControlNode*> ControlNode::channelNodes() const {
+std::span<ControlNode* const> ControlNode::channelNodes() const {
   if (channelKind_ == ChannelKind::ChannelList || !channels_.empty()) return channels_;
   return {};
 }
@@ -160,11 +160,9 @@ std::vector<std::string> ControlNode::channelNames() const {
 }
 
 const std::vector<float>& ControlNode::channelValues() {
-  values_.clear();
-  for (const ControlNode* node : channelNodes()) {
-    const auto* scalar = dynamic_cast<const Scalar*>(node);
-    values_.push_back(scalar != nullptr ? static_cast<float>(scalar->value()) : 0.0f);
-  }
+  const std::span<ControlNode* const> nodes = channelNodes();
+  values_.resize(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) values_[i] = static_cast<float>(nodes[i]->channelValue());
   return values_;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,11 +99,18 @@ class ControlNode : public TreeNode {
   std::uint32_t advanceGeneration() { return ++top_->counters_.generation; }
 
   // ---- output channels
+  // Channel queries run on every output frame: they allocate nothing (the
+  // value buffer grows once, on the first query).
   std::size_t channelCount() const { return channelNodes().size(); }
-  virtual std::vector<ControlNode*> channelNodes() const;
+  // The nodes behind the channels, valid until the tree or the channel list
+  // changes.
+  virtual std::span<ControlNode* const> channelNodes() const;
   virtual std::vector<std::string> channelNames() const;
   // Refills and returns this node's buffer of channel values.
   virtual const std::vector<float>& channelValues();
+  // What this node gives as one channel of a channel list: a scalar's value;
+  // 0 for other nodes.
+  virtual double channelValue() const { return 0.0; }
 
   // ---- variability analysis and pruning
   // Whether the node's value can change from frame to frame: free scalars

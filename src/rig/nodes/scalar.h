@@ -60,6 +60,7 @@ class Scalar : public ControlNode {
   void setRest(bool keepNeutral) override;
   void restoreRest(bool fromFile) override;
   bool isParentDriven() const override;
+  double channelValue() const override { return value_; }
   // value = rest, whatever the mode.
   void reset() override;
 

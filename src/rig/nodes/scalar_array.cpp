@@ -10,11 +10,10 @@ std::unique_ptr<ControlNode> ScalarArray::cloneSelf() const {
   return std::unique_ptr<ControlNode>(new ScalarArray(*this));
 }
 
-std::vector<double> ScalarArray::values() const {
-  std::vector<double> list;
-  list.reserve(scalars_.size());
-  for (const Scalar* s : scalars_) list.push_back(s->value());
-  return list;
+const std::vector<double>& ScalarArray::values() {
+  values_.resize(scalars_.size());
+  for (std::size_t i = 0; i < scalars_.size(); ++i) values_[i] = scalars_[i]->value();
+  return values_;
 }
 
 void ScalarArray::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
@@ -26,6 +25,8 @@ void ScalarArray::load(const tinyxml2::XMLElement* element, const NodeBuildConte
 
 void ScalarArray::bindChildren() {
   scalars_ = childrenOf<Scalar>(*this);
+  scalarNodes_ = std::vector<ControlNode*>(scalars_.begin(), scalars_.end());
+  values_.reserve(scalars_.size());
   arrays_ = childrenOf<ScalarArray>(*this);
   weights_ = nullptr;
   for (ScalarArray* array : arrays_) {
@@ -41,19 +42,22 @@ void ScalarArray::bindChildren() {
   }
 }
 
-std::vector<ControlNode*> ScalarArray::channelNodes() const {
+std::span<ControlNode* const> ScalarArray::channelNodes() const {
   if (channelKind() != ChannelKind::WeightArray) return ControlNode::channelNodes();
   if (weights_ == nullptr) return {};
-  return {weights_->scalars().begin(), weights_->scalars().end()};
+  return weights_->scalarNodes_.get();
 }
 
 const std::vector<float>& ScalarArray::channelValues() {
   if (channelKind() != ChannelKind::WeightArray) return ControlNode::channelValues();
-  channelBuffer().clear();
-  if (weights_ != nullptr) {
-    for (const Scalar* s : weights_->scalars()) channelBuffer().push_back(static_cast<float>(s->value() - s->rest()));
+  std::vector<float>& values = channelBuffer();
+  const std::size_t count = weights_ != nullptr ? weights_->scalars_.size() : 0;
+  values.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Scalar* s = weights_->scalars_[i];
+    values[i] = static_cast<float>(s->value() - s->rest());
   }
-  return channelBuffer();
+  return values;
 }
 
 }  // namespace pavilion

@@ -10,11 +10,10 @@ std::unique_ptr<ControlNode> VectorArray::cloneSelf() const {
   return std::unique_ptr<ControlNode>(new VectorArray(*this));
 }
 
-std::vector<Eigen::Array3d> VectorArray::values() const {
-  std::vector<Eigen::Array3d> list;
-  list.reserve(vectors_.size());
-  for (const Vector* v : vectors_) list.push_back(v->value());
-  return list;
+const std::vector<Eigen::Array3d>& VectorArray::values() {
+  values_.resize(vectors_.size());
+  for (std::size_t i = 0; i < vectors_.size(); ++i) values_[i] = vectors_[i]->value();
+  return values_;
 }
 
 void VectorArray::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
@@ -26,6 +25,7 @@ void VectorArray::load(const tinyxml2::XMLElement* element, const NodeBuildConte
 
 void VectorArray::bindChildren() {
   vectors_ = childrenOf<Vector>(*this);
+  values_.reserve(vectors_.size());
   arrays_ = childrenOf<VectorArray>(*this);
 }
 

@@ -16,8 +16,9 @@ class VectorArray : public ControlNode {
 
   const std::vector<Vector*>& vectors() const { return vectors_.get(); }
   const std::vector<VectorArray*>& arrays() const { return arrays_.get(); }
-  // The current values of the vectors.
-  std::vector<Eigen::Array3d> values() const;
+  // The current values of the vectors, in a buffer the array keeps (sized
+  // when its children are bound); valid until the next call.
+  const std::vector<Eigen::Array3d>& values();
 
   void load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) override;
   std::unique_ptr<ControlNode> cloneSelf() const override;
@@ -29,6 +30,7 @@ class VectorArray : public ControlNode {
  private:
   NodeRefs<Vector> vectors_;
   NodeRefs<VectorArray> arrays_;
+  std::vector<Eigen::Array3d> values_;
 };
 
 }  // namespace pavilion

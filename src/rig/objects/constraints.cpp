@@ -19,8 +19,8 @@ Eigen::Vector3d valueOf(const Vector& vector) { return vector.value().matrix(); 
 
 // The i-th vector of an array; zero past its end.
 Eigen::Vector3d offsetAt(const VectorArray& offsets, std::size_t i) {
-  const std::vector<Eigen::Array3d> values = offsets.values();
-  return i < values.size() ? Eigen::Vector3d(values[i].matrix()) : Eigen::Vector3d::Zero();
+  const std::vector<Vector*>& vectors = offsets.vectors();
+  return i < vectors.size() ? valueOf(*vectors[i]) : Eigen::Vector3d::Zero();
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ void NurbsCurve::load(const tinyxml2::XMLElement* element, const NodeBuildContex
   if (degree_ < 0 || static_cast<std::size_t>(degree_) > limit) {
     refuse("degree " + std::to_string(degree_) + " out of range (0 to " + std::to_string(limit) +
            ", the number of knots or control points)");
+    return;
   }
+  work_.resize(nurbsWorkSize(controlPoints_.size(), degree_));
 }
 
 void NurbsCurve::writeAttributes(tinyxml2::XMLElement* element) const {
@@ -61,7 +63,7 @@ tinyxml2::XMLElement* NurbsCurve::toXml(tinyxml2::XMLDocument& document) const {
 
 void NurbsCurve::compute() {
   const std::optional<Eigen::Vector3d> point =
-      evaluateNurbs(controlPoints_, knots_, degree_, port<Scalar>(0).value());
+      evaluateNurbs(controlPoints_, knots_, degree_, port<Scalar>(0).value(), work_);
   if (point) port<Vector>(1).set(point->array());
 }
 

@@ -35,6 +35,8 @@ class NurbsCurve final : public Cloneable<NurbsCurve, Function> {
   std::vector<Eigen::Vector4d> controlPoints_;
   std::vector<double> knots_;
   int degree_ = 0;
+  // The points one evaluation combines, sized at load.
+  std::vector<Eigen::Vector4d> work_;
 };
 
 }  // namespace pavilion

@@ -1,5 +1,6 @@
 #include "rig/objects/nurbs_evaluation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -38,8 +39,20 @@ std::optional<Eigen::Vector3d> project(const Eigen::Vector4d& point) {
 
 }  // namespace
 
+std::size_t nurbsWorkSize(std::size_t controlPoints, int degree) {
+  if (degree < 0) return 0;
+  return std::min(controlPoints, static_cast<std::size_t>(degree) + 1);
+}
+
 std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>& controlPoints,
-                                             const std::vector<double>& knots, int curveDegree, double u) {
+                                             const std::vector<double>& knots, int degree, double u) {
+  std::vector<Eigen::Vector4d> work(nurbsWorkSize(controlPoints.size(), degree));
+  return evaluateNurbs(controlPoints, knots, degree, u, work);
+}
+
+std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>& controlPoints,
+                                             const std::vector<double>& knots, int curveDegree, double u,
+                                             std::span<Eigen::Vector4d> work) {
   if (curveDegree < 0 || knots.empty()) return std::nullopt;
   const Index degree = curveDegree;
   const Index knotCount = static_cast<Index>(knots.size());
@@ -59,8 +72,9 @@ std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>&
   if (std::abs(u - knots[k - 1]) < kKnotTolerance) u = knots[k - 1];
   const Index first = k - 1 - degree;
   const Index last = k - 1 - s;
-  if (first < 0 || last >= pointCount) return std::nullopt;
-  std::vector<Eigen::Vector4d> points(controlPoints.begin() + first, controlPoints.begin() + last + 1);
+  if (first < 0 || last >= pointCount || last - first + 1 > static_cast<Index>(work.size())) return std::nullopt;
+  const std::span<Eigen::Vector4d> points = work.first(static_cast<std::size_t>(last - first + 1));
+  std::copy(controlPoints.begin() + first, controlPoints.begin() + last + 1, points.begin());
   for (Index r = 1; r <= degree - s; ++r) {
     // Working backwards keeps the previous level's lower point available.
     for (Index i = last; i >= first + r; --i) {

@@ -2,7 +2,9 @@
 // Evaluation of a (rational) B-spline curve by de Boor's algorithm in
 // homogeneous coordinates.
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <Eigen/Core>
@@ -16,5 +18,12 @@ namespace pavilion {
 // 1e-5 of u count as equal to u.
 std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>& controlPoints,
                                              const std::vector<double>& knots, int degree, double u);
+// The same without allocating: `work` holds the points de Boor's recurrence
+// combines and needs nurbsWorkSize(...) of them.
+std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>& controlPoints,
+                                             const std::vector<double>& knots, int degree, double u,
+                                             std::span<Eigen::Vector4d> work);
+// At most degree + 1 points, and never more than there are control points.
+std::size_t nurbsWorkSize(std::size_t controlPoints, int degree);
 
 }  // namespace pavilion

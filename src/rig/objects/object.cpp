@@ -113,21 +113,49 @@ Eigen::Matrix4d Object::parentWorldMatrix() {
 
 Eigen::Matrix4d Object::worldMatrix() {
   update();
-  return parentWorldMatrix() * localMatrix();
+  const std::uint32_t current = generation();
+  if (worldGeneration_ == current) return world_;
+  Object* parent = parentObject();
+  const Eigen::Matrix4d world =
+      (parent != nullptr ? parent->worldMatrix() : Eigen::Matrix4d::Identity()) * localMatrix();
+  // Asked for while this object or a parent is still evaluating (from a
+  // constraint it depends on), the matrix may yet change: not kept then.
+  if (evaluatedGeneration_ == current && (parent == nullptr || parent->worldGeneration_ == current)) {
+    world_ = world;
+    worldGeneration_ = current;
+  }
+  return world;
 }
 
-std::vector<ControlNode*> Object::channelNodes() const {
-  if (channelKind() != ChannelKind::Transform || !channels().empty()) return ControlNode::channelNodes();
-  std::vector<ControlNode*> nodes;
+void Object::evaluate() {
+  ControlNode::evaluate();
+  evaluatedGeneration_ = generation();
+}
+
+void Object::rootChanged() {
+  ControlNode::rootChanged();
+  worldGeneration_ = evaluatedGeneration_ = generation() - 1;
+}
+
+bool Object::transformComplete() const {
   for (const Vector* vector : {position(), orientation(), scale()}) {
-    if (vector == nullptr || !vector->complete()) return {};
-    nodes.insert(nodes.end(), {vector->x(), vector->y(), vector->z()});
+    if (vector == nullptr || !vector->complete()) return false;
   }
-  return nodes;
+  return true;
+}
+
+std::span<ControlNode* const> Object::channelNodes() const {
+  if (channelKind() != ChannelKind::Transform || !channels().empty()) return ControlNode::channelNodes();
+  if (!transformComplete()) return {};
+  std::size_t i = 0;
+  for (const Vector* vector : {position(), orientation(), scale()}) {
+    for (ControlNode* component : {vector->x(), vector->y(), vector->z()}) transformChannels_[i++] = component;
+  }
+  return transformChannels_;
 }
 
 const std::vector<float>& Object::channelValues() {
-  if (channelKind() != ChannelKind::Transform || !channels().empty() || channelNodes().empty()) {
+  if (channelKind() != ChannelKind::Transform || !channels().empty() || !transformComplete()) {
     return ControlNode::channelValues();
   }
   const Eigen::Array3d translation = position()->value() - position()->rest();
@@ -139,10 +167,12 @@ const std::vector<float>& Object::channelValues() {
     if (std::isnan(s)) s = 0.0;
   }
   std::vector<float>& values = channelBuffer();
-  values.clear();
-  for (double v : translation) values.push_back(static_cast<float>(v));
-  for (double v : rotation) values.push_back(static_cast<float>(v));
-  for (double v : scaling) values.push_back(static_cast<float>(v));
+  values.resize(9);
+  for (int i = 0; i < 3; ++i) {
+    values[i] = static_cast<float>(translation[i]);
+    values[3 + i] = static_cast<float>(rotation[i]);
+    values[6 + i] = static_cast<float>(scaling[i]);
+  }
   return values;
 }
 

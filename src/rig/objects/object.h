@@ -5,6 +5,7 @@
 // host nine channels (tx..tz, rx..rz, sx..sz) measured against the rest pose.
 
 #include <array>
+#include <cstdint>
 #include <set>
 
 #include <Eigen/Geometry>
@@ -48,7 +49,9 @@ class Object : public ControlNode {
   // T(position) * R * S(scale).
   Eigen::Matrix4d localMatrix() const;
   // The parent object's world matrix times the local one; evaluates this
-  // object (and so its parents) first.
+  // object (and so its parents) first. Once the object and its parents have
+  // evaluated in the current generation the matrix is kept for the rest of
+  // it, so every constraint and child reads it without composing again.
   Eigen::Matrix4d worldMatrix();
   // The world matrix of the parent object; identity under a non-object.
   Eigen::Matrix4d parentWorldMatrix();
@@ -58,7 +61,7 @@ class Object : public ControlNode {
   std::unique_ptr<ControlNode> cloneSelf() const override;
   void bindChildren() override;
   void unlinkInput(ControlNode* node) override;
-  std::vector<ControlNode*> channelNodes() const override;
+  std::span<ControlNode* const> channelNodes() const override;
   // Transform outputs: position - rest position; the Euler angles of
   // q_rest^-1 * q_current of the orientation; scale / rest scale (0/0 gives 0).
   const std::vector<float>& channelValues() override;
@@ -69,9 +72,14 @@ class Object : public ControlNode {
   Object(const Object& other);
 
   void writeAttributes(tinyxml2::XMLElement* element) const override;
+  // Marks the object evaluated in this generation (its world matrix may be kept).
+  void evaluate() override;
+  void rootChanged() override;
 
  private:
   Vector* portVector(std::size_t index) const;
+  // Position, orientation and scale, each with its three components.
+  bool transformComplete() const;
 
   NodePorts ports_{kPorts};
   NodeRefs<ScalarArray> scalarArrays_;
@@ -81,6 +89,13 @@ class Object : public ControlNode {
   // through unlinkInput when only its node part is left.
   std::set<ControlNode*> constraints_;
   RotationOrder rotationOrder_ = RotationOrder::XYZ;
+  // The x, y, z of position, orientation and scale, refreshed by channelNodes.
+  mutable std::array<ControlNode*, 9> transformChannels_{};
+  // The world matrix kept for generation worldGeneration_, and the last
+  // generation in which the object finished evaluating.
+  Eigen::Matrix4d world_ = Eigen::Matrix4d::Identity();
+  std::uint32_t worldGeneration_ = UINT32_MAX;
+  std::uint32_t evaluatedGeneration_ = UINT32_MAX;
 };
 
 }  // namespace pavilion

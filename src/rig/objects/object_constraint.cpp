@@ -62,6 +62,7 @@ void ObjectConstraint::link() {
       object->addConstraint(this);
     }
   }
+  parts_.reserve(sources_.size());
 }
 
 void ObjectConstraint::unlinkInput(ControlNode* node) {
@@ -110,9 +111,9 @@ TransformParts ObjectConstraint::sourceTransform(std::size_t, Object& source) {
 void ObjectConstraint::compute() {
   Object* object = constrained();
   if (object == nullptr || sources_.empty()) return;
-  std::vector<TransformParts> parts;
-  for (std::size_t j = 0; j < sources_.size(); ++j) parts.push_back(sourceTransform(j, *sources_[j]));
-  const std::optional<TransformParts> blend = blendTransforms(parts, weights().values());
+  parts_.clear();
+  for (std::size_t j = 0; j < sources_.size(); ++j) parts_.push_back(sourceTransform(j, *sources_[j]));
+  const std::optional<TransformParts> blend = blendTransforms(parts_, weights().values());
   if (blend) apply(*blend, *object);
 }
 

@@ -69,6 +69,8 @@ class ObjectConstraint : public Function {
   std::string constrainedPath_;
   NodeRefs<Object> sources_;
   NodeRef<Object> constrained_;
+  // The sources' transforms of one evaluation, sized when linking.
+  std::vector<TransformParts> parts_;
 };
 
 }  // namespace pavilion

@@ -70,7 +70,10 @@ TransformParts decomposeTransform(const Eigen::Matrix4d& matrix) {
     parts.scale.x() = -parts.scale.x();
     basis.col(0) = -basis.col(0);
   }
-  parts.rotation = Eigen::Quaterniond(nearestRotation(basis)).normalized();
+  // Without shear the basis is already a rotation (to rounding); only a
+  // sheared one needs the decomposition.
+  const bool orthonormal = (basis.transpose() * basis - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff() < 1e-12;
+  parts.rotation = Eigen::Quaterniond(orthonormal ? basis : nearestRotation(basis)).normalized();
   return parts;
 }
 
