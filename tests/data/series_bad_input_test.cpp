@@ -13,6 +13,7 @@
 #include "data/regular_time_series.h"
 #include "data/spectral_time_series.h"
 #include "data/string_sequence.h"
+#include "support/comma_locale.h"
 #include "support/log_capture.h"
 #include "support/series_files.h"
 
@@ -162,6 +163,18 @@ TEST_F(SeriesBadInput, Strings) {
   expect<String>("empty file", "e.txt", "", nullptr, [](const String& s) { EXPECT_EQ(s.text(), ""); });
   expect<String>("binary bytes", "e.txt", std::string("a\0b\xff", 4), nullptr,
                  [](const String& s) { EXPECT_EQ(s.text().size(), 4u); });
+}
+
+TEST_F(SeriesBadInput, NumbersReadAndWriteTheSameUnderADecimalCommaLocale) {
+  test::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << test::CommaLocale::kMissing;
+  const std::string text = "100.5\na,b\n0.25,1e-05\n";
+  auto series = files_.load<Regular>("l.rts", text);
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(series->sampleRate(), 100.5);
+  EXPECT_EQ(series->value(0, 0), 0.25);
+  EXPECT_EQ(files_.save(*series, "again.rts"), text);
+  EXPECT_EQ(test::printed(*series).find(','), std::string::npos);
 }
 
 }  // namespace
