@@ -3,6 +3,7 @@
 // sentence) as samples scaled to [-1, 1).
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,12 @@
 
 namespace pavilion::test {
 
+// Found through the source folder that CTest hands every test
+// (PAVILION_SOURCE_DIR); __FILE__ is only a fallback, since a compiler cache
+// may compile with relative paths.
 inline std::filesystem::path filters_data_folder() {
+  if (const char* source = std::getenv("PAVILION_SOURCE_DIR"); source != nullptr && *source != '\0')
+    return std::filesystem::path(source) / "tests" / "realtime" / "filters" / "data";
   return std::filesystem::path(__FILE__).parent_path() / "data";
 }
 
