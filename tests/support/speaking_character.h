@@ -9,7 +9,8 @@
 //                              character.face.data(), character.face.size(), ...);
 //
 // Output nodes with selection 0: "head", "blend" (weights w0 … equal to the
-// motion channels m0 …), "j0", "j1".
+// motion channels m0 …), "j0", "j1". "*.probe.engine" records the motion
+// (filter 4) for vx-engine.
 
 #include <random>
 #include <string>
@@ -45,6 +46,27 @@ inline std::string speakingEngineXml(bool with_audio) {
   return xml + "  </connections>\n</engine>";
 }
 
+// The same motion recorded by a pass-through filter (filter 4), for
+// vx-engine.
+inline std::string speakingProbeXml() {
+  return R"(<engine pavilion_version="51">
+  <filters>
+    <filter type="rt_split"/>
+    <filter type="rt_mfcc"/>
+    <filter type="rt_norm" config="voice"/>
+    <filter type="rt_lstm_msynth" config="voice"/>
+    <filter type="rt_debugpt"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,input</connection>
+    <connection>1,output_0,2,audio</connection>
+    <connection>2,mfcc,3,unnormalized_input</connection>
+    <connection>3,normalized_output,4,normalized_mfcc</connection>
+    <connection>4,motion,5,input</connection>
+  </connections>
+</engine>)";
+}
+
 struct SpeakingCharacter {
   SpeakingCharacter() {
     std::mt19937 random(17);
@@ -60,6 +82,7 @@ struct SpeakingCharacter {
     const auto voice_bytes = buildArchive(
         {{"voice.m.engine", speakingEngineXml(false)},
          {"voice.ma.engine", speakingEngineXml(true)},
+         {"voice.probe.engine", speakingProbeXml()},
          {"voice.rt_norm", R"(<rt_norm pavilion_version="51" min_window="20" max_window="100"/>)"},
          {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)},
          {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth pavilion_version="51"/>)"},

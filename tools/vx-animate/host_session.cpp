@@ -51,7 +51,11 @@ int sampleRateCode(int rate) {
 
 void check(VX_Status status, const char* call) {
   if (status == VX_OK) return;
-  std::string reason = status == VX_ERR_EXCEPTION ? VX_GetExceptionText() : "see the log";
+  std::string reason = status == VX_ERR_EXCEPTION ? VX_GetExceptionText()
+                       : status == VX_ERR_TRANSCEIVER
+                           ? "the archives hold no engine for motion and audio, or a rig that does not load (the "
+                             "library's log says which)"
+                           : "the library's log says why";
   throw std::runtime_error(std::string(call) + " failed (status " + std::to_string(status) + "): " + reason);
 }
 
@@ -102,16 +106,25 @@ void HostSession::describeOutput(Animation& animation) {
 }
 
 std::size_t HostSession::carryPackets() {
-  std::deque<std::string> packets;
   {
     std::lock_guard lock(g_mutex);
-    packets.swap(g_packets);
+    while (!g_packets.empty()) {
+      pending_.push_back(std::move(g_packets.front()));
+      g_packets.pop_front();
+    }
   }
-  for (const std::string& packet : packets) {
+  // Without --realtime the clock is the playback time: packet n arrives
+  // when frame n has been spoken, as it would over a network.
+  std::size_t carried = 0;
+  while (!pending_.empty() &&
+         (options_.realtime || static_cast<double>(carried_ + 1) * kFrameMs <= played_ms_ + 1e-9)) {
+    const std::string& packet = pending_.front();
     check(VX_STDLN_Receive(receiver_, user_, packet.data(), packet.size()), "VX_STDLN_Receive");
+    pending_.pop_front();
+    ++carried_;
+    ++carried;
   }
-  carried_ += packets.size();
-  return packets.size();
+  return carried;
 }
 
 void HostSession::advance(Animation& animation, double step_ms) {
@@ -154,6 +167,7 @@ Animation HostSession::run(const std::vector<float>& samples) {
   const auto wall_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
 
   std::size_t fed = 0;
+  std::size_t seen = 0;
   Clock::time_point last_packet = Clock::now();
   for (;;) {
     // Feed: in real time one piece per 10 ms of the clock, otherwise as far
@@ -168,18 +182,25 @@ Animation HostSession::run(const std::vector<float>& samples) {
       ++fed;
       progress(fed, total);
     }
-    if (carryPackets() > 0) last_packet = Clock::now();
+    const std::size_t sent = sentPackets();
+    if (sent != seen) {
+      seen = sent;
+      last_packet = Clock::now();
+    }
+    carryPackets();
     const bool drained = fed == total && Clock::now() - last_packet > kDrainTimeout;
-    const double arrived_ms = static_cast<double>(carried_) * kFrameMs;
-    // Playback runs the jitter buffer behind what arrived; once everything
-    // arrived it goes on until the last frame has played.
-    const double target_ms = drained ? arrived_ms + kJitterMs : arrived_ms - kFrameMs;
+    const double sent_ms = static_cast<double>(sent) * kFrameMs;
+    // Playback goes on while every packet due by the next host frame has
+    // been sent; once everything was sent, until the last frame has played
+    // (the jitter buffer after it arrived).
+    const double target_ms = drained ? sent_ms + kJitterMs : sent_ms;
     const double limit_ms = drained             ? target_ms + step_ms
                             : options_.realtime ? std::min(wall_ms(), target_ms)
                                                 : target_ms;
     bool advanced = false;
     while (played_ms_ + step_ms <= limit_ms + 1e-9) {
       advance(animation, step_ms);
+      carryPackets();
       advanced = true;
     }
     if (drained && played_ms_ >= target_ms) break;

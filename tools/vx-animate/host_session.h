@@ -6,6 +6,7 @@
 // as two hosts over a network would be.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class HostSession {
   TransceiverPtr sender_ = nullptr;
   TransceiverPtr receiver_ = nullptr;
   uint64_t user_ = 0;
+  std::deque<std::string> pending_;  // sent, not yet arrived
   std::size_t carried_ = 0;
   double played_ms_ = 0.0;
   std::vector<std::pair<std::string, int>> nodes_;  // name, channel count

@@ -1,0 +1,193 @@
+// vx-animate as a user runs it: the speaking character animated from the
+// speech recording gives, on the blend weights that follow the motion
+// channels, the engine's own motion for the same recording (vx-engine with a
+// pass-through filter) within the motion codec's step, shifted by the
+// jitter buffer; with --peer the same through a second transceiver; and one
+// clear line with a non-zero exit for each failure.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/speaking_character.h"
+#include "support/temp_folder.h"
+#include "support/tool_run.h"
+
+namespace pavilion::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 8-bit quantisation over [-1, 1].
+constexpr double kCodecStep = 2.0 / 255.0;
+
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<double>> rows;
+
+  std::vector<double> column(const std::string& name) const {
+    const auto at = std::find(header.begin(), header.end(), name);
+    if (at == header.end()) throw std::runtime_error("no column " + name);
+    std::vector<double> values;
+    for (const auto& row : rows) values.push_back(row.at(static_cast<std::size_t>(at - header.begin())));
+    return values;
+  }
+};
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+  return out;
+}
+
+Table readTable(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error(file.string() + " was not written");
+  Table table;
+  std::string line;
+  std::getline(in, line);
+  table.header = cells(line);
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    for (const std::string& cell : cells(line)) row.push_back(std::stod(cell));
+    table.rows.push_back(row);
+  }
+  return table;
+}
+
+fs::path speechWav() {
+  const char* source = std::getenv("PAVILION_SOURCE_DIR");
+  if (source == nullptr) throw std::runtime_error("PAVILION_SOURCE_DIR is not set; run the test through ctest");
+  return fs::path(source) / "tests" / "realtime" / "filters" / "data" / "speech_16k.wav";
+}
+
+// The motion at stream time t ms, interpolated between its 10 ms frames.
+double motionAt(const std::vector<double>& frames, double t_ms) {
+  if (t_ms <= 0.0) return frames.front();
+  const double at = t_ms / 10.0;
+  const auto n = static_cast<std::size_t>(at);
+  if (n + 1 >= frames.size()) return frames.back();
+  const double f = at - static_cast<double>(n);
+  return frames[n] * (1.0 - f) + frames[n + 1] * f;
+}
+
+class VxAnimate : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(folder.path() / "voice.zip", std::ios::binary) << character.voice;
+    std::ofstream(folder.path() / "face.zip", std::ios::binary) << character.face;
+  }
+  ToolRun animate(const std::vector<std::string>& extra, const fs::path& out) {
+    std::vector<std::string> arguments{"--character", (folder.path() / "voice.zip").string(), "--character",
+                                       (folder.path() / "face.zip").string(), "--wav", speechWav().string(),
+                                       "--out", out.string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return runTool(builtTool("vx-animate"), arguments, folder.path());
+  }
+  // The engine's own motion, channel by channel.
+  Table engineMotion() {
+    const fs::path out = folder.path() / "engine";
+    const ToolRun run = runTool(builtTool("vx-engine"),
+                                {"--resources", (folder.path() / "voice.zip").string(), "--engine", "probe", "--wav",
+                                 speechWav().string(), "--out", out.string()},
+                                folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return readTable(out / "filter_4.csv");
+  }
+
+  // The errors of the blend weights against the engine's motion (which
+  // the muscles clamp to [0, 1]) when the animation plays it `shift` ms late,
+  // sorted.
+  static std::vector<double> errors(const Table& animation, const Table& motion, double shift) {
+    const std::vector<double> times = animation.column("time_ms");
+    std::vector<double> out;
+    for (int k = 0; k < kSpeakingMuscles; ++k) {
+      const std::vector<double> played = animation.column("blend.w" + std::to_string(k));
+      const std::vector<double> frames = motion.column("m" + std::to_string(k));
+      for (std::size_t row = 0; row < times.size(); ++row) {
+        const double t = times[row] - shift;
+        // Where the motion plays, not the rest before and after it.
+        if (t < 20.0 || t > 10.0 * static_cast<double>(frames.size() - 2)) continue;
+        out.push_back(std::fabs(played[row] - std::clamp(motionAt(frames, t), 0.0, 1.0)));
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The shift (ms, in thirds) whose 95th percentile error is smallest.
+  static double bestShift(const Table& animation, const Table& motion) {
+    double best = 0.0;
+    double smallest = 1e9;
+    for (int thirds = 0; thirds <= 1200; ++thirds) {
+      const std::vector<double> e = errors(animation, motion, thirds / 3.0);
+      const double p95 = e.empty() ? 1e9 : e[e.size() * 95 / 100];
+      if (p95 < smallest) {
+        smallest = p95;
+        best = thirds / 3.0;
+      }
+    }
+    return best;
+  }
+
+  TempFolder folder;
+  const SpeakingCharacter character;
+};
+
+TEST_F(VxAnimate, PlaysTheEnginesMotionShiftedByTheJitterBuffer) {
+  const Table motion = engineMotion();
+  ASSERT_GT(motion.rows.size(), 100u);
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--peer"}}) {
+    const fs::path out = folder.path() / (mode.empty() ? "self" : "peer");
+    const ToolRun run = animate(mode, out);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Table animation = readTable(out / "animation.csv");
+    EXPECT_EQ(animation.header.front(), "time_ms");
+    // Every frame of the recording has played, at 60 frames per second.
+    ASSERT_GE(animation.rows.size(), motion.rows.size() * 6 / 10);
+    EXPECT_NEAR(animation.rows[1][0] - animation.rows[0][0], 1000.0 / 60.0, 1e-6);
+    const double shift = bestShift(animation, motion);
+    // Played a jitter buffer (100 ms) and at most a few host frames late.
+    EXPECT_GE(shift, 100.0);
+    EXPECT_LE(shift, 100.0 + 3 * 1000.0 / 60.0);
+    const std::vector<double> e = errors(animation, motion, shift);
+    ASSERT_GT(e.size(), 400u);
+    EXPECT_LE(e[e.size() / 2], kCodecStep / 2) << "shift " << shift;
+    EXPECT_LE(e[e.size() * 95 / 100], kCodecStep) << "shift " << shift;
+    EXPECT_LE(e.back(), 8 * kCodecStep) << "shift " << shift;
+    EXPECT_TRUE(fs::file_size(out / "audio.wav") > 44 + 4 * 16000) << "the audio did not play";
+  }
+}
+
+TEST_F(VxAnimate, EachFailureIsOneClearLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const std::string voice = (folder.path() / "voice.zip").string();
+  const std::string face = (folder.path() / "face.zip").string();
+  const std::string out = (folder.path() / "out").string();
+  const std::vector<Case> cases = {
+      {{"--wav", speechWav().string(), "--out", out}, "--character is required"},
+      {{"--character", voice, "--wav", speechWav().string(), "--out", out, "--fps", "sixty"}, "--fps needs a number"},
+      {{"--character", voice, "--wav", (folder.path() / "missing.wav").string(), "--out", out}, "cannot read"},
+      {{"--character", face, "--character", face, "--wav", speechWav().string(), "--out", out},
+       "VX_STDLN_CreateTransceiver"},
+      {{"--character", voice, "--character", face, "--wav", voice, "--out", out}, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = runTool(builtTool("vx-animate"), c.arguments, folder.path());
+    EXPECT_NE(run.exit_code, 0) << c.says;
+    EXPECT_NE(run.err.find("vx-animate: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace pavilion::test
