@@ -19,9 +19,14 @@
 #include <vector>
 
 #include "Serializer.pb.h"
+#include "realtime/codecs/codec_info.h"
+#include "realtime/codecs/create_codec.h"
+#include "realtime/filters/speech_sample.h"
 #include "realtime/transport/decoding_configuration.h"
 #include "support/archive_builder.h"
+#include "support/decoded_configuration.h"
 #include "support/face_rig.h"
+#include "support/speaking_character.h"
 #include "support/stream_sender.h"
 #include "support/temp_folder.h"
 #include "support/tool_run.h"
@@ -216,6 +221,63 @@ TEST(VxPlay, WithoutImpairmentPlaysTheSendersMotionAtThePlaybackTimes) {
   // All three seconds were played, ending on the last frame.
   EXPECT_GT(compared, 170u);
   EXPECT_NEAR(animation.rows.back()[0], 3000.0, kStepMs);
+  expectWholeAudio(out, animation);
+}
+
+// The whole road: speech through vx-engine's emitter (the speaking
+// character's "ma" engine), its packets played by vx-play.
+TEST(VxPlay, PlaysWhatVxEngineSent) {
+  TempFolder folder;
+  const SpeakingCharacter character;
+  writeFile(folder.path() / "voice.zip", character.voice);
+  writeFile(folder.path() / "face.zip", character.face);
+  const fs::path packets = folder.path() / "speech.packets";
+  const ToolRun sent = runTool(builtTool("vx-engine"),
+                               {"--resources", (folder.path() / "voice.zip").string(), "--resources",
+                                (folder.path() / "face.zip").string(), "--engine", "ma", "--wav",
+                                (filters_data_folder() / "speech_16k.wav").string(), "--out",
+                                (folder.path() / "engine").string(), "--packets", packets.string()},
+                               folder.path());
+  ASSERT_EQ(sent.exit_code, 0) << sent.err;
+
+  // The motion the receiver decodes, frame by frame.
+  const DecodedConfiguration configuration = decodeConfiguration(readFile(packets.string() + ".config"));
+  auto codec = realtime::createCodec(realtime::codecConfigFromInfo(configuration.player.motion_codec_descriptor()));
+  ASSERT_NE(codec, nullptr);
+  Recording recording{packets, {}};
+  const std::string file = readFile(packets);
+  for (std::size_t at = 0; at + 4 <= file.size();) {
+    std::uint32_t length = 0;
+    for (int k = 0; k < 4; ++k) length |= std::uint32_t(static_cast<unsigned char>(file[at + k])) << (8 * k);
+    Serializer::Packet packet;
+    ASSERT_TRUE(packet.ParseFromArray(file.data() + at + 4, static_cast<int>(length)));
+    ASSERT_EQ(packet.frame_index(), recording.motion.size());
+    std::vector<float> frame;
+    ASSERT_TRUE(codec->decode(packet.motion_data(0), frame));
+    recording.motion.push_back(frame);
+    at += 4 + length;
+  }
+  ASSERT_GT(recording.motion.size(), 100u);
+
+  const fs::path out = folder.path() / "out";
+  const ToolRun run = runPlay({"--packets", packets.string(), "--out", out.string(), "--selection", "1"}, folder.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Csv animation = readCsv(out / "animation.csv");
+  std::size_t compared = 0;
+  for (int m = 0; m < kSpeakingMuscles; ++m) {
+    const std::string name = "m" + std::to_string(m) + ".m" + std::to_string(m);
+    const auto column = std::find(animation.header.begin(), animation.header.end(), name);
+    ASSERT_NE(column, animation.header.end()) << name;
+    const auto c = static_cast<std::size_t>(column - animation.header.begin());
+    for (const std::vector<double>& row : animation.rows) {
+      if (row[0] == 0.0) continue;
+      // A muscle keeps its value within 0 to 1.
+      const double expected = std::clamp(senderMotion(recording, static_cast<std::size_t>(m), row[0]), 0.0, 1.0);
+      ASSERT_NEAR(row[c], expected, 1e-5) << name << " at " << row[0] << " ms";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 4u * recording.motion.size() / 2);
   expectWholeAudio(out, animation);
 }
 
