@@ -1,0 +1,69 @@
+// After warm-up the host's render side of a frame allocates nothing:
+// VX_AdvanceOutput and the reads of every node and of the audio, while the
+// packet callback hands the engine's packets to the player.
+
+#include "support/malloc_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "api/host_fixture.h"
+
+namespace pavilion::test {
+namespace {
+
+constexpr unsigned kFrame = 160;
+
+std::atomic<TransceiverPtr> g_self{nullptr};
+std::atomic<std::size_t> g_packets{0};
+void playBack(const char* data, size_t length) {
+  VX_STDLN_Receive(g_self.load(), 0, data, length);
+  g_packets.fetch_add(1);
+}
+
+using HostAllocation = HostTest;
+
+TEST_F(HostAllocation, AdvancingAndReadingAllocateNothing) {
+  if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted here";
+  TransceiverPtr handle = create(VX_STREAM_MOTION | VX_STREAM_AUDIO, playBack);
+  ASSERT_NE(handle, nullptr);
+  g_self = handle;
+  const char* configuration = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(handle, &configuration, &length), VX_OK);
+  ASSERT_EQ(VX_STDLN_ConnectUser(handle, 0, configuration, length), VX_OK);
+  const char* nodes[] = {"head", "blend", "j0", "j1"};
+  const std::vector<float>& samples = speech();
+  std::size_t n = 0;
+  long outputAllocations = 0;
+  bool measuring = false;
+  const auto frame = [&] {
+    const std::size_t before = g_packets.load();
+    ASSERT_EQ(VX_Input(handle, samples.data() + (n++ % 200) * kFrame, kFrame, nullptr), VX_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (g_packets.load() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const long before_output = malloc_counter::allocations.load();
+    ASSERT_EQ(VX_AdvanceOutput(handle, 10.0f), VX_OK);
+    for (const char* node : nodes) {
+      const float* values = nullptr;
+      ASSERT_EQ(VX_GetOutputAnimation(handle, 0, node, &values), VX_OK);
+    }
+    const void* audio = nullptr;
+    int count = 0;
+    ASSERT_EQ(VX_GetOutputAudio(handle, 0, &audio, &count), VX_OK);
+    if (measuring) outputAllocations += malloc_counter::allocations.load() - before_output;
+  };
+  // Warm-up: the features hold frames back, playback starts after the
+  // jitter buffer.
+  for (int k = 0; k < 60; ++k) frame();
+  measuring = true;
+  countMallocs([&] {
+    for (int k = 0; k < 50; ++k) frame();
+  });
+  EXPECT_EQ(outputAllocations, 0) << "advancing and reading";
+}
+
+}  // namespace
+}  // namespace pavilion::test
