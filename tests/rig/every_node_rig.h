@@ -7,8 +7,9 @@
 //
 //   const std::string xml = everyNodeRigXml(60, 30);
 //
-// Muscles are "m0", "m1", ...; they turn joint j<i mod joints> and push
-// weight "w<i>" of the array /base_rig/scene/head/blend.
+// Muscles are "m0", "m1", ... (give at least 3: m0 to m2 also drive the
+// curve and the functions); they turn joint j<i mod joints> and push weight
+// "w<i>" of the array /base_rig/scene/head/blend.
 
 #include <string>
 
