@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,8 +77,6 @@ class HostTest : public testing::Test {
   // The speech recording as 32-bit float samples at 16 kHz.
   static const std::vector<float>& speech() {
     static const std::vector<float> samples = [] {
-      // The recording's path is relative to the build folder.
-      if (const char* binary = std::getenv("PAVILION_BINARY_DIR")) std::filesystem::current_path(binary);
       const std::vector<double> loaded = load_speech_16k();
       return std::vector<float>(loaded.begin(), loaded.end());
     }();
