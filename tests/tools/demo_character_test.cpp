@@ -21,6 +21,8 @@
 #include "support/archive_builder.h"
 #include "support/temp_folder.h"
 
+#include "support/csv_table.h"
+
 namespace pavilion::test {
 namespace {
 
@@ -82,41 +84,6 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
   return all;
-}
-
-struct Recording {
-  std::vector<std::string> names;
-  std::vector<std::vector<double>> rows;
-
-  std::vector<double> column(const std::string& name) const {
-    const auto at = std::find(names.begin(), names.end(), name);
-    if (at == names.end()) throw std::runtime_error("no channel " + name);
-    std::vector<double> values;
-    for (const auto& row : rows) values.push_back(row.at(static_cast<std::size_t>(at - names.begin())));
-    return values;
-  }
-};
-
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
-  return out;
-}
-
-Recording readRecording(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error(file.string() + " was not written");
-  Recording recording;
-  std::string line;
-  std::getline(in, line);
-  recording.names = cells(line);
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    for (const std::string& cell : cells(line)) row.push_back(std::stod(cell));
-    recording.rows.push_back(row);
-  }
-  return recording;
 }
 
 double correlation(const std::vector<double>& a, const std::vector<double>& b) {
@@ -218,9 +185,9 @@ TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
                           folder.path());
   ASSERT_EQ(run.exit_code, 0) << joined(run.lines);
 
-  const Recording mfcc = readRecording(out / "filter_1.csv");
-  const Recording motion = readRecording(out / "filter_4.csv");
-  EXPECT_EQ(motion.names, kMotionChannels);
+  const CsvTable mfcc = readCsvTable(out / "filter_1.csv");
+  const CsvTable motion = readCsvTable(out / "filter_4.csv");
+  EXPECT_EQ(motion.header, kMotionChannels);
   // The network's splice holds back two frames: motion frame t belongs to MFCC frame t.
   ASSERT_EQ(motion.rows.size() + 2, mfcc.rows.size());
   ASSERT_GT(motion.rows.size(), 200u);

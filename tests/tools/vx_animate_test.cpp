@@ -19,6 +19,8 @@
 #include "support/temp_folder.h"
 #include "support/tool_run.h"
 
+#include "support/csv_table.h"
+
 namespace pavilion::test {
 namespace {
 
@@ -27,40 +29,6 @@ namespace fs = std::filesystem;
 // 8-bit quantisation over [-1, 1].
 constexpr double kCodecStep = 2.0 / 255.0;
 
-struct Table {
-  std::vector<std::string> header;
-  std::vector<std::vector<double>> rows;
-
-  std::vector<double> column(const std::string& name) const {
-    const auto at = std::find(header.begin(), header.end(), name);
-    if (at == header.end()) throw std::runtime_error("no column " + name);
-    std::vector<double> values;
-    for (const auto& row : rows) values.push_back(row.at(static_cast<std::size_t>(at - header.begin())));
-    return values;
-  }
-};
-
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
-  return out;
-}
-
-Table readTable(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error(file.string() + " was not written");
-  Table table;
-  std::string line;
-  std::getline(in, line);
-  table.header = cells(line);
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    for (const std::string& cell : cells(line)) row.push_back(std::stod(cell));
-    table.rows.push_back(row);
-  }
-  return table;
-}
 
 fs::path speechWav() {
   const char* source = std::getenv("PAVILION_SOURCE_DIR");
@@ -92,20 +60,20 @@ class VxAnimate : public testing::Test {
     return runTool(builtTool("vx-animate"), arguments, folder.path());
   }
   // The engine's own motion, channel by channel.
-  Table engineMotion() {
+  CsvTable engineMotion() {
     const fs::path out = folder.path() / "engine";
     const ToolRun run = runTool(builtTool("vx-engine"),
                                 {"--resources", (folder.path() / "voice.zip").string(), "--engine", "probe", "--wav",
                                  speechWav().string(), "--out", out.string()},
                                 folder.path());
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    return readTable(out / "filter_4.csv");
+    return readCsvTable(out / "filter_4.csv");
   }
 
   // The errors of the blend weights against the engine's motion (which
   // the muscles clamp to [0, 1]) when the animation plays it `shift` ms late,
   // sorted.
-  static std::vector<double> errors(const Table& animation, const Table& motion, double shift) {
+  static std::vector<double> errors(const CsvTable& animation, const CsvTable& motion, double shift) {
     const std::vector<double> times = animation.column("time_ms");
     std::vector<double> out;
     for (int k = 0; k < kSpeakingMuscles; ++k) {
@@ -122,7 +90,7 @@ class VxAnimate : public testing::Test {
     return out;
   }
   // The shift (ms, in thirds) whose 95th percentile error is smallest.
-  static double bestShift(const Table& animation, const Table& motion) {
+  static double bestShift(const CsvTable& animation, const CsvTable& motion) {
     double best = 0.0;
     double smallest = 1e9;
     for (int thirds = 0; thirds <= 1200; ++thirds) {
@@ -141,13 +109,13 @@ class VxAnimate : public testing::Test {
 };
 
 TEST_F(VxAnimate, PlaysTheEnginesMotionShiftedByTheJitterBuffer) {
-  const Table motion = engineMotion();
+  const CsvTable motion = engineMotion();
   ASSERT_GT(motion.rows.size(), 100u);
   for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--peer"}}) {
     const fs::path out = folder.path() / (mode.empty() ? "self" : "peer");
     const ToolRun run = animate(mode, out);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const Table animation = readTable(out / "animation.csv");
+    const CsvTable animation = readCsvTable(out / "animation.csv");
     EXPECT_EQ(animation.header.front(), "time_ms");
     // Every frame of the recording has played, at 60 frames per second.
     ASSERT_GE(animation.rows.size(), motion.rows.size() * 6 / 10);
