@@ -2,12 +2,16 @@
 
 #include <memory>
 
+#include "data/audio.h"
 #include "data/categorical_time_series.h"
+#include "data/event.h"
 #include "data/irregular_time_series.h"
+#include "data/pipeline.h"
 #include "data/regular_time_series.h"
 #include "data/spectral_time_series.h"
 #include "data/string_sequence.h"
 #include "nnet/lstm_motion_synthesizer.h"
+#include "nnet/lstm_speech_detector.h"
 #include "realtime/engine.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/mfcc_extractor.h"
@@ -34,10 +38,13 @@ void registerTimeSeries() {
   registerComponent<IrregularTimeSeries>("its");
   registerComponent<CategoricalTimeSeries>("seg");
   registerComponent<String>("txt");
+  registerComponent<Audio>("wav");
 }
 
 void registerComponents() {
   registerControlRigType();
+  registerComponent<Event>("event");
+  registerComponent<Pipeline>("pipe");
   ResourceManager::registerType("engine", [] {
     return std::unique_ptr<Component>(std::make_unique<realtime::Engine>());
   });
@@ -52,6 +59,7 @@ void registerFilters() {
   using realtime::ResourceManager;
   ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
   ResourceManager::registerFilter<realtime::LSTMMotionSynthesizer>("rt_lstm_msynth");
+  ResourceManager::registerFilter<realtime::LSTMSpeechDetector>("rt_lstm_vad");
   ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
   ResourceManager::registerFilter<realtime::Muxer>("rt_mux");
   ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");

@@ -6,12 +6,19 @@
 
 namespace pavilion {
 
+class Event;
+
 class Processor : public Component {
  public:
   Processor() = default;
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
   ~Processor() override = default;
+
+  // Processes a recorded take and adds what it produces to it; false (with
+  // the reason logged) when the take cannot be processed. The base class
+  // processes nothing and says so.
+  virtual bool process_event(Event& event);
 };
 
 }  // namespace pavilion

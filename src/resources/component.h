@@ -65,6 +65,8 @@ class Component {
 
  protected:
   void setValid(bool valid) { valid_ = valid; }
+  // Forgets every revision: what was just loaded counts as unmodified.
+  void clearRevisions() { revisions_.clear(); }
 
   // For XML classes' constructors: when the path exists, loads it into the
   // document and returns true when it is ready to read; a failed load marks

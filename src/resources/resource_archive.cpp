@@ -21,6 +21,9 @@ std::atomic<bool> scrambledXmlRequired{false};
 // An archive without entries: only the end-of-central-directory record.
 const std::string kEmptyArchive = std::string("PK\x05\x06", 4) + std::string(18, '\0');
 
+// 1980-01-01 in MS-DOS date form (day 1, month 1, year 0 from 1980).
+constexpr zip_uint16_t kFixedDosDate = (1u << 5) | 1u;
+
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
@@ -237,11 +240,13 @@ FileStatus ResourceArchive::addEntry(const std::string& name, const std::string&
     std::free(copy);
     return kStatusWriteFailed;
   }
-  if (zip_file_add(writer_->zip, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+  const zip_int64_t index = zip_file_add(writer_->zip, name.c_str(), source, ZIP_FL_OVERWRITE);
+  if (index < 0) {
     PAV_LOG(Error) << "ResourceArchive: cannot add " << name << ": " << zip_strerror(writer_->zip);
     zip_source_free(source);
     return kStatusWriteFailed;
   }
+  if (fixedEntryTime_) zip_file_set_dostime(writer_->zip, static_cast<zip_uint64_t>(index), 0, kFixedDosDate, 0);
   written_.insert(name);
   return kStatusOk;
 }

@@ -84,6 +84,10 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
 
   bool scrambleOnSave() const { return scrambleOnSave_; }
   void setScrambleOnSave(bool scramble) { scrambleOnSave_ = scramble; }
+  // Entries added from now on carry the fixed time 1980-01-01 00:00 instead
+  // of the current time, so that the same content always gives the same
+  // bytes.
+  void setFixedEntryTime(bool fixed) { fixedEntryTime_ = fixed; }
 
  private:
   struct ZipHandle;
@@ -101,6 +105,7 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   std::map<std::string, std::shared_ptr<std::ostringstream>> outputs_;
   std::vector<std::uint8_t> ownedBytes_;
   bool scrambleOnSave_ = true;
+  bool fixedEntryTime_ = false;
 };
 
 }  // namespace pavilion
