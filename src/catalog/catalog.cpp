@@ -14,12 +14,16 @@
 #include "nnet/lstm_speech_detector.h"
 #include "realtime/engine.h"
 #include "realtime/filters/debug_pass_thru.h"
+#include "realtime/filters/energy_detector.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/muxer.h"
 #include "realtime/filters/normalizer.h"
+#include "realtime/filters/pitch_detector.h"
+#include "realtime/filters/smoother.h"
 #include "realtime/filters/splitter.h"
 #include "realtime/resource_manager.h"
 #include "realtime/transport/emitter.h"
+#include "realtime/transport/recording_player.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 
@@ -58,17 +62,22 @@ void registerComponents() {
 void registerFilters() {
   using realtime::ResourceManager;
   ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
+  ResourceManager::registerFilter<realtime::EnergyDetector>("rt_energy");
   ResourceManager::registerFilter<realtime::LSTMMotionSynthesizer>("rt_lstm_msynth");
   ResourceManager::registerFilter<realtime::LSTMSpeechDetector>("rt_lstm_vad");
   ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
   ResourceManager::registerFilter<realtime::Muxer>("rt_mux");
   ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
+  ResourceManager::registerFilter<realtime::PitchDetector>("rt_pitch");
+  ResourceManager::registerFilter<realtime::Smoother>("rt_smooth");
   ResourceManager::registerFilter<realtime::Splitter>("rt_split");
 }
 
 }  // namespace
 
 void registerBuiltinTypes() {
+  // An engine processing a recorded event decodes its packets with a player.
+  realtime::set_packet_recorder_factory(realtime::make_recording_player);
   registerComponents();
   registerTimeSeries();
   registerFilters();

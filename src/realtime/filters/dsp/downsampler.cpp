@@ -1,0 +1,58 @@
+#include "realtime/filters/dsp/downsampler.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr double kCutoffHz = 1000.0;
+constexpr int kZeroCrossings = 1;
+
+}  // namespace
+
+Downsampler::Downsampler(int input_rate, int output_rate, int capacity)
+    : input_rate_(input_rate),
+      output_rate_(output_rate),
+      resampler_(std::make_unique<Resampler>(input_rate, output_rate, kCutoffHz, kZeroCrossings)),
+      piece_(kPiece, 0.0),
+      history_(static_cast<std::size_t>(std::max(capacity, 1)), 0.0) {}
+
+void Downsampler::push(std::span<const double> input) {
+  if (input.size() > static_cast<std::size_t>(kPiece))
+    throw std::invalid_argument("Downsampler: more than 256 samples in one piece");
+  if (input.empty()) return;
+  for (std::size_t i = 0; i < input.size(); ++i) piece_[i] = std::isfinite(input[i]) ? input[i] : 0.0;
+  const std::int64_t produced = resampler_->process(std::span<const double>(piece_.data(), input.size()));
+  if (produced <= total_) return;
+  const std::span<const double> fresh = resampler_->output_at(total_);
+  const auto capacity = static_cast<std::int64_t>(history_.size());
+  for (std::int64_t index = total_; index < produced; ++index) {
+    const double y = fresh[static_cast<std::size_t>(index - total_)];
+    history_[static_cast<std::size_t>(index % capacity)] = y;
+    sum_ += y;
+    sum_of_squares_ += y * y;
+  }
+  total_ = produced;
+}
+
+double Downsampler::at(std::int64_t index) const {
+  const auto capacity = static_cast<std::int64_t>(history_.size());
+  if (index < 0 || index >= total_ || index < total_ - capacity) return 0.0;
+  return history_[static_cast<std::size_t>(index % capacity)];
+}
+
+void Downsampler::copy(std::int64_t start, int count, double* out) const {
+  for (int i = 0; i < count; ++i) out[i] = at(start + i);
+}
+
+void Downsampler::reset() {
+  resampler_ = std::make_unique<Resampler>(input_rate_, output_rate_, kCutoffHz, kZeroCrossings);
+  std::fill(history_.begin(), history_.end(), 0.0);
+  total_ = 0;
+  sum_ = 0.0;
+  sum_of_squares_ = 0.0;
+}
+
+}  // namespace pavilion::realtime

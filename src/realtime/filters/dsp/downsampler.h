@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "realtime/resampler.h"
+
+namespace pavilion::realtime {
+
+// Lowers the rate of an audio stream for analysis: the engine's polyphase
+// resampler (cutoff 1000 Hz, one zero crossing) behind a fixed history of
+// the newest `capacity` output samples, read back by absolute index, with
+// the sum and the sum of squares of every output so far. Samples that are
+// not finite enter as 0, so that one bad sample cannot spoil the sums for
+// good. Nothing is allocated per call once the resampler's own bounded
+// histories have grown (within its first thousand or so samples).
+class Downsampler {
+ public:
+  // The most input samples handed to the resampler at once; each piece
+  // gives at most this many outputs.
+  static constexpr int kPiece = 256;
+
+  Downsampler(int input_rate, int output_rate, int capacity);
+
+  // Appends at most kPiece input samples (more throws std::invalid_argument).
+  void push(std::span<const double> input);
+  // Output samples produced so far.
+  std::int64_t total() const { return total_; }
+  // Output `index`; 0 for an index no longer or not yet held.
+  double at(std::int64_t index) const;
+  // Outputs start … start + count - 1 into `out`, as `at` reads them.
+  void copy(std::int64_t start, int count, double* out) const;
+  double sum() const { return sum_; }
+  double sum_of_squares() const { return sum_of_squares_; }
+  int capacity() const { return static_cast<int>(history_.size()); }
+  void reset();
+
+ private:
+  int input_rate_;
+  int output_rate_;
+  std::unique_ptr<Resampler> resampler_;
+  std::vector<double> piece_;
+  std::vector<double> history_;
+  std::int64_t total_ = 0;
+  double sum_ = 0.0;
+  double sum_of_squares_ = 0.0;
+};
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+namespace pavilion::realtime {
+
+// The lags a pitch search considers, spaced logarithmically: from 1 / max_f0
+// up to 1 / min_f0 seconds, each (1 + delta) times the one before. Stored as
+// offsets from the first integer lag searched (first_lag / F seconds), which
+// is where the correlation's samples start.
+class LagGrid {
+ public:
+  LagGrid(double min_f0, double max_f0, double delta, double first_lag_seconds);
+
+  int size() const { return static_cast<int>(offsets_.size()); }
+  // Seconds after the first searched lag.
+  const std::vector<double>& offsets() const { return offsets_; }
+  // The pitch of grid point k in Hz.
+  double pitch(int k) const { return 1.0 / (first_lag_seconds_ + offsets_[static_cast<std::size_t>(k)]); }
+
+ private:
+  double first_lag_seconds_;
+  std::vector<double> offsets_;
+};
+
+}  // namespace pavilion::realtime

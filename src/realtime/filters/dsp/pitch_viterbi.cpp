@@ -1,0 +1,61 @@
+#include "realtime/filters/dsp/pitch_viterbi.h"
+
+#include <algorithm>
+
+namespace pavilion::realtime {
+
+PitchViterbi::PitchViterbi(int states, double jump_factor, int latency)
+    : states_(states),
+      jump_factor_(jump_factor),
+      latency_(latency),
+      previous_(static_cast<std::size_t>(states), 0.0),
+      current_(static_cast<std::size_t>(states), 0.0),
+      back_(static_cast<std::size_t>(states), 0),
+      history_(latency + 1, states) {}
+
+void PitchViterbi::fill(int j_lo, int j_hi, int i_lo, int i_hi, const double* local) {
+  while (j_lo <= j_hi) {
+    const int j = j_lo + (j_hi - j_lo) / 2;
+    int best = i_lo;
+    double best_cost = previous_[static_cast<std::size_t>(i_lo)] + jump_factor_ * double(j - i_lo) * double(j - i_lo);
+    for (int i = i_lo + 1; i <= i_hi; ++i) {
+      const double cost = previous_[static_cast<std::size_t>(i)] + jump_factor_ * double(j - i) * double(j - i);
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = i;
+      }
+    }
+    back_[static_cast<std::size_t>(j)] = best;
+    current_[static_cast<std::size_t>(j)] = best_cost + local[j];
+    // The lower half recursively, the upper half by iteration.
+    fill(j_lo, j - 1, i_lo, best, local);
+    j_lo = j + 1;
+    i_lo = best;
+  }
+}
+
+bool PitchViterbi::add(const double* local) {
+  if (states_ <= 0) return false;
+  fill(0, states_ - 1, 0, states_ - 1, local);
+  const double lowest = *std::min_element(current_.begin(), current_.end());
+  for (double& cost : current_) cost -= lowest;
+  history_.insert(back_.data(), 1, states_);
+  previous_.swap(current_);
+  ++frames_;
+  if (frames_ < latency_ + 1) return false;
+  // The best state of the newest frame, traced back `latency` frames.
+  int state = static_cast<int>(std::min_element(previous_.begin(), previous_.end()) - previous_.begin());
+  for (int offset = 0; offset < latency_; ++offset) state = history_.at(offset)[state];
+  decision_ = state;
+  return true;
+}
+
+void PitchViterbi::reset() {
+  std::fill(previous_.begin(), previous_.end(), 0.0);
+  std::fill(current_.begin(), current_.end(), 0.0);
+  history_.reset();
+  frames_ = 0;
+  decision_ = 0;
+}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,86 @@
+#include "realtime/filters/smoother.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "logging/log.h"
+#include "realtime/filters/dsp/causal_polynomial_fit.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr std::size_t kRough = 0;
+constexpr std::size_t kSmoothed = 0;
+
+}  // namespace
+
+Smoother::Smoother() {
+  if (!load_configuration()) return;
+  order_ = int_setting("order", order_);
+  num_frames_ = int_setting("num_frames", num_frames_);
+  if (order_ < 0 || order_ > kMaxOrder) {
+    PAV_LOG(Error) << "Smoother: \"order\" must lie in [0, " << kMaxOrder << "] (got " << order_ << ").";
+    setValid(false);
+    return;
+  }
+  if (num_frames_ < order_ + 1 || num_frames_ > kMaxFrames) {
+    PAV_LOG(Error) << "Smoother: \"num_frames\" must lie in [order + 1, " << kMaxFrames << "] = [" << order_ + 1
+                   << ", " << kMaxFrames << "] (got " << num_frames_
+                   << "); a shorter window cannot determine a polynomial of degree " << order_ << ".";
+    setValid(false);
+    return;
+  }
+  add_input(std::make_shared<FloatPin>("rough_input", Pin::Input));
+  add_output(std::make_shared<FloatPin>("smoothed_output", Pin::Output));
+  set_type_word("rt_smooth");
+}
+
+void Smoother::settle(int dimension) {
+  if (weights_.empty()) weights_ = causal_polynomial_weights(order_, num_frames_);
+  history_ = std::make_unique<RingBuffer<double>>(num_frames_, dimension);
+  scratch_.assign(static_cast<std::size_t>(dimension), 0.0);
+}
+
+void Smoother::prepare() {
+  if (inputs().empty()) return;
+  const int dimension = inputs()[kRough]->dimension();
+  if (dimension > 0) settle(dimension);
+}
+
+void Smoother::process_frame() {
+  // The input frame becomes the output frame: a step allocates nothing.
+  FramePtr frame;
+  inputs()[kRough]->reader()->take(frame);
+  if (!frame || frame->values.empty()) return;
+  const auto dimension = static_cast<int>(frame->values.size());
+  // A filter driven without an engine settles on its first frame.
+  if (!history_) settle(dimension);
+  if (dimension != history_->dimension())
+    throw std::runtime_error("Smoother: a frame of " + std::to_string(dimension) + " values reached a history of " +
+                             std::to_string(history_->dimension()) + " channels.");
+
+  std::copy(frame->values.begin(), frame->values.end(), scratch_.begin());
+  history_->insert(scratch_.data(), 1, dimension);
+  std::fill(scratch_.begin(), scratch_.end(), 0.0);
+  for (int age = 0; age < num_frames_; ++age) {
+    const double weight = weights_[static_cast<std::size_t>(age)];
+    const double* past = history_->at(age);
+    for (int c = 0; c < dimension; ++c) scratch_[static_cast<std::size_t>(c)] += weight * past[c];
+  }
+  for (int c = 0; c < dimension; ++c) {
+    const double y = scratch_[static_cast<std::size_t>(c)];
+    frame->values[static_cast<std::size_t>(c)] = y >= 0.0 ? static_cast<float>(y) : 0.0f;  // NaN too
+  }
+  frame->dropped = false;
+  write_output(kSmoothed, std::move(frame));
+}
+
+void Smoother::drop_frame() { write_dropped_frames(); }
+
+void Smoother::reset() {
+  if (history_) history_->reset();
+  Filter::reset();
+}
+
+}  // namespace pavilion::realtime
