@@ -6,7 +6,8 @@
 //
 // DIR/animation.csv: one row per host frame, the playback time in ms, then
 // every output channel ("node.channel" columns); DIR/audio.wav: the output
-// audio as 32-bit float mono.
+// audio as 32-bit float mono. With --html, DIR/index.html beside them shows
+// the face speaking in time with the audio (see page_files.h).
 
 #include <charconv>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "audio_files.h"
 #include "host_session.h"
 #include "options.h"
+#include "page_files.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ void writeCsv(const std::filesystem::path& path, const Animation& animation) {
 }
 
 int run(const Options& options) {
+  if (options.html) viewerFolder();  // fails before the run when the page is missing
   const Recording recording = readRecording(options.wav);
   const std::string archive_a = readArchive(options.characters[0]);
   const std::string archive_b = options.characters.size() > 1 ? readArchive(options.characters[1]) : std::string();
@@ -74,6 +77,7 @@ int run(const Options& options) {
   check(VX_Shutdown(), "VX_Shutdown");
   writeCsv(std::filesystem::path(options.out) / "animation.csv", animation);
   writeWav((std::filesystem::path(options.out) / "audio.wav").string(), animation.audio, animation.sample_rate);
+  if (options.html) writePage(options.out, animation, std::filesystem::path(options.wav).filename().string());
   return 0;
 }
 

@@ -9,7 +9,7 @@ namespace vx_animate {
 
 const char* const kUsage =
     "usage: vx-animate --character A.zip [--character B.zip] --wav IN.wav --out DIR\n"
-    "                  [--fps 60] [--realtime] [--peer] [--mood NAME] [--intensity X]\n";
+    "                  [--fps 60] [--realtime] [--peer] [--mood NAME] [--intensity X] [--html]\n";
 
 namespace {
 
@@ -45,6 +45,8 @@ Options parseOptions(int argc, char** argv) {
       options.realtime = true;
     } else if (option == "--peer") {
       options.peer = true;
+    } else if (option == "--html") {
+      options.html = true;
     } else if (option == "--mood") {
       options.mood = value();
     } else if (option == "--intensity") {

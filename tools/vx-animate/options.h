@@ -13,6 +13,7 @@ struct Options {
   double fps = 60.0;
   bool realtime = false;
   bool peer = false;
+  bool html = false;  // also write the viewer page into out
   std::optional<std::string> mood;
   std::optional<float> intensity;
 };
