@@ -49,13 +49,4 @@ std::string MessageData::text() const {
   return text;
 }
 
-MessageHandler hostMessageHandler(HostMessageCallback callback) {
-  if (callback == nullptr) return [](MessageType, MessageData&, const std::vector<char>*) {};
-  return [callback](MessageType type, MessageData& data, const std::vector<char>* bytes) {
-    const std::string text = data.text();
-    const bool some = bytes != nullptr && !bytes->empty();
-    callback(hostCode(type), text.c_str(), some ? bytes->data() : nullptr, some ? bytes->size() : 0);
-  };
-}
-
 }  // namespace pavilion::network

@@ -5,18 +5,13 @@
 //   MessageData data;
 //   data.set("user_ID", "7");
 //   data.text();                 // ";user_ID,7"
-//   MessageHandler handler = hostMessageHandler(callback);
-//   handler(MessageType::PeerConfiguration, data, &header_bytes);
 //
 // The host sees each message through its VX_MessageCallback as a code
-// (hostCode), the values as text and the bytes.
+// (hostCode), the values as text and the bytes (see message_handler.h).
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace pavilion::network {
 
@@ -38,7 +33,7 @@ class MessageData {
   // The value of `key`, empty when absent.
   std::string get(const std::string& key) const;
   bool has(const std::string& key) const { return values_.count(key) != 0; }
-  const std::map<std::string, std::string>& values() const { return values_; }
+  const std::map<std::string, std::string>& entries() const { return values_; }
   bool empty() const { return values_.empty(); }
 
   // For each entry in key order ";" + key + "," + value; "" when empty.
@@ -47,16 +42,5 @@ class MessageData {
  private:
   std::map<std::string, std::string> values_;
 };
-
-// Reports one message; the bytes may be null.
-using MessageHandler = std::function<void(MessageType, MessageData&, const std::vector<char>*)>;
-
-// The host's plain callback (code, text, bytes, byte count).
-using HostMessageCallback = void (*)(std::uint32_t code, const char* text, const char* bytes, std::size_t length);
-
-// A handler that calls `callback` with the host code, the data as text and
-// the bytes (null and 0 without bytes). A null callback gives a handler
-// that reports nothing.
-MessageHandler hostMessageHandler(HostMessageCallback callback);
 
 }  // namespace pavilion::network
