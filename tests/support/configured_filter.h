@@ -1,0 +1,47 @@
+#pragma once
+// Builds one kind of filter from a configuration document as the engine
+// does: registers the type word, installs a realtime resource manager, and
+// loads "voice.<type>" holding <type ATTRIBUTES/> (or builds the filter
+// without a document). The manager is uninstalled when the object goes.
+//
+//   test::ConfiguredFilter<Smoother> filters("rt_smooth");
+//   auto smoother = filters.load(R"(order="1" num_frames="5")");  // null when invalid
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "realtime/filter.h"
+#include "realtime/resource_manager.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::test {
+
+template <class F>
+class ConfiguredFilter {
+ public:
+  explicit ConfiguredFilter(std::string type) : type_(std::move(type)) {
+    realtime::ResourceManager::registerFilter<F>(type_.c_str());
+    manager_ = std::make_shared<realtime::ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager_);
+  }
+  ~ConfiguredFilter() { pavilion::ResourceManager::setInstance(nullptr); }
+  ConfiguredFilter(const ConfiguredFilter&) = delete;
+  ConfiguredFilter& operator=(const ConfiguredFilter&) = delete;
+
+  // The filter of a document with these root attributes; null when the
+  // manager refused it (an invalid filter).
+  std::unique_ptr<F> load(const std::string& attributes) {
+    const auto file = folder_.path() / ("voice." + type_);
+    std::ofstream(file) << "<" << type_ << " " << attributes << "/>";
+    auto filter = manager_->load<realtime::Filter>(file.string());
+    return std::unique_ptr<F>(dynamic_cast<F*>(filter.release()));
+  }
+
+ private:
+  std::string type_;
+  TempFolder folder_;
+  std::shared_ptr<realtime::ResourceManager> manager_;
+};
+
+}  // namespace pavilion::test
