@@ -4,8 +4,17 @@
 #include <iostream>
 
 #include "data/number_text.h"
+#include "data/phone_tree.h"
 
 namespace pavilion {
+
+namespace {
+
+bool startsWithSilence(const Segment& segment) {
+  return !segment.labels.empty() && defaultPhoneTree().isA(segment.labels.front(), "silence");
+}
+
+}  // namespace
 
 CategoricalTimeSeries::CategoricalTimeSeries() {
   std::string text;
@@ -40,6 +49,13 @@ std::unique_ptr<TimeSeries> CategoricalTimeSeries::shifted(double ms) const {
     segment.end += ms;
   }
   std::erase_if(copy->segments_, [](const Segment& segment) { return !(segment.start >= 0.0); });
+  std::vector<Segment>& segments = copy->segments_;
+  if (ms > 0.0 && !segments.empty() && !startsWithSilence(segments.front())) {
+    // The time the shift opens in front is silence on every level.
+    std::vector<std::string> labels(std::max<std::size_t>(segments.front().labels.size(), 1), "^");
+    labels.front() = "silence";
+    segments.insert(segments.begin(), Segment{0.0, ms, std::move(labels)});
+  }
   return copy;
 }
 

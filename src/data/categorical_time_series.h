@@ -24,7 +24,9 @@ class CategoricalTimeSeries : public TimeSeries {
   // The latest segment end; 0 without segments.
   double duration() const override;
   // A copy whose segments move by `ms`; segments whose start becomes
-  // earlier than 0 are left out.
+  // earlier than 0 are left out. Moved later, a series that does not begin
+  // with a silence label (of the default phone tree) gets a leading segment
+  // from 0 to `ms` labelled "silence", and "^" on its other levels.
   std::unique_ptr<TimeSeries> shifted(double ms) const override;
 
   const std::vector<Segment>& segments() const { return segments_; }

@@ -30,13 +30,43 @@ TEST(CategoricalTimeSeries, ShiftedMovesSegmentsAndDropsNegativeStarts) {
   auto later = phones().shifted(50.0);
   auto* moved = dynamic_cast<CategoricalTimeSeries*>(later.get());
   ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->segments()[0].start, 50.0);
-  EXPECT_EQ(moved->segments()[0].end, 150.0);
+  // "sil" is no silence label of the phone tree: silence pads the front.
+  ASSERT_EQ(moved->segments().size(), 4u);
+  EXPECT_EQ(moved->segments()[1].start, 50.0);
+  EXPECT_EQ(moved->segments()[1].end, 150.0);
   auto earlier = phones().shifted(-120.0);
   auto* cut = dynamic_cast<CategoricalTimeSeries*>(earlier.get());
   ASSERT_NE(cut, nullptr);
   ASSERT_EQ(cut->segments().size(), 1u);
   EXPECT_EQ(cut->segments()[0].start, 130.0);
+}
+
+TEST(CategoricalTimeSeries, ShiftedLaterPadsWithSilence) {
+  const struct {
+    const char* what;
+    std::vector<Segment> segments;
+    double shift;
+    std::vector<Segment> expected;
+  } cases[] = {
+      {"speech first", {{0.0, 80.0, {"AA1", "x"}}}, 20.0, {{0.0, 20.0, {"silence", "^"}}, {20.0, 100.0, {"AA1", "x"}}}},
+      {"one level", {{10.0, 80.0, {"p"}}}, 5.0, {{0.0, 5.0, {"silence"}}, {15.0, 85.0, {"p"}}}},
+      {"silence first", {{0.0, 80.0, {"^"}}, {80.0, 90.0, {"a"}}}, 20.0, {{20.0, 100.0, {"^"}}, {100.0, 110.0, {"a"}}}},
+      {"derived silence", {{0.0, 80.0, {"^^1"}}}, 20.0, {{20.0, 100.0, {"^^1"}}}},
+      {"earlier", {{0.0, 80.0, {"a"}}, {80.0, 90.0, {"b"}}}, -10.0, {{70.0, 80.0, {"b"}}}},
+      {"not moved", {{0.0, 80.0, {"a"}}}, 0.0, {{0.0, 80.0, {"a"}}}},
+      {"empty", {}, 20.0, {}},
+  };
+  for (const auto& c : cases) {
+    auto shifted = CategoricalTimeSeries(c.segments).shifted(c.shift);
+    auto* series = dynamic_cast<CategoricalTimeSeries*>(shifted.get());
+    ASSERT_NE(series, nullptr) << c.what;
+    ASSERT_EQ(series->segments().size(), c.expected.size()) << c.what;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(series->segments()[i].start, c.expected[i].start) << c.what << " " << i;
+      EXPECT_EQ(series->segments()[i].end, c.expected[i].end) << c.what << " " << i;
+      EXPECT_EQ(series->segments()[i].labels, c.expected[i].labels) << c.what << " " << i;
+    }
+  }
 }
 
 TEST(CategoricalTimeSeries, Prints) {
