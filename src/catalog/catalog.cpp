@@ -4,12 +4,17 @@
 
 #include "data/audio.h"
 #include "data/categorical_time_series.h"
+#include "data/character_scale_settings.h"
+#include "data/expression_library.h"
 #include "data/event.h"
 #include "data/irregular_time_series.h"
+#include "data/phone_model_set.h"
+#include "data/phone_tree.h"
 #include "data/pipeline.h"
 #include "data/regular_time_series.h"
 #include "data/spectral_time_series.h"
 #include "data/string_sequence.h"
+#include "generators/expression_generator.h"
 #include "nnet/lstm_motion_synthesizer.h"
 #include "nnet/lstm_speech_detector.h"
 #include "realtime/engine.h"
@@ -47,8 +52,12 @@ void registerTimeSeries() {
 
 void registerComponents() {
   registerControlRigType();
+  registerComponent<ExpressionLibrary>("exp");
+  registerComponent<CharacterScaleSettings>("scale");
   registerComponent<Event>("event");
   registerComponent<Pipeline>("pipe");
+  registerComponent<PhoneTree>("phone_tree");
+  registerComponent<PhoneModelSet>("phone_models");
   ResourceManager::registerType("engine", [] {
     return std::unique_ptr<Component>(std::make_unique<realtime::Engine>());
   });
@@ -62,6 +71,7 @@ void registerComponents() {
 void registerFilters() {
   using realtime::ResourceManager;
   ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
+  ResourceManager::registerFilter<realtime::ExpressionGenerator>("rt_exp_gen");
   ResourceManager::registerFilter<realtime::EnergyDetector>("rt_energy");
   ResourceManager::registerFilter<realtime::LSTMMotionSynthesizer>("rt_lstm_msynth");
   ResourceManager::registerFilter<realtime::LSTMSpeechDetector>("rt_lstm_vad");
