@@ -264,16 +264,22 @@ def check_page(driver, page, header, rows, shots):
     check(abs(scrubbed - total / 4) <= total / width * 2 + 1e-3,
           f"pressing at a quarter of the timeline shows {scrubbed:.3f} s of {total:.3f} s")
 
-    # Playing: the face follows the audio's clock.
+    # Playing: the audio runs, and each frame the page draws shows the pose
+    # at the audio's time.
     driver.execute_script("window.viewer.seek(0); window.viewer.play()")
-    time.sleep(0.8)
-    state = driver.execute_script("""
-        return {playing: window.viewer.playing(), audio: window.viewer.audioTime(), shown: window.viewer.time(),
-                notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent};""")
+    until = time.monotonic() + min(5.0, remaining())
+    while time.monotonic() < until and driver.execute_script("return window.viewer.audioTime()") < 0.3:
+        time.sleep(0.05)
+    state = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        // The page's own frame callback runs before this one in the same frame.
+        window.requestAnimationFrame(() => window.requestAnimationFrame(() => done({
+            playing: window.viewer.playing(), audio: window.viewer.audioTime(), shown: window.viewer.time(),
+            notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent})));""")
     driver.execute_script("window.viewer.pause()")
     check(state["notice"] == "", f"the page says: {state['notice']}")
-    check(state["playing"] and state["audio"] > 0.2, f"the audio does not play: {state}")
-    check(abs(state["shown"] - state["audio"]) < 0.1, f"the face is not where the audio is: {state}")
+    check(state["playing"] and state["audio"] >= 0.3, f"the audio does not play: {state}")
+    check(abs(state["shown"] - state["audio"]) < 0.05, f"the face is not where the audio is: {state}")
 
     errors = console_errors(driver)
     check(not errors, "the browser's console has errors: " + "; ".join(errors))

@@ -245,14 +245,13 @@
         if (start) g.moveTo(from.x, from.y);
         g.quadraticCurveTo(2 * x - (from.x + to.x) / 2, 2 * y - (from.y + to.y) / 2, to.x, to.y);
       };
-      const inset = { l: { x: l.x - 0.2, y: l.y }, r: { x: r.x + 0.2, y: r.y } };
 
       // The opening, and the teeth and tongue inside it.
       if (upperInner - lowerInner > 0.01) {
         g.save();
         g.beginPath();
-        edge(inset.r, inset.l, midX, upperInner, true);
-        edge(inset.l, inset.r, lower.x, lowerInner, false);
+        edge(r, l, midX, upperInner, true);
+        edge(l, r, lower.x, lowerInner, false);
         g.closePath();
         g.fillStyle = MOUTH;
         g.fill();
@@ -291,17 +290,13 @@
       g.quadraticCurveTo(r.x + 0.6, upperOuter - 0.1, midX - 0.6, upperOuter + 0.05);
       g.quadraticCurveTo(midX, upperOuter - 0.35, midX + 0.6, upperOuter + 0.05);
       g.quadraticCurveTo(l.x - 0.6, upperOuter - 0.1, l.x, l.y);
-      edge(l, inset.l, l.x - 0.1, (l.y + upperInner) / 2, false);
-      edge(inset.l, inset.r, midX, upperInner, false);
-      edge(inset.r, r, r.x + 0.1, (r.y + upperInner) / 2, false);
+      edge(l, r, midX, upperInner, false);
       g.closePath();
       g.fill();
       g.stroke();
       g.beginPath();
       g.moveTo(r.x, r.y);
-      edge(r, inset.r, r.x + 0.1, (r.y + lowerInner) / 2, false);
-      edge(inset.r, inset.l, lower.x, lowerInner, false);
-      edge(inset.l, l, l.x - 0.1, (l.y + lowerInner) / 2, false);
+      edge(r, l, lower.x, lowerInner, false);
       edge(l, r, lower.x, lowerOuter, false);
       g.closePath();
       g.fill();
