@@ -1,0 +1,137 @@
+#pragma once
+// The filter that gives a speaking character facial expressions that follow
+// its speech ("rt_exp_gen"). From per-frame energy and pitch it tracks how
+// stressed the current phrase is and whether the voice is above or below its
+// longer-term pitch; whenever the current expression has played out it picks
+// a random expression of the current mood (its "high" or "low" subgroup by
+// pitch), scales it by the phrase stress, the character's scale settings and
+// the host's expression magnitude, and plans every driven muscle's move and
+// plateau (expression_muscle.h).
+//
+// Resources: "*.exp" (the library; required), "*.ctr" (the rig whose
+// muscles are driven; required), "*.scale" (optional), "random_seed.uint"
+// (optional; a seeded run repeats exactly).
+// Pins: inputs "speech_pause" (1), "energy" (1), "pitch" (1); output
+// "motion", one channel per driven muscle, named after it.
+// Commands (data: std::string*): "expression_group"/"mood" request a group
+// by name (applied at the next expression), "expression_magnitude" sets the
+// magnitude from the text's leading number; "get_expression_group"/
+// "get_mood", "get_expression_groups"/"get_moods",
+// "get_expression_magnitude" and "get_phrase_stress" answer into the text.
+// Configuration (root attributes): long_window_frames (600),
+// short_window_frames (200), min_plateau_frames (25), max_plateau_frames
+// (200), max_buffer_size (1000, the longest expression in frames).
+//
+// Every value written is finite and within its muscle's limits. Muscles the
+// library names but the rig lacks, and muscles too slow to move across their
+// range within one expression, are not driven (logged). A planning failure
+// falls back to a plain ease to the target (logged), never stopping the
+// engine. After construction a step allocates nothing.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "realtime/filter.h"
+#include "realtime/ring_buffer.h"
+
+namespace pavilion {
+class CharacterScaleSettings;
+class ExpressionLibrary;
+class TreeNode;
+}  // namespace pavilion
+
+namespace pavilion::realtime {
+
+class PowerTables;
+
+class ExpressionGenerator : public Filter {
+ public:
+  class Muscle;
+
+  ExpressionGenerator();
+  ~ExpressionGenerator() override;
+
+  void drop_frame() override;
+  void process_frame() override;
+  void reset() override;
+  void command(const std::string& name, void* data) override;
+
+  const std::vector<std::unique_ptr<Muscle>>& muscles() const { return muscles_; }
+  double phrase_stress() const { return phrase_stress_; }
+  bool above_pitch() const { return above_pitch_; }
+  int segment_length() const { return segment_length_; }
+  // The index of the expression played now (into the library's expressions
+  // in tree order), -1 for the neutral face.
+  int current_expression() const { return current_expression_; }
+  // The names of the library's expressions in tree order.
+  std::vector<std::string> expression_names() const;
+
+ private:
+  struct Settings {
+    int long_window = 600;
+    int short_window = 200;
+    int min_plateau = 25;
+    int max_plateau = 200;
+    int max_buffer_size = 1000;
+  };
+
+  bool read_settings();
+  bool load_muscles(const std::vector<std::string>& wanted);
+  void tabulate_expressions();
+  void read_seed();
+  // Fills the high and low lists for a group name; false when no node has
+  // that name (nothing changes then).
+  bool select_group(const std::string& name);
+  void update_statistics(double energy, double pitch);
+  void plan();
+  void plan_muscle(std::size_t j, double target, int n_transition, int n_plateau);
+  void answer_groups(std::string& text) const;
+
+  Settings settings_;
+  std::unique_ptr<ExpressionLibrary> library_;
+  std::unique_ptr<CharacterScaleSettings> scale_;
+  std::shared_ptr<const PowerTables> tables_;
+  std::vector<std::unique_ptr<Muscle>> muscles_;
+  std::vector<double> rows_;  // muscles x max_buffer_size
+  std::vector<double> targets_;
+  // Every expression of the library (tree order) as targets of the driven
+  // muscles, muscles_.size() values each.
+  std::vector<const TreeNode*> expression_nodes_;
+  std::vector<double> expression_targets_;
+  std::vector<int> high_;
+  std::vector<int> low_;
+
+  std::mutex mutex_;  // guards the four fields below
+  std::string requested_group_;
+  bool group_requested_ = false;
+  std::string current_group_ = "default";
+  double expression_magnitude_ = 1.0;
+  std::string applying_group_;  // engine side: the request being applied
+
+  double phrase_stress_ = 0.0;
+  // (above_pitch ? 1 : -1) * phrase stress, for the host's query.
+  std::atomic<double> published_stress_{0.0};
+  bool above_pitch_ = true;
+  RingBuffer<double> energy_history_{1, 1};
+  RingBuffer<double> pitch_history_{1, 1};
+  std::int64_t frames_seen_ = 0;
+  double pitch_long_mean_ = 0.0;
+  double pitch_short_mean_ = 0.0;
+  double energy_short_mean_ = 0.0;
+  double energy_mean_ = 0.0;
+  double energy_square_mean_ = 0.0;
+  int segment_length_ = 0;
+  int frame_counter_ = 0;
+  int current_expression_ = -1;
+  bool reported_input_ = false;
+  bool reported_empty_ = false;
+  std::mt19937 random_{5489u};
+  std::vector<float> output_;
+};
+
+}  // namespace pavilion::realtime

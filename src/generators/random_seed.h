@@ -1,0 +1,17 @@
+#pragma once
+// The optional "random_seed.uint" resource that fixes the behaviour
+// generators' random seeds, so that a seeded run repeats exactly.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pavilion::realtime {
+
+// The seed the character's resources give: the first line of
+// "random_seed.uint" as an unsigned decimal integer (surrounding blanks
+// allowed). Nothing when there is no such resource; nothing, with an error
+// logged under `who`, when its first line is not a number of 32 bits.
+std::optional<std::uint32_t> read_random_seed(const std::string& who);
+
+}  // namespace pavilion::realtime
