@@ -136,7 +136,8 @@
     };
     playButton.addEventListener("click", toggle);
     document.addEventListener("keydown", (event) => {
-      if (event.target.tagName === "INPUT") return;
+      // Buttons and boxes keep their own keys (Space on the Play button clicks it).
+      if (event.target.tagName === "INPUT" || event.target.tagName === "BUTTON") return;
       const step = animation.frameCount > 1 ? animation.times[1] - animation.times[0] : 1 / 60;
       if (event.code === "Space") toggle();
       else if (event.code === "ArrowRight") seek(clock.time() + step);
