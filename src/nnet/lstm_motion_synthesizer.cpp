@@ -5,38 +5,12 @@
 #include <stdexcept>
 
 #include "logging/log.h"
+#include "nnet/network_resource.h"
 #include "nnet/nnet_reader.h"
 #include "resources/number_text.h"
 #include "resources/resource_manager.h"
 
 namespace pavilion::realtime {
-namespace {
-
-// Keeps a resource open for the lifetime of a scope.
-class OpenResource {
- public:
-  explicit OpenResource(ResourcePath path) : path_(std::move(path)) {
-    if (path_.open(kOpenRead) == kStatusOk) stream_ = path_.inputStream();
-  }
-  OpenResource(const OpenResource&) = delete;
-  OpenResource& operator=(const OpenResource&) = delete;
-  ~OpenResource() { path_.close(); }
-
-  // Null when the resource could not be opened.
-  std::istream* stream() const { return stream_.get(); }
-
- private:
-  ResourcePath path_;
-  std::shared_ptr<std::istream> stream_;
-};
-
-// read_nnet on an opened resource; a resource that cannot be opened reads
-// as not binary.
-int readNetwork(const OpenResource& resource, Nnet& layers) {
-  return resource.stream() == nullptr ? kNnetNotBinary : read_nnet(*resource.stream(), layers);
-}
-
-}  // namespace
 
 LSTMMotionSynthesizer::LSTMMotionSynthesizer() {
   if (!load_configuration()) return;
@@ -67,8 +41,8 @@ bool LSTMMotionSynthesizer::load_main_network() {
     setValid(false);
     return false;
   }
-  OpenResource main(found);
-  if (readNetwork(main, layers_) != kNnetRead) {
+  OpenNetworkResource main(found);
+  if (main.read_into(layers_) != kNnetRead) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read nnet from file";
     setValid(false);
     return false;
@@ -97,14 +71,14 @@ void LSTMMotionSynthesizer::load_amplifier(std::int32_t main_output_dimension) {
     PAV_LOG(Info) << "*amplified* resource not found.";
     return;
   }
-  OpenResource amplifier(found);
+  OpenNetworkResource amplifier(found);
   // The amplifier is optional: one that cannot be read, including a layer
   // record that does not parse or a first layer that does not take the main
   // network's output, leaves the main motion.
   int status = kNnetUnexpectedToken;
   std::string reason;
   try {
-    status = readNetwork(amplifier, layers_);
+    status = amplifier.read_into(layers_);
   } catch (const std::exception& error) {
     reason = error.what();
     reason.erase(reason.find_last_not_of(" \n") + 1);

@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "nnet/support/network_filter_fixture.h"
 #include "nnet/support/nnet_fixtures.h"
 #include "nnet/support/reference_lstm.h"
 #include "realtime/resource_manager.h"
@@ -64,37 +65,9 @@ struct Harness {
   std::shared_ptr<FloatPin> motion = std::make_shared<FloatPin>("motion", Pin::Input);
 };
 
-class MotionSynthesizer : public testing::Test {
+class MotionSynthesizer : public NetworkFilterTest<LSTMMotionSynthesizer> {
  protected:
-  void SetUp() override {
-    realtime::ResourceManager::registerFilter<LSTMMotionSynthesizer>("rt_lstm_msynth");
-    manager = std::make_shared<realtime::ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
-  }
-  void TearDown() override {
-    manager->clearGroups();
-    pavilion::ResourceManager::setInstance(nullptr);
-    realtime::ResourceManager::unregisterFilter("rt_lstm_msynth");
-  }
-
-  // Makes the entries the character's resources.
-  void provide(const std::map<std::string, std::string>& entries) {
-    ResourceArchive writer;
-    for (const auto& [name, bytes] : entries) writer.addEntry(name, bytes);
-    std::vector<std::uint8_t> zip;
-    writer.bufferTo(zip);
-    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
-  }
-
-  // A synthesiser built through the resource manager, with a configuration.
-  std::unique_ptr<realtime::Filter> build(const std::string& configuration) {
-    const auto file = folder.path() / "face.rt_lstm_msynth";
-    std::ofstream(file) << configuration;
-    return manager->load<realtime::Filter>(file.string());
-  }
-
-  TempFolder folder;
-  std::shared_ptr<realtime::ResourceManager> manager;
+  MotionSynthesizer() : NetworkFilterTest("rt_lstm_msynth", "face.rt_lstm_msynth") {}
 };
 
 std::vector<std::string> names(std::size_t count) {

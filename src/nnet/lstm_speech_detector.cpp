@@ -1,0 +1,126 @@
+#include "nnet/lstm_speech_detector.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "logging/log.h"
+#include "nnet/network_resource.h"
+#include "nnet/nnet_reader.h"
+#include "resources/resource_manager.h"
+
+namespace pavilion::realtime {
+namespace {
+
+const std::string kStateChangeEvent = "vad_state_change";
+const std::string kSpeechText = "1";
+const std::string kPauseText = "0";
+
+}  // namespace
+
+LSTMSpeechDetector::LSTMSpeechDetector() {
+  if (!load_configuration()) return;
+  if (!read_settings()) return;
+  if (!load_network()) return;
+
+  const std::int32_t skipped = use_first_input_ ? 0 : 1;
+  add_input(std::make_shared<FloatPin>("feat", Pin::Input, layers_.input_dimension() + skipped,
+                                       std::vector<std::string>{}));
+  add_output(std::make_shared<FloatPin>("speech_pause", Pin::Output, 1, std::vector<std::string>{}));
+  chain_.resize_for(layers_);
+  score_.assign(1, 0.0f);
+  set_type_word("rt_lstm_vad");
+}
+
+bool LSTMSpeechDetector::read_settings() {
+  SpeechRampSettings settings;
+  settings.attack_frames = int_setting("n_attack_frames", settings.attack_frames);
+  settings.release_frames = int_setting("n_release_frames", settings.release_frames);
+  const double hysteresis = real_setting("hysteresis", settings.hysteresis);
+  settings.hysteresis = static_cast<float>(hysteresis);
+  use_first_input_ = bool_setting("use_first_input", false);
+
+  const char* reason = nullptr;
+  if (settings.attack_frames < 0) {
+    reason = "n_attack_frames must be 0 or more.";
+  } else if (settings.release_frames < 0) {
+    reason = "n_release_frames must be 0 or more.";
+  } else if (!(hysteresis >= 0.0) || !std::isfinite(settings.hysteresis)) {
+    // A negative hysteresis would let the two thresholds cross, and the state
+    // flip on every frame between them.
+    reason = "hysteresis must be a finite number, 0 or more.";
+  }
+  if (reason != nullptr) {
+    PAV_LOG(Error) << "LSTMSpeechDetector: " << reason;
+    setValid(false);
+    return false;
+  }
+  ramp_ = SpeechPauseRamp(settings);
+  return true;
+}
+
+bool LSTMSpeechDetector::load_network() {
+  const auto manager = pavilion::ResourceManager::instance();
+  const ResourcePath found = manager->find("*.lstm_vad.nnet");
+  if (!found.exists()) {
+    PAV_LOG(Error) << "LSTMSpeechDetector: nnet resource not found.";
+    setValid(false);
+    return false;
+  }
+  OpenNetworkResource network(found);
+  int status = kNnetUnexpectedToken;
+  std::string reason;
+  try {
+    status = network.read_into(layers_);
+  } catch (const std::exception& error) {
+    reason = error.what();
+    reason.erase(reason.find_last_not_of(" \n") + 1);
+  }
+  if (status == kNnetRead && !layers_.empty() && layers_.output_dimension() != 1) {
+    reason = "the network gives " + std::to_string(layers_.output_dimension()) + " values per frame, not one score";
+  }
+  if (status != kNnetRead || layers_.empty() || layers_.output_dimension() != 1) {
+    PAV_LOG(Error) << "LSTMSpeechDetector: Unable to read nnet from file" << (reason.empty() ? "" : ": ") << reason;
+    setValid(false);
+    return false;
+  }
+  return true;
+}
+
+void LSTMSpeechDetector::drop_frame() { write_dropped_frames(); }
+
+void LSTMSpeechDetector::process_frame() {
+  const std::vector<float>& features = input_frame(0).values;
+  const std::size_t first = use_first_input_ ? 0 : 1;
+  const auto width = static_cast<std::size_t>(layers_.input_dimension());
+  if (features.size() != first + width) {
+    throw std::runtime_error("LSTMSpeechDetector: Input frame has " + std::to_string(features.size()) +
+                             " values, expected " + std::to_string(first + width) + ".");
+  }
+  if (!propagate_chain(layers_, std::span<const float>(features).subspan(first, width), score_, chain_)) return;
+
+  const float score = score_[0];
+  if (!std::isfinite(score)) {
+    // A frame that is not a number would keep the network's state poisoned
+    // for good: the state stays as it is and the network starts afresh.
+    if (!reported_bad_score_) {
+      PAV_LOG(Warning) << "LSTMSpeechDetector: The network's score is not a finite number; its state is reset.";
+      reported_bad_score_ = true;
+    }
+    layers_.reset();
+  } else if (ramp_.decide(score)) {
+    raise_event(kStateChangeEvent, ramp_.state() == SpeechPauseRamp::kSpeech ? kSpeechText : kPauseText);
+  }
+  const float value = ramp_.advance();
+  // Only a connected output gets a frame, so that a step without one
+  // allocates nothing.
+  if (outputs()[0]->writer() != nullptr) write_output(0, outputs()[0]->make_filled_frame(value));
+}
+
+void LSTMSpeechDetector::reset() {
+  Filter::reset();
+  layers_.reset();
+  ramp_.reset();
+}
+
+}  // namespace pavilion::realtime

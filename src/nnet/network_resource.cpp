@@ -1,0 +1,19 @@
+#include "nnet/network_resource.h"
+
+#include <utility>
+
+#include "nnet/nnet_reader.h"
+
+namespace pavilion {
+
+OpenNetworkResource::OpenNetworkResource(ResourcePath path) : path_(std::move(path)) {
+  if (path_.open(kOpenRead) == kStatusOk) stream_ = path_.inputStream();
+}
+
+OpenNetworkResource::~OpenNetworkResource() { path_.close(); }
+
+int OpenNetworkResource::read_into(Nnet& layers) const {
+  return stream_ == nullptr ? kNnetNotBinary : read_nnet(*stream_, layers);
+}
+
+}  // namespace pavilion

@@ -1,0 +1,66 @@
+#pragma once
+// A test fixture for a network filter built through the resource manager:
+// registers the filter type, offers resources from in-memory archives and
+// builds the filter from a configuration document of a given file name.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "realtime/filter.h"
+#include "realtime/resource_manager.h"
+#include "resources/resource_archive.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::test {
+
+template <class FilterType>
+class NetworkFilterTest : public testing::Test {
+ protected:
+  // `type_word` names the filter type; `configuration_file` the document
+  // build() writes (its extension is the type word).
+  NetworkFilterTest(std::string type_word, std::string configuration_file)
+      : type_word_(std::move(type_word)), configuration_file_(std::move(configuration_file)) {}
+
+  void SetUp() override {
+    realtime::ResourceManager::registerFilter<FilterType>(type_word_);
+    manager = std::make_shared<realtime::ResourceManager>();
+    pavilion::ResourceManager::setInstance(manager);
+  }
+  void TearDown() override {
+    manager->clearGroups();
+    pavilion::ResourceManager::setInstance(nullptr);
+    realtime::ResourceManager::unregisterFilter(type_word_);
+  }
+
+  // Makes the entries the character's resources.
+  void provide(const std::map<std::string, std::string>& entries) {
+    ResourceArchive writer;
+    for (const auto& [name, bytes] : entries) writer.addEntry(name, bytes);
+    std::vector<std::uint8_t> zip;
+    writer.bufferTo(zip);
+    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+  }
+
+  // The filter built through the resource manager, with a configuration;
+  // null when it is not valid.
+  std::unique_ptr<realtime::Filter> build(const std::string& configuration) {
+    const auto file = folder.path() / configuration_file_;
+    std::ofstream(file) << configuration;
+    return manager->load<realtime::Filter>(file.string());
+  }
+
+  TempFolder folder;
+  std::shared_ptr<realtime::ResourceManager> manager;
+
+ private:
+  std::string type_word_;
+  std::string configuration_file_;
+};
+
+}  // namespace pavilion::test
