@@ -68,6 +68,21 @@ class Engine : public Processor, public FilterHost {
   // Engine files of format 33 and later are read; older ones are refused
   // (the engine is then invalid).
   int minimumVersion() const override;
+  // A constant class code of the engine component (25).
+  virtual int classCode() const;
+
+  // Offline processing of a recorded take: runs the event's last audio
+  // through the graph as fast as it computes (run_offline), with recording
+  // on in every filter and the emitter's packets decoded by a recording
+  // player (packet_recorder.h), then adds each filter's recording (named
+  // "filter_<i>.rts", i its position in the configuration's filter list)
+  // and the player's motion to the event. The engine is left stopped, its
+  // output callback cleared. Refused (false, reason logged, the event
+  // unchanged) for an event without audio, audio at a rate the source does
+  // not take, an event whose regular series do not run at 100 frames per
+  // second, an invalid engine or one without source, and when the run
+  // fails.
+  bool process_event(Event& event) override;
 
   // Takes the filter and appends it to the graph; ignored (the filter is
   // destroyed) when it is null or the engine is running.

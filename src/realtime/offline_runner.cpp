@@ -81,6 +81,7 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
   // A filter the audio cannot pace would make the run stall or end early
   // at random; refuse the graph before any audio goes in.
   if (const auto problem = find_unpaced_filter(engine)) throw std::runtime_error(*problem);
+  if (options.before_start) options.before_start(engine);
   engine.start();
 
   const std::size_t frame = static_cast<std::size_t>(sample_rate / 100);

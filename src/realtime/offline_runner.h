@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -24,6 +25,11 @@ struct OfflineOptions {
   // How long the graph may take to settle after a batch of audio before
   // the run is given up.
   std::chrono::milliseconds settle_timeout{10000};
+  // Called once the stopped engine is set up for the recording's format,
+  // just before it starts: the place to install an output callback that
+  // depends on that format (the emitter's description follows the input
+  // rate).
+  std::function<void(Engine&)> before_start;
 };
 
 // Feeds mono float samples at `sample_rate` through the engine: sets the

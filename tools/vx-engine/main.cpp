@@ -1,5 +1,7 @@
 // vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS
 //           --wav IN.wav --out DIR [--packets FILE]
+// vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS
+//           --event TAKE.zip --out DIR
 //
 // Loads the archives (the last one given is searched first, as a
 // transceiver searches its second buffer before its first), builds the
@@ -10,8 +12,11 @@
 // codes with Opus and quantisation, or with the codecs of its *.emitter
 // file) and every packet is written to FILE as a 4-byte little-endian length
 // followed by the serialised Serializer.Packet; FILE.config receives the
-// decoding configuration. Every failure is reported in one line with a
-// non-zero exit.
+// decoding configuration. With --event the engine processes a recorded take
+// (an event archive holding audio) and writes the take, with every
+// recording and the motion a receiver decodes added, to DIR under the
+// take's file name; errors of the library are logged to standard error.
+// Every failure is reported in one line with a non-zero exit.
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +29,9 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "data/audio.h"
+#include "data/event.h"
+#include "logging/log.h"
 #include "realtime/engine.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/muxer.h"
@@ -42,13 +50,14 @@ namespace {
 using namespace pavilion;
 
 constexpr const char* kUsage =
-    "usage: vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS --wav IN.wav --out DIR "
-    "[--packets FILE]";
+    "usage: vx-engine --resources A.zip [--resources B.zip ...] --engine LETTERS (--wav IN.wav [--packets FILE] | "
+    "--event TAKE.zip) --out DIR";
 
 struct Options {
   std::vector<std::string> archives;
   std::string letters;
   std::string wav;
+  std::string event;
   std::filesystem::path out;
   std::filesystem::path packets;
 };
@@ -65,6 +74,8 @@ Options parse(int argc, char** argv) {
       options.letters = value;
     else if (flag == "--wav")
       options.wav = value;
+    else if (flag == "--event")
+      options.event = value;
     else if (flag == "--out")
       options.out = value;
     else if (flag == "--packets")
@@ -72,8 +83,11 @@ Options parse(int argc, char** argv) {
     else
       throw std::invalid_argument("unknown option " + flag + "; " + kUsage);
   }
-  if (options.archives.empty() || options.letters.empty() || options.wav.empty() || options.out.empty())
+  if (options.archives.empty() || options.letters.empty() || options.wav.empty() == options.event.empty() ||
+      options.out.empty())
     throw std::invalid_argument(kUsage);
+  if (!options.event.empty() && !options.packets.empty())
+    throw std::invalid_argument("--packets goes with --wav only; " + std::string(kUsage));
   const bool plain = std::all_of(options.letters.begin(), options.letters.end(),
                                  [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
   if (!plain) throw std::invalid_argument("engine letters may hold only letters, digits and '_': " + options.letters);
@@ -105,7 +119,42 @@ void write_csv(const std::filesystem::path& file, const RegularTimeSeries& serie
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+std::unique_ptr<realtime::Engine> load_engine(const Options& options) {
+  load_archives(options.archives);
+  const std::string name = "*." + options.letters + ".engine";
+  auto engine = ResourceManager::instance()->load<realtime::Engine>(name);
+  if (!engine) throw std::runtime_error("engine construction failed for " + name);
+  return engine;
+}
+
+int process_event(const Options& options) {
+  register_types();
+  // The reasons a take is refused are the library's log records.
+  applyLogOptions(LogOptions(true, false, LogSeverityLevel::Error, true, LogSeverityLevel::Error, false,
+                             LogSeverityLevel::Error));
+  if (!std::filesystem::is_regular_file(options.event)) throw std::runtime_error("no event file " + options.event);
+  auto event = Event::open(options.event);
+  if (!event->valid()) throw std::runtime_error("the event " + options.event + " cannot be loaded");
+  // The source is built for the take's audio when the engine can take it.
+  if (const auto audio = event->lastAudio(); audio && audio->sampleRate() <= 1e6)
+    streamSettings().input_sample_rate = static_cast<int>(audio->sampleRate());
+  streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+  auto engine = load_engine(options);
+  const std::size_t before = event->sequences().size();
+  if (!engine->process_event(*event))
+    throw std::runtime_error("the engine could not process the event " + options.event);
+  std::filesystem::create_directories(options.out);
+  const std::filesystem::path target = options.out / std::filesystem::path(options.event).filename();
+  event->path().setPath(std::filesystem::absolute(target).string());
+  if (event->save() != kStatusOk) throw std::runtime_error("cannot write " + target.string());
+  std::cout << "vx-engine: " << event->lastAudio()->sampleCount() << " samples at " << event->lastAudio()->sampleRate()
+            << " Hz, " << event->sequences().size() - before << " recording(s) added, the take written to "
+            << target.string() << "\n";
+  return 0;
+}
+
 int run(const Options& options) {
+  if (!options.event.empty()) return process_event(options);
   register_types();
   const tools::WavAudio audio = tools::read_mono_wav(options.wav);
   // The source is built for the recording's format.
@@ -113,14 +162,11 @@ int run(const Options& options) {
   streamSettings().input_sample_type = realtime::kSampleTypeFloat;
   // A sender whose packets leave the process codes them.
   if (!options.packets.empty()) streamSettings().packet_callback_present = true;
-  load_archives(options.archives);
-
   std::unique_ptr<tools::PacketFile> packets;  // outlives the engine that writes to it
-  const std::string name = "*." + options.letters + ".engine";
-  auto engine = ResourceManager::instance()->load<realtime::Engine>(name);
-  if (!engine) throw std::runtime_error("engine construction failed for " + name);
+  auto engine = load_engine(options);
   if (!options.packets.empty()) {
-    if (engine->emitter() == nullptr) throw std::runtime_error("the engine " + name + " has no emitter");
+    if (engine->emitter() == nullptr)
+      throw std::runtime_error("the engine *." + options.letters + ".engine has no emitter");
     packets = std::make_unique<tools::PacketFile>(options.packets);
     engine->set_output_callback([&packets](std::string_view packet) { packets->write(packet); });
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "data/circular_time_series.h"
+#include "data/event.h"
+#include "data/regular_time_series.h"
 #include "logging/log.h"
 #include "realtime/stream_settings.h"
 #include "realtime/transport/output_samples.h"
@@ -123,6 +125,26 @@ void Player::reserve_packet() {
   packet_.Clear();
 }
 
+void Player::start_recording() {
+  if (!motion_) return;
+  std::lock_guard lock(motion_mutex_);
+  recording_ = std::make_unique<RegularTimeSeries>(motion_->channelNames(), kFramesPerSecond);
+}
+
+bool Player::write_recording(Event& event) const {
+  std::unique_ptr<RegularTimeSeries> copy;
+  {
+    std::lock_guard lock(motion_mutex_);
+    if (recording_) copy = std::make_unique<RegularTimeSeries>(*recording_);
+  }
+  if (!copy) {
+    PAV_LOG(Error) << kTag << "no motion was recorded (no motion stream, or recording was not started)";
+    return false;
+  }
+  copy->path().setFileName("player_motion.rts");
+  return event.addSequence(std::move(copy));
+}
+
 void Player::reset() {
   std::lock_guard lock(packet_mutex_);
   PAV_LOG(Debug) << kTag << "Reset.";
@@ -131,6 +153,7 @@ void Player::reset() {
   if (motion_) {
     std::lock_guard lock(motion_mutex_);
     motion_->reset();
+    if (recording_) recording_ = std::make_unique<RegularTimeSeries>(motion_->channelNames(), kFramesPerSecond);
   }
   if (audio_ring_) audio_ring_->clear();
   if (user_data_ring_) user_data_ring_->clear();

@@ -49,6 +49,8 @@
 
 namespace pavilion {
 class ControlRig;
+class Event;
+class RegularTimeSeries;
 }
 
 namespace pavilion::realtime {
@@ -125,6 +127,18 @@ class Player {
   // Detaches the rig if it is this player's (called when a rig is
   // destroyed).
   void forget_rig(const ControlRig& rig);
+
+  // Offline processing of a recorded take: from now on every motion frame
+  // taken in (gaps filled as in the motion buffer) is also kept in a motion
+  // recording at 100 frames per second, which grows without bound and is
+  // emptied by reset. Call before the first packet; nothing happens
+  // without a motion stream.
+  void start_recording();
+  bool recording() const { return recording_ != nullptr; }
+  // Adds a copy of the motion recording (named "player_motion") to the
+  // event; false, logged, when nothing was recorded or the event refuses
+  // it.
+  bool write_recording(Event& event) const;
 
   const PlayerOutput& output() const { return output_; }
 
@@ -206,6 +220,7 @@ class Player {
 
   // Motion (under the motion lock).
   std::unique_ptr<CircularTimeSeries> motion_;
+  std::unique_ptr<RegularTimeSeries> recording_;
   ControlRig* rig_ = nullptr;
 
   // Playback state (the advancing thread).

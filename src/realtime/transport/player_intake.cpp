@@ -145,6 +145,7 @@ void Player::take_motion(std::int64_t lost) {
   pending_motion_gaps_ = 0;
   std::lock_guard lock(motion_mutex_);
   motion_->appendFrame(motion_frame_, gap);
+  if (recording_) recording_->appendFrame(motion_frame_, gap);
 }
 
 bool Player::decode_motion() {

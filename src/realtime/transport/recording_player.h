@@ -1,0 +1,17 @@
+#pragma once
+// The receiving end of an engine's packets during the offline processing of
+// a recorded event: a player (no output nodes) that records the motion it
+// decodes and adds it to the event.
+
+#include <memory>
+#include <string>
+
+#include "realtime/packet_recorder.h"
+
+namespace pavilion::realtime {
+
+// Null, logged, when the decoding configuration does not split into its
+// two parts.
+std::unique_ptr<PacketRecorder> make_recording_player(const std::string& decoding_configuration);
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,197 @@
+// Offline processing of a recorded event by the engine: the recordings it
+// adds equal what the offline runner records from the same audio (the path
+// of a WAV file), the emitter's packets are decoded and their motion added,
+// and events the engine cannot process are refused unchanged.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "data/audio.h"
+#include "data/event.h"
+#include "data/regular_time_series.h"
+#include "data/string_sequence.h"
+#include "realtime/engine.h"
+#include "realtime/offline_runner.h"
+#include "realtime/resource_manager.h"
+#include "realtime/stream_settings.h"
+#include "realtime/transport/settings_guard.h"
+#include "support/archive_builder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+namespace pavilion::test {
+namespace {
+
+using realtime::Engine;
+
+// MFCC frames, recorded by a pass-through filter (node 2) and sent to the
+// emitter as motion.
+constexpr const char* kRecordingEngine = R"(<engine>
+  <filters>
+    <filter type="rt_mfcc"/>
+    <filter type="rt_debugpt"/>
+  </filters>
+  <connections>
+    <connection>0,resampled_audio,1,audio</connection>
+    <connection>1,mfcc,2,input</connection>
+    <connection>2,output,3,motion</connection>
+  </connections>
+</engine>)";
+
+// A vowel-like tone with a little noise, `seconds` long.
+std::vector<float> voice(int rate, double seconds) {
+  std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    samples[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 220 * t) + 0.1 * std::sin(2 * M_PI * 1250 * t) +
+                                    0.01 * (static_cast<double>((i * 7919) % 101) / 50.0 - 1.0));
+  }
+  return samples;
+}
+
+const RegularTimeSeries* seriesNamed(const Event& event, const std::string& name) {
+  for (const auto& series : event.numericalSeries())
+    if (series->path().fullName() == name) return dynamic_cast<const RegularTimeSeries*>(series.get());
+  return nullptr;
+}
+
+class EventProcessing : public testing::Test {
+ protected:
+  EventProcessing() {
+    registerBuiltinTypes();
+    ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
+    setRequireScrambledXml(false);
+    streamSettings().input_sample_rate = 16000;
+    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+    ResourceManager::instance()->addGroup(archiveOf({{"voice.m.engine", kRecordingEngine}}));
+  }
+
+  static std::unique_ptr<Engine> build() { return ResourceManager::instance()->load<Engine>("*.m.engine"); }
+
+  std::shared_ptr<Event> eventWith(std::vector<float> samples, std::uint32_t rate) {
+    auto event = Event::open((folder_.path() / "take.zip").string());
+    auto audio = std::make_shared<Audio>(std::move(samples), rate);
+    audio->path().setFileName("take.wav");
+    EXPECT_TRUE(event->addSequence(audio));
+    return event;
+  }
+
+  SettingsGuard guard_;
+  TempFolder folder_;
+};
+
+class EventProcessingRates : public EventProcessing, public testing::WithParamInterface<int> {};
+
+TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio) {
+  const int rate = GetParam();
+  const std::vector<float> samples = voice(rate, 0.75);
+  auto event = eventWith(samples, static_cast<std::uint32_t>(rate));
+  auto engine = build();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->process_event(*event));
+  EXPECT_FALSE(engine->running());
+
+  auto reference = build();
+  ASSERT_NE(reference, nullptr);
+  const auto expected = realtime::run_offline(*reference, samples, rate);
+  ASSERT_EQ(expected.size(), 1u);
+  const RegularTimeSeries& want = *expected[0].series;
+
+  const RegularTimeSeries* got = seriesNamed(*event, "filter_1.rts");
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->channelNames(), want.channelNames());
+  ASSERT_EQ(got->length(), want.length());
+  ASSERT_GT(got->length(), 60);
+  for (std::size_t c = 0; c < want.channelCount(); ++c)
+    for (std::int32_t i = 0; i < want.length(); ++i) ASSERT_EQ(got->value(c, i), want.value(c, i)) << c << "," << i;
+
+  // Saved and loaded back, the values keep 16 digits.
+  ASSERT_EQ(event->save(), kStatusOk);
+  auto loaded = Event::open((folder_.path() / "take.zip").string());
+  ASSERT_TRUE(loaded->valid());
+  const RegularTimeSeries* reloaded = seriesNamed(*loaded, "filter_1.rts");
+  ASSERT_NE(reloaded, nullptr);
+  for (std::size_t c = 0; c < want.channelCount(); ++c)
+    for (std::int32_t i = 0; i < want.length(); ++i)
+      ASSERT_NEAR(reloaded->value(c, i), want.value(c, i), 1e-14 * (1 + std::abs(want.value(c, i))));
+  EXPECT_EQ(loaded->lastAudio()->floatSamples(), samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, EventProcessingRates, testing::Values(16000, 48000));
+
+TEST_F(EventProcessing, AddsTheMotionTheEmitterSentAsAReceiverDecodesIt) {
+  auto event = eventWith(voice(16000, 0.5), 16000);
+  auto engine = build();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->process_event(*event));
+  const RegularTimeSeries* recorded = seriesNamed(*event, "filter_1.rts");
+  const RegularTimeSeries* played = seriesNamed(*event, "player_motion.rts");
+  ASSERT_NE(recorded, nullptr);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->sampleRate(), 100.0);
+  EXPECT_EQ(played->channelCount(), 13u);
+  // Every recorded frame reached the emitter and the player.
+  EXPECT_EQ(played->length(), recorded->length());
+  // Quantised to 8 bits over -1 … 1, the played motion follows the recorded
+  // frames.
+  for (std::size_t c = 0; c < recorded->channelCount(); ++c)
+    for (std::int32_t i = 0; i < recorded->length(); ++i)
+      ASSERT_NEAR(played->value(c, i), std::clamp(recorded->value(c, i), -1.0, 1.0), 1.0 / 127) << c << "," << i;
+  EXPECT_EQ(event->sequences().size(), 3u);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::shared_ptr<Sequence>> sequences;
+  const char* reason;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class EventRefusals : public EventProcessing, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(EventRefusals, LeaveTheEventUnchangedWithTheReasonLogged) {
+  auto event = Event::open((folder_.path() / "none.zip").string());
+  for (const auto& sequence : GetParam().sequences) event->addSequence(sequence);
+  const std::size_t before = event->sequences().size();
+  auto engine = build();
+  ASSERT_NE(engine, nullptr);
+  CapturedLog log;
+  EXPECT_FALSE(engine->process_event(*event));
+  EXPECT_EQ(event->sequences().size(), before);
+  const std::string& text = log.finish();
+  EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
+}
+
+std::shared_ptr<Sequence> series(double rate) {
+  auto made = std::make_shared<RegularTimeSeries>(std::vector<std::string>{"x"}, rate);
+  made->path().setFileName("mocap.rts");
+  return made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventRefusals,
+    testing::Values(Refusal{"NoSequences", {}, "the event holds no audio"},
+                    Refusal{"NoAudio", {std::make_shared<String>("words")}, "the event holds no audio"},
+                    Refusal{"RateTheSourceDoesNotTake",
+                            {std::make_shared<Audio>(std::vector<float>(441, 0.0f), 44100)},
+                            "its audio runs at 44100"},
+                    Refusal{"RateBelowOneFramePerStep", {std::make_shared<Audio>(std::vector<float>(5, 0.0f), 50)},
+                            "its audio runs at 50"},
+                    Refusal{"SeriesOfAnotherFrameRate",
+                            {std::make_shared<Audio>(std::vector<float>(160, 0.0f), 16000), series(30.0)},
+                            "its series mocap.rts runs at 30"}));
+
+TEST_F(EventProcessing, TheEngineClassCodeIs25) {
+  auto engine = build();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->classCode(), 25);
+}
+
+}  // namespace
+}  // namespace pavilion::test
