@@ -22,7 +22,11 @@ RATE = 16000
 NOISE_FLOORS = ["digital", "dither", "white"]
 
 
-def _session_plan(rng, words, voice, name):
+# Silences and noise floors of the sessions: (low, high) ranges in seconds and dBFS.
+MOTION_PAUSES = {"lead": (0.15, 0.6), "gap": (0.2, 0.9), "tail": (0.2, 0.5), "floor_db": (-80.0, -50.0)}
+
+
+def _session_plan(rng, words, voice, name, pauses):
     count = rng.choice([1, 2, 2, 3])
     base_rate = rng.randint(130, 250)
     pitch = rng.randint(20, 80)
@@ -33,13 +37,15 @@ def _session_plan(rng, words, voice, name):
             "pitch": pitch, "range": rng.randint(15, 95), "text": sentences.sentence(rng, words)})
     return {
         "name": name, "voice": voice, "utterances": utterances,
-        "lead": rng.uniform(0.15, 0.6), "gaps": [rng.uniform(0.2, 0.9) for _ in range(count - 1)],
-        "tail": rng.uniform(0.2, 0.5), "gain_db": rng.uniform(-18.0, -1.0),
-        "floor": rng.choice(NOISE_FLOORS), "floor_db": rng.uniform(-80.0, -50.0), "seed": rng.randrange(2 ** 31)}
+        "lead": rng.uniform(*pauses["lead"]), "gaps": [rng.uniform(*pauses["gap"]) for _ in range(count - 1)],
+        "tail": rng.uniform(*pauses["tail"]), "gain_db": rng.uniform(-18.0, -1.0),
+        "floor": rng.choice(NOISE_FLOORS), "floor_db": rng.uniform(*pauses["floor_db"]), "seed": rng.randrange(2 ** 31)}
 
 
-def plan(seed, counts):
-    """Sessions of every set: {set: [session]}. COUNTS: {set: number of sessions}."""
+def plan(seed, counts, pauses=None):
+    """Sessions of every set: {set: [session]}. COUNTS: {set: number of sessions}; PAUSES: the
+    silences and noise floors (MOTION_PAUSES by default)."""
+    pauses = pauses or MOTION_PAUSES
     rng = random.Random(seed)
     words = sentences.content_words()
     training, held_out = voices.split()
@@ -48,7 +54,7 @@ def plan(seed, counts):
         variants = held_out if set_name == "heldout" else training
         combos = [f"{accent}+{variant}" for accent in voices.ACCENTS for variant in variants]
         rng.shuffle(combos)
-        plans[set_name] = [_session_plan(rng, words, combos[k % len(combos)], f"{set_name}{k:04d}")
+        plans[set_name] = [_session_plan(rng, words, combos[k % len(combos)], f"{set_name}{k:04d}", pauses)
                            for k in range(count)]
     return plans
 
@@ -112,10 +118,10 @@ def assemble(session, raw_folder, espeak_rate):
     return np.clip(audio, -1.0, 1.0), segments
 
 
-def build(work, program, seed, counts):
+def build(work, program, seed, counts, pauses=None):
     """Writes WORK/corpus/<set>/<session>.wav and .json; returns the plans. A corpus already built
     from the same plan is kept as it is (with the features computed from it)."""
-    plans = plan(seed, counts)
+    plans = plan(seed, counts, pauses)
     plan_file = os.path.join(work, "corpus", "plan.json")
     if os.path.exists(plan_file):
         with open(plan_file, encoding="utf-8") as source:

@@ -111,3 +111,14 @@ def cmvn_stats_bytes(sums, sums_of_squares, frame_count):
     matrix[0, -1] = frame_count
     matrix[1, :-1] = sums_of_squares
     return Writer().raw(b"\x00B").double_matrix(matrix).bytes()
+
+
+def read_cmvn_stats(data):
+    """(sums, sums of squares, frame count) of statistics written by cmvn_stats_bytes."""
+    header = b"\x00BDM "
+    if not data.startswith(header):
+        raise ValueError("not binary normalisation statistics")
+    at = len(header)
+    rows, columns = struct.unpack_from("<xixi", data, at)
+    matrix = np.frombuffer(data, dtype="<f8", count=rows * columns, offset=at + 10).reshape(rows, columns)
+    return matrix[0, :-1].copy(), matrix[1, :-1].copy(), float(matrix[0, -1])

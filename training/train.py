@@ -15,34 +15,55 @@ CHUNK_FRAMES = 300  # sessions are cut into pieces of this many output frames fo
 WARM_UP_FRAMES = 10  # frames at the start of a later piece, while the LSTM state settles
 
 
-def chunks(sessions, rng):
+LOOKAHEAD = max(SPLICE)  # input frames the motion network reads past its output frame
+
+
+def add_arguments(parser, sessions, cells, epochs, seed):
+    """The command-line options every training program takes, with its defaults."""
+    parser.add_argument("--tools", required=True, help="folder holding vx-engine and vx-pack")
+    parser.add_argument("--synth", required=True, help="the espeak_corpus program")
+    parser.add_argument("--work", required=True, help="scratch folder for the corpus")
+    parser.add_argument("--sessions", type=int, default=sessions, help="training sessions")
+    parser.add_argument("--cells", type=int, default=cells)
+    parser.add_argument("--epochs", type=int, default=epochs)
+    parser.add_argument("--seed", type=int, default=seed)
+    parser.add_argument("--minutes", type=float, default=None,
+                        help="start no epoch after this many minutes of training")
+
+
+def session_counts(sessions):
+    """{set: sessions}: training sessions, held-out sentences ("valid") and held-out voices."""
+    return {"train": sessions, "valid": max(8, sessions // 10), "heldout": max(8, sessions // 8)}
+
+
+def chunks(sessions, rng, lookahead=LOOKAHEAD):
     """(features, targets, first scored frame) pieces of every session, cut at a random phase."""
     pieces = []
     for features, targets in sessions:
-        outputs = len(features) - max(SPLICE)
+        outputs = len(features) - lookahead
         start = -rng.randrange(CHUNK_FRAMES)
         while start < outputs:
             begin, end = max(start, 0), min(start + CHUNK_FRAMES, outputs)
             if end - begin > WARM_UP_FRAMES:
-                pieces.append((features[begin:end + max(SPLICE)], targets[begin:end],
+                pieces.append((features[begin:end + lookahead], targets[begin:end],
                                0 if begin == 0 else WARM_UP_FRAMES))
             start += CHUNK_FRAMES
     return pieces
 
 
-def batches(sessions, size, rng):
+def batches(sessions, size, rng, lookahead=LOOKAHEAD):
     """Pieces of the sessions in random batches."""
-    pieces = chunks(sessions, rng)
+    pieces = chunks(sessions, rng, lookahead)
     rng.shuffle(pieces)
     for k in range(0, len(pieces), size):
-        yield pad(pieces[k:k + size])
+        yield pad(pieces[k:k + size], lookahead)
 
 
-def pad(pieces):
+def pad(pieces, lookahead=LOOKAHEAD):
     """(features, targets, mask) tensors of [(features, targets[, first scored frame])] padded to the
     longest."""
     longest = max(len(piece[0]) for piece in pieces)
-    outputs = longest - max(SPLICE)
+    outputs = longest - lookahead
     dim, channels = pieces[0][0].shape[1], pieces[0][1].shape[1]
     features = np.zeros((len(pieces), longest, dim), dtype=np.float32)
     targets = np.zeros((len(pieces), outputs, channels), dtype=np.float32)
@@ -50,7 +71,7 @@ def pad(pieces):
     for k, piece in enumerate(pieces):
         f, t = piece[0], piece[1]
         first = piece[2] if len(piece) > 2 else 0
-        count = len(f) - max(SPLICE)
+        count = len(f) - lookahead
         features[k, :len(f)] = f
         targets[k, :count] = t[:count]
         mask[k, first:count] = 1.0
@@ -70,24 +91,25 @@ def predict(model, features):
         return model(torch.from_numpy(np.asarray(features, dtype=np.float32))[None])[0].numpy()
 
 
-def validation_loss(model, sessions):
+def validation_loss(model, sessions, loss=loss_of, lookahead=LOOKAHEAD):
     with torch.no_grad():
         total = 0.0
         for start in range(0, len(sessions), 16):
-            features, targets, mask = pad(sessions[start:start + 16])
-            total += float(loss_of(model(features), targets, mask)) * len(sessions[start:start + 16])
+            features, targets, mask = pad(sessions[start:start + 16], lookahead)
+            total += float(loss(model(features), targets, mask)) * len(sessions[start:start + 16])
     return total / len(sessions)
 
 
 def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, on_best=None, deadline=None,
-          batch_size=32, rate=5e-3):
+          batch_size=32, rate=5e-3, make_model=MotionNet, loss=loss_of, lookahead=LOOKAHEAD):
     """The trained model (the epoch with the lowest validation loss) and the number of epochs run.
     ON_BEST(model) is called whenever the validation loss improves; no epoch starts after DEADLINE
-    (a time.time() value)."""
+    (a time.time() value). MAKE_MODEL(features, cells, channels) builds the network, LOSS(prediction,
+    targets, mask) scores it, and LOOKAHEAD is the number of input frames it reads past its output."""
     torch.manual_seed(seed)
     rng = random.Random(seed)
     dim, channels = train_sessions[0][0].shape[1], train_sessions[0][1].shape[1]
-    model = MotionNet(dim, cells, channels)
+    model = make_model(dim, cells, channels)
     optimiser = torch.optim.Adam(model.parameters(), lr=rate)
     schedule = torch.optim.lr_scheduler.CosineAnnealingLR(optimiser, epochs, eta_min=rate / 20)
     best, best_state = float("inf"), None
@@ -99,16 +121,16 @@ def train(train_sessions, valid_sessions, cells, epochs, seed, log=print, on_bes
         run = epoch + 1
         started = time.time()
         total, count = 0.0, 0
-        for features, targets, mask in batches(train_sessions, batch_size, rng):
+        for features, targets, mask in batches(train_sessions, batch_size, rng, lookahead):
             optimiser.zero_grad()
-            loss = loss_of(model(features), targets, mask)
-            loss.backward()
+            batch_loss = loss(model(features), targets, mask)
+            batch_loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
             optimiser.step()
-            total += float(loss)
+            total += float(batch_loss)
             count += 1
         schedule.step()
-        valid = validation_loss(model, valid_sessions)
+        valid = validation_loss(model, valid_sessions, loss, lookahead)
         last_epoch_seconds = time.time() - started
         log(f"epoch {epoch + 1}/{epochs}: train {total / count:.5f} valid {valid:.5f} "
             f"({last_epoch_seconds:.0f} s)")

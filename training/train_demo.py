@@ -124,20 +124,12 @@ def write_report(pairs, held_out, info):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--tools", required=True, help="folder holding vx-engine and vx-pack")
-    parser.add_argument("--synth", required=True, help="the espeak_corpus program")
-    parser.add_argument("--work", required=True, help="scratch folder for the corpus")
-    parser.add_argument("--sessions", type=int, default=200, help="training sessions")
-    parser.add_argument("--cells", type=int, default=64)
-    parser.add_argument("--epochs", type=int, default=15)
-    parser.add_argument("--seed", type=int, default=18)
-    parser.add_argument("--minutes", type=float, default=None,
-                        help="start no epoch after this many minutes of training")
+    train.add_arguments(parser, sessions=200, cells=64, epochs=15, seed=18)
     args = parser.parse_args()
     torch.set_num_threads(1)
     started = time.time()
 
-    counts = {"train": args.sessions, "valid": max(8, args.sessions // 10), "heldout": max(8, args.sessions // 8)}
+    counts = train.session_counts(args.sessions)
     log(f"synthesising {counts}")
     corpus.build(args.work, args.synth, args.seed, counts)
     wavs = sorted(glob.glob(os.path.join(args.work, "corpus", "*", "*.wav")))
