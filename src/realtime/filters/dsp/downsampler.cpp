@@ -9,24 +9,39 @@ namespace {
 
 constexpr double kCutoffHz = 1000.0;
 constexpr int kZeroCrossings = 1;
+// Outputs of silence that take the resampler's histories past their trimming
+// bound (it keeps about a thousand of each).
+constexpr std::int64_t kPrimingOutputs = 1200;
 
 }  // namespace
 
 Downsampler::Downsampler(int input_rate, int output_rate, int capacity)
     : input_rate_(input_rate),
       output_rate_(output_rate),
-      resampler_(std::make_unique<Resampler>(input_rate, output_rate, kCutoffHz, kZeroCrossings)),
       piece_(kPiece, 0.0),
-      history_(static_cast<std::size_t>(std::max(capacity, 1)), 0.0) {}
+      history_(static_cast<std::size_t>(std::max(capacity, 1)), 0.0) {
+  start();
+}
+
+void Downsampler::start() {
+  resampler_ = std::make_unique<Resampler>(input_rate_, output_rate_, kCutoffHz, kZeroCrossings);
+  // `phases` outputs for every `step` inputs.
+  const std::int64_t cycles = (kPrimingOutputs + resampler_->phases() - 1) / resampler_->phases();
+  std::fill(piece_.begin(), piece_.end(), 0.0);
+  for (std::int64_t left = cycles * resampler_->step(); left > 0; left -= kPiece)
+    resampler_->process(std::span<const double>(piece_.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece))));
+  primed_ = resampler_->produced();
+}
 
 void Downsampler::push(std::span<const double> input) {
   if (input.size() > static_cast<std::size_t>(kPiece))
     throw std::invalid_argument("Downsampler: more than 256 samples in one piece");
   if (input.empty()) return;
   for (std::size_t i = 0; i < input.size(); ++i) piece_[i] = std::isfinite(input[i]) ? input[i] : 0.0;
-  const std::int64_t produced = resampler_->process(std::span<const double>(piece_.data(), input.size()));
+  const std::int64_t produced =
+      resampler_->process(std::span<const double>(piece_.data(), input.size())) - primed_;
   if (produced <= total_) return;
-  const std::span<const double> fresh = resampler_->output_at(total_);
+  const std::span<const double> fresh = resampler_->output_at(primed_ + total_);
   const auto capacity = static_cast<std::int64_t>(history_.size());
   for (std::int64_t index = total_; index < produced; ++index) {
     const double y = fresh[static_cast<std::size_t>(index - total_)];
@@ -48,7 +63,7 @@ void Downsampler::copy(std::int64_t start, int count, double* out) const {
 }
 
 void Downsampler::reset() {
-  resampler_ = std::make_unique<Resampler>(input_rate_, output_rate_, kCutoffHz, kZeroCrossings);
+  start();
   std::fill(history_.begin(), history_.end(), 0.0);
   total_ = 0;
   sum_ = 0.0;

@@ -14,8 +14,13 @@ namespace pavilion::realtime {
 // the newest `capacity` output samples, read back by absolute index, with
 // the sum and the sum of squares of every output so far. Samples that are
 // not finite enter as 0, so that one bad sample cannot spoil the sums for
-// good. Nothing is allocated per call once the resampler's own bounded
-// histories have grown (within its first thousand or so samples).
+// good.
+//
+// The resampler is primed with silence before the first sample, so that its
+// bounded histories have reached their full size and `push` allocates
+// nothing. A causal filter's memory of silence is what a fresh one assumes,
+// and the priming is a whole number of the ratio's cycles, so the outputs
+// are those of a fresh resampler.
 class Downsampler {
  public:
   // The most input samples handed to the resampler at once; each piece
@@ -38,11 +43,16 @@ class Downsampler {
   void reset();
 
  private:
+  // A new resampler, primed.
+  void start();
+
   int input_rate_;
   int output_rate_;
   std::unique_ptr<Resampler> resampler_;
   std::vector<double> piece_;
   std::vector<double> history_;
+  // Outputs of the priming, ahead of the first real one.
+  std::int64_t primed_ = 0;
   std::int64_t total_ = 0;
   double sum_ = 0.0;
   double sum_of_squares_ = 0.0;
