@@ -30,7 +30,7 @@
   const CORNERS = { l: { x: 2.4, y: -3.2 }, r: { x: -2.4, y: -3.2 } };
   const UPPER_LIP_Y = -2.8;
   const LOWER_LIP = { x: 0, y: -2, z: 7.5 };  // in the jaw's frame
-  const UPPER_TEETH_Y = -3.05;  // their biting edge
+  const UPPER_TEETH_Y = -3.4;  // their biting edge
 
   const radians = (degrees) => (degrees * Math.PI) / 180;
   const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
