@@ -386,6 +386,164 @@ VX_API VX_Status VX_GetMoodList(TransceiverPtr transceiver, char* text, size_t c
  * VX_ERR_TRANSCEIVER. */
 VX_API VX_Status VX_GetCurrentIntensity(TransceiverPtr transceiver, float* intensity);
 
+/* ---- Server connections ------------------------------------------------- */
+/* A server connection holds the state of a session with a session server
+ * (the user, session and conversation ids and the login token, all 0 or
+ * empty until a server answers) and composes each request of the session
+ * protocol as a set of named text parameters. This library has no transport
+ * to a session server: requests are composed and then discarded, and the
+ * message callback is never called. Passwords and tokens never reach a log
+ * record, at any level.
+ * Every export below answers VX_ERR_TRANSCEIVER (ERROR record) for a null
+ * connection handle or one that VX_CreateConnection did not give (or that
+ * is already destroyed), and VX_ERR_EXCEPTION for a text argument that is
+ * null or longer than 4096 bytes (the ERROR record and the exception text
+ * name the argument, never its content); nothing is composed then.
+ * Thread: any; creation and destruction lock the connection registry,
+ * requests on one connection must not run concurrently. */
+
+/* Creates a server connection. server: the server's address, not used (may
+ * be NULL). callback: receives the connection's messages (code, parameters
+ * as ";key,value" text, bytes, byte count); may be NULL. *out receives the
+ * connection handle, or NULL on failure.
+ * Returns: VX_OK; VX_ERR_EXCEPTION when out is null. */
+VX_API VX_Status VX_CreateConnection(const char* server, VX_MessageCallback callback, VX_ConnectionPtr* out);
+
+/* Destroys the connection; its handle and the handle VX_GetTransceiver gave
+ * for it become invalid. VX_Shutdown destroys every connection left.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER (also for a second destruction). */
+VX_API VX_Status VX_DestroyConnection(VX_ConnectionPtr connection);
+
+/* Logs in: "username", "password", "domain_name" (the three texts).
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestLogin(VX_ConnectionPtr connection, const char* username, const char* password,
+                                 const char* domainName);
+
+/* Logs out: "user_ID", "login_token" of the session state.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestLogout(VX_ConnectionPtr connection);
+
+/* Starts a session: "user_ID", "login_token", "algorithm_file_hash" (empty).
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestStartSession(VX_ConnectionPtr connection);
+
+/* Ends the session: "session_ID".
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestEndSession(VX_ConnectionPtr connection);
+
+/* Asks for the characters: "session_ID".
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestCharacterList(VX_ConnectionPtr connection);
+
+/* Asks for a list of users: "session_ID", "list_ID" (listId as an unsigned
+ * 32-bit number).
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestUserList(VX_ConnectionPtr connection, int listId);
+
+/* Asks for the connection's own user status: "session_ID", "user_ID".
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestUserStatus(VX_ConnectionPtr connection);
+
+/* Creates a conversation: "session_ID".
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestCreateConversation(VX_ConnectionPtr connection);
+
+/* Joins a conversation with a character: "session_ID", "conversation_ID",
+ * "conversation_token", "character_ID", "character_file_hash" (empty).
+ * First stores traits, flags and outputNodeSelection as the process-wide
+ * settings, as VX_STDLN_CreateTransceiver does, and keeps the stream
+ * letters, the selection and extra in the connection.
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (nothing stored or
+ * composed); VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
+ * Thread: any, but not concurrently with creation calls. */
+VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_t conversationId,
+                                            const char* conversationToken, uint64_t characterId,
+                                            const VX_InputTraits* traits, int flags, int outputNodeSelection,
+                                            int extra);
+
+/* Leaves the session state's conversation: "session_ID", "conversation_ID".
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestLeaveConversation(VX_ConnectionPtr connection);
+
+/* Invites a user to a conversation: "session_ID", "conversation_ID",
+ * "conversation_token", "invitee_ID".
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION. */
+VX_API VX_Status VX_RequestSendInvitation(VX_ConnectionPtr connection, uint64_t conversationId,
+                                          const char* conversationToken, uint64_t inviteeId);
+
+/* Sends length bytes at message (copied; NULL with 0 is an empty message)
+ * to a user of the session state's conversation: "session_ID",
+ * "conversation_ID", "sendee_ID", the bytes travelling with the request.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION for NULL with a
+ * length or more than 1 MiB. */
+VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t sendeeId, const char* message,
+                                           size_t length);
+
+/* ---- Peer-to-peer connections ------------------------------------------ */
+/* A peer-to-peer connection pairs this host with one partner on the local
+ * network (IPv4) and streams each side's animation to the other. The side
+ * whose userId is 1 hosts the rendezvous: it broadcasts a one-byte beacon
+ * (UDP 255.255.255.255:53001) every 200 ms until both sides have joined its
+ * ENet server (port 53000). Each side takes the beacon's sender as the
+ * server, learns the partner's address from it, sends its decoding
+ * configuration through it, and then sends every packet its transceiver
+ * emits to the partner (UDP port 53002). The connection's own threads:
+ * rendezvous service and beacon (userId 1), client service, data receiver.
+ * What the connection accepts from the network: data datagrams only from
+ * the partner's address carrying the partner's userId and a packet that
+ * decodes; the partner's configuration only once, relayed by the server
+ * after the partner's address (a second one does not replace the playing
+ * partner); anything else is dropped, counted and logged (WARNING, the
+ * first and every 1000th of a kind). A packet too large for one datagram
+ * (65499 bytes) is not sent, with a logged reason. */
+
+/* Builds a transceiver as VX_STDLN_CreateTransceiver does (its packets go
+ * to the partner), finds the partner and connects it. Blocks until the
+ * partner's address is known or a time-out passes.
+ * - userId: this side's user id; 1 hosts the rendezvous (exactly one side
+ *   of a pair must be 1). link: a value carried to the partner unchanged.
+ * - bufferA/lengthA, bufferB/lengthB, traits, flags, outputNodeSelection,
+ *   threadCount: as VX_STDLN_CreateTransceiver (the same process-wide
+ *   settings are stored).
+ * - discoveryTimeoutSec: how long to listen for the beacon;
+ *   connectTimeoutSec: then how long to wait for the partner. 0, less, or
+ *   not a number: 300 s each.
+ * - callback: receives the connection's messages: code 8 once the
+ *   partner's configuration connected it, with the 16 bytes of its header
+ *   (partner's userId, then its link, each 8 bytes little-endian), and ""
+ *   as text; called on the connection's client thread. May be NULL.
+ * - out: receives the connection handle, or NULL on failure.
+ * The partner plays under its userId in this transceiver's output
+ * (VX_P2P_GetTransceiver, then the output exports).
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (nothing is built);
+ * VX_ERR_P2P_INIT when no beacon came in time, the partner did not join in
+ * time, or a port could not be bound (the reason is logged at ERROR);
+ * VX_ERR_EXCEPTION when out is null or the transceiver cannot be built.
+ * Thread: any, but creation calls must not run concurrently. */
+VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const char* bufferA, size_t lengthA,
+                                         const char* bufferB, size_t lengthB, const VX_InputTraits* traits,
+                                         int flags, int outputNodeSelection, int threadCount,
+                                         float discoveryTimeoutSec, float connectTimeoutSec,
+                                         VX_MessageCallback callback, VX_ConnectionPtr* out);
+
+/* The connection's transceiver: *out receives a handle for VX_Input, the
+ * output exports and the mood exports, valid until the connection is
+ * destroyed.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for a connection that
+ * VX_P2P_CreateConnection did not give (or that is destroyed);
+ * VX_ERR_EXCEPTION when out is null.
+ * Thread: any. */
+VX_API VX_Status VX_P2P_GetTransceiver(VX_ConnectionPtr connection, TransceiverPtr* out);
+
+/* Stops the connection's threads (within about a second), then destroys its
+ * transceiver; every handle obtained for it becomes invalid. VX_Shutdown
+ * does not destroy peer-to-peer connections.
+ * Returns: VX_OK; VX_ERR_TRANSCEIVER for an unknown or already destroyed
+ * connection; VX_ERR_EXCEPTION.
+ * Thread: any; no other thread may be inside an export with this
+ * connection or its transceiver. */
+VX_API VX_Status VX_P2P_DestroyConnection(VX_ConnectionPtr connection);
+
 #ifdef __cplusplus
 }
 #endif

@@ -29,6 +29,13 @@ void storeInputTraits(const VX_InputTraits& traits) {
   settings.input_sample_rate = sampleRateFromCode(traits.SR);
 }
 
+void storeCreationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection) {
+  storeInputTraits(traits);
+  StreamSettings& settings = streamSettings();
+  settings.stream_letters = streamLettersFromFlags(flags);
+  settings.output_node_selection = outputNodeSelection;
+}
+
 namespace {
 
 // The transceiver, or null after the record every export but VX_Input
@@ -87,10 +94,8 @@ VX_API VX_Status VX_STDLN_CreateTransceiver(const char* bufferA, size_t lengthA,
       return VX_ERR_TRANSCEIVER;
     }
     *out = nullptr;
-    pavilion::api::storeInputTraits(*traits);
+    pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
     pavilion::StreamSettings& settings = pavilion::streamSettings();
-    settings.stream_letters = pavilion::streamLettersFromFlags(flags);
-    settings.output_node_selection = outputNodeSelection;
     if (inputBufferSec > 0) settings.input_buffer_sec = inputBufferSec;
     settings.jitter_buffer_ms = jitterBufferMs;
 

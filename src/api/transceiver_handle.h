@@ -40,4 +40,9 @@ inline Transceiver* transceiverOf(TransceiverPtr handle) {
 // process-wide stream settings.
 void storeInputTraits(const VX_InputTraits& traits);
 
+// What a creation call stores for the parts built after it: the traits
+// (storeInputTraits), the stream letters of the flags and the output node
+// selection.
+void storeCreationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection);
+
 }  // namespace pavilion::api
