@@ -38,10 +38,12 @@ inline double speech_prior_mean(int j) { return -1.0 - j / 2.0; }
 inline constexpr double kSpeechPriorVariance = 4.0;
 
 // Registers the filter and engine types, installs a realtime resource manager
-// with the archive, and undoes both when destroyed.
+// with the archive, and undoes both when destroyed. Another engine text over
+// the same configurations may replace the one above (its further filter
+// types registered by the caller).
 class SpeechFeaturesResources {
  public:
-  SpeechFeaturesResources(int min_window, int max_window) {
+  SpeechFeaturesResources(int min_window, int max_window, const std::string& engine = kSpeechFeaturesEngine) {
     using realtime::ResourceManager;
     ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
     ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
@@ -54,7 +56,7 @@ class SpeechFeaturesResources {
     std::vector<double> mean(13);
     for (int j = 0; j < 13; ++j) mean[j] = speech_prior_mean(j);
     offer_entries(*manager_,
-                  {{"voice.m.engine", kSpeechFeaturesEngine},
+                  {{"voice.m.engine", engine},
                    {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(min_window) +
                                          "\" max_window=\"" + std::to_string(max_window) +
                                          "\" normalize_variance=\"true\"/>"},
