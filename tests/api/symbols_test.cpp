@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -24,6 +25,20 @@ std::string run(const std::string& command) {
   return out;
 }
 
+// The names of the defined dynamic symbols (version-script nodes left out).
+std::set<std::string> exportedNames(const std::string& table) {
+  std::set<std::string> names;
+  std::istringstream lines(table);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    fields >> address >> kind >> name;
+    if (kind != "A") names.insert(name);
+  }
+  return names;
+}
+
 TEST(SharedLibrary, ExportsOnlyVxFunctions) {
   const std::string table = run("nm -D --defined-only " + libraryPath());
   ASSERT_FALSE(table.empty());
@@ -39,7 +54,7 @@ TEST(SharedLibrary, ExportsOnlyVxFunctions) {
     EXPECT_EQ(kind, "T") << line;
     ++exports;
   }
-  EXPECT_GE(exports, 6);
+  EXPECT_EQ(exports, 45);
 }
 
 TEST(SharedLibrary, ExportsTheHostFunctions) {
@@ -55,10 +70,22 @@ TEST(SharedLibrary, ExportsTheHostFunctions) {
       "VX_AdvanceOutput", "VX_GetOutputTraits", "VX_GetOutputAnimation", "VX_GetOutputAudio",
       "VX_GetOutputUserData", "VX_GetAnimationNodeInfo", "VX_GetAnimationChannelName",
       // Mood and intensity.
-      "VX_SetMood", "VX_SetIntensity", "VX_GetCurrentMood", "VX_GetCurrentIntensity", "VX_GetMoodList"};
+      "VX_SetMood", "VX_SetIntensity", "VX_GetCurrentMood", "VX_GetCurrentIntensity", "VX_GetMoodList",
+      // Server connections and requests.
+      "VX_CreateConnection", "VX_DestroyConnection", "VX_RequestLogin", "VX_RequestLogout",
+      "VX_RequestStartSession", "VX_RequestEndSession", "VX_RequestCharacterList", "VX_RequestUserList",
+      "VX_RequestUserStatus", "VX_RequestCreateConversation", "VX_RequestJoinConversation",
+      "VX_RequestLeaveConversation", "VX_RequestSendInvitation", "VX_RequestSendUserMessage",
+      // Peer to peer.
+      "VX_P2P_CreateConnection", "VX_P2P_DestroyConnection", "VX_P2P_GetTransceiver"};
+  std::set<std::string> interface;
   for (const char* name : expected) {
     EXPECT_NE(table.find(std::string(" T ") + name + "\n"), std::string::npos) << name << " is not exported";
+    interface.insert(name);
   }
+  // The interface is 45 functions, and the library exports nothing else.
+  EXPECT_EQ(interface.size(), 45u);
+  EXPECT_EQ(exportedNames(table), interface);
 }
 
 TEST(SharedLibrary, LoadsAndAnswersVersion) {
