@@ -9,9 +9,11 @@ holds, then loads the page from file:// and
     taller at the vowel than in the silence;
   - reads the jaw's value at the cursor from the channel panel;
   - scrubs by pressing on the timeline;
-  - plays, and finds the face following the audio's clock;
+  - plays, and finds the face following the audio's clock, and playback
+    stopping at the end;
   - finds no error in the browser's console;
-and that a page without data.js says so on the page instead of failing.
+and that a page without audio.wav (or without data.js) says so on the page
+instead of failing, and plays the face on its own clock.
 
 Exits 77 (reported as skipped) when Chromium, its driver or Selenium is not
 installed; scripts/install-deps installs them. The page and the screenshots
@@ -256,8 +258,7 @@ def check_page(driver, page, header, rows, shots):
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     timeline = driver.find_element(By.ID, "timeline")
-    duration = driver.execute_script("return document.getElementById('time').textContent")
-    total = float(duration.split("/")[1].split()[0])
+    total = driver.execute_script("return window.viewer.duration()")
     width = timeline.size["width"]
     ActionChains(driver).move_to_element_with_offset(timeline, int(-width / 2 + width / 4), 0).click().perform()
     scrubbed = driver.execute_script("return window.viewer.time()")
@@ -281,8 +282,43 @@ def check_page(driver, page, header, rows, shots):
     check(state["playing"] and state["audio"] >= 0.3, f"the audio does not play: {state}")
     check(abs(state["shown"] - state["audio"]) < 0.05, f"the face is not where the audio is: {state}")
 
+    # Playing to the end stops there, ready to play again.
+    driver.execute_script("window.viewer.seek(arguments[0]); window.viewer.play()", max(0.0, total - 0.3))
+    until = time.monotonic() + min(5.0, remaining())
+    while time.monotonic() < until and driver.execute_script("return window.viewer.playing()"):
+        time.sleep(0.05)
+    end = driver.execute_script(
+        "return {playing: window.viewer.playing(), shown: window.viewer.time(), "
+        "button: document.getElementById('play').textContent}")
+    check(not end["playing"] and end["button"] == "Play", f"playback does not stop at the end: {end}")
+    check(abs(end["shown"] - total) < 0.05, f"playback stopped at {end['shown']:.3f} s of {total:.3f} s")
+
     errors = console_errors(driver)
     check(not errors, "the browser's console has errors: " + "; ".join(errors))
+
+
+def check_missing_audio(driver, page, scratch):
+    """Without audio.wav the page says so and plays the face on its own clock
+    to the end."""
+    silent = os.path.join(scratch, "without-audio")
+    shutil.copytree(page, silent)
+    os.remove(os.path.join(silent, "audio.wav"))
+    open_page(driver, silent)
+    until = time.monotonic() + min(5.0, remaining())
+    notice = ""
+    while time.monotonic() < until and "audio could not be played" not in notice:
+        notice = driver.execute_script("const n = document.getElementById('notice'); return n.hidden ? '' : n.textContent")
+        time.sleep(0.05)
+    check("audio could not be played" in notice, f"a page without audio.wav says {notice!r}")
+    total = driver.execute_script("return window.viewer.duration()")
+    driver.execute_script("window.viewer.seek(arguments[0]); window.viewer.play()", max(0.0, total - 0.3))
+    until = time.monotonic() + min(5.0, remaining())
+    while time.monotonic() < until and driver.execute_script("return window.viewer.playing()"):
+        time.sleep(0.05)
+    shown = driver.execute_script("return window.viewer.time()")
+    check(abs(shown - total) < 1e-6, f"without audio, playback stopped at {shown:.3f} s of {total:.3f} s")
+    thrown = [e for e in console_errors(driver) if "Uncaught" in e]
+    check(not thrown, "a page without audio.wav throws: " + "; ".join(thrown))
 
 
 def check_missing_data(driver, page, scratch):
@@ -318,6 +354,7 @@ def main():
         check_data(header, rows, read_data(page))
         driver = start_browser()
         check_page(driver, page, header, rows, scratch)
+        check_missing_audio(driver, page, scratch)
         check_missing_data(driver, page, scratch)
     except Failure as failure:
         print(f"FAILED: {failure} (files in {scratch})")

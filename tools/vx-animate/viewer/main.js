@@ -12,14 +12,16 @@
   // Time from the audio element while it can play, and from the page's own
   // clock when the audio is missing or cannot be decoded.
   class Clock {
-    constructor(audio, duration, onEnd) {
+    // onChange(playing) is called whenever playback starts or stops, also
+    // when the browser or the system starts or pauses the audio.
+    constructor(audio, duration, onChange) {
       this.audio = audio;
       this.duration = duration;
       this.cursor = 0;
       this.playing = false;
       this.audioFailed = false;
       this.startedAt = 0;
-      this.onEnd = onEnd;
+      this.onChange = onChange;
       audio.addEventListener("error", () => {
         this.audioFailed = true;
         Viewer.notice("The audio could not be played; the face runs on its own clock.");
@@ -29,19 +31,27 @@
         if (!this.playing) audio.currentTime = this.cursor;
       });
       audio.addEventListener("ended", () => this.pause());
+      audio.addEventListener("pause", () => this.pause());
+      audio.addEventListener("play", () => {
+        if (this.playing) return;
+        this.playing = true;
+        this.onChange(true);
+      });
     }
 
     usesAudio() {
       return !this.audioFailed && this.audio.readyState >= 1;
     }
 
+    // Where playback is now, by the audio or by the page's own clock.
+    playbackTime() {
+      return this.usesAudio() ? this.audio.currentTime : (performance.now() - this.startedAt) / 1000;
+    }
+
     time() {
       if (this.playing) {
-        this.cursor = this.usesAudio() ? this.audio.currentTime : (performance.now() - this.startedAt) / 1000;
-        if (this.cursor >= this.duration) {
-          this.cursor = this.duration;
-          this.pause();
-        }
+        this.cursor = Math.min(this.duration, this.playbackTime());
+        if (this.cursor >= this.duration) this.pause();
       }
       return this.cursor;
     }
@@ -49,6 +59,7 @@
     play() {
       if (this.cursor >= this.duration) this.seek(0);
       this.playing = true;
+      this.onChange(true);
       this.startedAt = performance.now() - this.cursor * 1000;
       if (this.usesAudio()) {
         this.audio.play().catch((error) => {
@@ -62,10 +73,10 @@
 
     pause() {
       if (!this.playing) return;
-      this.time();
+      this.cursor = Math.min(this.duration, this.playbackTime());
       this.playing = false;
       this.audio.pause();
-      this.onEnd();
+      this.onChange(false);
     }
 
     seek(seconds) {
@@ -102,7 +113,7 @@
     const face = new Viewer.FaceView(document.getElementById("face"));
     const values = new Viewer.ValuesPanel(document.getElementById("values"), document.getElementById("all"),
                                           animation);
-    const clock = new Clock(audio, duration, () => { playButton.textContent = "Play"; });
+    const clock = new Clock(audio, duration, (playing) => { playButton.textContent = playing ? "Pause" : "Play"; });
     let shown = -1;
 
     const render = () => {
@@ -130,7 +141,6 @@
         clock.pause();
       } else {
         clock.play();
-        playButton.textContent = "Pause";
       }
       render();
     };
@@ -157,6 +167,7 @@
       play: () => { if (!clock.playing) toggle(); },
       pause: () => { if (clock.playing) toggle(); },
       time: () => shown,
+      duration: () => clock.duration,
       playing: () => clock.playing,
       audioTime: () => audio.currentTime,
       frame: () => animation.locate(shown).frame,
