@@ -78,7 +78,9 @@ void Muxer::build_channel_table() {
     }
   }
   for (const auto& [name, blend] : configured_blends_) {
-    auto entry = std::find_if(channels_.begin(), channels_.end(), [&](const Channel& c) { return c.name == name; });
+    // A named copy: clang 14 cannot capture a structured binding.
+    auto entry = std::find_if(channels_.begin(), channels_.end(),
+                              [&wanted = name](const Channel& c) { return c.name == wanted; });
     if (entry != channels_.end()) entry->blend = blend;
   }
 }
