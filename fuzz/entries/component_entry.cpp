@@ -1,0 +1,38 @@
+// One component file of a type chosen by the first byte, built by the
+// resource manager among the speaking character's resources: the time-series
+// family and recordings, events, pipelines, expression libraries, scale
+// settings, the emitter's codec settings and the filter configurations. A
+// type word nothing registers builds nothing.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "entries/character_groups.h"
+#include "entries/fuzz_entry.h"
+#include "entries/fuzz_input.h"
+#include "resources/resource_manager.h"
+
+namespace pavilion::fuzz {
+
+namespace {
+
+// New types go at the end: the seeds' first bytes index this list.
+constexpr std::array kTypes{"rts",       "sts",        "its",      "seg",         "txt",       "emitter",
+                            "rt_mfcc",   "rt_norm",    "rt_split", "rt_mux",      "rt_lstm_msynth", "rt_debugpt",
+                            "wav",       "event",      "pipe",     "rt_energy",   "rt_pitch",  "rt_smooth",
+                            "rt_lstm_vad", "exp",      "scale",    "rt_exp_gen"};
+
+}  // namespace
+
+void fuzzComponent(Bytes data) {
+  prepareFuzzing();
+  FuzzInput input(data);
+  const std::string type = kTypes[input.byte() % kTypes.size()];
+  auto archive = singleEntryArchive("fuzz." + type, input.rest());
+  const CharacterScope scope(archive);
+  const std::unique_ptr<Component> built = ResourceManager::instance()->build(ResourcePath("fuzz." + type, archive));
+  if (built) (void)built->valid();
+}
+
+}  // namespace pavilion::fuzz

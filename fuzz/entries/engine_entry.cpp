@@ -1,0 +1,30 @@
+// Engine configurations: the bytes as "fuzz.engine" among the speaking
+// character's resources (filter configurations, network, statistics, rig,
+// emitter), built by the resource manager as a transceiver builds its
+// engine. A connection the graph cannot make throws std::runtime_error from
+// the engine's constructor, the refusal the transceiver reports.
+
+#include <memory>
+#include <stdexcept>
+
+#include "entries/character_groups.h"
+#include "entries/fuzz_entry.h"
+#include "entries/fuzz_input.h"
+#include "realtime/engine.h"
+#include "resources/resource_manager.h"
+
+namespace pavilion::fuzz {
+
+void fuzzEngine(Bytes data) {
+  prepareFuzzing();
+  auto archive = singleEntryArchive("fuzz.engine", asText(data));
+  const CharacterScope scope(archive);
+  try {
+    const auto engine = ResourceManager::instance()->load<realtime::Engine>(ResourcePath("fuzz.engine", archive));
+    if (engine && engine->valid()) (void)engine->output_description();
+  } catch (const std::runtime_error&) {
+    // Refused with its reason.
+  }
+}
+
+}  // namespace pavilion::fuzz

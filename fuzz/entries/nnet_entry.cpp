@@ -1,0 +1,34 @@
+// Network models as the motion synthesiser reads them: the layers, the
+// target names, then one frame of zeros through the network and a reset.
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "entries/fuzz_entry.h"
+#include "entries/fuzz_input.h"
+#include "nnet/nnet.h"
+#include "nnet/nnet_reader.h"
+
+namespace pavilion::fuzz {
+
+void fuzzNnet(Bytes data) {
+  std::istringstream in{std::string(asText(data))};
+  Nnet layers;
+  try {
+    if (read_nnet(in, layers) != kNnetRead) return;
+    std::vector<std::string> names;
+    (void)read_target_names(in, names);
+    if (layers.empty()) return;
+    ChainBuffers buffers(layers);
+    const std::vector<float> input(static_cast<std::size_t>(layers.input_dimension()), 0.0f);
+    std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
+    for (int frame = 0; frame < 3; ++frame) (void)propagate_chain(layers, input, output, buffers);
+    layers.reset();
+  } catch (const std::runtime_error&) {
+    // A malformed layer record, refused with its reason.
+  }
+}
+
+}  // namespace pavilion::fuzz

@@ -1,0 +1,35 @@
+#pragma once
+// The input of the packet target: records of one step byte (the host step
+// in ms that follows the packet, 0 for none), a 16-bit little-endian length
+// and that many packet bytes; and the sender whose configuration the
+// fuzzed player is built from (the seed generator writes its packets).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/stream_sender.h"
+
+namespace pavilion::fuzz {
+
+// Opus audio at 16 kHz, 8-bit quantised motion of the speaking character's
+// muscles m0 … m3, four bytes of user data per frame.
+inline test::SenderSpec fuzzSenderSpec() {
+  test::SenderSpec spec;
+  spec.audio_codec = "opus";
+  spec.motion_codec = "quantization";
+  spec.channels = {"m0", "m1", "m2", "m3"};
+  spec.user_data = true;
+  spec.user_data_length = 4;
+  return spec;
+}
+
+inline void appendFramedPacket(std::string& out, std::uint8_t step_ms, std::string_view packet) {
+  const std::size_t length = std::min<std::size_t>(packet.size(), 0xffff);
+  out.push_back(static_cast<char>(step_ms));
+  out.push_back(static_cast<char>(length & 0xff));
+  out.push_back(static_cast<char>(length >> 8));
+  out.append(packet.substr(0, length));
+}
+
+}  // namespace pavilion::fuzz
