@@ -68,7 +68,9 @@ inline std::string speakingProbeXml() {
 }
 
 struct SpeakingCharacter {
-  SpeakingCharacter() {
+  // Entries in `voice_changes` and `face_changes` are added to the archives,
+  // replacing those of the same name.
+  explicit SpeakingCharacter(const ArchiveEntries& voice_changes = {}, const ArchiveEntries& face_changes = {}) {
     std::mt19937 random(17);
     const std::vector<std::string> muscles = numberedNames("m", kSpeakingMuscles);
     const std::string network = NnetWriter()
@@ -79,15 +81,19 @@ struct SpeakingCharacter {
                                     .end()
                                     .targets(muscles)
                                     .bytes();
-    const auto voice_bytes = buildArchive(
-        {{"voice.m.engine", speakingEngineXml(false)},
-         {"voice.ma.engine", speakingEngineXml(true)},
-         {"voice.probe.engine", speakingProbeXml()},
-         {"voice.rt_norm", R"(<rt_norm pavilion_version="51" min_window="20" max_window="100"/>)"},
-         {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)},
-         {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth pavilion_version="51"/>)"},
-         {"voice.lstm_msynth.nnet", network}});
-    const auto face_bytes = buildArchive({{"face.ctr", faceRigXml(muscles, 2)}});
+    ArchiveEntries voice_entries{{"voice.m.engine", speakingEngineXml(false)},
+                                  {"voice.ma.engine", speakingEngineXml(true)},
+                                  {"voice.probe.engine", speakingProbeXml()},
+                                  {"voice.rt_norm", R"(<rt_norm pavilion_version="51" min_window="20" max_window="100"/>)"},
+                                  {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0),
+                                                                      std::vector<double>(13, 4.0), 50)},
+                                  {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth pavilion_version="51"/>)"},
+                                  {"voice.lstm_msynth.nnet", network}};
+    ArchiveEntries face_entries{{"face.ctr", faceRigXml(muscles, 2)}};
+    for (const auto& [name, text] : voice_changes) voice_entries[name] = text;
+    for (const auto& [name, text] : face_changes) face_entries[name] = text;
+    const auto voice_bytes = buildArchive(voice_entries);
+    const auto face_bytes = buildArchive(face_entries);
     voice.assign(voice_bytes.begin(), voice_bytes.end());
     face.assign(face_bytes.begin(), face_bytes.end());
   }
