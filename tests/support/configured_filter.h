@@ -6,13 +6,17 @@
 //
 //   test::ConfiguredFilter<Smoother> filters("rt_smooth");
 //   auto smoother = filters.load(R"(order="1" num_frames="5")");  // null when invalid
+//   filters.expect_refused(R"(order="-1")", "Smoother: ", "\"order\"");
 
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "realtime/filter.h"
 #include "realtime/resource_manager.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::test {
@@ -36,6 +40,17 @@ class ConfiguredFilter {
     std::ofstream(file) << "<" << type_ << " " << attributes << "/>";
     auto filter = manager_->load<realtime::Filter>(file.string());
     return std::unique_ptr<F>(dynamic_cast<F*>(filter.release()));
+  }
+
+  // Records a failure unless a document with these attributes is refused
+  // and the log of its refusal holds `logger` (the filter's name and ": ")
+  // and `reason`.
+  void expect_refused(const std::string& attributes, const std::string& logger, const std::string& reason) {
+    CapturedLog log;
+    EXPECT_EQ(load(attributes), nullptr) << attributes;
+    const std::string text = log.finish();
+    EXPECT_NE(text.find(logger), std::string::npos) << attributes << "\n" << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << attributes << "\n" << text;
   }
 
  private:

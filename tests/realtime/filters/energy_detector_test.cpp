@@ -10,7 +10,6 @@
 #include "realtime/filters/filter_harness.h"
 #include "support/configured_filter.h"
 #include "support/hard_audio.h"
-#include "support/log_capture.h"
 #include "support/voiced_signal.h"
 
 namespace pavilion::realtime {
@@ -127,13 +126,7 @@ TEST(EnergyDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
       {R"(frame_shift_ms="nan")", "\"frame_shift_ms\""},
   };
   test::ConfiguredFilter<EnergyDetector> filters("rt_energy");
-  for (const auto& [attributes, named] : cases) {
-    test::CapturedLog log;
-    EXPECT_EQ(filters.load(attributes), nullptr) << attributes;
-    const std::string text = log.finish();
-    EXPECT_NE(text.find("EnergyDetector: "), std::string::npos) << attributes << "\n" << text;
-    EXPECT_NE(text.find(named), std::string::npos) << attributes << "\n" << text;
-  }
+  for (const auto& [attributes, reason] : cases) filters.expect_refused(attributes, "EnergyDetector: ", reason);
 }
 
 }  // namespace

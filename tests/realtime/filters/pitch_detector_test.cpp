@@ -10,7 +10,6 @@
 #include "realtime/filters/filter_harness.h"
 #include "support/configured_filter.h"
 #include "support/hard_audio.h"
-#include "support/log_capture.h"
 #include "support/voiced_signal.h"
 
 namespace pavilion::realtime {
@@ -160,13 +159,7 @@ TEST(PitchDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
       {R"(ballast="nan")", "\"ballast\""},
   };
   test::ConfiguredFilter<PitchDetector> filters("rt_pitch");
-  for (const auto& [attributes, named] : cases) {
-    test::CapturedLog log;
-    EXPECT_EQ(filters.load(attributes), nullptr) << attributes;
-    const std::string text = log.finish();
-    EXPECT_NE(text.find("PitchDetector: "), std::string::npos) << attributes << "\n" << text;
-    EXPECT_NE(text.find(named), std::string::npos) << attributes << "\n" << text;
-  }
+  for (const auto& [attributes, reason] : cases) filters.expect_refused(attributes, "PitchDetector: ", reason);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "realtime/filters/dsp/causal_polynomial_fit.h"
 #include "realtime/filters/filter_harness.h"
 #include "support/configured_filter.h"
-#include "support/log_capture.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -208,13 +207,7 @@ TEST(Smoother, RefusesWindowsTooShortForTheOrderAndBadSettingsWithALoggedReason)
       {R"(order="11" num_frames="50")", "\"order\""},
   };
   test::ConfiguredFilter<Smoother> filters("rt_smooth");
-  for (const auto& [attributes, named] : cases) {
-    test::CapturedLog log;
-    EXPECT_EQ(filters.load(attributes), nullptr) << attributes;
-    const std::string text = log.finish();
-    EXPECT_NE(text.find("Smoother: "), std::string::npos) << attributes << "\n" << text;
-    EXPECT_NE(text.find(named), std::string::npos) << attributes << "\n" << text;
-  }
+  for (const auto& [attributes, reason] : cases) filters.expect_refused(attributes, "Smoother: ", reason);
   EXPECT_NE(filters.load(R"(order="2" num_frames="3")"), nullptr);
 }
 
