@@ -1,0 +1,107 @@
+#pragma once
+// Two transceivers on one local network streaming to each other. The side
+// whose user_ID is 1 hosts the rendezvous server and broadcasts the beacon;
+// both sides find the server by its beacon, learn the partner's address
+// from it, exchange decoding configurations through it, and then send every
+// packet their transceiver emits to the partner over UDP.
+//
+//   P2P_Connection connection(2, 0, voice, face, "ma", 0, 1, handler);
+//   if (connection.start() != P2P_Connection::kStarted) ...;   // blocks
+//   connection.transceiver()->Input(...);                       // host
+//   connection.transceiver()->FindOutput(1);                    // partner
+//
+// Ports: rendezvous 53000 (ENet), discovery 53001, data 53002 (UDP).
+// Tasks: rendezvous service and beacon (user_ID 1 only), client service,
+// data receiver. Destruction stops every task within about 100 ms and waits
+// for them, then destroys the transceiver.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "network/configuration_intake.h"
+#include "network/data_receiver.h"
+#include "network/data_sender.h"
+#include "network/datagram_gate.h"
+#include "network/discovery.h"
+#include "network/message_handler.h"
+#include "network/rendezvous_client.h"
+#include "network/rendezvous_server.h"
+#include "network/stop_signal.h"
+
+namespace pavilion::realtime {
+class Transceiver;
+}
+
+namespace pavilion::network {
+
+// How long start waits for the beacon and then for the partner.
+struct P2PTimeouts {
+  std::chrono::milliseconds discovery{std::chrono::seconds(300)};
+  std::chrono::milliseconds connect{std::chrono::seconds(300)};
+};
+
+class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's established name
+ public:
+  // The user_ID of the side that hosts the rendezvous server.
+  static constexpr std::uint64_t kHostingUser = 1;
+
+  // Results of start; each failure is logged at ERROR.
+  enum Status : int {
+    kStarted = 0,
+    kEnetFailed = 1,       // "Failure to initialize ENET."
+    kServerFailed = 2,     // "Failure to create ENET server."
+    kNoServer = 3,         // "Failed to find ENET server."
+    kConnectFailed = 4,    // "Failure to connect to server."
+    kNoPartner = 5,        // "Failure to connect peers."
+    kDataSocketFailed = 6  // the data socket could not be bound or opened
+  };
+
+  // Builds the transceiver (its packets go to the partner); connects
+  // nothing yet. Throws what the transceiver's construction throws.
+  P2P_Connection(std::uint64_t user, std::uint64_t link, std::string_view voice, std::string_view face,
+                 const std::string& letters, int outputNodeSelection, int threadCount, MessageHandler handler,
+                 P2PTimeouts timeouts = {});
+  ~P2P_Connection();
+  P2P_Connection(const P2P_Connection&) = delete;
+  P2P_Connection& operator=(const P2P_Connection&) = delete;
+
+  // Finds the partner and starts the exchange; once only. Blocks up to the
+  // two time-outs.
+  int start();
+
+  realtime::Transceiver* transceiver() const { return transceiver_.get(); }
+  std::uint64_t user() const { return user_; }
+  // The partner's address once known (empty before).
+  const std::string& partnerAddress() const { return partnerAddress_; }
+  const DatagramGate& gate() const { return gate_; }
+  const ConfigurationIntake& intake() const { return *intake_; }
+  const DataSender& sender() const { return sender_; }
+
+ private:
+  int fail(int status, const std::string& message);
+  void takeRendezvousMessage(std::string_view message);
+
+  std::uint64_t user_;
+  std::uint64_t link_;
+  P2PTimeouts timeouts_;
+  MessageHandler handler_;
+  StopSignal stop_;
+  DatagramGate gate_;
+  DataSender sender_;
+  std::unique_ptr<realtime::Transceiver> transceiver_;
+  std::unique_ptr<ConfigurationIntake> intake_;
+  bool enetReady_ = false;
+  std::unique_ptr<RendezvousServer> server_;
+  std::unique_ptr<Beacon> beacon_;
+  std::unique_ptr<RendezvousClient> client_;
+  std::unique_ptr<DataReceiver> receiver_;
+  std::atomic<bool> partnerKnown_{false};
+  std::string partnerAddress_;
+  DropReport badAddress_{"Partner address message", 1};
+};
+
+}  // namespace pavilion::network

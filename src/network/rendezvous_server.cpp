@@ -1,0 +1,118 @@
+#include "network/rendezvous_server.h"
+
+#include "logging/log.h"
+#include "network/p2p_wire.h"
+
+namespace pavilion::network {
+
+namespace {
+constexpr const char* kTag = "[DERIR::Transceiver] : ";
+constexpr std::uint32_t kSliceMs = 100;
+// One slot beyond the pair, so that a third peer is seen and refused.
+constexpr std::size_t kPeerSlots = 3;
+}  // namespace
+
+std::string addressText(const ENetAddress& address) {
+  char text[64] = {};
+  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return std::string();
+  return text;
+}
+
+RendezvousServer::~RendezvousServer() {
+  join();
+  if (host_ != nullptr) enet_host_destroy(host_);
+}
+
+bool RendezvousServer::open(std::uint16_t port, std::string* reason) {
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = port;
+  host_ = enet_host_create(&address, kPeerSlots, 2, 0, 0);
+  if (host_ == nullptr && reason != nullptr) *reason = "Failure to create ENET server.";
+  return host_ != nullptr;
+}
+
+void RendezvousServer::start() { thread_ = std::thread([this] { run(); }); }
+
+void RendezvousServer::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void RendezvousServer::run() {
+  ENetEvent event;
+  while (!stop_.requested()) {
+    const int serviced = enet_host_service(host_, &event, kSliceMs);
+    if (serviced <= 0) continue;
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        onReceive(event.peer, event.packet);
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
+      default: break;
+    }
+  }
+  enet_host_flush(host_);
+}
+
+int RendezvousServer::slotOf(const ENetPeer* peer) const {
+  for (int i = 0; i < 2; ++i) {
+    if (pair_[i] == peer) return i;
+  }
+  return -1;
+}
+
+void RendezvousServer::onConnect(ENetPeer* peer) {
+  if (pairingDone_ || paired_.load() >= 2) {
+    extraPeer_.drop("peer " + addressText(peer->address) + " refused: the pair is complete");
+    enet_peer_disconnect_now(peer, 0);
+    return;
+  }
+  const int count = paired_.load();
+  pair_[count] = peer;
+  PAV_LOG(Info) << kTag << "Rendezvous peer " << count + 1 << " connected from " << addressText(peer->address) << ".";
+  if (count + 1 < 2) {
+    paired_.store(count + 1);
+    return;
+  }
+  pairingDone_ = true;
+  send(pair_[1], partnerAddressMessage(addressText(pair_[0]->address)));
+  send(pair_[0], partnerAddressMessage(addressText(pair_[1]->address)));
+  enet_host_flush(host_);
+  paired_.store(2);
+}
+
+void RendezvousServer::onReceive(ENetPeer* peer, const ENetPacket* packet) {
+  const int slot = slotOf(peer);
+  if (slot < 0 || !pairingDone_ || pair_[1 - slot] == nullptr) {
+    unpaired_.drop("message of " + std::to_string(packet->dataLength) + " bytes from " + addressText(peer->address) +
+                   " is not relayed");
+    return;
+  }
+  send(pair_[1 - slot], std::string(reinterpret_cast<const char*>(packet->data), packet->dataLength));
+  enet_host_flush(host_);
+}
+
+void RendezvousServer::onDisconnect(ENetPeer* peer) {
+  const int slot = slotOf(peer);
+  if (slot < 0) return;
+  PAV_LOG(Info) << kTag << "Rendezvous peer " << slot + 1 << " left.";
+  pair_[slot] = nullptr;
+  if (!pairingDone_) {
+    // Before the pair is complete its slot opens again for the next peer.
+    pair_[0] = pair_[1 - slot];
+    pair_[1] = nullptr;
+    paired_.store(pair_[0] != nullptr ? 1 : 0);
+  }
+}
+
+void RendezvousServer::send(ENetPeer* peer, const std::string& bytes) {
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (packet == nullptr || enet_peer_send(peer, 0, packet) != 0) {
+    if (packet != nullptr) enet_packet_destroy(packet);
+    PAV_LOG(Error) << kTag << "Failure to send reliable packet.";
+  }
+}
+
+}  // namespace pavilion::network

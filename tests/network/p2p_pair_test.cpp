@@ -1,0 +1,168 @@
+// Two hosts paired over a network of their own (namespaces joined by a
+// bridge; nothing leaves them): each side runs as its own process through
+// the C interface (p2p_side), user 1 hosting the rendezvous. A third
+// machine (p2p_intruder) joins the rendezvous after the pair and floods both
+// data ports with datagrams claiming to be the partners.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "realtime/filters/speech_sample.h"
+#include "support/temp_folder.h"
+#include "support/test_network.h"
+#include "support/tool_run.h"
+
+namespace pavilion::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path binaryDir() { return builtTool("").parent_path().parent_path(); }
+fs::path demoArchive(const std::string& part) { return binaryDir() / "characters" / ("demo_" + part + ".zip"); }
+fs::path testProgram(const std::string& name) { return binaryDir() / "tests" / "bin" / name; }
+
+// A scratch folder for one process, whose log settings send warnings and
+// errors to standard error.
+fs::path scratchFor(const TempFolder& root, const std::string& name) {
+  const fs::path scratch = root.path() / name;
+  writeFile(scratch / "data-home" / "Orrery" / "Pavilion" / "pavilion_log.ini",
+            "[pavilion]\nactivate_logging=true\nactivate_file_logging=false\nactivate_stderr_logging=true\n"
+            "stderr_filter_severity=warning\n");
+  return scratch;
+}
+
+// Runs `program` with `arguments` in the namespace behind `exec` ("ip netns
+// exec NAME ").
+ToolRun runIn(const std::string& exec, const std::string& program, std::vector<std::string> arguments,
+              const fs::path& scratch) {
+  std::istringstream words(exec);
+  std::vector<std::string> all;
+  for (std::string word; words >> word;) all.push_back(word);
+  all.erase(all.begin());  // "ip" is the program
+  all.push_back(testProgram(program).string());
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return runTool("/usr/sbin/ip", all, scratch);
+}
+
+// The numbers on the first line that begins with `word`.
+std::vector<long double> numbersAfter(const std::string& text, const std::string& word) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(word + " ", 0) != 0) continue;
+    std::istringstream fields(line.substr(word.size()));
+    std::vector<long double> numbers;
+    for (long double value; fields >> value;) numbers.push_back(value);
+    return numbers;
+  }
+  return {};
+}
+
+bool waitForText(const fs::path& file, const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (readFile(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+class PeerToPeerPair : public testing::Test {
+ protected:
+  void SetUp() override {
+    network_ = TestNetwork::make(3);
+    if (!network_) GTEST_SKIP() << TestNetwork::unavailable();
+    ASSERT_TRUE(fs::exists(demoArchive("voice"))) << demoArchive("voice") << " (build target demo_character)";
+    const std::vector<double> speech = load_speech_16k();
+    std::vector<float> samples(speech.begin(), speech.end());
+    std::ofstream(root_.path() / "speech.f32", std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
+  }
+
+  std::future<ToolRun> startSide(int user, int partner, const std::string& timeout_s) {
+    const fs::path scratch = scratchFor(root_, "side" + std::to_string(user));
+    const std::vector<std::string> arguments = {std::to_string(user), std::to_string(partner),
+                                                demoArchive("voice").string(), demoArchive("face").string(),
+                                                (root_.path() / "speech.f32").string(), timeout_s};
+    return std::async(std::launch::async, [=, this] { return runIn(network_->exec(user - 1), "p2p_side", arguments, scratch); });
+  }
+
+  TempFolder root_;
+  std::unique_ptr<TestNetwork> network_;
+};
+
+TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
+  auto side1 = startSide(1, 2, "20");
+  auto side2 = startSide(2, 1, "20");
+  const fs::path out1 = root_.path() / "side1" / "tool.stdout";
+  const fs::path out2 = root_.path() / "side2" / "tool.stdout";
+  const bool paired =
+      waitForText(out1, "created 0", std::chrono::seconds(25)) && waitForText(out2, "created 0", std::chrono::seconds(5));
+  ToolRun intruder;
+  if (paired) {
+    intruder = runIn(network_->exec(2), "p2p_intruder",
+                     {TestNetwork::address(0), TestNetwork::address(0), TestNetwork::address(1), "1500"},
+                     scratchFor(root_, "intruder"));
+  }
+  const ToolRun run1 = side1.get();
+  const ToolRun run2 = side2.get();
+  ASSERT_TRUE(paired) << run1.out << run1.err << run2.out << run2.err;
+  EXPECT_EQ(intruder.exit_code, 0) << intruder.err;
+  EXPECT_GT(numbersAfter(intruder.out, "sent").at(0), 100);
+
+  struct Side {
+    const ToolRun& run;
+    long double partner;
+  };
+  for (const Side& side : {Side{run1, 2}, Side{run2, 1}}) {
+    SCOPED_TRACE(side.run.out + side.run.err);
+    EXPECT_EQ(side.run.exit_code, 0);
+    // One configuration message: code 8, the partner's 16-byte header.
+    const auto message = numbersAfter(side.run.out, "message");
+    ASSERT_EQ(message.size(), 4u);
+    EXPECT_EQ(message[0], 8);
+    EXPECT_EQ(message[1], 16);
+    EXPECT_EQ(message[2], side.partner);
+    EXPECT_EQ(message[3], side.partner * 100 + 7);
+    EXPECT_EQ(side.run.out.find("message", side.run.out.find("message") + 1), std::string::npos);
+    // The partner's speech played as its animation and audio.
+    const auto played = numbersAfter(side.run.out, "played");
+    ASSERT_EQ(played.size(), 4u);
+    EXPECT_GT(played[0], 0);             // animation nodes
+    EXPECT_GT(played[1], 16000 * 2);     // seconds of audio
+    EXPECT_GT(played[2], 0.05);          // not silence
+    EXPECT_GT(played[3], 0.01);          // the face moved
+    // Destruction ends every thread the connection started, quickly.
+    const auto threads = numbersAfter(side.run.out, "threads");
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_GT(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
+    const auto destroyed = numbersAfter(side.run.out, "destroyed");
+    ASSERT_EQ(destroyed.size(), 2u);
+    EXPECT_EQ(destroyed[0], 0);
+    EXPECT_LT(destroyed[1], 1500);
+    // The flood was dropped before any player saw it.
+    EXPECT_NE(side.run.err.find("Datagram from an address other than the partner's dropped"), std::string::npos);
+    EXPECT_EQ(side.run.err.find("Player: unable to parse"), std::string::npos);
+  }
+  EXPECT_NE(run1.err.find("Rendezvous connection beyond the pair dropped"), std::string::npos);
+}
+
+TEST_F(PeerToPeerPair, WithoutABeaconCreationFailsAfterTheDiscoveryTimeOut) {
+  const auto begin = std::chrono::steady_clock::now();
+  const ToolRun run = startSide(2, 1, "1").get();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
+  EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  EXPECT_NE(run.out.find("created 2"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Failed to find ENET server."), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace pavilion::test
