@@ -122,9 +122,11 @@ TEST(DemoCharacter, ArchivesHoldTheVoiceAndTheFace) {
   ASSERT_EQ(voice.exit_code, 0) << joined(voice.lines);
   std::vector<std::string> voice_entries = voice.lines;
   std::sort(voice_entries.begin(), voice_entries.end());
-  EXPECT_EQ(voice_entries, (std::vector<std::string>{"demo.cmvn_stats", "demo.emitter", "demo.lstm_msynth.nnet",
-                                                     "demo.m.engine", "demo.ma.engine", "demo.mau.engine",
-                                                     "demo.rt_lstm_msynth", "demo.rt_mfcc", "demo.rt_norm"}));
+  EXPECT_EQ(voice_entries,
+            (std::vector<std::string>{"demo.cmvn_stats", "demo.emitter", "demo.exp", "demo.lstm_msynth.nnet",
+                                      "demo.lstm_vad.nnet", "demo.m.engine", "demo.ma.engine", "demo.mau.engine",
+                                      "demo.rt_exp_gen", "demo.rt_lstm_msynth", "demo.rt_lstm_vad", "demo.rt_mfcc",
+                                      "demo.rt_norm", "demo.rt_smooth", "demo.scale"}));
   const ToolResult face = runTool("vx-pack", {"list", faceArchive().string()}, folder.path());
   ASSERT_EQ(face.exit_code, 0) << joined(face.lines);
   EXPECT_EQ(face.lines, (std::vector<std::string>{"demo.ctr"}));
