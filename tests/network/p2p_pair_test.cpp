@@ -5,6 +5,7 @@
 // data ports with datagrams claiming to be the partners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,10 +30,12 @@ fs::path binaryDir() { return builtTool("").parent_path().parent_path(); }
 fs::path demoArchive(const std::string& part) { return binaryDir() / "characters" / ("demo_" + part + ".zip"); }
 fs::path testProgram(const std::string& name) { return binaryDir() / "tests" / "bin" / name; }
 
-// A scratch folder for one process, whose log settings send warnings and
-// errors to standard error.
-fs::path scratchFor(const TempFolder& root, const std::string& name) {
+// A scratch folder for one process; with `log_warnings` its log settings
+// send warnings and errors to standard error, otherwise nothing is logged.
+fs::path scratchFor(const TempFolder& root, const std::string& name, bool log_warnings = true) {
   const fs::path scratch = root.path() / name;
+  fs::create_directories(scratch);
+  if (!log_warnings) return scratch;
   writeFile(scratch / "data-home" / "Orrery" / "Pavilion" / "pavilion_log.ini",
             "[pavilion]\nactivate_logging=true\nactivate_file_logging=false\nactivate_stderr_logging=true\n"
             "stderr_filter_severity=warning\n");
@@ -41,13 +44,13 @@ fs::path scratchFor(const TempFolder& root, const std::string& name) {
 
 // Runs `program` with `arguments` in the namespace behind `exec` ("ip netns
 // exec NAME ").
-ToolRun runIn(const std::string& exec, const std::string& program, std::vector<std::string> arguments,
+ToolRun runIn(const std::string& exec, const fs::path& program, std::vector<std::string> arguments,
               const fs::path& scratch) {
   std::istringstream words(exec);
   std::vector<std::string> all;
   for (std::string word; words >> word;) all.push_back(word);
   all.erase(all.begin());  // "ip" is the program
-  all.push_back(testProgram(program).string());
+  all.push_back(program.string());
   all.insert(all.end(), arguments.begin(), arguments.end());
   return runTool("/usr/sbin/ip", all, scratch);
 }
@@ -91,7 +94,7 @@ class PeerToPeerPair : public testing::Test {
     const std::vector<std::string> arguments = {std::to_string(user), std::to_string(partner),
                                                 demoArchive("voice").string(), demoArchive("face").string(),
                                                 (root_.path() / "speech.f32").string(), timeout_s};
-    return std::async(std::launch::async, [=, this] { return runIn(network_->exec(user - 1), "p2p_side", arguments, scratch); });
+    return std::async(std::launch::async, [=, this] { return runIn(network_->exec(user - 1), testProgram("p2p_side"), arguments, scratch); });
   }
 
   TempFolder root_;
@@ -107,7 +110,7 @@ TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
       waitForText(out1, "created 0", std::chrono::seconds(25)) && waitForText(out2, "created 0", std::chrono::seconds(5));
   ToolRun intruder;
   if (paired) {
-    intruder = runIn(network_->exec(2), "p2p_intruder",
+    intruder = runIn(network_->exec(2), testProgram("p2p_intruder"),
                      {TestNetwork::address(0), TestNetwork::address(0), TestNetwork::address(1), "1500"},
                      scratchFor(root_, "intruder"));
   }
@@ -162,6 +165,39 @@ TEST_F(PeerToPeerPair, WithoutABeaconCreationFailsAfterTheDiscoveryTimeOut) {
   EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
   EXPECT_NE(run.out.find("created 2"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Failed to find ENET server."), std::string::npos) << run.err;
+}
+
+// vx-animate --p2p: each side writes the partner's animation and audio, and
+// a side without partner says so in one line.
+TEST_F(PeerToPeerPair, VxAnimateRunsOneSideOfAPairEach) {
+  const fs::path wav = filters_data_folder() / "speech_16k.wav";
+  const auto side = [&](int user, const std::string& timeout_s) {
+    const fs::path scratch = scratchFor(root_, "animate" + std::to_string(user) + "-" + timeout_s, false);
+    const std::vector<std::string> arguments = {"--p2p", std::to_string(user), "--timeout-s", timeout_s,
+                                                "--character", demoArchive("voice").string(), "--character",
+                                                demoArchive("face").string(), "--wav", wav.string(),
+                                                "--out", (scratch / "out").string()};
+    return std::async(std::launch::async, [=, this] {
+      return runIn(network_->exec(user - 1), builtTool("vx-animate"), arguments, scratch);
+    });
+  };
+  auto first = side(1, "20");
+  auto second = side(2, "20");
+  for (auto* run : {&first, &second}) {
+    const ToolRun done = run->get();
+    EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
+  }
+  for (int user : {1, 2}) {
+    const fs::path out = root_.path() / ("animate" + std::to_string(user) + "-20") / "out";
+    const std::string csv = readFile(out / "animation.csv");
+    EXPECT_EQ(csv.rfind("time_ms,", 0), 0u) << user;
+    EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 60 * 2) << "two seconds of frames at 60 fps";
+    EXPECT_GT(fs::file_size(out / "audio.wav"), 16000u * 4 * 2) << "two seconds of audio";
+  }
+
+  const ToolRun alone = side(2, "1").get();
+  EXPECT_EQ(alone.exit_code, 1);
+  EXPECT_EQ(alone.err, "vx-animate: no partner found within 1 s (user 2, looking for user 1's beacon)\n");
 }
 
 }  // namespace

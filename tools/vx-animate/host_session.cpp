@@ -21,6 +21,10 @@ constexpr double kJitterMs = 100.0;
 constexpr std::size_t kMaxBacklogFrames = 20;
 // How long the tail of the recording may take to come out of the engine.
 constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
+// Input waiting and no packet for this long: the engine's graph cannot make
+// progress (a filter that never steps), so the run ends with an error
+// instead of waiting for ever.
+constexpr auto kStallTimeout = std::chrono::seconds(10);
 
 // The packets the sender's callback queues, on the engine's thread.
 std::mutex g_mutex;
@@ -38,6 +42,8 @@ std::size_t sentPackets() {
   return g_sent;
 }
 
+}  // namespace
+
 int sampleRateCode(int rate) {
   const int rates[] = {8000, 12000, 16000, 24000, 32000, 48000};
   for (int code = 0; code < 6; ++code) {
@@ -46,8 +52,6 @@ int sampleRateCode(int rate) {
   throw std::runtime_error("the recording's sample rate " + std::to_string(rate) +
                            " Hz is not one of 8000, 12000, 16000, 24000, 32000, 48000");
 }
-
-}  // namespace
 
 void check(VX_Status status, const char* call) {
   if (status == VX_OK) return;
@@ -189,6 +193,11 @@ Animation HostSession::run(const std::vector<float>& samples) {
     }
     carryPackets();
     const bool drained = fed == total && Clock::now() - last_packet > kDrainTimeout;
+    if (fed < total && fed > sent && Clock::now() - last_packet > kStallTimeout)
+      throw std::runtime_error("the engine produced no packet for " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStallTimeout).count()) +
+                               " s while audio was waiting: its filter graph cannot make progress (check the "
+                               "character's engine configuration)");
     const double sent_ms = static_cast<double>(sent) * kFrameMs;
     // Playback goes on while every packet due by the next host frame has
     // been sent; once everything was sent, until the last frame has played

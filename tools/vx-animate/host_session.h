@@ -55,6 +55,10 @@ class HostSession {
   double next_progress_s_ = 0.0;
 };
 
+// The input traits' rate code of a sample rate; throws std::runtime_error
+// for a rate the library does not take.
+int sampleRateCode(int rate);
+
 // Throws std::runtime_error "<call> failed (status N): <reason>" unless the
 // status is VX_OK.
 void check(VX_Status status, const char* call);

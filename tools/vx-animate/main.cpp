@@ -8,6 +8,10 @@
 // every output channel ("node.channel" columns); DIR/audio.wav: the output
 // audio as 32-bit float mono. With --html, DIR/index.html beside them shows
 // the face speaking in time with the audio (see page_files.h).
+//
+// With --p2p USER_ID the program is one side of a peer-to-peer pair on the
+// local network (user 1 hosts the rendezvous): DIR then holds the partner's
+// animation and audio as played here.
 
 #include <charconv>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "audio_files.h"
 #include "host_session.h"
 #include "options.h"
+#include "p2p_session.h"
 #include "page_files.h"
 
 namespace {
@@ -70,7 +75,10 @@ int run(const Options& options) {
 
   check(VX_Initialize(), "VX_Initialize");
   Animation animation;
-  {
+  if (options.p2p_user) {
+    P2PSession session(options, archive_a, archive_b, recording.sample_rate);
+    animation = session.run(recording.samples);
+  } else {
     HostSession session(options, archive_a, archive_b, recording.sample_rate);
     animation = session.run(recording.samples);
   }

@@ -9,7 +9,8 @@ namespace vx_animate {
 
 const char* const kUsage =
     "usage: vx-animate --character A.zip [--character B.zip] --wav IN.wav --out DIR\n"
-    "                  [--fps 60] [--realtime] [--peer] [--mood NAME] [--intensity X] [--html]\n";
+    "                  [--fps 60] [--realtime] [--peer] [--mood NAME] [--intensity X] [--html]\n"
+    "                  [--p2p USER_ID [--link N] [--timeout-s S]]\n";
 
 namespace {
 
@@ -19,6 +20,15 @@ double number(std::string_view option, std::string_view text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
     throw std::runtime_error(std::string(option) + " needs a number, not \"" + std::string(text) + "\"");
+  return value;
+}
+
+// A whole number of 0 or more.
+std::uint64_t count(std::string_view option, std::string_view text) {
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+    throw std::runtime_error(std::string(option) + " needs a whole number, not \"" + std::string(text) + "\"");
   return value;
 }
 
@@ -47,6 +57,14 @@ Options parseOptions(int argc, char** argv) {
       options.peer = true;
     } else if (option == "--html") {
       options.html = true;
+    } else if (option == "--p2p") {
+      options.p2p_user = count(option, value());
+    } else if (option == "--link") {
+      options.link = count(option, value());
+    } else if (option == "--timeout-s") {
+      options.timeout_s = number(option, value());
+      if (options.timeout_s <= 0.0 || options.timeout_s > 86400.0)
+        throw std::runtime_error("--timeout-s must be above 0 and at most 86400");
     } else if (option == "--mood") {
       options.mood = value();
     } else if (option == "--intensity") {
@@ -59,6 +77,7 @@ Options parseOptions(int argc, char** argv) {
   if (options.characters.size() > 2) throw std::runtime_error("at most two --character archives");
   if (options.wav.empty()) throw std::runtime_error("--wav is required");
   if (options.out.empty()) throw std::runtime_error("--out is required");
+  if (options.p2p_user && options.peer) throw std::runtime_error("--p2p and --peer exclude each other");
   return options;
 }
 

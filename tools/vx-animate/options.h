@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ struct Options {
   bool html = false;  // also write the viewer page into out
   std::optional<std::string> mood;
   std::optional<float> intensity;
+  // --p2p USER_ID: one side of a peer-to-peer pair (user 1 hosts the
+  // rendezvous); --link N is carried to the partner; --timeout-s S bounds
+  // the search for the partner.
+  std::optional<std::uint64_t> p2p_user;
+  std::uint64_t link = 0;
+  double timeout_s = 300.0;
 };
 
 // The options of the command line; throws std::runtime_error with a
