@@ -53,15 +53,14 @@ bool Engine::process_event(Event& event) {
   const int rate = static_cast<int>(audio->sampleRate());
   // The packets are decoded as a receiver decodes them, and its motion kept.
   std::unique_ptr<PacketRecorder> recorder;
-  OfflineOptions options;
-  options.before_start = [&recorder](Engine& engine) {
+  const BeforeStart install_recorder = [&recorder](Engine& engine) {
     if (engine.emitter_ == nullptr) return;
     recorder = make_packet_recorder(engine.output_description());
     if (recorder) engine.set_output_callback([&recorder](std::string_view packet) { recorder->take_packet(packet); });
   };
   std::vector<OfflineRecording> recordings;
   try {
-    recordings = run_offline(*this, audio->floatSamples(), rate, options);
+    recordings = run_offline(*this, audio->floatSamples(), rate, {}, install_recorder);
   } catch (const std::exception& error) {
     stop();
     set_output_callback({});

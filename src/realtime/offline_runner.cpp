@@ -68,7 +68,7 @@ void prepare_engine(Engine& engine, int sample_rate) {
 }  // namespace
 
 std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
-                                          const OfflineOptions& options) {
+                                          const OfflineOptions& options, const BeforeStart& before_start) {
   if (!is_supported_sample_rate(sample_rate))
     throw std::invalid_argument("unsupported sample rate " + std::to_string(sample_rate) +
                                 " Hz (supported: " + supported_sample_rates_text() + ")");
@@ -81,7 +81,7 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
   // A filter the audio cannot pace would make the run stall or end early
   // at random; refuse the graph before any audio goes in.
   if (const auto problem = find_unpaced_filter(engine)) throw std::runtime_error(*problem);
-  if (options.before_start) options.before_start(engine);
+  if (before_start) before_start(engine);
   engine.start();
 
   const std::size_t frame = static_cast<std::size_t>(sample_rate / 100);

@@ -25,12 +25,12 @@ struct OfflineOptions {
   // How long the graph may take to settle after a batch of audio before
   // the run is given up.
   std::chrono::milliseconds settle_timeout{10000};
-  // Called once the stopped engine is set up for the recording's format,
-  // just before it starts: the place to install an output callback that
-  // depends on that format (the emitter's description follows the input
-  // rate).
-  std::function<void(Engine&)> before_start;
 };
+
+// Called once the stopped engine is set up for the recording's format, just
+// before it starts: the place to install an output callback that depends on
+// that format (the emitter's description follows the input rate).
+using BeforeStart = std::function<void(Engine&)>;
 
 // Feeds mono float samples at `sample_rate` through the engine: sets the
 // process-wide input format to that rate and 32-bit float samples, stops the
@@ -47,7 +47,7 @@ struct OfflineOptions {
 // when a filter cannot be paced by the audio (see graph_progress.h), when a
 // filter step fails (its message) or when the graph does not settle in time.
 std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
-                                          const OfflineOptions& options = {});
+                                          const OfflineOptions& options = {}, const BeforeStart& before_start = {});
 
 // Writes a recording as comma-separated text: a header of the channel names
 // (an unnamed channel j is called "c" + j), then one line per sample, each

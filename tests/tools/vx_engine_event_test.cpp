@@ -18,6 +18,7 @@
 #include "resources/resource_archive.h"
 #include "support/archive_builder.h"
 #include "support/csv_table.h"
+#include "support/recorded_take.h"
 #include "support/temp_folder.h"
 #include "support/tool_run.h"
 
@@ -26,35 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// MFCC frames recorded by a pass-through filter (node 2) and sent on as
-// motion.
-constexpr const char* kEngine = R"(<engine>
-  <filters>
-    <filter type="rt_mfcc"/>
-    <filter type="rt_debugpt"/>
-  </filters>
-  <connections>
-    <connection>0,resampled_audio,1,audio</connection>
-    <connection>1,mfcc,2,input</connection>
-    <connection>2,output,3,motion</connection>
-  </connections>
-</engine>)";
-
-std::vector<float> tone(int rate, double seconds) {
-  std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    samples[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 180 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
-  }
-  return samples;
-}
-
 class VxEngineEvent : public testing::Test {
  protected:
   void SetUp() override {
     registerBuiltinTypes();
     setRequireScrambledXml(false);
-    const auto bytes = buildArchive({{"voice.m.engine", kEngine}});
+    const auto bytes = buildArchive({{"voice.m.engine", kRecordingEngine}});
     writeFile(resources(), std::string(bytes.begin(), bytes.end()));
   }
 
@@ -84,7 +62,7 @@ class VxEngineEvent : public testing::Test {
 };
 
 TEST_F(VxEngineEvent, WritesTheTakeBackWithWhatTheWavPathRecords) {
-  const std::vector<float> samples = tone(16000, 0.8);
+  const std::vector<float> samples = voicedTone(16000, 0.8);
   const fs::path take = writeTake(samples, 16000);
   const fs::path wav = folder_.path() / "mic.wav";
   writeFile(wav, formatFloatWav(16000, samples));
@@ -117,7 +95,7 @@ TEST_F(VxEngineEvent, WritesTheTakeBackWithWhatTheWavPathRecords) {
 }
 
 TEST_F(VxEngineEvent, TheTakeItWritesSavesAgainToTheSameBytes) {
-  const fs::path take = writeTake(tone(48000, 0.3), 48000);
+  const fs::path take = writeTake(voicedTone(48000, 0.3), 48000);
   const ToolRun result = run({"--resources", resources().string(), "--engine", "m", "--event", take.string(), "--out",
                               (folder_.path() / "out").string()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -144,7 +122,7 @@ class VxEngineEventFailures : public VxEngineEvent, public testing::WithParamInt
 TEST_P(VxEngineEventFailures, ExitWithOneLineAndTheLoggedReason) {
   const std::string kind = GetParam().take;
   fs::path take = folder_.path() / "take.zip";
-  if (kind == "audio" || kind == "silent") take = writeTake(tone(16000, 0.1), 16000, kind == "audio");
+  if (kind == "audio" || kind == "silent") take = writeTake(voicedTone(16000, 0.1), 16000, kind == "audio");
   if (kind == "broken") writeFile(take, "not an archive");
   std::vector<std::string> arguments{"--resources", resources().string(), "--engine", "m", "--event", take.string(),
                                      "--out", (folder_.path() / "out").string()};

@@ -13,6 +13,7 @@
 #include "catalog/catalog.h"
 #include "data/audio.h"
 #include "data/event.h"
+#include "data/pipeline.h"
 #include "data/regular_time_series.h"
 #include "data/string_sequence.h"
 #include "realtime/engine.h"
@@ -22,37 +23,13 @@
 #include "realtime/transport/settings_guard.h"
 #include "support/archive_builder.h"
 #include "support/log_capture.h"
+#include "support/recorded_take.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::test {
 namespace {
 
 using realtime::Engine;
-
-// MFCC frames, recorded by a pass-through filter (node 2) and sent to the
-// emitter as motion.
-constexpr const char* kRecordingEngine = R"(<engine>
-  <filters>
-    <filter type="rt_mfcc"/>
-    <filter type="rt_debugpt"/>
-  </filters>
-  <connections>
-    <connection>0,resampled_audio,1,audio</connection>
-    <connection>1,mfcc,2,input</connection>
-    <connection>2,output,3,motion</connection>
-  </connections>
-</engine>)";
-
-// A vowel-like tone with a little noise, `seconds` long.
-std::vector<float> voice(int rate, double seconds) {
-  std::vector<float> samples(static_cast<std::size_t>(rate * seconds));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    samples[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 220 * t) + 0.1 * std::sin(2 * M_PI * 1250 * t) +
-                                    0.01 * (static_cast<double>((i * 7919) % 101) / 50.0 - 1.0));
-  }
-  return samples;
-}
 
 const RegularTimeSeries* seriesNamed(const Event& event, const std::string& name) {
   for (const auto& series : event.numericalSeries())
@@ -89,7 +66,7 @@ class EventProcessingRates : public EventProcessing, public testing::WithParamIn
 
 TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio) {
   const int rate = GetParam();
-  const std::vector<float> samples = voice(rate, 0.75);
+  const std::vector<float> samples = voicedTone(rate, 0.75);
   auto event = eventWith(samples, static_cast<std::uint32_t>(rate));
   auto engine = build();
   ASSERT_NE(engine, nullptr);
@@ -125,7 +102,7 @@ TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio)
 INSTANTIATE_TEST_SUITE_P(Rates, EventProcessingRates, testing::Values(16000, 48000));
 
 TEST_F(EventProcessing, AddsTheMotionTheEmitterSentAsAReceiverDecodesIt) {
-  auto event = eventWith(voice(16000, 0.5), 16000);
+  auto event = eventWith(voicedTone(16000, 0.5), 16000);
   auto engine = build();
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->process_event(*event));
@@ -186,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"SeriesOfAnotherFrameRate",
                             {std::make_shared<Audio>(std::vector<float>(160, 0.0f), 16000), series(30.0)},
                             "its series mocap.rts runs at 30"}));
+
+TEST_F(EventProcessing, APipelineRunsItsEngineOnTheEvent) {
+  ResourceManager::instance()->addGroup(
+      archiveOf({{"offline.pipe", "<pipeline><processor type=\"engine\" config=\"voice.m\"/></pipeline>"}}));
+  auto pipeline = ResourceManager::instance()->load<Pipeline>("offline.pipe");
+  ASSERT_NE(pipeline, nullptr);
+  ASSERT_EQ(pipeline->processors().size(), 1u);
+  auto event = eventWith(voicedTone(16000, 0.3), 16000);
+  ASSERT_TRUE(pipeline->process_event(*event));
+  EXPECT_NE(seriesNamed(*event, "filter_1.rts"), nullptr);
+  EXPECT_NE(seriesNamed(*event, "player_motion.rts"), nullptr);
+}
 
 TEST_F(EventProcessing, TheEngineClassCodeIs25) {
   auto engine = build();
