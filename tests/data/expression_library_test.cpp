@@ -9,6 +9,7 @@
 
 #include "data/expression_library.h"
 #include "resources/resource_manager.h"
+#include "support/comma_locale.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -84,6 +85,7 @@ TEST_F(ExpressionLibraryFile, WithoutDefaultTheFirstChild) {
 }
 
 TEST_F(ExpressionLibraryFile, SaveLoadSaveIsIdentical) {
+  const CommaLocale comma;  // numbers read and written the same under a decimal comma
   auto library = load(kLibrary);
   const std::string first = write("first.exp", "");
   library->path().setPath(first);
