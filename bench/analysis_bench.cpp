@@ -22,9 +22,11 @@ namespace {
 // Ten seconds of a glide from 80 to 300 Hz at 10 dB SNR, as 10 ms frames.
 const std::vector<std::vector<float>>& voice_frames() {
   static const auto frames = [] {
-    const auto audio = test::voiced_signal({{{0.0, 80.0}, {5.0, 300.0}, {10.0, 80.0}}}, 10.0, 16000, 10.0, 3);
+    const auto audio =
+        test::voiced_signal({{{0.0, 80.0}, {5.0, 300.0}, {10.0, 80.0}}}, 10.0, 16000, 10.0, 3);
     std::vector<std::vector<float>> out;
-    for (std::size_t at = 0; at + 160 <= audio.size(); at += 160) out.emplace_back(audio.begin() + at, audio.begin() + at + 160);
+    for (std::size_t at = 0; at + 160 <= audio.size(); at += 160)
+      out.emplace_back(audio.begin() + at, audio.begin() + at + 160);
     return out;
   }();
   return frames;

@@ -35,7 +35,8 @@ struct F0Contour {
 inline constexpr double kNoNoise = std::numeric_limits<double>::infinity();
 
 inline std::vector<double> voiced_signal(const F0Contour& contour, double seconds, int rate,
-                                         double snr_db = kNoNoise, unsigned seed = 1, double amplitude = 0.3) {
+                                         double snr_db = kNoNoise, unsigned seed = 1,
+                                         double amplitude = 0.3) {
   const auto count = static_cast<std::size_t>(seconds * rate);
   std::vector<double> out(count, 0.0);
   const double top = 0.45 * rate;

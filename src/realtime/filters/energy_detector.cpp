@@ -14,7 +14,9 @@ constexpr std::size_t kEnergy = 0;
 
 // Samples in `milliseconds` at `rate`, exact and rounded.
 double exact_samples(double milliseconds, int rate) { return milliseconds * rate * 0.001; }
-long long rounded_samples(double milliseconds, int rate) { return std::llround(exact_samples(milliseconds, rate)); }
+long long rounded_samples(double milliseconds, int rate) {
+  return std::llround(exact_samples(milliseconds, rate));
+}
 
 bool duration_in_range(double milliseconds) { return milliseconds > 0.0 && milliseconds <= 1000.0; }
 
@@ -31,30 +33,35 @@ EnergyDetector::EnergyDetector() {
   }
   const auto window = static_cast<int>(rounded_samples(frame_width_ms_, sample_rate_));
   const auto hop = static_cast<int>(rounded_samples(frame_shift_ms_, sample_rate_));
-  const auto remainder = static_cast<std::int64_t>((exact_samples(frame_shift_ms_, sample_rate_) - hop) * 1e6);
+  const auto remainder =
+      static_cast<std::int64_t>((exact_samples(frame_shift_ms_, sample_rate_) - hop) * 1e6);
   framer_ = std::make_unique<Framer>(window, hop, remainder);
   window_.reserve(static_cast<std::size_t>(window));
   const int step = static_cast<int>(sample_rate_ * 0.01);
   samples_.assign(static_cast<std::size_t>(step), 0.0);
 
   add_input(std::make_shared<FloatPin>("audio", Pin::Input, step, std::vector<std::string>{}));
-  add_output(std::make_shared<FloatPin>("energy", Pin::Output, 1, std::vector<std::string>{"energy"}));
+  add_output(
+      std::make_shared<FloatPin>("energy", Pin::Output, 1, std::vector<std::string>{"energy"}));
   set_type_word("rt_energy");
 }
 
 bool EnergyDetector::validate() const {
   if (sample_rate_ < 1000 || sample_rate_ > 192000) {
-    PAV_LOG(Error) << "EnergyDetector: \"sample_rate\" must lie in [1000, 192000] Hz (got " << sample_rate_ << ").";
+    PAV_LOG(Error) << "EnergyDetector: \"sample_rate\" must lie in [1000, 192000] Hz (got "
+                   << sample_rate_ << ").";
     return false;
   }
   if (!duration_in_range(frame_width_ms_) || rounded_samples(frame_width_ms_, sample_rate_) < 1) {
-    PAV_LOG(Error) << "EnergyDetector: \"frame_width_ms\" must lie in (0, 1000] and hold a sample (got "
-                   << frame_width_ms_ << ").";
+    PAV_LOG(Error)
+        << "EnergyDetector: \"frame_width_ms\" must lie in (0, 1000] and hold a sample (got "
+        << frame_width_ms_ << ").";
     return false;
   }
   if (!duration_in_range(frame_shift_ms_) || rounded_samples(frame_shift_ms_, sample_rate_) < 1) {
-    PAV_LOG(Error) << "EnergyDetector: \"frame_shift_ms\" must lie in (0, 1000] and hold a sample (got "
-                   << frame_shift_ms_ << ").";
+    PAV_LOG(Error)
+        << "EnergyDetector: \"frame_shift_ms\" must lie in (0, 1000] and hold a sample (got "
+        << frame_shift_ms_ << ").";
     return false;
   }
   return true;

@@ -20,7 +20,8 @@ PitchDetector::PitchDetector() {
   s.max_latency = int_setting("max_latency", s.max_latency);
   s.penalty_factor = real_setting("penalty_factor", s.penalty_factor);
   s.input_sample_frequency = real_setting("input_sample_frequency", s.input_sample_frequency);
-  s.operating_sample_frequency = real_setting("operating_sample_frequency", s.operating_sample_frequency);
+  s.operating_sample_frequency =
+      real_setting("operating_sample_frequency", s.operating_sample_frequency);
   s.basic_frame_length_ms = real_setting("basic_frame_length_ms", s.basic_frame_length_ms);
   s.frame_shift_ms = real_setting("frame_shift_ms", s.frame_shift_ms);
   s.min_f0 = real_setting("min_f0", s.min_f0);
@@ -38,7 +39,8 @@ PitchDetector::PitchDetector() {
   const int step = s.samples_per_step();
   samples_.assign(static_cast<std::size_t>(step), 0.0);
   add_input(std::make_shared<FloatPin>("audio", Pin::Input, step, std::vector<std::string>{}));
-  add_output(std::make_shared<FloatPin>("pitch", Pin::Output, 1, std::vector<std::string>{"pitch"}));
+  add_output(
+      std::make_shared<FloatPin>("pitch", Pin::Output, 1, std::vector<std::string>{"pitch"}));
   set_type_word("rt_pitch");
 }
 

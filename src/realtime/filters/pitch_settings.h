@@ -7,17 +7,17 @@ namespace pavilion::realtime {
 
 // The configuration of the pitch detector and the sizes derived from it.
 struct PitchSettings {
-  int max_latency = 10;                       // frames of look-back before a decision
-  double penalty_factor = 0.1;                // weight of pitch jumps between frames
-  double input_sample_frequency = 16000;      // Hz, the incoming audio
-  double operating_sample_frequency = 4000;   // Hz, after downsampling (F)
-  double basic_frame_length_ms = 25;          // analysis frame length
-  double frame_shift_ms = 10;                 // hop between analysis frames
-  double min_f0 = 50;                         // lowest pitch searched, Hz
-  double max_f0 = 400;                        // highest pitch searched, Hz
-  double soft_min_f0 = 10;                    // weight of the lag term of the local cost
-  double ballast = 7000;                      // NCCF ballast factor
-  double pitch_delta = 0.005;                 // relative spacing of the lag grid
+  int max_latency = 10;                      // frames of look-back before a decision
+  double penalty_factor = 0.1;               // weight of pitch jumps between frames
+  double input_sample_frequency = 16000;     // Hz, the incoming audio
+  double operating_sample_frequency = 4000;  // Hz, after downsampling (F)
+  double basic_frame_length_ms = 25;         // analysis frame length
+  double frame_shift_ms = 10;                // hop between analysis frames
+  double min_f0 = 50;                        // lowest pitch searched, Hz
+  double max_f0 = 400;                       // highest pitch searched, Hz
+  double soft_min_f0 = 10;                   // weight of the lag term of the local cost
+  double ballast = 7000;                     // NCCF ballast factor
+  double pitch_delta = 0.005;                // relative spacing of the lag grid
 
   // Analysis frame length L in downsampled samples (100 by default).
   int frame_length() const;

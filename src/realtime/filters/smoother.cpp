@@ -20,14 +20,16 @@ Smoother::Smoother() {
   order_ = int_setting("order", order_);
   num_frames_ = int_setting("num_frames", num_frames_);
   if (order_ < 0 || order_ > kMaxOrder) {
-    PAV_LOG(Error) << "Smoother: \"order\" must lie in [0, " << kMaxOrder << "] (got " << order_ << ").";
+    PAV_LOG(Error) << "Smoother: \"order\" must lie in [0, " << kMaxOrder << "] (got " << order_
+                   << ").";
     setValid(false);
     return;
   }
   if (num_frames_ < order_ + 1 || num_frames_ > kMaxFrames) {
-    PAV_LOG(Error) << "Smoother: \"num_frames\" must lie in [order + 1, " << kMaxFrames << "] = [" << order_ + 1
-                   << ", " << kMaxFrames << "] (got " << num_frames_
-                   << "); a shorter window cannot determine a polynomial of degree " << order_ << ".";
+    PAV_LOG(Error) << "Smoother: \"num_frames\" must lie in [order + 1, " << kMaxFrames << "] = ["
+                   << order_ + 1 << ", " << kMaxFrames << "] (got " << num_frames_
+                   << "); a shorter window cannot determine a polynomial of degree " << order_
+                   << ".";
     setValid(false);
     return;
   }
@@ -57,7 +59,8 @@ void Smoother::process_frame() {
   // A filter driven without an engine settles on its first frame.
   if (!history_) settle(dimension);
   if (dimension != history_->dimension())
-    throw std::runtime_error("Smoother: a frame of " + std::to_string(dimension) + " values reached a history of " +
+    throw std::runtime_error("Smoother: a frame of " + std::to_string(dimension) +
+                             " values reached a history of " +
                              std::to_string(history_->dimension()) + " channels.");
 
   std::copy(frame->values.begin(), frame->values.end(), scratch_.begin());
@@ -70,7 +73,8 @@ void Smoother::process_frame() {
   }
   for (int c = 0; c < dimension; ++c) {
     const double y = scratch_[static_cast<std::size_t>(c)];
-    frame->values[static_cast<std::size_t>(c)] = y >= 0.0 ? static_cast<float>(y) : 0.0f;  // NaN too
+    frame->values[static_cast<std::size_t>(c)] =
+        y >= 0.0 ? static_cast<float>(y) : 0.0f;  // NaN too
   }
   frame->dropped = false;
   write_output(kSmoothed, std::move(frame));

@@ -28,7 +28,8 @@ constexpr int kSteps = 300;
 
 // Feeds `frames` to the filter's only input and counts what the steps after
 // the first `warm_up` allocate.
-long allocations_of_steps(Filter& filter, const std::vector<std::vector<float>>& frames, int warm_up) {
+long allocations_of_steps(Filter& filter, const std::vector<std::vector<float>>& frames,
+                          int warm_up) {
   const auto dimension = static_cast<int>(frames.front().size());
   auto feed = std::make_shared<realtime::FloatPin>("feed", realtime::Pin::Output, dimension,
                                                    std::vector<std::string>{});
@@ -48,7 +49,8 @@ long allocations_of_steps(Filter& filter, const std::vector<std::vector<float>>&
 std::vector<std::vector<float>> audio_frames(int count) {
   const auto audio = voiced_signal({{{0.0, 90.0}, {3.0, 320.0}}}, count * 0.01, 16000, 10.0, 9);
   std::vector<std::vector<float>> frames;
-  for (int s = 0; s < count; ++s) frames.emplace_back(audio.begin() + 160 * s, audio.begin() + 160 * (s + 1));
+  for (int s = 0; s < count; ++s)
+    frames.emplace_back(audio.begin() + 160 * s, audio.begin() + 160 * (s + 1));
   return frames;
 }
 

@@ -18,7 +18,8 @@ TEST(Downsampler, GivesTheOutputsOfAFreshResamplerAndTheirSums) {
     int in;
     int out;
   };
-  for (const Rates r : {Rates{16000, 4000}, Rates{44100, 4000}, Rates{8000, 4000}, Rates{48000, 8000}}) {
+  for (const Rates r :
+       {Rates{16000, 4000}, Rates{44100, 4000}, Rates{8000, 4000}, Rates{48000, 8000}}) {
     std::mt19937 random(static_cast<unsigned>(r.in));
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<double> input(static_cast<std::size_t>(r.in) / 2);  // 0.5 s

@@ -76,7 +76,8 @@ TEST(EnergyDetector, EqualsTheSumOfSquaresOfTheDcRemovedWindow) {
 // Ten whole periods of 400 Hz fill the window.
 TEST(EnergyDetector, ASineFillingTheWindowGivesHalfItsSquaredAmplitudePerSample) {
   std::vector<double> sine(1600);
-  for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = 0.4 * std::sin(2 * std::numbers::pi * 400 * i / 16000.0);
+  for (std::size_t i = 0; i < sine.size(); ++i)
+    sine[i] = 0.4 * std::sin(2 * std::numbers::pi * 400 * i / 16000.0);
   EnergyDetector detector;
   const auto out = energies(detector, sine);
   EXPECT_NEAR(out.back(), 400 * 0.4 * 0.4 / 2, 1e-3);
@@ -126,7 +127,8 @@ TEST(EnergyDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
       {R"(frame_shift_ms="nan")", "\"frame_shift_ms\""},
   };
   test::ConfiguredFilter<EnergyDetector> filters("rt_energy");
-  for (const auto& [attributes, reason] : cases) filters.expect_refused(attributes, "EnergyDetector: ", reason);
+  for (const auto& [attributes, reason] : cases)
+    filters.expect_refused(attributes, "EnergyDetector: ", reason);
 }
 
 }  // namespace

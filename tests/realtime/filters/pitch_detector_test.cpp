@@ -71,7 +71,8 @@ TEST(PitchDetector, WithoutLatencyDecidesAsSoonAsAFrameIsAnalysed) {
 TEST(PitchDetector, ATwoHundredHertzToneSettlesNearTwoHundred) {
   PitchDetector detector;
   std::vector<double> tone(16000);
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3 * std::sin(2 * 3.141592653589793 * 200 * i / 16000.0);
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.3 * std::sin(2 * 3.141592653589793 * 200 * i / 16000.0);
   const auto out = pitches(detector, tone);
   for (std::size_t s = 40; s < out.size(); ++s) EXPECT_NEAR(out[s], 200.0, 200.0 * 0.01) << s;
 }
@@ -159,7 +160,8 @@ TEST(PitchDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
       {R"(ballast="nan")", "\"ballast\""},
   };
   test::ConfiguredFilter<PitchDetector> filters("rt_pitch");
-  for (const auto& [attributes, reason] : cases) filters.expect_refused(attributes, "PitchDetector: ", reason);
+  for (const auto& [attributes, reason] : cases)
+    filters.expect_refused(attributes, "PitchDetector: ", reason);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST(PitchViterbi, MatchesTheExhaustiveSearchAndDecidesLatencyFramesLate) {
       if (!decided) continue;
       int state = static_cast<int>(std::min_element(slow.previous.begin(), slow.previous.end()) -
                                    slow.previous.begin());
-      for (int back = 0; back < kLatency; ++back) state = slow.history[slow.history.size() - 1 - back][state];
+      for (int back = 0; back < kLatency; ++back)
+        state = slow.history[slow.history.size() - 1 - back][state];
       EXPECT_EQ(fast.decision(), state) << "frame " << frame;
     }
   }
@@ -172,8 +173,8 @@ TEST(PitchTracker, FollowsTheF0OfVoicedSignals) {
     EXPECT_GT(a.frames, 150u) << c.name;
     EXPECT_LT(a.gross, 0.02) << c.name;
     EXPECT_LT(a.median, 0.01) << c.name;
-    std::printf("%-40s gross %.2f %%  median %.3f %%  (%zu frames)\n", c.name, 100 * a.gross, 100 * a.median,
-                a.frames);
+    std::printf("%-40s gross %.2f %%  median %.3f %%  (%zu frames)\n", c.name, 100 * a.gross,
+                100 * a.median, a.frames);
   }
 }
 

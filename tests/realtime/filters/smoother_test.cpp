@@ -42,7 +42,8 @@ double direct_fit(const std::vector<double>& window, int order) {
 }
 
 // Drives a smoother and returns each step's output.
-std::vector<std::vector<float>> smooth(Smoother& smoother, const std::vector<std::vector<float>>& frames) {
+std::vector<std::vector<float>> smooth(Smoother& smoother,
+                                       const std::vector<std::vector<float>>& frames) {
   test::FilterHarness harness(smoother);
   std::vector<std::vector<float>> out;
   for (const auto& frame : frames) {
@@ -97,7 +98,8 @@ TEST(Smoother, EqualsADirectLeastSquaresFitOfTheWindow) {
           window.push_back(frames[n >= static_cast<std::size_t>(age) ? n - age : 0][ch]);
         const double expected = std::max(direct_fit(window, c.order), 0.0);
         ASSERT_NEAR(out[n][ch], expected, 1e-6 * std::max(1.0, std::abs(expected)))
-            << "order " << c.order << ", " << c.frames << " frames, step " << n << ", channel " << ch;
+            << "order " << c.order << ", " << c.frames << " frames, step " << n << ", channel "
+            << ch;
       }
     }
   }
@@ -207,7 +209,8 @@ TEST(Smoother, RefusesWindowsTooShortForTheOrderAndBadSettingsWithALoggedReason)
       {R"(order="11" num_frames="50")", "\"order\""},
   };
   test::ConfiguredFilter<Smoother> filters("rt_smooth");
-  for (const auto& [attributes, reason] : cases) filters.expect_refused(attributes, "Smoother: ", reason);
+  for (const auto& [attributes, reason] : cases)
+    filters.expect_refused(attributes, "Smoother: ", reason);
   EXPECT_NE(filters.load(R"(order="2" num_frames="3")"), nullptr);
 }
 

@@ -74,7 +74,8 @@ TEST(SpeechAnalysisEngine, RunsSpeechThroughMfccCmvnEnergyAndPitch) {
     for (std::size_t i = 0; i < 400; ++i) mean += samples[160 * n + i];
     mean /= 400;
     double expected = 0.0;
-    for (std::size_t i = 0; i < 400; ++i) expected += (samples[160 * n + i] - mean) * (samples[160 * n + i] - mean);
+    for (std::size_t i = 0; i < 400; ++i)
+      expected += (samples[160 * n + i] - mean) * (samples[160 * n + i] - mean);
     ASSERT_NEAR(energy.value(0, n), expected, 1e-3 * std::max(expected, 1e-4)) << "frame " << n;
   }
 

@@ -1,9 +1,8 @@
 #include "realtime/filters/dsp/causal_polynomial_fit.h"
 
+#include <Eigen/Dense>
 #include <stdexcept>
 #include <string>
-
-#include <Eigen/Dense>
 
 namespace pavilion::realtime {
 
@@ -16,7 +15,8 @@ constexpr double kSingularCutoff = 1e-10;
 std::vector<double> causal_polynomial_weights(int order, int num_frames) {
   if (order < 0 || num_frames < order + 1)
     throw std::invalid_argument("a fit of degree " + std::to_string(order) + " needs at least " +
-                                std::to_string(order + 1) + " frames (got " + std::to_string(num_frames) + ")");
+                                std::to_string(order + 1) + " frames (got " +
+                                std::to_string(num_frames) + ")");
   Eigen::MatrixXd design(num_frames, order + 1);
   for (int i = 0; i < num_frames; ++i) {
     const double t = -0.1 * i;

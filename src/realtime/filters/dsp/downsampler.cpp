@@ -29,7 +29,8 @@ void Downsampler::start() {
   const std::int64_t cycles = (kPrimingOutputs + resampler_->phases() - 1) / resampler_->phases();
   std::fill(piece_.begin(), piece_.end(), 0.0);
   for (std::int64_t left = cycles * resampler_->step(); left > 0; left -= kPiece)
-    resampler_->process(std::span<const double>(piece_.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece))));
+    resampler_->process(std::span<const double>(
+        piece_.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece))));
   primed_ = resampler_->produced();
 }
 
@@ -37,7 +38,8 @@ void Downsampler::push(std::span<const double> input) {
   if (input.size() > static_cast<std::size_t>(kPiece))
     throw std::invalid_argument("Downsampler: more than 256 samples in one piece");
   if (input.empty()) return;
-  for (std::size_t i = 0; i < input.size(); ++i) piece_[i] = std::isfinite(input[i]) ? input[i] : 0.0;
+  for (std::size_t i = 0; i < input.size(); ++i)
+    piece_[i] = std::isfinite(input[i]) ? input[i] : 0.0;
   const std::int64_t produced =
       resampler_->process(std::span<const double>(piece_.data(), input.size())) - primed_;
   if (produced <= total_) return;

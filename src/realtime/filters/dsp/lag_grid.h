@@ -16,7 +16,9 @@ class LagGrid {
   // Seconds after the first searched lag.
   const std::vector<double>& offsets() const { return offsets_; }
   // The pitch of grid point k in Hz.
-  double pitch(int k) const { return 1.0 / (first_lag_seconds_ + offsets_[static_cast<std::size_t>(k)]); }
+  double pitch(int k) const {
+    return 1.0 / (first_lag_seconds_ + offsets_[static_cast<std::size_t>(k)]);
+  }
 
  private:
   double first_lag_seconds_;

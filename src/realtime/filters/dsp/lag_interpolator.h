@@ -14,7 +14,8 @@ class LagInterpolator {
   // A cutoff above R/2 is lowered to R/2 with a warning on standard output.
   // Throws std::runtime_error for a negative time, a time past N / R, or a
   // point whose window holds no sample.
-  LagInterpolator(const std::vector<double>& times, int samples, double rate, double cutoff, int zeros);
+  LagInterpolator(const std::vector<double>& times, int samples, double rate, double cutoff,
+                  int zeros);
 
   // out[k] = the interpolated value at times[k]; `in` holds N samples.
   void resample(const double* in, double* out) const;
@@ -24,8 +25,8 @@ class LagInterpolator {
 
  private:
   int samples_;
-  std::vector<int> first_;      // lo_k
-  std::vector<int> start_;      // where point k's weights begin in weights_
+  std::vector<int> first_;  // lo_k
+  std::vector<int> start_;  // where point k's weights begin in weights_
   std::vector<double> weights_;
 };
 

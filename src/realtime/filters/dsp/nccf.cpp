@@ -22,7 +22,8 @@ double mean_of(const double* x, int length) {
 
 }  // namespace
 
-double nccf_ballast(double sum, double sum_of_squares, double count, int frame_length, double factor) {
+double nccf_ballast(double sum, double sum_of_squares, double count, int frame_length,
+                    double factor) {
   if (!(count > 0)) return 0.0;
   const double mean = sum / count;
   const double mean_square = std::max(sum_of_squares / count - mean * mean, 0.0);

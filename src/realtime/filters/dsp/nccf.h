@@ -8,7 +8,8 @@ namespace pavilion::realtime {
 // being the mean square of the signal so far about its mean (taken as 0
 // when rounding makes it negative). It keeps quiet frames from reaching
 // high correlations.
-double nccf_ballast(double sum, double sum_of_squares, double count, int frame_length, double factor);
+double nccf_ballast(double sum, double sum_of_squares, double count, int frame_length,
+                    double factor);
 
 // The normalised cross-correlation function of one analysis frame: for each
 // lag m in first_lag … last_lag, with A = the frame's first L samples and

@@ -17,7 +17,9 @@ const PitchSettings& checked(const PitchSettings& settings) {
   return settings;
 }
 
-double first_lag_seconds(const PitchSettings& s) { return s.first_lag() / s.operating_sample_frequency; }
+double first_lag_seconds(const PitchSettings& s) {
+  return s.first_lag() / s.operating_sample_frequency;
+}
 
 // The downsampled samples kept: one full frame, a hop and its correction,
 // and what one piece of input adds before it is analysed.
@@ -37,8 +39,9 @@ PitchTracker::PitchTracker(const PitchSettings& settings)
       downsampler_(static_cast<int>(settings.input_sample_frequency),
                    static_cast<int>(settings.operating_sample_frequency), history_for(settings)),
       nccf_(frame_length_, first_lag_, last_lag_),
-      interpolator_(grid_.offsets(), last_lag_ - first_lag_ + 1, settings.operating_sample_frequency,
-                    settings.operating_sample_frequency / 2, kInterpolationZeros),
+      interpolator_(grid_.offsets(), last_lag_ - first_lag_ + 1,
+                    settings.operating_sample_frequency, settings.operating_sample_frequency / 2,
+                    kInterpolationZeros),
       viterbi_(grid_.size(), settings.jump_factor(), settings.max_latency),
       frame_(static_cast<std::size_t>(frame_length_ + last_lag_), 0.0),
       correlation_(static_cast<std::size_t>(last_lag_ - first_lag_ + 1), 0.0),
@@ -66,8 +69,8 @@ bool PitchTracker::push(std::span<const double> samples) {
 bool PitchTracker::analyse() {
   downsampler_.copy(next_frame_, frame_length_ + last_lag_, frame_.data());
   const double ballast =
-      nccf_ballast(downsampler_.sum(), downsampler_.sum_of_squares(), static_cast<double>(downsampler_.total()),
-                   frame_length_, settings_.ballast);
+      nccf_ballast(downsampler_.sum(), downsampler_.sum_of_squares(),
+                   static_cast<double>(downsampler_.total()), frame_length_, settings_.ballast);
   nccf_.compute(frame_.data(), ballast, correlation_.data());
   interpolator_.resample(correlation_.data(), on_grid_.data());
   const auto& offsets = grid_.offsets();

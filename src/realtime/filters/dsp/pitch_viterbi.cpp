@@ -17,9 +17,11 @@ void PitchViterbi::fill(int j_lo, int j_hi, int i_lo, int i_hi, const double* lo
   while (j_lo <= j_hi) {
     const int j = j_lo + (j_hi - j_lo) / 2;
     int best = i_lo;
-    double best_cost = previous_[static_cast<std::size_t>(i_lo)] + jump_factor_ * double(j - i_lo) * double(j - i_lo);
+    double best_cost = previous_[static_cast<std::size_t>(i_lo)] +
+                       jump_factor_ * double(j - i_lo) * double(j - i_lo);
     for (int i = i_lo + 1; i <= i_hi; ++i) {
-      const double cost = previous_[static_cast<std::size_t>(i)] + jump_factor_ * double(j - i) * double(j - i);
+      const double cost =
+          previous_[static_cast<std::size_t>(i)] + jump_factor_ * double(j - i) * double(j - i);
       if (cost < best_cost) {
         best_cost = cost;
         best = i;
@@ -44,7 +46,8 @@ bool PitchViterbi::add(const double* local) {
   ++frames_;
   if (frames_ < latency_ + 1) return false;
   // The best state of the newest frame, traced back `latency` frames.
-  int state = static_cast<int>(std::min_element(previous_.begin(), previous_.end()) - previous_.begin());
+  int state =
+      static_cast<int>(std::min_element(previous_.begin(), previous_.end()) - previous_.begin());
   for (int offset = 0; offset < latency_; ++offset) state = history_.at(offset)[state];
   decision_ = state;
   return true;
