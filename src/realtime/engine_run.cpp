@@ -12,27 +12,6 @@ namespace pavilion::realtime {
 
 namespace {
 
-// One scheduled step. A step that never completes (its pool failed or was
-// destroyed first, or the step threw) would leave its filter marked busy
-// for good; the schedule releases the mark when it is discarded.
-class ScheduledStep {
- public:
-  explicit ScheduledStep(Filter& filter) : filter_(filter) {}
-  ScheduledStep(const ScheduledStep&) = delete;
-  ScheduledStep& operator=(const ScheduledStep&) = delete;
-  ~ScheduledStep() {
-    if (!completed_) filter_.clear_busy();
-  }
-  void run() {
-    filter_.step();
-    completed_ = true;
-  }
-
- private:
-  Filter& filter_;
-  bool completed_ = false;
-};
-
 // The engine whose run loop the calling thread is, if any.
 thread_local const Engine* loop_thread_engine = nullptr;
 
@@ -181,14 +160,18 @@ bool Engine::graph_settled() const {
 }
 
 void Engine::schedule_ready_filters() {
-  std::vector<ThreadPool::Task> tasks;
+  if (!pool_) return;
   for (const auto& node : nodes_) {
     Filter* filter = node->filter.get();
-    if (!pool_ || !filter->is_ready()) continue;
+    if (!filter->is_ready()) continue;
     filter->mark_busy();
-    tasks.emplace_back([step = std::make_shared<ScheduledStep>(*filter)] { step->run(); });
+    try {
+      pool_->enqueue(filter->step_job());
+    } catch (...) {
+      filter->clear_busy();
+      throw;
+    }
   }
-  for (auto& task : tasks) pool_->enqueue(std::move(task));
 }
 
 void Engine::run() {

@@ -103,12 +103,27 @@ void Filter::conform_input(Pin& pin) {
     return;
   }
   if (has_bytes) return;
-  const bool dropped = current != nullptr && current->dropped;
-  FramePtr zeros;
-  if (auto* byte_pin = dynamic_cast<BytePin*>(&pin)) {
-    zeros = byte_pin->make_byte_frame(std::vector<std::uint8_t>(static_cast<std::size_t>(pin.dimension()), 0));
+  // No frame, or an empty placeholder: the step reads zeros. The placeholder
+  // is filled in place (it keeps its capacity, so this allocates nothing once
+  // warm); a missing frame or one that cannot carry bytes is replaced.
+  const auto width = static_cast<std::size_t>(std::max(pin.dimension(), 0));
+  const bool byte_input = dynamic_cast<BytePin*>(&pin) != nullptr;
+  if (current != nullptr) {
+    if (!byte_input) {
+      current->values.assign(width, 0.0f);
+      return;
+    }
+    if (auto* bytes = dynamic_cast<ByteFrame*>(current)) {
+      bytes->bytes.assign(width, 0);
+      return;
+    }
   }
-  if (!zeros) zeros = pin.make_filled_frame(0.0f);
+  const bool dropped = current != nullptr && current->dropped;
+  FramePtr zeros = pin.frame_pool().acquire();
+  if (byte_input)
+    static_cast<ByteFrame&>(*zeros).bytes.assign(width, 0);
+  else
+    zeros->values.assign(width, 0.0f);
   zeros->dropped = dropped;
   reader.replace_current(std::move(zeros));
 }

@@ -12,6 +12,7 @@
 #include "realtime/filter_host.h"
 #include "realtime/frame.h"
 #include "realtime/pin.h"
+#include "realtime/thread_pool.h"
 #include "resources/component.h"
 
 namespace pavilion::realtime {
@@ -102,6 +103,10 @@ class Filter : public Component {
   // Forgets a scheduled step that will never run (its pool failed or was
   // replaced); used by the engine while stopped.
   void clear_busy() { busy_.store(false); }
+  // The job that runs one step on the engine's pool: queued after
+  // mark_busy, so at most once at a time. Dropped unrun, it clears the busy
+  // mark. Queuing it allocates nothing.
+  ThreadPool::Job& step_job() { return step_job_; }
 
   const std::vector<PinPtr>& inputs() const { return inputs_; }
   const std::vector<PinPtr>& outputs() const { return outputs_; }
@@ -145,7 +150,20 @@ class Filter : public Component {
   void conform_input(Pin& pin);
   bool all_inputs_ready();
 
+  class StepJob final : public ThreadPool::Job {
+   public:
+    explicit StepJob(Filter& filter) : filter_(filter) {}
+    void run() override { filter_.step(); }
+    void release(bool ran) noexcept override {
+      if (!ran) filter_.clear_busy();
+    }
+
+   private:
+    Filter& filter_;
+  };
+
   FilterHost* engine_ = nullptr;
+  StepJob step_job_{*this};
   std::vector<PinPtr> inputs_;
   std::vector<PinPtr> outputs_;
   std::atomic<bool> busy_ = false;

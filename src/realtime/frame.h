@@ -31,7 +31,22 @@ struct ByteFrame : Frame {
   std::vector<std::uint8_t> bytes;
 };
 
-using FramePtr = std::unique_ptr<Frame>;
+class FramePool;
+
+// The deleter of frames: a frame taken from a pool goes back to it; any
+// other frame (one made with std::make_unique, as tests do) is deleted.
+struct FrameRecycler {
+  FrameRecycler() = default;
+  explicit FrameRecycler(std::shared_ptr<FramePool> owner) : pool(std::move(owner)) {}
+  // Frames made with std::make_unique convert to FramePtr.
+  template <class T>
+  FrameRecycler(std::default_delete<T>) {}  // NOLINT(google-explicit-constructor)
+  void operator()(Frame* frame) const noexcept;
+
+  std::shared_ptr<FramePool> pool;
+};
+
+using FramePtr = std::unique_ptr<Frame, FrameRecycler>;
 
 // The bytes a frame carries: those of a byte frame, nothing for a float frame
 // (for example the zero placeholder a step makes when no frame arrived).

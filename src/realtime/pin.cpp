@@ -80,16 +80,22 @@ bool Pin::accept_float_pin(Pin&) { return false; }
 
 FramePtr Pin::make_frame(std::span<const float> values) const {
   if (values.size() != static_cast<std::size_t>(dimension_)) return nullptr;
-  return std::make_unique<Frame>(std::vector<float>(values.begin(), values.end()));
+  FramePtr frame = pool_->acquire();
+  frame->values.assign(values.begin(), values.end());
+  return frame;
 }
 
 FramePtr Pin::make_frame(std::vector<float>&& values) const {
   if (values.size() != static_cast<std::size_t>(dimension_)) return nullptr;
-  return std::make_unique<Frame>(std::move(values));
+  FramePtr frame = pool_->acquire();
+  frame->values = std::move(values);
+  return frame;
 }
 
 FramePtr Pin::make_filled_frame(float value) const {
-  return std::make_unique<Frame>(std::vector<float>(static_cast<std::size_t>(std::max(dimension_, 0)), value));
+  FramePtr frame = pool_->acquire();
+  frame->values.assign(static_cast<std::size_t>(std::max(dimension_, 0)), value);
+  return frame;
 }
 
 bool Pin::write(FramePtr frame) {
@@ -112,7 +118,9 @@ bool BytePin::accept_byte_pin(Pin& initiator) {
 
 FramePtr BytePin::make_byte_frame(std::span<const std::uint8_t> bytes) const {
   if (bytes.size() != static_cast<std::size_t>(dimension())) return nullptr;
-  return std::make_unique<ByteFrame>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  FramePtr frame = frame_pool().acquire();
+  static_cast<ByteFrame&>(*frame).bytes.assign(bytes.begin(), bytes.end());
+  return frame;
 }
 
 }  // namespace pavilion::realtime

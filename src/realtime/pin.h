@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "realtime/frame.h"
+#include "realtime/frame_pool.h"
 #include "realtime/stream_reader.h"
 #include "realtime/stream_writer.h"
 
@@ -71,11 +72,16 @@ class Pin : public std::enable_shared_from_this<Pin> {
   void unlink();
 
   // A frame of this pin's shape holding `values`, or null when the count is
-  // not the pin's dimension.
+  // not the pin's dimension. Frames come from the pin's pool and go back to
+  // it when destroyed: after the first steps, making a frame allocates
+  // nothing (except through the vector overload, whose vector the caller
+  // has already allocated).
   FramePtr make_frame(std::span<const float> values) const;
   FramePtr make_frame(std::vector<float>&& values) const;
   // A frame of `dimension` copies of `value`.
   FramePtr make_filled_frame(float value) const;
+  // The pool this pin's frames come from.
+  FramePool& frame_pool() const { return *pool_; }
 
   // Hands a frame to the connected input; without a writer the frame is
   // destroyed. Returns true when a stream took it.
@@ -100,6 +106,7 @@ class Pin : public std::enable_shared_from_this<Pin> {
   std::unique_ptr<StreamReader> reader_;
   std::unique_ptr<StreamWriter> writer_;
   std::weak_ptr<Pin> peer_;
+  std::shared_ptr<FramePool> pool_ = FramePool::create();
   bool flexible_;
 };
 

@@ -178,9 +178,10 @@ void Source::resample_input_frame() {
 void Source::write_resampled_frames() {
   if (!resampled_pin_->has_live_peer()) return;
   while (resampled_store_.read_available() >= kResampledFrame) {
-    std::vector<float> values(kResampledFrame);
-    resampled_store_.pop(values.data(), kResampledFrame);
-    resampled_pin_->write(resampled_pin_->make_frame(std::move(values)));
+    FramePtr frame = resampled_pin_->frame_pool().acquire();
+    frame->values.resize(kResampledFrame);
+    resampled_store_.pop(frame->values.data(), kResampledFrame);
+    resampled_pin_->write(std::move(frame));
   }
 }
 

@@ -5,7 +5,7 @@ namespace pavilion::realtime {
 void Stream::push(FramePtr frame) {
   if (!frame) return;
   std::lock_guard lock(mutex_);
-  frames_.push_back(std::move(frame));
+  frames_.push(std::move(frame));
 }
 
 void Stream::pop(FramePtr& into) {
@@ -13,8 +13,7 @@ void Stream::pop(FramePtr& into) {
   {
     std::lock_guard lock(mutex_);
     if (frames_.empty()) return;
-    oldest = std::move(frames_.front());
-    frames_.pop_front();
+    oldest = frames_.pop();
   }
   // The previous frame is destroyed outside the lock.
   into = std::move(oldest);

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
 
 #include "realtime/frame.h"
+#include "realtime/frame_queue.h"
 
 namespace pavilion::realtime {
 
-// A thread-safe, unbounded first-in first-out queue of frames. It is created
+// A thread-safe, unbounded first-in first-out queue of frames (its ring grows
+// while needed and is then reused). It is created
 // and owned (through a shared pointer) by the reader of an input pin; writers
 // refer to it weakly.
 class Stream {
@@ -27,7 +28,7 @@ class Stream {
 
  private:
   mutable std::mutex mutex_;
-  std::deque<FramePtr> frames_;
+  FrameQueue frames_;
 };
 
 }  // namespace pavilion::realtime

@@ -10,7 +10,7 @@ void StreamReader::advance() {
     stream_->pop(current_);
     if (current_) return;
   }
-  current_ = std::make_unique<Frame>();
+  current_ = placeholders_->acquire();
 }
 
 void StreamReader::take(FramePtr& into) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "realtime/frame.h"
+#include "realtime/frame_pool.h"
 #include "realtime/stream.h"
 
 namespace pavilion::realtime {
@@ -21,7 +22,7 @@ class StreamReader {
 
   // Pops the oldest queued frame into the current frame, or, when nothing is
   // queued, makes the current frame an empty placeholder (no values, not
-  // dropped).
+  // dropped) from the reader's own pool.
   void advance();
   // The current frame, or null; ownership stays with the reader.
   Frame* current() const { return current_.get(); }
@@ -47,6 +48,7 @@ class StreamReader {
 
  private:
   std::shared_ptr<Stream> stream_;
+  std::shared_ptr<FramePool> placeholders_ = FramePool::create();
   FramePtr current_;
   bool synchronised_;
   bool primed_ = false;

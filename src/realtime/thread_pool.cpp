@@ -1,11 +1,27 @@
 #include "realtime/thread_pool.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
 #include "logging/log.h"
 
 namespace pavilion::realtime {
+
+namespace {
+
+// A task queued by value: the job owns it and deletes itself when released.
+class TaskJob final : public ThreadPool::Job {
+ public:
+  explicit TaskJob(ThreadPool::Task task) : task_(std::move(task)) {}
+  void run() override { task_(); }
+  void release(bool) noexcept override { delete this; }
+
+ private:
+  ThreadPool::Task task_;
+};
+
+}  // namespace
 
 ThreadPool::ThreadPool(std::size_t workers, std::function<void()> on_failure) : on_failure_(std::move(on_failure)) {
   workers_.reserve(workers);
@@ -20,20 +36,38 @@ ThreadPool::~ThreadPool() {
   }
   wakeup_.notify_all();
   for (auto& worker : workers_) worker.wait();
+  // What no worker ran (a failed pool, or a pool without workers) is
+  // released unrun.
+  boost::circular_buffer<Job*> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(jobs_);
+  }
+  release_all(left);
   PAV_LOG(Debug) << "ThreadPool::destructor completed";
 }
 
-void ThreadPool::enqueue(Task task) {
-  auto held = std::make_shared<Task>(std::move(task));
+void ThreadPool::enqueue(Job& job) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (stop_) throw std::runtime_error("enqueue on stopped ThreadPool");
-    // A failed pool runs nothing more; the task is destroyed unrun (after
-    // the lock is released) instead of waiting in a queue for ever.
-    if (failed_) return;
-    tasks_.push([held] { (*held)(); });
+    if (!failed_) {
+      if (jobs_.full()) jobs_.set_capacity(std::max<std::size_t>(jobs_.capacity() * 2, 16));
+      jobs_.push_back(&job);
+      lock.unlock();
+      wakeup_.notify_one();
+      return;
+    }
   }
-  wakeup_.notify_one();
+  // A failed pool runs nothing more; the job is released unrun (outside the
+  // lock) instead of waiting in a queue for ever.
+  job.release(false);
+}
+
+void ThreadPool::enqueue(Task task) {
+  auto job = std::make_unique<TaskJob>(std::move(task));
+  enqueue(*job);
+  job.release();  // the job deletes itself when it is released
 }
 
 bool ThreadPool::failed() const {
@@ -46,21 +80,28 @@ std::exception_ptr ThreadPool::failure() const {
   return failure_;
 }
 
+void ThreadPool::release_all(boost::circular_buffer<Job*>& jobs) noexcept {
+  for (Job* job : jobs) job->release(false);
+  jobs.clear();
+}
+
 void ThreadPool::work() {
   for (;;) {
-    Task task;
+    Job* job = nullptr;
     {
       std::unique_lock lock(mutex_);
-      wakeup_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
-      if (failed_ || tasks_.empty()) return;  // failed, or stopping with nothing left
-      task = std::move(tasks_.front());
-      tasks_.pop();
+      wakeup_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (failed_ || jobs_.empty()) return;  // failed, or stopping with nothing left
+      job = jobs_.front();
+      jobs_.pop_front();
     }
     try {
-      task();
+      job->run();
+      job->release(true);
     } catch (...) {
+      job->release(false);
       bool first = false;
-      std::queue<Task> abandoned;
+      boost::circular_buffer<Job*> abandoned;
       {
         std::lock_guard lock(mutex_);
         if (!failed_) {
@@ -68,11 +109,12 @@ void ThreadPool::work() {
           failed_ = true;
           first = true;
         }
-        abandoned.swap(tasks_);
+        abandoned.swap(jobs_);
+        jobs_.set_capacity(abandoned.capacity());
       }
-      // The queued tasks will never run: destroy them now (outside the
+      // The queued jobs will never run: release them now (outside the
       // lock), so that whoever waits for them learns it at once.
-      abandoned = {};
+      release_all(abandoned);
       if (first && on_failure_) on_failure_();
       return;
     }

@@ -1,6 +1,7 @@
-// After warm-up the host's render side of a frame allocates nothing:
-// VX_AdvanceOutput and the reads of every node and of the audio, while the
-// packet callback hands the engine's packets to the player.
+// After warm-up a frame allocates nothing, on either side of the host:
+// VX_Input and everything the engine, the emitter and the player do with it
+// (on every thread), and VX_AdvanceOutput with the reads of every node and of
+// the audio, while the packet callback hands the packets to the player.
 
 #include "support/malloc_counter.h"
 
@@ -23,17 +24,26 @@ void playBack(const char* data, size_t length) {
   g_packets.fetch_add(1);
 }
 
-using HostAllocation = HostTest;
+class HostAllocation : public HostTest {
+ protected:
+  // A transceiver whose packets play back through its own player (user 0).
+  TransceiverPtr playingToItself() {
+    TransceiverPtr handle = create(VX_STREAM_MOTION | VX_STREAM_AUDIO, playBack);
+    if (handle == nullptr) return nullptr;
+    g_self = handle;
+    const char* configuration = nullptr;
+    size_t length = 0;
+    if (VX_STDLN_GetDecodingConfiguration(handle, &configuration, &length) != VX_OK ||
+        VX_STDLN_ConnectUser(handle, 0, configuration, length) != VX_OK)
+      return nullptr;
+    return handle;
+  }
+};
 
 TEST_F(HostAllocation, AdvancingAndReadingAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted here";
-  TransceiverPtr handle = create(VX_STREAM_MOTION | VX_STREAM_AUDIO, playBack);
+  const TransceiverPtr handle = playingToItself();
   ASSERT_NE(handle, nullptr);
-  g_self = handle;
-  const char* configuration = nullptr;
-  size_t length = 0;
-  ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(handle, &configuration, &length), VX_OK);
-  ASSERT_EQ(VX_STDLN_ConnectUser(handle, 0, configuration, length), VX_OK);
   const char* nodes[] = {"head", "blend", "j0", "j1"};
   const std::vector<float>& samples = speech();
   std::size_t n = 0;
@@ -63,6 +73,26 @@ TEST_F(HostAllocation, AdvancingAndReadingAllocateNothing) {
     for (int k = 0; k < 50; ++k) frame();
   });
   EXPECT_EQ(outputAllocations, 0) << "advancing and reading";
+}
+
+TEST_F(HostAllocation, FeedingAFrameThroughTheEngineAllocatesNothing) {
+  if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted here";
+  const TransceiverPtr handle = playingToItself();
+  ASSERT_NE(handle, nullptr);
+  const std::vector<float>& samples = speech();
+  std::size_t n = 0;
+  const auto frame = [&] {
+    const std::size_t before = g_packets.load();
+    ASSERT_EQ(VX_Input(handle, samples.data() + (n++ % 200) * kFrame, kFrame, nullptr), VX_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (g_packets.load() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(VX_AdvanceOutput(handle, 10.0f), VX_OK);
+  };
+  for (int k = 0; k < 100; ++k) frame();
+  const long allocations = countMallocs([&] {
+    for (int k = 0; k < 100; ++k) frame();
+  });
+  EXPECT_EQ(allocations, 0) << "over 100 frames through source, engine, emitter and player";
 }
 
 }  // namespace

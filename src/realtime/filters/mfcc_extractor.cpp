@@ -57,22 +57,19 @@ void MFCCExtractor::process_frame() {
   framer_->push(samples_.data(), static_cast<int>(samples_.size()));
   if (framer_->cut(window_)) {
     chain_->analyse(window_, coefficients_);
-    FramePtr frame = outputs()[kMfcc]->make_frame(
-        std::vector<float>(coefficients_.begin(), coefficients_.end()));
-    if (frame) {
+    const Pin& mfcc = *outputs()[kMfcc];
+    if (coefficients_.size() == static_cast<std::size_t>(mfcc.dimension())) {
+      FramePtr frame = mfcc.frame_pool().acquire();
+      frame->values.assign(coefficients_.begin(), coefficients_.end());
       frame->dropped = audio.dropped;
-      finished_.push_back(std::move(frame));
+      finished_.push(std::move(frame));
     }
     // Only the first window of a step is analysed; the framer skips the rest.
     while (framer_->cut(window_)) {
     }
   }
 
-  if (!finished_.empty()) {
-    FramePtr frame = std::move(finished_.front());
-    finished_.pop_front();
-    write_output(kMfcc, std::move(frame));
-  }
+  if (!finished_.empty()) write_output(kMfcc, finished_.pop());
 }
 
 void MFCCExtractor::drop_frame() { write_dropped_frames(); }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "realtime/filter.h"
+#include "realtime/frame_queue.h"
 #include "realtime/filters/dsp/framer.h"
 #include "realtime/filters/dsp/mfcc_chain.h"
 #include "realtime/filters/mfcc_settings.h"
@@ -35,7 +35,7 @@ class MFCCExtractor : public Filter {
   MfccSettings settings_;
   std::unique_ptr<Framer> framer_;
   std::unique_ptr<MfccChain> chain_;
-  std::deque<FramePtr> finished_;
+  FrameQueue finished_;
   std::vector<double> samples_;
   std::vector<double> window_;
   std::vector<double> coefficients_;

@@ -95,15 +95,17 @@ void Muxer::propagate_dimensions() {
 }
 
 void Muxer::process_frame() {
-  std::vector<const Frame*> frames;
+  std::vector<const Frame*>& frames = step_frames_;
+  frames.clear();
   for (const auto& pin : inputs()) {
     const Frame* frame = pin->reader()->current();
     if (frame == nullptr) return;
     frames.push_back(frame);
   }
-  std::vector<float> result;
+  FramePtr output = outputs()[0]->frame_pool().acquire();
+  std::vector<float>& result = output->values;
   result.reserve(channels_.size());
-  std::vector<float> values;
+  std::vector<float>& values = blend_values_;
   for (const auto& channel : channels_) {
     values.clear();
     for (const auto& [input, index] : channel.sources) {
@@ -114,7 +116,7 @@ void Muxer::process_frame() {
     else
       result.push_back(values.empty() ? 0.0f : values.front());
   }
-  write_output(0, std::make_unique<Frame>(std::move(result)));
+  write_output(0, std::move(output));
 }
 
 void Muxer::drop_frame() { write_dropped_frames(); }

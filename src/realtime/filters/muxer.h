@@ -59,6 +59,9 @@ class Muxer : public Filter {
   BlendFunction default_blend_;
   std::map<std::string, BlendFunction> configured_blends_;
   std::vector<Channel> channels_;
+  // Scratch of a step, kept so that steps reuse their capacity.
+  std::vector<const Frame*> step_frames_;
+  std::vector<float> blend_values_;
 };
 
 }  // namespace pavilion::realtime

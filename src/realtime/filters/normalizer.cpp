@@ -76,8 +76,9 @@ void Normalizer::process_frame() {
   if (update) cmvn_->update(input_.data());
   output_.resize(input_.size());
   cmvn_->normalise(input_.data(), normalize_variance_, output_.data());
-  write_output(kNormalized, outputs()[kNormalized]->make_frame(
-                                std::vector<float>(output_.begin(), output_.end())));
+  FramePtr frame = outputs()[kNormalized]->frame_pool().acquire();
+  frame->values.assign(output_.begin(), output_.end());
+  write_output(kNormalized, std::move(frame));
 }
 
 void Normalizer::drop_frame() { write_dropped_frames(); }

@@ -16,7 +16,8 @@ void Splitter::process_frame() {
   const Frame& frame = input_frame(0);
   for (std::size_t i = 0; i < outputs().size(); ++i) {
     if (outputs()[i]->writer() == nullptr) continue;
-    auto copy = std::make_unique<Frame>(frame.values);
+    FramePtr copy = outputs()[i]->frame_pool().acquire();
+    copy->values.assign(frame.values.begin(), frame.values.end());
     copy->dropped = frame.dropped;
     write_output(i, std::move(copy));
   }
