@@ -157,5 +157,24 @@ TEST_F(VxAnimate, EachFailureIsOneClearLine) {
   }
 }
 
+// A voice whose emitter waits for motion from a filter that nothing feeds:
+// the engine takes the audio but never sends a packet. The run ends with an
+// error instead of waiting for ever.
+TEST_F(VxAnimate, AnEngineThatCannotProgressEndsTheRun) {
+  const std::string stalled = R"(<engine><filters><filter type="rt_mfcc"/><filter type="rt_debugpt"/></filters>)"
+                              R"(<connections><connection>0,resampled_audio,1,audio</connection>)"
+                              R"(<connection>2,output,3,motion</connection></connections></engine>)";
+  const auto voice = buildArchive({{"voice.m.engine", stalled}, {"voice.ma.engine", stalled}});
+  std::ofstream(folder.path() / "stalled.zip", std::ios::binary)
+      .write(reinterpret_cast<const char*>(voice.data()), static_cast<std::streamsize>(voice.size()));
+  const ToolRun run = runTool(builtTool("vx-animate"),
+                              {"--character", (folder.path() / "stalled.zip").string(), "--character",
+                               (folder.path() / "face.zip").string(), "--wav", speechWav().string(), "--out",
+                               (folder.path() / "out").string()},
+                              folder.path());
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("cannot make progress"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace pavilion::test

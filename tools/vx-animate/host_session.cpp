@@ -25,6 +25,10 @@ constexpr auto kDrainTimeout = std::chrono::milliseconds(500);
 // progress (a filter that never steps), so the run ends with an error
 // instead of waiting for ever.
 constexpr auto kStallTimeout = std::chrono::seconds(10);
+// More packets than frames of input by this many: a filter steps without
+// input (one with nothing connected), and the engine would send packets for
+// ever.
+constexpr std::size_t kRunawayPackets = 100;
 
 // The packets the sender's callback queues, on the engine's thread.
 std::mutex g_mutex;
@@ -193,6 +197,10 @@ Animation HostSession::run(const std::vector<float>& samples) {
     }
     carryPackets();
     const bool drained = fed == total && Clock::now() - last_packet > kDrainTimeout;
+    if (sent > fed + kRunawayPackets)
+      throw std::runtime_error("the engine sent " + std::to_string(sent) + " packets for " + std::to_string(fed) +
+                               " frames of audio: a filter steps without input, so its filter graph cannot make "
+                               "progress with the audio (check the character's engine configuration)");
     if (fed < total && fed > sent && Clock::now() - last_packet > kStallTimeout)
       throw std::runtime_error("the engine produced no packet for " +
                                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStallTimeout).count()) +
