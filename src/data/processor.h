@@ -17,8 +17,9 @@ class Processor : public Component {
 
   // Processes a recorded take and adds what it produces to it; false (with
   // the reason logged) when the take cannot be processed. The base class
-  // processes nothing and says so.
-  virtual bool process_event(Event& event);
+  // processes nothing and says so. Named as the engine names it, which
+  // overrides it.
+  virtual bool process_event(Event& event);  // NOLINT(readability-identifier-naming)
 };
 
 }  // namespace pavilion

@@ -20,6 +20,8 @@ class LogOptions {
              bool activateSyslogLogging, LogSeverityLevel syslogFilterSeverity);
   virtual ~LogOptions() = default;
 
+  // The members are named as the settings file's keys ("pavilion.<member>").
+  // NOLINTBEGIN(readability-identifier-naming)
   bool activate_logging = false;
   bool activate_file_logging = false;
   LogSeverityLevel file_filter_severity = LogSeverityLevel::Debug;
@@ -27,6 +29,7 @@ class LogOptions {
   LogSeverityLevel stderr_filter_severity = LogSeverityLevel::Debug;
   bool activate_syslog_logging = false;
   LogSeverityLevel syslog_filter_severity = LogSeverityLevel::Debug;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace pavilion

@@ -7,11 +7,11 @@
 namespace pavilion {
 
 std::string severityName(LogSeverityLevel level) {
-  static constexpr std::array<const char*, 8> names = {
+  static constexpr std::array<const char*, 8> kNames = {
       "EMERGENCY", "ALERT    ", "CRITICAL ", "ERROR    ",
       "WARNING  ", "NOTICE   ", "INFO     ", "DEBUG    "};
   const auto index = static_cast<unsigned>(level);
-  if (index < names.size()) return names[index];
+  if (index < kNames.size()) return kNames[index];
   return std::to_string(index);
 }
 

@@ -14,19 +14,19 @@ AffineTransformLayer::AffineTransformLayer(LayerMatrix weights, LayerVector bias
     : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
       weights_(std::move(weights)),
       bias_(std::move(bias)) {
-  if (bias_.size() != weights_.rows()) throwDimensionError(kClass);
+  if (bias_.size() != weights_.rows()) throw_dimension_error(kClass);
 }
 
 std::unique_ptr<AffineTransformLayer> AffineTransformLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = readLayerDimensions(in, kClass);
-  expectKeyword(in, "<LearnRateCoef> ", kClass);
-  readBinaryFloat(in);
-  expectKeyword(in, "<BiasLearnRateCoef> ", kClass);
-  readBinaryFloat(in);
-  expectKeyword(in, "<MaxNorm> ", kClass);
-  readBinaryFloat(in);
-  LayerMatrix weights = readDenseMatrix(in, dimensions.output, dimensions.input, kClass);
-  LayerVector bias = readDenseVector(in, dimensions.output, kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
+  expect_keyword(in, "<LearnRateCoef> ", kClass);
+  read_binary_float(in);
+  expect_keyword(in, "<BiasLearnRateCoef> ", kClass);
+  read_binary_float(in);
+  expect_keyword(in, "<MaxNorm> ", kClass);
+  read_binary_float(in);
+  LayerMatrix weights = read_dense_matrix(in, dimensions.output, dimensions.input, kClass);
+  LayerVector bias = read_dense_vector(in, dimensions.output, kClass);
   return std::make_unique<AffineTransformLayer>(std::move(weights), std::move(bias));
 }
 

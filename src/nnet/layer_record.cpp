@@ -13,58 +13,58 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 // Exactly `count` bytes of the stream.
-void readBytes(std::istream& in, void* into, std::size_t count) {
+void read_bytes(std::istream& in, void* into, std::size_t count) {
   if (!in.read(static_cast<char*>(into), static_cast<std::streamsize>(count))) fail("Unexpected end of data.\n");
 }
 
-bool isDimension(std::int64_t value) { return value >= 0 && value <= kMaxLayerDimension; }
+bool is_dimension(std::int64_t value) { return value >= 0 && value <= kMaxLayerDimension; }
 
 }  // namespace
 
-void throwDimensionError(std::string_view layer_class) {
+void throw_dimension_error(std::string_view layer_class) {
   fail(std::string(layer_class) + ": Unexpected dimensionalities encountered.\n");
 }
 
-void throwDataError(std::string_view layer_class) {
+void throw_data_error(std::string_view layer_class) {
   fail(std::string(layer_class) + ": Unexpected data encountered.\n");
 }
 
-LayerDimensions readLayerDimensions(std::istream& in, std::string_view layer_class) {
+LayerDimensions read_layer_dimensions(std::istream& in, std::string_view layer_class) {
   LayerDimensions dimensions;
   dimensions.output = readInt(in);
   dimensions.input = readInt(in);
-  if (!isDimension(dimensions.output) || !isDimension(dimensions.input)) {
-    throwDimensionError(layer_class);
+  if (!is_dimension(dimensions.output) || !is_dimension(dimensions.input)) {
+    throw_dimension_error(layer_class);
   }
   return dimensions;
 }
 
-void expectKeyword(std::istream& in, std::string_view keyword, std::string_view layer_class) {
-  if (readToken(in) != keyword) throwDataError(layer_class);
+void expect_keyword(std::istream& in, std::string_view keyword, std::string_view layer_class) {
+  if (readToken(in) != keyword) throw_data_error(layer_class);
 }
 
-float readBinaryFloat(std::istream& in) {
+float read_binary_float(std::istream& in) {
   unsigned char size = 0;
-  readBytes(in, &size, 1);
+  read_bytes(in, &size, 1);
   if (size != 4 && size != 8 && size != 16) fail("Unknown data type.\n");
   if (size == 4) {
     float value;
-    readBytes(in, &value, sizeof value);
+    read_bytes(in, &value, sizeof value);
     return value;
   }
   double value;
-  readBytes(in, &value, sizeof value);
+  read_bytes(in, &value, sizeof value);
   if (size == 16) {
     char ignored[8];
-    readBytes(in, ignored, sizeof ignored);
+    read_bytes(in, ignored, sizeof ignored);
   }
   return static_cast<float>(value);
 }
 
-SparseLayerMatrix readSparseMatrix(std::istream& in) {
+SparseLayerMatrix read_sparse_matrix(std::istream& in) {
   const std::int32_t rows = readInt(in);
   const std::int32_t columns = readInt(in);
-  if (!isDimension(rows) || !isDimension(columns)) fail("Sparse matrix dimensions out of range.\n");
+  if (!is_dimension(rows) || !is_dimension(columns)) fail("Sparse matrix dimensions out of range.\n");
   const std::vector<std::int32_t> column_counts = readIntVector(in, true);
   const std::vector<std::int32_t> row_indices = readIntVector(in, true);
   const std::vector<std::int32_t> column_indices = readIntVector(in, true);
@@ -89,9 +89,9 @@ SparseLayerMatrix readSparseMatrix(std::istream& in) {
   return matrix;
 }
 
-SparseLayerVector readSparseVector(std::istream& in) {
+SparseLayerVector read_sparse_vector(std::istream& in) {
   const std::int32_t size = readInt(in);
-  if (!isDimension(size)) fail("Sparse vector size out of range.\n");
+  if (!is_dimension(size)) fail("Sparse vector size out of range.\n");
   const std::vector<std::int32_t> indices = readIntVector(in, true);
   const std::vector<float> values = readFloatVector(in);
   if (indices.size() != values.size()) fail("Sparse vector components do not match.\n");
@@ -114,25 +114,25 @@ SparseLayerVector readSparseVector(std::istream& in) {
   return vector;
 }
 
-LayerMatrix readDenseMatrix(std::istream& in, std::int64_t rows, std::int64_t columns,
+LayerMatrix read_dense_matrix(std::istream& in, std::int64_t rows, std::int64_t columns,
                             std::string_view layer_class) {
   BinaryMatrix<float> data = readFloatMatrix(in);
-  if (data.rows != rows || data.columns != columns) throwDimensionError(layer_class);
+  if (data.rows != rows || data.columns != columns) throw_dimension_error(layer_class);
   return Eigen::Map<const LayerMatrix>(data.values.data(), data.rows, data.columns);
 }
 
-LayerVector readDenseVector(std::istream& in, std::int64_t size, std::string_view layer_class) {
+LayerVector read_dense_vector(std::istream& in, std::int64_t size, std::string_view layer_class) {
   const std::vector<float> values = readFloatVector(in);
-  if (static_cast<std::int64_t>(values.size()) != size) throwDimensionError(layer_class);
+  if (static_cast<std::int64_t>(values.size()) != size) throw_dimension_error(layer_class);
   return Eigen::Map<const LayerVector>(values.data(), static_cast<Eigen::Index>(values.size()));
 }
 
-LayerVector readElementwiseRecord(std::istream& in, std::string_view layer_class) {
-  const LayerDimensions dimensions = readLayerDimensions(in, layer_class);
-  expectKeyword(in, "<LearnRateCoef> ", layer_class);
-  readBinaryFloat(in);
-  LayerVector values = readDenseVector(in, dimensions.output, layer_class);
-  if (dimensions.input != dimensions.output) throwDimensionError(layer_class);
+LayerVector read_elementwise_record(std::istream& in, std::string_view layer_class) {
+  const LayerDimensions dimensions = read_layer_dimensions(in, layer_class);
+  expect_keyword(in, "<LearnRateCoef> ", layer_class);
+  read_binary_float(in);
+  LayerVector values = read_dense_vector(in, dimensions.output, layer_class);
+  if (dimensions.input != dimensions.output) throw_dimension_error(layer_class);
   return values;
 }
 

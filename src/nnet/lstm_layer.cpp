@@ -22,24 +22,24 @@ LstmLayer::LstmLayer(LayerMatrix input_weights, LayerMatrix recurrent_weights, L
   const Eigen::Index n = output_dimension();
   if (input_weights_.rows() != 4 * n || recurrent_weights_.rows() != 4 * n || bias_.size() != 4 * n ||
       peepholes_.input.size() != n || peepholes_.forget.size() != n || peepholes_.output.size() != n) {
-    throwDimensionError(kClass);
+    throw_dimension_error(kClass);
   }
 }
 
 std::unique_ptr<LstmLayer> LstmLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = readLayerDimensions(in, kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
   const std::int64_t n = dimensions.output;
-  expectKeyword(in, "<CellDim> ", kClass);
-  if (readInt(in) != n) throwDimensionError(kClass);
-  expectKeyword(in, "<ClipGradient> ", kClass);
-  readBinaryFloat(in);
-  LayerMatrix input_weights = readDenseMatrix(in, 4 * n, dimensions.input, kClass);
-  LayerMatrix recurrent_weights = readDenseMatrix(in, 4 * n, n, kClass);
-  LayerVector bias = readDenseVector(in, 4 * n, kClass);
+  expect_keyword(in, "<CellDim> ", kClass);
+  if (readInt(in) != n) throw_dimension_error(kClass);
+  expect_keyword(in, "<ClipGradient> ", kClass);
+  read_binary_float(in);
+  LayerMatrix input_weights = read_dense_matrix(in, 4 * n, dimensions.input, kClass);
+  LayerMatrix recurrent_weights = read_dense_matrix(in, 4 * n, n, kClass);
+  LayerVector bias = read_dense_vector(in, 4 * n, kClass);
   LstmPeepholes peepholes;
-  peepholes.input = readDenseVector(in, n, kClass);
-  peepholes.forget = readDenseVector(in, n, kClass);
-  peepholes.output = readDenseVector(in, n, kClass);
+  peepholes.input = read_dense_vector(in, n, kClass);
+  peepholes.forget = read_dense_vector(in, n, kClass);
+  peepholes.output = read_dense_vector(in, n, kClass);
   readFloatMatrix(in);  // projection, not applied
   return std::make_unique<LstmLayer>(std::move(input_weights), std::move(recurrent_weights), std::move(bias),
                                      std::move(peepholes));

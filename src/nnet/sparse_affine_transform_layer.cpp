@@ -14,16 +14,16 @@ SparseAffineTransformLayer::SparseAffineTransformLayer(SparseLayerMatrix weights
     : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
       weights_(std::move(weights)),
       bias_(std::move(bias)) {
-  if (bias_.size() != weights_.rows()) throwDimensionError(kClass);
+  if (bias_.size() != weights_.rows()) throw_dimension_error(kClass);
 }
 
 std::unique_ptr<SparseAffineTransformLayer> SparseAffineTransformLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = readLayerDimensions(in, kClass);
-  SparseLayerMatrix weights = readSparseMatrix(in);
-  SparseLayerVector bias = readSparseVector(in);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
+  SparseLayerMatrix weights = read_sparse_matrix(in);
+  SparseLayerVector bias = read_sparse_vector(in);
   if (weights.rows() != dimensions.output || weights.cols() != dimensions.input ||
       bias.size() != dimensions.output) {
-    throwDimensionError(kClass);
+    throw_dimension_error(kClass);
   }
   return std::make_unique<SparseAffineTransformLayer>(std::move(weights), std::move(bias));
 }
@@ -35,7 +35,7 @@ bool SparseAffineTransformLayer::propagate(std::span<const float> input, std::sp
   }
   FrameMap y(output.data(), weights_.rows());
   y.noalias() = weights_ * ConstFrameMap(input.data(), weights_.cols());
-  addSparse(bias_, y);
+  add_sparse(bias_, y);
   return true;
 }
 

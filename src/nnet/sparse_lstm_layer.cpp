@@ -19,19 +19,19 @@ SparseLstmLayer::SparseLstmLayer(SparseLayerMatrix input_weights, SparseLayerMat
       cells_(output_dimension()) {
   const Eigen::Index n = output_dimension();
   if (input_weights_.rows() != 4 * n || recurrent_weights_.rows() != 4 * n || bias_.size() != 4 * n) {
-    throwDimensionError(kClass);
+    throw_dimension_error(kClass);
   }
 }
 
 std::unique_ptr<SparseLstmLayer> SparseLstmLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = readLayerDimensions(in, kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
   const std::int64_t n = dimensions.output;
-  SparseLayerMatrix input_weights = readSparseMatrix(in);
-  SparseLayerMatrix recurrent_weights = readSparseMatrix(in);
-  SparseLayerVector bias = readSparseVector(in);
+  SparseLayerMatrix input_weights = read_sparse_matrix(in);
+  SparseLayerMatrix recurrent_weights = read_sparse_matrix(in);
+  SparseLayerVector bias = read_sparse_vector(in);
   if (input_weights.rows() != 4 * n || input_weights.cols() != dimensions.input ||
       recurrent_weights.rows() != 4 * n || recurrent_weights.cols() != n || bias.size() != 4 * n) {
-    throwDimensionError(kClass);
+    throw_dimension_error(kClass);
   }
   return std::make_unique<SparseLstmLayer>(std::move(input_weights), std::move(recurrent_weights),
                                            std::move(bias));
@@ -46,7 +46,7 @@ bool SparseLstmLayer::propagate(std::span<const float> input, std::span<float> o
   }
   FrameMap a = cells_.input_gates();
   a.noalias() = input_weights_ * ConstFrameMap(input.data(), input_weights_.cols());
-  addSparse(bias_, a);
+  add_sparse(bias_, a);
   cells_.recurrent_gates().noalias() = recurrent_weights_ * cells_.recurrent_output();
   cells_.update(nullptr, output);
   return true;

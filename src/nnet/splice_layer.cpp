@@ -36,7 +36,7 @@ SpliceLayer::SpliceLayer(std::int32_t input_dimension, std::vector<std::int32_t>
 }
 
 std::unique_ptr<SpliceLayer> SpliceLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = readLayerDimensions(in, "SpliceLayer");
+  const LayerDimensions dimensions = read_layer_dimensions(in, "SpliceLayer");
   std::vector<std::int32_t> offsets;
   try {
     offsets = readIntVector(in, false);

@@ -18,6 +18,9 @@ class ResourceManager : public pavilion::ResourceManager {
 
   ResourceManager() = default;
 
+  // The filter table is named like the resource manager it extends.
+  // NOLINTBEGIN(readability-identifier-naming)
+
   // Makes `createByType` build filters of `type_word` with `factory` (a
   // later registration of the same word replaces the earlier one). The
   // factory runs while the manager holds the path of the filter's
@@ -34,6 +37,7 @@ class ResourceManager : public pavilion::ResourceManager {
   // The filter of a type word (whole, case-sensitive), or null for an empty
   // or unknown word.
   static std::unique_ptr<Filter> createFilter(const std::string& type_word);
+  // NOLINTEND(readability-identifier-naming)
 
  protected:
   std::unique_ptr<Component> createByType(const std::string& type) override;
