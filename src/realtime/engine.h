@@ -69,7 +69,7 @@ class Engine : public Processor, public FilterHost {
   // (the engine is then invalid).
   int minimumVersion() const override;
   // A constant class code of the engine component (25).
-  virtual int classCode() const;
+  virtual int class_code() const;
 
   // Offline processing of a recorded take: runs the event's last audio
   // through the graph as fast as it computes (run_offline), with recording

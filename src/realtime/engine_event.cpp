@@ -40,7 +40,7 @@ std::string refusal(const Event& event) {
 
 }  // namespace
 
-int Engine::classCode() const { return kClassCode; }
+int Engine::class_code() const { return kClassCode; }
 
 bool Engine::process_event(Event& event) {
   std::string problem = refusal(event);

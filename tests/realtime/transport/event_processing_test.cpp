@@ -179,7 +179,7 @@ TEST_F(EventProcessing, APipelineRunsItsEngineOnTheEvent) {
 TEST_F(EventProcessing, TheEngineClassCodeIs25) {
   auto engine = build();
   ASSERT_NE(engine, nullptr);
-  EXPECT_EQ(engine->classCode(), 25);
+  EXPECT_EQ(engine->class_code(), 25);
 }
 
 }  // namespace
