@@ -1,5 +1,7 @@
 #include "network/rendezvous_client.h"
 
+#include <chrono>
+
 namespace pavilion::network {
 
 namespace {
@@ -60,15 +62,19 @@ void RendezvousClient::run() {
   std::string message;
   while (!stop_.requested()) {
     bool received = false;
+    int serviced = 0;
     {
       std::lock_guard lock(mutex_);
-      if (enet_host_service(host_, &event, kSliceMs) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+      serviced = enet_host_service(host_, &event, kSliceMs);
+      if (serviced > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
         message.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
         enet_packet_destroy(event.packet);
         received = true;
       }
     }
     if (received) receiver_(message);
+    // A failing socket answers at once: wait out the slice instead of spinning.
+    if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kSliceMs));
   }
   std::lock_guard lock(mutex_);
   if (server_ != nullptr) {

@@ -1,5 +1,7 @@
 #include "network/rendezvous_server.h"
 
+#include <chrono>
+
 #include "logging/log.h"
 #include "network/p2p_wire.h"
 
@@ -42,6 +44,8 @@ void RendezvousServer::run() {
   ENetEvent event;
   while (!stop_.requested()) {
     const int serviced = enet_host_service(host_, &event, kSliceMs);
+    // A failing socket answers at once: wait out the slice instead of spinning.
+    if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kSliceMs));
     if (serviced <= 0) continue;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
