@@ -39,12 +39,13 @@ VAD_LETTERS = "trainv"
 
 # source -> MFCC -> CMVN -> pass-through -> the network as a synthesiser
 # (its raw score) -> pass-through, and the detector -> pass-through.
-# Recordings 2, 4 and 6: features, scores, detector output.
+# Recordings 2, 5 and 7: features, scores, detector output.
 CHECK_ENGINE = """<engine>
   <filters>
     <filter type="rt_mfcc" config="demo"/>
     <filter type="rt_norm" config="demo"/>
     <filter type="rt_debugpt"/>
+    <filter type="rt_split"/>
     <filter type="rt_lstm_msynth" config="demo"/>
     <filter type="rt_debugpt"/>
     <filter type="rt_lstm_vad" config="demo"/>
@@ -54,10 +55,11 @@ CHECK_ENGINE = """<engine>
     <connection>0,resampled_audio,1,audio</connection>
     <connection>1,mfcc,2,unnormalized_input</connection>
     <connection>2,normalized_output,3,input</connection>
-    <connection>3,output,4,normalized_mfcc</connection>
-    <connection>4,motion,5,input</connection>
-    <connection>3,output,6,feat</connection>
-    <connection>6,speech_pause,7,input</connection>
+    <connection>3,output,4,input</connection>
+    <connection>4,output_0,5,normalized_mfcc</connection>
+    <connection>5,motion,6,input</connection>
+    <connection>4,output_1,7,feat</connection>
+    <connection>7,speech_pause,8,input</connection>
   </connections>
 </engine>
 """
@@ -104,8 +106,8 @@ def check_against_library(tools, work, network, model, sessions, normaliser, set
         out = tempfile.mkdtemp(dir=folder)
         features.run_engine(tools, [archive], VAD_LETTERS, wav, out)
         _, library_features = features.read_recording(os.path.join(out, "filter_2.csv"))
-        _, library_scores = features.read_recording(os.path.join(out, "filter_4.csv"))
-        _, library_output = features.read_recording(os.path.join(out, "filter_6.csv"))
+        _, library_scores = features.read_recording(os.path.join(out, "filter_5.csv"))
+        _, library_output = features.read_recording(os.path.join(out, "filter_7.csv"))
         python_features = normaliser.run(np.load(wav[:-4] + ".mfcc.npy"))
         python_scores = vad.scores(model, library_features)
         _, python_output = vad.decide(python_scores, *settings)
@@ -168,6 +170,8 @@ def plot_example(path, session, model, settings):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     train.add_arguments(parser, sessions=160, cells=32, epochs=12, seed=20)
+    parser.add_argument("--evaluate", action="store_true",
+                        help="check and evaluate the model of the last training in the work folder, without training")
     args = parser.parse_args()
     torch.set_num_threads(1)
     started = time.time()
@@ -190,19 +194,29 @@ def main():
         f"training {args.cells} cells for {args.epochs} epochs")
     target = os.path.join(CHARACTER, "demo.lstm_vad.nnet")
 
-    def save_network(model):
+    state_file = os.path.join(args.work, "vad_model.pt")
+
+    def save_network(model, epochs=None, minutes=None):
         network = export.vad_network_bytes(model)
         with open(target, "wb") as out:
             out.write(network)
+        torch.save({"state": model.state_dict(), "epochs": epochs, "training_minutes": minutes}, state_file)
         return network
 
     train_started = time.time()
-    deadline = None if args.minutes is None else train_started + 60.0 * args.minutes
-    model, epochs_run = train.train([(f, l) for _, f, l, _ in sets["train"]], [(f, l) for _, f, l, _ in sets["valid"]],
-                                    args.cells, args.epochs, args.seed, log=log, on_best=save_network,
-                                    deadline=deadline, make_model=vad.VadNet, loss=vad.loss_of, lookahead=0)
-    train_minutes = (time.time() - train_started) / 60.0
-    network = save_network(model)
+    if args.evaluate:
+        saved = torch.load(state_file)
+        model = vad.VadNet(sets["train"][0][1].shape[1], args.cells)
+        model.load_state_dict(saved["state"])
+        epochs_run, train_minutes = saved.get("epochs"), saved.get("training_minutes")
+    else:
+        deadline = None if args.minutes is None else train_started + 60.0 * args.minutes
+        model, epochs_run = train.train([(f, l) for _, f, l, _ in sets["train"]],
+                                        [(f, l) for _, f, l, _ in sets["valid"]], args.cells, args.epochs, args.seed,
+                                        log=log, on_best=save_network, deadline=deadline, make_model=vad.VadNet,
+                                        loss=vad.loss_of, lookahead=0)
+        train_minutes = (time.time() - train_started) / 60.0
+    network = save_network(model, epochs_run, train_minutes)
     settings = detector_settings()
 
     worst = check_against_library(args.tools, args.work, network, model, sets["heldout"][:4], normaliser, settings)
@@ -211,7 +225,7 @@ def main():
     os.makedirs(REPORT, exist_ok=True)
     metrics = {"cells": args.cells, "epochs": epochs_run, "seed": args.seed, "sessions": counts,
                "pauses": VAD_PAUSES, "training_minutes_of_audio": round(frames / 6000.0, 1),
-               "training_speech_share": round(speech, 3), "training_wall_minutes": round(train_minutes, 1),
+               "training_speech_share": round(speech, 3), "training_wall_minutes": None if train_minutes is None else round(train_minutes, 1),
                "network_bytes": len(network), "detector": dict(zip(["hysteresis", "n_attack_frames",
                                                                     "n_release_frames"], settings)),
                "accuracy": table, "held_out_voice_detector_accuracy_by_noise_floor": floors,
