@@ -39,7 +39,7 @@ void ServerConnection::send(RequestKind kind, MessageData parameters, std::strin
 
 void ServerConnection::sendSessionOnly(RequestKind kind) {
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
   send(kind, std::move(parameters));
 }
 
@@ -53,15 +53,15 @@ void ServerConnection::requestLogin(std::string username, std::string password, 
 
 void ServerConnection::requestLogout() {
   MessageData parameters;
-  parameters.set("user_ID", decimal(state_.user_ID));
-  parameters.set("login_token", state_.login_token);
+  parameters.set("user_ID", decimal(state_.userId));
+  parameters.set("login_token", state_.loginToken);
   send(RequestKind::Logout, std::move(parameters));
 }
 
 void ServerConnection::requestStartSession() {
   MessageData parameters;
-  parameters.set("user_ID", decimal(state_.user_ID));
-  parameters.set("login_token", state_.login_token);
+  parameters.set("user_ID", decimal(state_.userId));
+  parameters.set("login_token", state_.loginToken);
   parameters.set("algorithm_file_hash", "");
   send(RequestKind::StartSession, std::move(parameters));
 }
@@ -72,15 +72,15 @@ void ServerConnection::requestCharacterList() { sendSessionOnly(RequestKind::Cha
 
 void ServerConnection::requestUserList(int listId) {
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
   parameters.set("list_ID", decimal(static_cast<std::uint32_t>(listId)));
   send(RequestKind::UserList, std::move(parameters));
 }
 
 void ServerConnection::requestUserStatus() {
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
-  parameters.set("user_ID", decimal(state_.user_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
+  parameters.set("user_ID", decimal(state_.userId));
   send(RequestKind::UserStatus, std::move(parameters));
 }
 
@@ -90,7 +90,7 @@ void ServerConnection::requestJoinConversation(std::uint64_t conversationId, std
                                                std::uint64_t characterId, JoinSettings settings) {
   join_ = std::move(settings);
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
   parameters.set("conversation_ID", decimal(conversationId));
   parameters.set("conversation_token", std::move(conversationToken));
   parameters.set("character_ID", decimal(characterId));
@@ -100,15 +100,15 @@ void ServerConnection::requestJoinConversation(std::uint64_t conversationId, std
 
 void ServerConnection::requestLeaveConversation() {
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
-  parameters.set("conversation_ID", decimal(state_.conversation_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
+  parameters.set("conversation_ID", decimal(state_.conversationId));
   send(RequestKind::LeaveConversation, std::move(parameters));
 }
 
 void ServerConnection::requestSendInvitation(std::uint64_t conversationId, std::string conversationToken,
                                              std::uint64_t inviteeId) {
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
   parameters.set("conversation_ID", decimal(conversationId));
   parameters.set("conversation_token", std::move(conversationToken));
   parameters.set("invitee_ID", decimal(inviteeId));
@@ -117,8 +117,8 @@ void ServerConnection::requestSendInvitation(std::uint64_t conversationId, std::
 
 void ServerConnection::requestSendUserMessage(std::uint64_t sendeeId, std::string message) {
   MessageData parameters;
-  parameters.set("session_ID", decimal(state_.session_ID));
-  parameters.set("conversation_ID", decimal(state_.conversation_ID));
+  parameters.set("session_ID", decimal(state_.sessionId));
+  parameters.set("conversation_ID", decimal(state_.conversationId));
   parameters.set("sendee_ID", decimal(sendeeId));
   send(RequestKind::SendUserMessage, std::move(parameters), std::move(message));
 }

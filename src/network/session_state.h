@@ -9,16 +9,16 @@
 namespace pavilion::network {
 
 struct SessionState {
-  std::uint64_t user_ID = 0;
-  std::uint64_t session_ID = 0;
-  std::uint64_t conversation_ID = 0;
-  std::string login_token;
+  std::uint64_t userId = 0;
+  std::uint64_t sessionId = 0;
+  std::uint64_t conversationId = 0;
+  std::string loginToken;
 };
 
 // What the last request to join a conversation asked for.
 struct JoinSettings {
-  std::string stream_letters;
-  int output_node_selection = 0;
+  std::string streamLetters;
+  int outputNodeSelection = 0;
   // The request's last argument, kept as given.
   int extra = 0;
 };

@@ -154,8 +154,8 @@ TEST_F(ServerExports, JoinStoresTheSettingsFirst) {
   EXPECT_EQ(settings.user_data_sample_size, 4);
   EXPECT_EQ(settings.stream_letters, "ma");
   EXPECT_EQ(settings.output_node_selection, 1);
-  EXPECT_EQ(connection->joinSettings().stream_letters, "ma");
-  EXPECT_EQ(connection->joinSettings().output_node_selection, 1);
+  EXPECT_EQ(connection->joinSettings().streamLetters, "ma");
+  EXPECT_EQ(connection->joinSettings().outputNodeSelection, 1);
   EXPECT_EQ(connection->joinSettings().extra, 9);
   // Null traits: status 8, nothing stored or composed.
   sent.clear();
