@@ -18,7 +18,7 @@ WARM_UP_FRAMES = 10  # frames at the start of a later piece, while the LSTM stat
 LOOKAHEAD = max(SPLICE)  # input frames the motion network reads past its output frame
 
 
-def add_arguments(parser, sessions, cells, epochs, seed):
+def add_arguments(parser, sessions, cells, epochs, seed, minutes=None):
     """The command-line options every training program takes, with its defaults."""
     parser.add_argument("--tools", required=True, help="folder holding vx-engine and vx-pack")
     parser.add_argument("--synth", required=True, help="the espeak_corpus program")
@@ -27,7 +27,7 @@ def add_arguments(parser, sessions, cells, epochs, seed):
     parser.add_argument("--cells", type=int, default=cells)
     parser.add_argument("--epochs", type=int, default=epochs)
     parser.add_argument("--seed", type=int, default=seed)
-    parser.add_argument("--minutes", type=float, default=None,
+    parser.add_argument("--minutes", type=float, default=minutes,
                         help="start no epoch after this many minutes of training")
 
 

@@ -169,7 +169,8 @@ def plot_example(path, session, model, settings):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    train.add_arguments(parser, sessions=160, cells=32, epochs=12, seed=20)
+    # The time budget keeps a rerun on a loaded machine within about 20 minutes.
+    train.add_arguments(parser, sessions=160, cells=32, epochs=12, seed=20, minutes=12)
     parser.add_argument("--evaluate", action="store_true",
                         help="check and evaluate the model of the last training in the work folder, without training")
     args = parser.parse_args()
