@@ -12,7 +12,7 @@ struct FilterTable {
   std::map<std::string, ResourceManager::FilterFactory> factories;
 };
 
-FilterTable& filterTable() {
+FilterTable& filter_table() {
   static FilterTable table;
   return table;
 }
@@ -21,19 +21,19 @@ FilterTable& filterTable() {
 
 void ResourceManager::registerFilter(std::string type_word, FilterFactory factory) {
   if (type_word.empty() || !factory) return;
-  auto& table = filterTable();
+  auto& table = filter_table();
   std::lock_guard lock(table.mutex);
   table.factories[std::move(type_word)] = std::move(factory);
 }
 
 void ResourceManager::unregisterFilter(const std::string& type_word) {
-  auto& table = filterTable();
+  auto& table = filter_table();
   std::lock_guard lock(table.mutex);
   table.factories.erase(type_word);
 }
 
 bool ResourceManager::isFilterRegistered(const std::string& type_word) {
-  auto& table = filterTable();
+  auto& table = filter_table();
   std::lock_guard lock(table.mutex);
   return table.factories.count(type_word) > 0;
 }
@@ -41,7 +41,7 @@ bool ResourceManager::isFilterRegistered(const std::string& type_word) {
 std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& type_word) {
   FilterFactory factory;
   {
-    auto& table = filterTable();
+    auto& table = filter_table();
     std::lock_guard lock(table.mutex);
     auto found = table.factories.find(type_word);
     if (found == table.factories.end()) return nullptr;

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kTag = "[DERIR::Transceiver] : ";
 constexpr const char* kEngineFailed = "Engine construction failed.";
 
-std::shared_ptr<ResourceArchive> archiveCopy(std::string_view bytes) {
+std::shared_ptr<ResourceArchive> archive_copy(std::string_view bytes) {
   return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
@@ -36,8 +36,8 @@ Transceiver::Transceiver(std::string_view voice, std::string_view face, const st
 
   auto manager = pavilion::ResourceManager::instance();
   manager->clearGroups();
-  manager->addGroup(archiveCopy(face));
-  manager->addGroup(archiveCopy(voice));
+  manager->addGroup(archive_copy(face));
+  manager->addGroup(archive_copy(voice));
   engine_ = manager->load<Engine>("*." + letters + ".engine");
   manager->clearGroups();
   if (!engine_ || !engine_->valid()) {

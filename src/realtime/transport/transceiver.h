@@ -71,6 +71,10 @@ class Transceiver {
   Transceiver(const Transceiver&) = delete;
   Transceiver& operator=(const Transceiver&) = delete;
 
+  // The transceiver's operations keep the names that hosts and peers know
+  // them by.
+  // NOLINTBEGIN(readability-identifier-naming)
+
   // Connects a remote user to the decoding configuration of its sender:
   // kOk, or kRefused when the user is already connected (its player is left
   // untouched) or the configuration is empty, shorter than its length
@@ -100,6 +104,7 @@ class Transceiver {
   const PlayerOutput* FindOutput(std::uint64_t user) const;
   // Accepted and ignored.
   int SynchronizeClock(std::string_view clock);
+  // NOLINTEND(readability-identifier-naming)
 
   // What a receiver needs to play this transceiver's packets; empty without
   // engine. Changes only in UpdateInputTraits.

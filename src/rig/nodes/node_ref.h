@@ -47,7 +47,8 @@ class NodeRefs {
   bool empty() const { return nodes_.empty(); }
   T* operator[](std::size_t i) const { return nodes_[i]; }
   void clear() { nodes_.clear(); }
-  void push_back(T* node) { nodes_.push_back(node); }
+  // Named like the standard containers' append.
+  void push_back(T* node) { nodes_.push_back(node); }  // NOLINT(readability-identifier-naming)
 
  private:
   std::vector<T*> nodes_;
