@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -33,35 +35,57 @@ std::vector<long> window_starts(Framer& framer, int samples_per_push, int pushes
   return starts;
 }
 
-TEST(Framer, AlternatesHopsOf221And220At22050Hz) {
-  MfccSettings settings;
-  settings.sample_rate = 22050;
-  Framer framer = framer_for(settings);
-  EXPECT_EQ(framer.window_length(), 551);
-  EXPECT_EQ(framer.hop_length(), 221);
-  EXPECT_EQ(framer.correction(), -1);
-  EXPECT_EQ(framer.period(), 2);
+// Hops of a fractional number of samples: whole hops of `hop` samples, one
+// sample shorter once per `period` windows, so that every `period` windows
+// advance by exactly `cycle` samples.
+struct HopCase {
+  const char* name;
+  int sample_rate;
+  int frame_shift_ms;
+  int hop;
+  int correction;
+  int period;
+  long cycle;
+};
 
-  const auto starts = window_starts(framer, 220, 40);
-  ASSERT_GE(starts.size(), 30u);
-  for (std::size_t k = 0; k < starts.size(); ++k)
-    EXPECT_EQ(starts[k], (k / 2) * 441 + (k % 2) * 221) << "window " << k;
-}
+void PrintTo(const HopCase& c, std::ostream* out) { *out << c.name; }
 
-TEST(Framer, Keeps330Point75SampleHopsOnAverageWith15Ms) {
+class FramerHops : public ::testing::TestWithParam<HopCase> {};
+
+TEST_P(FramerHops, KeepTheAverageHopOverEachPeriod) {
+  const HopCase& c = GetParam();
   MfccSettings settings;
-  settings.sample_rate = 22050;
-  settings.frame_shift_ms = 15;
+  settings.sample_rate = c.sample_rate;
+  settings.frame_shift_ms = c.frame_shift_ms;
   Framer framer = framer_for(settings);
-  EXPECT_EQ(framer.hop_length(), 331);
-  EXPECT_EQ(framer.correction(), -1);
-  EXPECT_EQ(framer.period(), 4);
+  EXPECT_EQ(framer.hop_length(), c.hop);
+  EXPECT_EQ(framer.correction(), c.correction);
+  EXPECT_EQ(framer.period(), c.period);
 
   const auto starts = window_starts(framer, 220, 60);
-  ASSERT_GE(starts.size(), 36u);
-  // Three hops of 331 then one of 330: 1323 samples every four windows.
-  for (std::size_t k = 0; k < starts.size(); ++k)
-    EXPECT_EQ(starts[k], long(k / 4) * 1323 + long(k % 4) * 331) << "window " << k;
+  ASSERT_GE(starts.size(), 30u);
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const long whole = static_cast<long>(k) / c.period;
+    const long within = static_cast<long>(k) % c.period;
+    EXPECT_EQ(starts[k], whole * c.cycle + within * c.hop) << "window " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framer, FramerHops,
+    ::testing::Values(
+        // 220.5 samples: 221, then 220.
+        HopCase{"TenMsAt22050Hz", 22050, 10, 221, -1, 2, 441},
+        // 330.75 samples: three hops of 331, then one of 330.
+        HopCase{"FifteenMsAt22050Hz", 22050, 15, 331, -1, 4, 1323},
+        // A whole number of samples: no correction.
+        HopCase{"TenMsAt16000Hz", 16000, 10, 160, 0, 1, 160}),
+    [](const ::testing::TestParamInfo<HopCase>& info) { return std::string(info.param.name); });
+
+TEST(Framer, HasTheWindowOf25MsAt22050Hz) {
+  MfccSettings settings;
+  settings.sample_rate = 22050;
+  EXPECT_EQ(framer_for(settings).window_length(), 551);
 }
 
 TEST(Framer, CutsTheFirstWindowOnceItsLastSampleArrivedAndRemovesDc) {
