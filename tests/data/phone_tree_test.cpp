@@ -104,6 +104,25 @@ TEST(PhoneTree, DerivedSymbolsThatLeadBackEnd) {
   EXPECT_FALSE(defaultPhoneTree().isA("a" + std::string(PhoneTree::kMaxSymbol, '1'), "vowel"));
 }
 
+TEST(PhoneTree, SharedAncestorsAreAskedOnce) {
+  // Sixty levels of two phones, each a kind of both phones of the level
+  // above: 2^60 paths lead from the bottom to the root.
+  std::string phones = R"(<phone symbol="root"/><phone symbol="a0"><parent symbol="root"/></phone>)"
+                       R"(<phone symbol="b0"><parent symbol="root"/></phone>)";
+  for (int level = 1; level < 60; ++level) {
+    const std::string above = std::to_string(level - 1);
+    for (const char* side : {"a", "b"}) {
+      phones += "<phone symbol=\"" + std::string(side) + std::to_string(level) + "\"><parent symbol=\"a" + above +
+                "\"/><parent symbol=\"b" + above + "\"/></phone>";
+    }
+  }
+  PhoneTree tree(treeText(phones));
+  ASSERT_TRUE(tree.valid());
+  EXPECT_TRUE(tree.isA("a59", "root"));
+  EXPECT_FALSE(tree.isA("a59", "vowel"));
+  EXPECT_NE(tree.find("b59"), nullptr);
+}
+
 TEST(PhoneTree, RefusesTreesItCannotBuild) {
   std::string manyParents;
   for (std::size_t i = 0; i <= PhoneTree::kMaxParents; ++i) manyParents += R"(<parent symbol="root"/>)";
