@@ -36,7 +36,7 @@ class SeriesFiles {
   std::string save(Component& component, const std::string& name) {
     const std::filesystem::path file = folder_.path() / name;
     component.path().setPath(file.string());
-    EXPECT_EQ(component.save(), kStatusOk) << name;
+    EXPECT_EQ(component.save(), StatusOk) << name;
     return readFile(file);
   }
 

@@ -11,14 +11,14 @@ class SettingsGuard {
  public:
   SettingsGuard() { ResourceManager::instance()->clearGroups(); }
   ~SettingsGuard() {
-    streamSettings() = saved_;
+    stream_settings() = saved_;
     ResourceManager::instance()->clearGroups();
   }
   SettingsGuard(const SettingsGuard&) = delete;
   SettingsGuard& operator=(const SettingsGuard&) = delete;
 
  private:
-  StreamSettings saved_ = streamSettings();
+  StreamSettings saved_ = stream_settings();
 };
 
 }  // namespace pavilion::test
