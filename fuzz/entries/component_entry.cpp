@@ -2,9 +2,12 @@
 // resource manager among the speaking character's resources: the time-series
 // family and recordings, events, pipelines, expression libraries, scale
 // settings, the emitter's codec settings and the filter configurations. A
-// type word nothing registers builds nothing.
+// type word nothing registers builds nothing. A constructor that throws on
+// a refused configuration (the MFCC settings) is caught as the exports
+// catch it.
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -31,8 +34,13 @@ void fuzzComponent(Bytes data) {
   const std::string type = kTypes[input.byte() % kTypes.size()];
   auto archive = singleEntryArchive("fuzz." + type, input.rest());
   const CharacterScope scope(archive);
-  const std::unique_ptr<Component> built = ResourceManager::instance()->build(ResourcePath("fuzz." + type, archive));
-  if (built) (void)built->valid();
+  try {
+    const std::unique_ptr<Component> built =
+        ResourceManager::instance()->build(ResourcePath("fuzz." + type, archive));
+    if (built) (void)built->valid();
+  } catch (const std::exception&) {
+    // Refused with its reason.
+  }
 }
 
 }  // namespace pavilion::fuzz

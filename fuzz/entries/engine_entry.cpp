@@ -1,11 +1,13 @@
 // Engine configurations: the bytes as "fuzz.engine" among the speaking
 // character's resources (filter configurations, network, statistics, rig,
 // emitter), built by the resource manager as a transceiver builds its
-// engine. A connection the graph cannot make throws std::runtime_error from
-// the engine's constructor, the refusal the transceiver reports.
+// engine. A connection the graph cannot make throws from the engine's
+// constructor (std::runtime_error, or std::invalid_argument and
+// std::out_of_range from a numbered pin name); the exports catch every
+// standard exception and report it, so that is a refusal here too.
 
 #include <memory>
-#include <stdexcept>
+#include <exception>
 
 #include "entries/character_groups.h"
 #include "entries/fuzz_entry.h"
@@ -22,7 +24,7 @@ void fuzzEngine(Bytes data) {
   try {
     const auto engine = ResourceManager::instance()->load<realtime::Engine>(ResourcePath("fuzz.engine", archive));
     if (engine && engine->valid()) (void)engine->output_description();
-  } catch (const std::runtime_error&) {
+  } catch (const std::exception&) {
     // Refused with its reason.
   }
 }
