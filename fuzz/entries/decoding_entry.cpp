@@ -14,9 +14,12 @@ namespace pavilion::fuzz {
 
 namespace {
 
+// Never destroyed: at exit the rig lifetime registry may already be gone
+// when a static transceiver would destroy its users' rigs.
 realtime::Transceiver& receiver() {
-  static realtime::Transceiver transceiver({}, {}, {}, 0, [](const char*, std::size_t) {}, 1, nullptr);
-  return transceiver;
+  static auto* const transceiver =
+      new realtime::Transceiver({}, {}, {}, 0, [](const char*, std::size_t) {}, 1, nullptr);
+  return *transceiver;
 }
 
 const std::vector<std::string>& somePackets() {
