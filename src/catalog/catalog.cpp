@@ -14,7 +14,10 @@
 #include "data/regular_time_series.h"
 #include "data/spectral_time_series.h"
 #include "data/string_sequence.h"
+#include "generators/blink_generator.h"
 #include "generators/expression_generator.h"
+#include "generators/lookat_generator.h"
+#include "generators/microdart_generator.h"
 #include "nnet/lstm_motion_synthesizer.h"
 #include "nnet/lstm_speech_detector.h"
 #include "realtime/engine.h"
@@ -71,6 +74,9 @@ void registerComponents() {
 void registerFilters() {
   using realtime::ResourceManager;
   ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
+  ResourceManager::registerFilter<realtime::BlinkGenerator>("rt_blink_gen");
+  ResourceManager::registerFilter<realtime::MicrodartGenerator>("rt_dart_gen");
+  ResourceManager::registerFilter<realtime::LookatGenerator>("rt_lookat");
   ResourceManager::registerFilter<realtime::ExpressionGenerator>("rt_exp_gen");
   ResourceManager::registerFilter<realtime::EnergyDetector>("rt_energy");
   ResourceManager::registerFilter<realtime::LSTMMotionSynthesizer>("rt_lstm_msynth");

@@ -1,0 +1,34 @@
+#include "generators/blink_generator.h"
+
+#include <algorithm>
+
+#include "rig/muscles/muscle.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+std::vector<EyeEventGenerator::Point> blink_points(const pavilion::Muscle& muscle, double gap_ms) {
+  const double close = muscle.duration(1.0, false, 1.0, 0.0);
+  const double hold = close + std::max(0.0, muscle.plateauDuration());
+  const double open = hold + muscle.duration(-1.0, false, 1.0, 0.0);
+  return {{0.0, 0.0}, {close, 1.0}, {hold, 1.0}, {open, 0.0}, {open + gap_ms, 0.0}};
+}
+
+const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
+                                       "rt_blink_gen",
+                                       "blink",
+                                       "blink_interval_mean",
+                                       2500.0,
+                                       "blink_interval_stddev",
+                                       2000.0,
+                                       "blink_interval_min",
+                                       500.0,
+                                       blink_points,
+                                       false};
+
+}  // namespace
+
+BlinkGenerator::BlinkGenerator() : EyeEventGenerator(kBlink) {}
+
+}  // namespace pavilion::realtime

@@ -1,0 +1,86 @@
+#pragma once
+// The shared design of the involuntary eye generators: a filter that drives
+// one rig muscle with a precomputed one-event curve (one sample per 10 ms
+// frame, timed by the muscle's own dynamics) and starts a new event after a
+// random log-normal interval (event_timer.h) that follows the activity of
+// its input motion. BlinkGenerator and MicrodartGenerator differ only in
+// the Traits below.
+//
+// Resources: "*.ctr" (the rig with the muscle; required), the filter's
+// configuration (root attributes in ms: mean interval, its deviation, the
+// minimum gap after an event), "random_seed.uint" (optional; a seeded run
+// repeats exactly).
+// Pins: input "input_motion" (flexible; the sum of a frame's values is the
+// activity), output "output_motion" (1 channel, named after the muscle).
+//
+// Refused at construction with a logged reason: an unreadable
+// configuration, no rig or no such muscle, intervals that are not above 0
+// (the mean must exceed one frame), a curve longer than a minute. After
+// construction a step allocates nothing.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generators/event_timer.h"
+#include "realtime/filter.h"
+
+namespace pavilion {
+class Muscle;
+}
+
+namespace pavilion::realtime {
+
+class EyeEventGenerator : public Filter {
+ public:
+  // Curve points: time in ms and value.
+  struct Point {
+    double time_ms;
+    double value;
+  };
+
+  struct Traits {
+    const char* class_name;  // for log records
+    const char* type_word;
+    const char* muscle;
+    const char* mean_attribute;
+    double mean_ms;
+    const char* stddev_attribute;
+    double stddev_ms;
+    const char* gap_attribute;
+    double gap_ms;
+    // The event's points from the muscle's timing and the gap.
+    std::vector<Point> (*points)(const pavilion::Muscle& muscle, double gap_ms);
+    // Whether each event reverses the output's sign.
+    bool alternates;
+  };
+
+  // The longest event curve (frames).
+  static constexpr int kLongestCurve = 6000;
+
+  void drop_frame() override;
+  void process_frame() override;
+  void reset() override;
+
+  const std::vector<double>& curve() const { return curve_; }
+  const EventTimer& timer() const { return *timer_; }
+  int direction() const { return direction_; }
+
+  // Samples the points every 10 ms with a sinusoidal ease between them,
+  // the end values held outside: round(last time / 10) samples.
+  static std::vector<double> sample_curve(const std::vector<Point>& points);
+
+ protected:
+  explicit EyeEventGenerator(const Traits& traits);
+
+ private:
+  bool refuse(const std::string& reason);
+
+  const Traits& traits_;
+  std::vector<double> curve_;
+  std::unique_ptr<EventTimer> timer_;
+  int direction_ = 1;
+  std::vector<float> output_{0.0f};
+};
+
+}  // namespace pavilion::realtime

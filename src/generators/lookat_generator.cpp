@@ -1,0 +1,244 @@
+#include "generators/lookat_generator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string_view>
+
+#include "data/expression_library.h"
+#include "data/interpolation.h"
+#include "generators/random_seed.h"
+#include "logging/log.h"
+#include "resources/number_text.h"
+#include "resources/resource_manager.h"
+#include "rig/control_rig.h"
+#include "rig/muscles/muscle.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+constexpr const char* kWho = "LookatGenerator";
+constexpr const char* kRawNames[3] = {"lookat_x", "lookat_y", "lookat_z"};
+constexpr double kFrameMs = 10.0;
+
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool parse_number(std::string_view text, double& value) {
+  text = trimmed(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool LookatGenerator::parse_target(const std::string& text, Target& target) {
+  std::string_view rest(text);
+  Target parsed{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t comma = rest.find(',');
+    if ((i < 2) == (comma == std::string_view::npos)) return false;
+    if (!parse_number(rest.substr(0, comma), parsed[i])) return false;
+    if (!std::isfinite(parsed[i]) || std::abs(parsed[i]) > kLargestCoordinate) return false;
+    rest = i < 2 ? rest.substr(comma + 1) : std::string_view{};
+  }
+  target = parsed;
+  return true;
+}
+
+LookatGenerator::LookatGenerator() {
+  const auto manager = pavilion::ResourceManager::instance();
+  if (manager->find("*.exp").exists()) library_ = manager->load<ExpressionLibrary>("*.exp");
+  if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
+    refuse("Could not load ExpressionLibrary.");
+    return;
+  }
+  const TreeNode* lookat = findExpressionNode(*library_->root(), "lookat");
+  if (lookat == nullptr) {
+    refuse("Lookat controls not found");
+    return;
+  }
+  for (const char* name : {"up", "down", "left", "right"}) {
+    if (findExpressionNode(*lookat, name) == nullptr) {
+      PAV_LOG(Error) << kWho << ": the lookat group has no \"" << name << "\" group; the filter is not built.";
+      setValid(false);
+      return;
+    }
+  }
+
+  std::unique_ptr<ControlRig> rig;
+  if (manager->find("*.ctr").exists()) rig = manager->load<ControlRig>("*.ctr");
+  if (rig == nullptr || !rig->valid()) {
+    refuse("Control rig failed to load");
+    return;
+  }
+  std::set<std::string> wanted;
+  for (std::string& name : muscleNamesBelow(*lookat)) wanted.insert(std::move(name));
+  for (const char* name : kRawNames) wanted.insert(name);
+  for (Scalar* scalar : rig->muscles()) {
+    const auto* muscle = dynamic_cast<const pavilion::Muscle*>(scalar);
+    if (muscle == nullptr || !wanted.count(muscle->name())) continue;
+    if (std::any_of(muscles_.begin(), muscles_.end(), [&](const Driven& d) { return d.name == muscle->name(); })) {
+      continue;
+    }
+    Driven driven;
+    driven.name = muscle->name();
+    driven.model = static_cast<const MuscleModel&>(*muscle);
+    driven.min = std::min(muscle->min(), muscle->max());
+    driven.max = std::max(muscle->min(), muscle->max());
+    muscles_.push_back(std::move(driven));
+  }
+  if (muscles_.empty()) {
+    refuse("the rig has none of the muscles the lookat group names");
+    return;
+  }
+  for (std::size_t j = 0; j < muscles_.size(); ++j) {
+    for (int i = 0; i < 3; ++i) {
+      if (muscles_[j].name == kRawNames[i]) raw_[static_cast<std::size_t>(i)] = static_cast<int>(j);
+    }
+  }
+  tabulate(lookat);
+  sum_.assign(muscles_.size(), 0.0);
+  output_.assign(muscles_.size(), 0.0f);
+  if (const auto seed = read_random_seed(kWho)) random_.seed(*seed);
+
+  add_input(std::make_shared<FloatPin>("input", Pin::Input));
+  add_output(std::make_shared<FloatPin>("motion", Pin::Output, static_cast<int>(muscles_.size()), muscle_names()));
+  add_command_name("lookat");
+  add_command_name("get_lookat");
+  set_type_word("rt_lookat");
+}
+
+LookatGenerator::~LookatGenerator() = default;
+
+bool LookatGenerator::refuse(const char* reason) {
+  PAV_LOG(Error) << kWho << ": " << reason;
+  setValid(false);
+  return false;
+}
+
+void LookatGenerator::tabulate(const TreeNode* lookat) {
+  const std::pair<const char*, Direction*> directions[] = {
+      {"up", &up_}, {"down", &down_}, {"left", &left_}, {"right", &right_}};
+  for (const auto& [name, direction] : directions) {
+    const std::vector<const Expression*> expressions = expressionsBelow(*findExpressionNode(*lookat, name));
+    direction->count = expressions.size();
+    direction->targets.assign(expressions.size() * muscles_.size(), 0.0);
+    for (std::size_t e = 0; e < expressions.size(); ++e) {
+      const auto& coordinates = expressions[e]->coordinates();
+      for (std::size_t j = 0; j < muscles_.size(); ++j) {
+        const auto it = coordinates.find(muscles_[j].name);
+        if (it != coordinates.end()) direction->targets[e * muscles_.size() + j] = it->second;
+      }
+    }
+    if (expressions.empty()) {
+      PAV_LOG(Warning) << kWho << ": the lookat group \"" << name << "\" has no expressions.";
+    }
+  }
+}
+
+std::vector<std::string> LookatGenerator::muscle_names() const {
+  std::vector<std::string> names;
+  for (const Driven& muscle : muscles_) names.push_back(muscle.name);
+  return names;
+}
+
+void LookatGenerator::command(const std::string& name, void* data) {
+  if (data == nullptr) return;
+  std::string& text = *static_cast<std::string*>(data);
+  if (name == "lookat") {
+    Target target{};
+    if (!parse_target(text, target)) {
+      PAV_LOG(Warning) << kWho << ": Ignoring gaze target \"" << text.substr(0, 64)
+                       << "\" (three finite numbers X,Y,Z of magnitude up to 1e6 are needed).";
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    requested_ = target;
+  } else if (name == "get_lookat") {
+    std::lock_guard lock(mutex_);
+    text = formatReal(current_[0]) + "," + formatReal(current_[1]) + "," + formatReal(current_[2]);
+  }
+}
+
+double LookatGenerator::value_at(const Driven& muscle, double time_ms) const {
+  if (time_ms <= muscle.begin_ms) return muscle.start;
+  if (time_ms >= move_end_) return muscle.target;
+  const Interpolation ease{InterpolationKind::SinusoidalEase, 2.0};
+  return interpolate(ease, Key{muscle.begin_ms, muscle.start, 0.0}, Key{move_end_, muscle.target, 0.0}, time_ms);
+}
+
+void LookatGenerator::add_random(const Direction& direction, double factor) {
+  if (direction.count == 0) return;
+  const auto pick = std::uniform_int_distribution<std::size_t>(0, direction.count - 1)(random_);
+  const double* targets = direction.targets.data() + pick * muscles_.size();
+  for (std::size_t j = 0; j < muscles_.size(); ++j) sum_[j] += factor * targets[j];
+}
+
+void LookatGenerator::plan() {
+  const auto [x, y, z] = current_;
+  std::fill(sum_.begin(), sum_.end(), 0.0);
+  add_random(x > 0.0 ? left_ : right_, std::abs(x));
+  add_random(y > 0.0 ? up_ : down_, std::abs(y));
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (raw_[i] >= 0) sum_[static_cast<std::size_t>(raw_[i])] = current_[i];
+  }
+  double longest = 0.0;
+  std::vector<double>& durations = sum_;  // reused below as targets are taken out
+  for (std::size_t j = 0; j < muscles_.size(); ++j) {
+    Driven& muscle = muscles_[j];
+    muscle.start = value_at(muscle, time_);
+    const double target = std::isfinite(sum_[j]) ? std::clamp(sum_[j], muscle.min, muscle.max) : 0.0;
+    muscle.target = target;
+    durations[j] = muscle.model.duration(target - muscle.start, false, 1.0, 0.0);
+    longest = std::max(longest, durations[j]);
+  }
+  // Moves longer than a minute are cut to a minute: a target is always
+  // reached in bounded time.
+  longest = std::min(longest, 60000.0);
+  for (std::size_t j = 0; j < muscles_.size(); ++j) {
+    muscles_[j].begin_ms = longest - std::min(durations[j], longest);
+  }
+  move_end_ = longest;
+  time_ = 0.0;
+}
+
+void LookatGenerator::process_frame() {
+  (void)input_frame(0);
+  if (time_ > move_end_) {
+    bool changed = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (requested_ != current_) {
+        current_ = requested_;
+        changed = true;
+      }
+    }
+    if (changed) plan();
+  } else {
+    time_ += kFrameMs;
+  }
+  for (std::size_t j = 0; j < muscles_.size(); ++j) {
+    const double value = value_at(muscles_[j], time_);
+    output_[j] = std::isfinite(value) ? static_cast<float>(std::clamp(value, muscles_[j].min, muscles_[j].max)) : 0.0f;
+  }
+  write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
+}
+
+void LookatGenerator::drop_frame() { write_dropped_frames(); }
+
+void LookatGenerator::reset() {
+  for (Driven& muscle : muscles_) muscle.start = muscle.target = muscle.begin_ms = 0.0;
+  move_end_ = 0.0;
+  time_ = 0.0;
+  Filter::reset();
+}
+
+}  // namespace pavilion::realtime

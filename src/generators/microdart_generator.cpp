@@ -1,0 +1,30 @@
+#include "generators/microdart_generator.h"
+
+#include "rig/muscles/muscle.h"
+
+namespace pavilion::realtime {
+
+namespace {
+
+std::vector<EyeEventGenerator::Point> dart_points(const pavilion::Muscle& muscle, double gap_ms) {
+  const double swing = muscle.duration(-2.0, false, 1.0, 0.0);
+  return {{0.0, 1.0}, {swing, -1.0}, {swing + gap_ms, -1.0}};
+}
+
+const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
+                                           "rt_dart_gen",
+                                           "microdart",
+                                           "gaze_interval_mean",
+                                           2500.0,
+                                           "gaze_interval_stddev",
+                                           100.0,
+                                           "gaze_interval_min",
+                                           500.0,
+                                           dart_points,
+                                           true};
+
+}  // namespace
+
+MicrodartGenerator::MicrodartGenerator() : EyeEventGenerator(kMicrodart) {}
+
+}  // namespace pavilion::realtime
