@@ -358,6 +358,11 @@ VX_API VX_Status VX_GetAnimationChannelName(TransceiverPtr transceiver, uint64_t
 
 /* Selects the group of expressions the character draws from (mood may be
  * NULL, meaning ""). An unknown name is kept as the mood.
+ * A text "lookat:X,Y,Z" instead sets the character's gaze target (a
+ * character with a look-at generator turns its eyes and head towards it:
+ * X > 0 plays its "left" gaze expressions, Y > 0 its "up" ones, and the
+ * muscles lookat_x/y/z receive X, Y and Z); a target
+ * that is not three finite numbers up to 1e6 in magnitude is ignored.
  * Returns: VX_OK whether or not a filter took it; VX_ERR_TRANSCEIVER;
  * VX_ERR_EXCEPTION. */
 VX_API VX_Status VX_SetMood(TransceiverPtr transceiver, const char* mood);

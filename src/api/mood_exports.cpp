@@ -2,6 +2,7 @@
 // filters, through the transceiver.
 
 #include <string>
+#include <string_view>
 
 #include "VX_Com.h"
 #include "api/bytes_view.h"
@@ -53,6 +54,14 @@ VX_API VX_Status VX_SetMood(TransceiverPtr handle, const char* mood) {
     Transceiver* transceiver = checked(handle, "VX_SetMood");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
     std::string text = mood != nullptr ? mood : "";
+    // "lookat:X,Y,Z" is not a mood but the character's gaze target, for the
+    // look-at generator's "lookat" command.
+    constexpr std::string_view kGaze = "lookat:";
+    if (std::string_view(text).substr(0, kGaze.size()) == kGaze) {
+      std::string target = text.substr(kGaze.size());
+      transceiver->SetParameter("lookat", target);
+      return VX_OK;
+    }
     transceiver->SetParameter("mood", text);
     return VX_OK;
   });

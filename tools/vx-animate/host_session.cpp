@@ -175,6 +175,7 @@ Animation HostSession::run(const std::vector<float>& samples) {
   const auto wall_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
 
   std::size_t fed = 0;
+  std::size_t next_gaze = 0;
   std::size_t seen = 0;
   Clock::time_point last_packet = Clock::now();
   for (;;) {
@@ -186,6 +187,11 @@ Animation HostSession::run(const std::vector<float>& samples) {
       const std::size_t n = std::min(piece, samples.size() - at);
       std::fill(buffer.begin(), buffer.end(), 0.0f);
       std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin());
+      // Gaze targets due by this piece of input go to the character first.
+      while (next_gaze < options_.look_at.size() && options_.look_at[next_gaze].first * 1000.0 <= static_cast<double>(fed) * kFrameMs) {
+        const std::string text = "lookat:" + options_.look_at[next_gaze++].second;
+        check(VX_SetMood(sender_, text.c_str()), "VX_SetMood");
+      }
       check(VX_Input(sender_, buffer.data(), static_cast<unsigned>(piece), nullptr), "VX_Input");
       ++fed;
       progress(fed, total);

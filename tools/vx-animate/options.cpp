@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -10,6 +11,7 @@ namespace vx_animate {
 const char* const kUsage =
     "usage: vx-animate --character A.zip [--character B.zip] --wav IN.wav --out DIR\n"
     "                  [--fps 60] [--realtime] [--peer] [--mood NAME] [--intensity X] [--html]\n"
+    "                  [--look-at T:X,Y,Z ...]\n"
     "                  [--p2p USER_ID [--link N] [--timeout-s S]]\n";
 
 namespace {
@@ -67,6 +69,21 @@ Options parseOptions(int argc, char** argv) {
         throw std::runtime_error("--timeout-s must be above 0 and at most 86400");
     } else if (option == "--mood") {
       options.mood = value();
+    } else if (option == "--look-at") {
+      const std::string text = value();
+      const std::size_t colon = text.find(':');
+      if (colon == std::string::npos) throw std::runtime_error("--look-at needs T:X,Y,Z, not \"" + text + "\"");
+      const double at = number(option, std::string_view(text).substr(0, colon));
+      if (at < 0.0) throw std::runtime_error("--look-at needs a time of 0 s or more");
+      std::string_view target = std::string_view(text).substr(colon + 1);
+      for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = i < 2 ? target.find(',') : target.size();
+        if (comma == std::string_view::npos) throw std::runtime_error("--look-at needs T:X,Y,Z, not \"" + text + "\"");
+        number(option, target.substr(0, comma));
+        target = target.substr(std::min(comma + 1, target.size()));
+      }
+      if (!target.empty()) throw std::runtime_error("--look-at needs T:X,Y,Z, not \"" + text + "\"");
+      options.look_at.emplace_back(at, text.substr(colon + 1));
     } else if (option == "--intensity") {
       options.intensity = static_cast<float>(number(option, value()));
     } else {
@@ -78,6 +95,8 @@ Options parseOptions(int argc, char** argv) {
   if (options.wav.empty()) throw std::runtime_error("--wav is required");
   if (options.out.empty()) throw std::runtime_error("--out is required");
   if (options.p2p_user && options.peer) throw std::runtime_error("--p2p and --peer exclude each other");
+  std::stable_sort(options.look_at.begin(), options.look_at.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   return options;
 }
 

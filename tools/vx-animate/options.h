@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx_animate {
@@ -17,6 +18,9 @@ struct Options {
   bool html = false;  // also write the viewer page into out
   std::optional<std::string> mood;
   std::optional<float> intensity;
+  // --look-at T:X,Y,Z (repeatable): at T seconds of the input the
+  // character's gaze target becomes X,Y,Z; in time order.
+  std::vector<std::pair<double, std::string>> look_at;
   // --p2p USER_ID: one side of a peer-to-peer pair (user 1 hosts the
   // rendezvous); --link N is carried to the partner; --timeout-s S bounds
   // the search for the partner.
