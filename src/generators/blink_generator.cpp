@@ -25,7 +25,8 @@ const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
                                        "blink_interval_min",
                                        500.0,
                                        blink_points,
-                                       false};
+                                       false,
+                                       0u};
 
 }  // namespace
 

@@ -15,7 +15,8 @@ constexpr double kLargestActivity = 1e12;
 }  // namespace
 
 const char* EventTimer::check_parameters(double mean_s, double stddev_s, int curve_frames) {
-  if (!std::isfinite(mean_s) || mean_s <= 1.0 / kFramesPerSecond) return "the mean interval must be above 10 ms";
+  if (!std::isfinite(mean_s) || mean_s <= 1.0 / kFramesPerSecond)
+    return "the mean interval must be above 10 ms";
   if (!std::isfinite(stddev_s) || stddev_s <= 0.0) return "the interval deviation must be above 0";
   if (curve_frames < 2) return "the event curve needs at least 2 frames";
   return nullptr;

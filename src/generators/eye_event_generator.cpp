@@ -34,7 +34,8 @@ std::vector<double> EyeEventGenerator::sample_curve(const std::vector<Point>& po
 
 EyeEventGenerator::EyeEventGenerator(const Traits& traits) : traits_(traits) {
   if (!load_configuration()) {
-    PAV_LOG(Error) << traits.class_name << ": the configuration cannot be read; the filter is not built.";
+    PAV_LOG(Error) << traits.class_name
+                   << ": the configuration cannot be read; the filter is not built.";
     return;
   }
   const double mean_ms = real_setting(traits.mean_attribute, traits.mean_ms);
@@ -65,19 +66,21 @@ EyeEventGenerator::EyeEventGenerator(const Traits& traits) : traits_(traits) {
   }
   curve_ = sample_curve(points);
   const int frames = static_cast<int>(curve_.size());
-  if (const char* problem = EventTimer::check_parameters(mean_ms / 1000.0, stddev_ms / 1000.0, frames)) {
-    refuse(std::string(problem) + " (" + traits.mean_attribute + ", " + traits.stddev_attribute + ", " +
-           traits.gap_attribute + ")");
+  if (const char* problem =
+          EventTimer::check_parameters(mean_ms / 1000.0, stddev_ms / 1000.0, frames)) {
+    refuse(std::string(problem) + " (" + traits.mean_attribute + ", " + traits.stddev_attribute +
+           ", " + traits.gap_attribute + ")");
     return;
   }
   timer_ = std::make_unique<EventTimer>(mean_ms / 1000.0, stddev_ms / 1000.0, frames);
   if (const auto seed = read_random_seed(traits.class_name)) {
-    timer_->seed(*seed);
+    timer_->seed(*seed ^ traits.seed_salt);
     timer_->restart();
   }
 
   add_input(std::make_shared<FloatPin>("input_motion", Pin::Input));
-  add_output(std::make_shared<FloatPin>("output_motion", Pin::Output, 1, std::vector<std::string>{traits.muscle}));
+  add_output(std::make_shared<FloatPin>("output_motion", Pin::Output, 1,
+                                        std::vector<std::string>{traits.muscle}));
   set_type_word(traits.type_word);
 }
 

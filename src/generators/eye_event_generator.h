@@ -18,6 +18,7 @@
 // (the mean must exceed one frame), a curve longer than a minute. After
 // construction a step allocates nothing.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ class EyeEventGenerator : public Filter {
     std::vector<Point> (*points)(const pavilion::Muscle& muscle, double gap_ms);
     // Whether each event reverses the output's sign.
     bool alternates;
+    // Mixed into the character's seed, so that generators seeded alike do
+    // not draw the same intervals.
+    std::uint32_t seed_salt;
   };
 
   // The longest event curve (frames).

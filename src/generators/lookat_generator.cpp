@@ -67,7 +67,8 @@ LookatGenerator::LookatGenerator() {
   }
   for (const char* name : {"up", "down", "left", "right"}) {
     if (findExpressionNode(*lookat, name) == nullptr) {
-      PAV_LOG(Error) << kWho << ": the lookat group has no \"" << name << "\" group; the filter is not built.";
+      PAV_LOG(Error) << kWho << ": the lookat group has no \"" << name
+                     << "\" group; the filter is not built.";
       setValid(false);
       return;
     }
@@ -85,7 +86,8 @@ LookatGenerator::LookatGenerator() {
   for (Scalar* scalar : rig->muscles()) {
     const auto* muscle = dynamic_cast<const pavilion::Muscle*>(scalar);
     if (muscle == nullptr || !wanted.count(muscle->name())) continue;
-    if (std::any_of(muscles_.begin(), muscles_.end(), [&](const Driven& d) { return d.name == muscle->name(); })) {
+    if (std::any_of(muscles_.begin(), muscles_.end(),
+                    [&](const Driven& d) { return d.name == muscle->name(); })) {
       continue;
     }
     Driven driven;
@@ -110,7 +112,8 @@ LookatGenerator::LookatGenerator() {
   if (const auto seed = read_random_seed(kWho)) random_.seed(*seed);
 
   add_input(std::make_shared<FloatPin>("input", Pin::Input));
-  add_output(std::make_shared<FloatPin>("motion", Pin::Output, static_cast<int>(muscles_.size()), muscle_names()));
+  add_output(std::make_shared<FloatPin>("motion", Pin::Output, static_cast<int>(muscles_.size()),
+                                        muscle_names()));
   add_command_name("lookat");
   add_command_name("get_lookat");
   set_type_word("rt_lookat");
@@ -128,7 +131,8 @@ void LookatGenerator::tabulate(const TreeNode* lookat) {
   const std::pair<const char*, Direction*> directions[] = {
       {"up", &up_}, {"down", &down_}, {"left", &left_}, {"right", &right_}};
   for (const auto& [name, direction] : directions) {
-    const std::vector<const Expression*> expressions = expressionsBelow(*findExpressionNode(*lookat, name));
+    const std::vector<const Expression*> expressions =
+        expressionsBelow(*findExpressionNode(*lookat, name));
     direction->count = expressions.size();
     direction->targets.assign(expressions.size() * muscles_.size(), 0.0);
     for (std::size_t e = 0; e < expressions.size(); ++e) {
@@ -172,7 +176,8 @@ double LookatGenerator::value_at(const Driven& muscle, double time_ms) const {
   if (time_ms <= muscle.begin_ms) return muscle.start;
   if (time_ms >= move_end_) return muscle.target;
   const Interpolation ease{InterpolationKind::SinusoidalEase, 2.0};
-  return interpolate(ease, Key{muscle.begin_ms, muscle.start, 0.0}, Key{move_end_, muscle.target, 0.0}, time_ms);
+  return interpolate(ease, Key{muscle.begin_ms, muscle.start, 0.0},
+                     Key{move_end_, muscle.target, 0.0}, time_ms);
 }
 
 void LookatGenerator::add_random(const Direction& direction, double factor) {
@@ -195,7 +200,8 @@ void LookatGenerator::plan() {
   for (std::size_t j = 0; j < muscles_.size(); ++j) {
     Driven& muscle = muscles_[j];
     muscle.start = value_at(muscle, time_);
-    const double target = std::isfinite(sum_[j]) ? std::clamp(sum_[j], muscle.min, muscle.max) : 0.0;
+    const double target =
+        std::isfinite(sum_[j]) ? std::clamp(sum_[j], muscle.min, muscle.max) : 0.0;
     muscle.target = target;
     durations[j] = muscle.model.duration(target - muscle.start, false, 1.0, 0.0);
     longest = std::max(longest, durations[j]);
@@ -227,7 +233,9 @@ void LookatGenerator::process_frame() {
   }
   for (std::size_t j = 0; j < muscles_.size(); ++j) {
     const double value = value_at(muscles_[j], time_);
-    output_[j] = std::isfinite(value) ? static_cast<float>(std::clamp(value, muscles_[j].min, muscles_[j].max)) : 0.0f;
+    output_[j] = std::isfinite(value)
+                     ? static_cast<float>(std::clamp(value, muscles_[j].min, muscles_[j].max))
+                     : 0.0f;
   }
   write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
 }

@@ -21,7 +21,8 @@ const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
                                            "gaze_interval_min",
                                            500.0,
                                            dart_points,
-                                           true};
+                                           true,
+                                           0x9E3779B9u};
 
 }  // namespace
 

@@ -39,7 +39,8 @@ constexpr const char* kGazeLibrary = R"(<expression_library pavilion_version="51
 
 std::string gazeRig() {
   std::string xml = faceRigXml({"lookat_x", "lookat_y", "lookat_z", "eye_pitch"}, 2);
-  for (std::size_t at = xml.find("<muscle name="); at != std::string::npos; at = xml.find("<muscle name=", at + 1)) {
+  for (std::size_t at = xml.find("<muscle name="); at != std::string::npos;
+       at = xml.find("<muscle name=", at + 1)) {
     xml.insert(at + 7, " bidirectional=\"true\" contraction_duration=\"100\"");
   }
   return xml;
@@ -47,7 +48,9 @@ std::string gazeRig() {
 
 class GazeExports : public HostTest {
  protected:
-  GazeExports() : gaze_({{"voice.m.engine", kGazeEngine}, {"voice.exp", kGazeLibrary}}, {{"face.ctr", gazeRig()}}) {}
+  GazeExports()
+      : gaze_({{"voice.m.engine", kGazeEngine}, {"voice.exp", kGazeLibrary}},
+              {{"face.ctr", gazeRig()}}) {}
 
   // Plays `seconds` of silence; the last blend weights.
   std::vector<float> run(TransceiverPtr handle, double seconds) {
@@ -71,8 +74,9 @@ class GazeExports : public HostTest {
 TEST_F(GazeExports, SetMoodWithALookatTextMovesTheGaze) {
   const VX_InputTraits traits{VX_SAMPLE_F32, 2, 0};
   TransceiverPtr handle = nullptr;
-  ASSERT_EQ(VX_STDLN_CreateTransceiver(gaze_.voice.data(), gaze_.voice.size(), gaze_.face.data(), gaze_.face.size(),
-                                       &traits, VX_STREAM_MOTION, nullptr, 0, 1, 0.3f, 100.0f, &handle),
+  ASSERT_EQ(VX_STDLN_CreateTransceiver(gaze_.voice.data(), gaze_.voice.size(), gaze_.face.data(),
+                                       gaze_.face.size(), &traits, VX_STREAM_MOTION, nullptr, 0, 1,
+                                       0.3f, 100.0f, &handle),
             VX_OK);
   ASSERT_EQ(VX_SetMood(handle, "lookat:0.5,-0.25,0.75"), VX_OK);
   auto weights = run(handle, 1.5);

@@ -24,7 +24,8 @@ std::shared_ptr<Pin> feedAll(realtime::Filter& filter, float value) {
   input->reader()->set_synchronised(true);
   auto feed = std::make_shared<FloatPin>("feed", Pin::Output);
   EXPECT_TRUE(feed->connect(*input));
-  for (int i = 0; i < kFrames; ++i) feed->write(std::make_unique<realtime::Frame>(std::vector<float>{value, value}));
+  for (int i = 0; i < kFrames; ++i)
+    feed->write(std::make_unique<realtime::Frame>(std::vector<float>{value, value}));
   return feed;
 }
 
@@ -33,9 +34,11 @@ TEST(EyeAllocation, StepsAllocateNothing) {
   ExpressionCharacter character({{"random_seed.uint", "8"}}, eyeEntries());
   std::vector<std::unique_ptr<realtime::Filter>> filters;
   filters.push_back(loadGenerator<realtime::BlinkGenerator>(
-      character, "rt_blink_gen", "<rt_blink_gen pavilion_version=\"51\" blink_interval_mean=\"300\"/>"));
+      character, "rt_blink_gen",
+      "<rt_blink_gen pavilion_version=\"51\" blink_interval_mean=\"300\"/>"));
   filters.push_back(loadGenerator<realtime::MicrodartGenerator>(
-      character, "rt_dart_gen", "<rt_dart_gen pavilion_version=\"51\" gaze_interval_mean=\"300\"/>"));
+      character, "rt_dart_gen",
+      "<rt_dart_gen pavilion_version=\"51\" gaze_interval_mean=\"300\"/>"));
   filters.push_back(loadGenerator<realtime::LookatGenerator>(character, "rt_lookat"));
   std::vector<std::shared_ptr<Pin>> feeds;
   for (auto& filter : filters) {

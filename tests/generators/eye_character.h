@@ -18,7 +18,8 @@
 
 namespace pavilion::test {
 
-inline constexpr const char* kEyeLibrary = R"(<expression_library pavilion_version="51" default_node="calm">
+inline constexpr const char* kEyeLibrary =
+    R"(<expression_library pavilion_version="51" default_node="calm">
   <expression_group name="calm">
     <expression name="rest" muscles="head_turn" coordinates="0.1"/>
   </expression_group>
@@ -52,20 +53,23 @@ inline std::string eyeRigXml(const std::map<std::string, std::string>& muscles) 
 }
 
 inline std::map<std::string, std::string> eyeMuscles() {
-  return {{"blink", "contraction_duration=\"400\" stiffness=\"0.8\" skew=\"0\" plateau_duration=\"0\""},
-          {"microdart", "bidirectional=\"true\" contraction_duration=\"60\""},
-          {"eye_yaw", "bidirectional=\"true\" contraction_duration=\"150\""},
-          {"eye_pitch", "bidirectional=\"true\" contraction_duration=\"150\" skew=\"0.5\""},
-          {"head_turn", "bidirectional=\"true\" contraction_duration=\"900\""},
-          {"lookat_x", "bidirectional=\"true\" contraction_duration=\"100\""},
-          {"lookat_y", "bidirectional=\"true\" contraction_duration=\"100\""},
-          {"lookat_z", "bidirectional=\"true\" contraction_duration=\"100\""}};
+  return {
+      {"blink", "contraction_duration=\"400\" stiffness=\"0.8\" skew=\"0\" plateau_duration=\"0\""},
+      {"microdart", "bidirectional=\"true\" contraction_duration=\"60\""},
+      {"eye_yaw", "bidirectional=\"true\" contraction_duration=\"150\""},
+      {"eye_pitch", "bidirectional=\"true\" contraction_duration=\"150\" skew=\"0.5\""},
+      {"head_turn", "bidirectional=\"true\" contraction_duration=\"900\""},
+      {"lookat_x", "bidirectional=\"true\" contraction_duration=\"100\""},
+      {"lookat_y", "bidirectional=\"true\" contraction_duration=\"100\""},
+      {"lookat_z", "bidirectional=\"true\" contraction_duration=\"100\""}};
 }
 
 // The entries of the eye character with `replaced` over them (an empty text
 // removes the entry).
-inline std::map<std::string, std::string> eyeEntries(std::map<std::string, std::string> replaced = {}) {
-  std::map<std::string, std::string> entries{{"face.ctr", eyeRigXml(eyeMuscles())}, {"face.exp", kEyeLibrary}};
+inline std::map<std::string, std::string> eyeEntries(
+    std::map<std::string, std::string> replaced = {}) {
+  std::map<std::string, std::string> entries{{"face.ctr", eyeRigXml(eyeMuscles())},
+                                             {"face.exp", kEyeLibrary}};
   for (auto& [name, text] : replaced) entries[name] = std::move(text);
   return entries;
 }

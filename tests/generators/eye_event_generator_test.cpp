@@ -77,17 +77,46 @@ TEST(EyeEventGenerator, RefusedWithAReason) {
     return eyeRigXml(muscles);
   };
   const Case cases[] = {
-      {"rt_blink_gen", {{"face.ctr", without("blink")}}, "", "BlinkGenerator: the rig has no muscle \"blink\""},
-      {"rt_dart_gen", {{"face.ctr", without("microdart")}}, "", "MicrodartGenerator: the rig has no muscle"},
-      {"rt_blink_gen", {{"face.ctr", "<control_rig"}}, "", "BlinkGenerator: Control rig failed to load"},
-      {"rt_blink_gen", {}, blinkConfiguration("blink_interval_mean=\"0\""), "mean interval must be above 10 ms"},
-      {"rt_blink_gen", {}, blinkConfiguration("blink_interval_mean=\"-300\""), "mean interval must be above"},
-      {"rt_blink_gen", {}, blinkConfiguration("blink_interval_mean=\"10\""), "mean interval must be above"},
-      {"rt_blink_gen", {}, blinkConfiguration("blink_interval_stddev=\"0\""), "deviation must be above 0"},
-      {"rt_dart_gen", {}, "<rt_dart_gen pavilion_version=\"51\" gaze_interval_stddev=\"-1\"/>",
+      {"rt_blink_gen",
+       {{"face.ctr", without("blink")}},
+       "",
+       "BlinkGenerator: the rig has no muscle \"blink\""},
+      {"rt_dart_gen",
+       {{"face.ctr", without("microdart")}},
+       "",
+       "MicrodartGenerator: the rig has no muscle"},
+      {"rt_blink_gen",
+       {{"face.ctr", "<control_rig"}},
+       "",
+       "BlinkGenerator: Control rig failed to load"},
+      {"rt_blink_gen",
+       {},
+       blinkConfiguration("blink_interval_mean=\"0\""),
+       "mean interval must be above 10 ms"},
+      {"rt_blink_gen",
+       {},
+       blinkConfiguration("blink_interval_mean=\"-300\""),
+       "mean interval must be above"},
+      {"rt_blink_gen",
+       {},
+       blinkConfiguration("blink_interval_mean=\"10\""),
+       "mean interval must be above"},
+      {"rt_blink_gen",
+       {},
+       blinkConfiguration("blink_interval_stddev=\"0\""),
        "deviation must be above 0"},
-      {"rt_blink_gen", {}, blinkConfiguration("blink_interval_min=\"-5\""), "blink_interval_min must be"},
-      {"rt_blink_gen", {}, blinkConfiguration("blink_interval_min=\"1e9\""), "longer than a minute"},
+      {"rt_dart_gen",
+       {},
+       "<rt_dart_gen pavilion_version=\"51\" gaze_interval_stddev=\"-1\"/>",
+       "deviation must be above 0"},
+      {"rt_blink_gen",
+       {},
+       blinkConfiguration("blink_interval_min=\"-5\""),
+       "blink_interval_min must be"},
+      {"rt_blink_gen",
+       {},
+       blinkConfiguration("blink_interval_min=\"1e9\""),
+       "longer than a minute"},
       {"rt_blink_gen", {}, "<rt_blink_gen", "BlinkGenerator"},
   };
   for (const Case& c : cases) {
@@ -95,8 +124,9 @@ TEST(EyeEventGenerator, RefusedWithAReason) {
     ExpressionCharacter character({}, eyeEntries(c.replaced));
     CapturedLog log;
     const bool blink = std::string(c.type) == "rt_blink_gen";
-    const bool built = blink ? loadGenerator<BlinkGenerator>(character, c.type, c.configuration) != nullptr
-                             : loadGenerator<MicrodartGenerator>(character, c.type, c.configuration) != nullptr;
+    const bool built =
+        blink ? loadGenerator<BlinkGenerator>(character, c.type, c.configuration) != nullptr
+              : loadGenerator<MicrodartGenerator>(character, c.type, c.configuration) != nullptr;
     EXPECT_FALSE(built);
     const std::string& text = log.finish();
     EXPECT_NE(text.find(c.logged), std::string::npos) << text;
@@ -109,19 +139,22 @@ TEST(EyeEventGenerator, BlinkIntervalsFollowTheConfiguredLogNormal) {
   ExpressionCharacter character({{"random_seed.uint", "1234\n"}}, eyeEntries());
   auto blink = loadGenerator<BlinkGenerator>(
       character, "rt_blink_gen",
-      blinkConfiguration("blink_interval_mean=\"4000\" blink_interval_stddev=\"1000\" blink_interval_min=\"0\""));
+      blinkConfiguration(
+          "blink_interval_mean=\"4000\" blink_interval_stddev=\"1000\" blink_interval_min=\"0\""));
   ASSERT_NE(blink, nullptr);
   EventDriver driver(*blink);
   const auto starts = driver.run(600000, [](long) { return 0.3f; });
   ASSERT_GT(starts.size(), 1000u);
   std::vector<double> logs;
-  for (std::size_t i = 1; i < starts.size(); ++i) logs.push_back(std::log((starts[i] - starts[i - 1]) * 0.01));
-  const double mean = std::accumulate(logs.begin(), logs.end(), 0.0) / static_cast<double>(logs.size());
+  for (std::size_t i = 1; i < starts.size(); ++i)
+    logs.push_back(std::log((starts[i] - starts[i - 1]) * 0.01));
+  const double mean =
+      std::accumulate(logs.begin(), logs.end(), 0.0) / static_cast<double>(logs.size());
   double square = 0.0;
   for (double l : logs) square += (l - mean) * (l - mean);
   const double spread = std::sqrt(square / static_cast<double>(logs.size() - 1));
   const double sigma = std::sqrt(std::log(0.25 * 0.25 + 1.0));  // 0.2462
-  const double mu = std::log(4.0) - sigma * sigma / 2.0;         // 1.3560
+  const double mu = std::log(4.0) - sigma * sigma / 2.0;        // 1.3560
   // About four standard errors for 1500 intervals.
   EXPECT_NEAR(mean, mu, 0.03);
   EXPECT_NEAR(spread, sigma, 0.02);
@@ -153,7 +186,8 @@ TEST(EyeEventGenerator, QuietMotionShortensIntervalsAndLoudMotionStopsThem) {
 TEST(EyeEventGenerator, MicrodartsAlternateInDirection) {
   ExpressionCharacter character({{"random_seed.uint", "99"}}, eyeEntries());
   auto dart = loadGenerator<MicrodartGenerator>(
-      character, "rt_dart_gen", "<rt_dart_gen pavilion_version=\"51\" gaze_interval_mean=\"300\"/>");
+      character, "rt_dart_gen",
+      "<rt_dart_gen pavilion_version=\"51\" gaze_interval_mean=\"300\"/>");
   ASSERT_NE(dart, nullptr);
   EXPECT_DOUBLE_EQ(dart->curve().front(), 1.0);
   EXPECT_DOUBLE_EQ(dart->curve().back(), -1.0);
@@ -187,9 +221,12 @@ TEST(EyeEventGenerator, SeededRunsRepeatExactlyAndHostileInputStaysFinite) {
       }
       ASSERT_NE(generator, nullptr);
       EventDriver driver(*generator);
-      const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+      const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(), 3e38f, -3e38f};
-      driver.run(20000, [&](long i) { return i % 97 == 0 ? hostile[(i / 97) % 5] : 0.5f * static_cast<float>(i % 7); });
+      driver.run(20000, [&](long i) {
+        return i % 97 == 0 ? hostile[(i / 97) % 5] : 0.5f * static_cast<float>(i % 7);
+      });
       run = driver.outputs();
       for (float v : run) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
     }

@@ -41,7 +41,8 @@ class LookatDriver {
   }
   std::vector<float> channel(const std::string& name) const {
     const auto names = generator_.muscle_names();
-    const auto j = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    const auto j =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
     std::vector<float> values;
     for (const auto& frame : frames_) values.push_back(frame.at(j));
     return values;
@@ -78,7 +79,8 @@ TEST(LookatGenerator, RefusedWithAReason) {
       {noLookat, "LookatGenerator: Lookat controls not found"},
       {noDown, "the lookat group has no \"down\" group"},
       {{{"face.ctr", "<control_rig"}}, "LookatGenerator: Control rig failed to load"},
-      {{{"face.ctr", eyeRigXml({{"blink", ""}})}}, "the rig has none of the muscles the lookat group names"},
+      {{{"face.ctr", eyeRigXml({{"blink", ""}})}},
+       "the rig has none of the muscles the lookat group names"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -98,8 +100,8 @@ TEST(LookatGenerator, TargetCommandRefusesWhatIsNotThreeSaneNumbers) {
   ask(*lookat, "lookat", " 0.5 , -0.25,0");
   driver.run(2);
   EXPECT_EQ(ask(*lookat, "get_lookat"), "0.500000,-0.250000,0.000000");
-  for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "1,,2", "nan,0,0", "0,inf,0", "0,0,-inf", "1e300,0,0",
-                          "2e6,0,0", "0x10,0,0", "1,2,3,"}) {
+  for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "1,,2", "nan,0,0", "0,inf,0", "0,0,-inf",
+                          "1e300,0,0", "2e6,0,0", "0x10,0,0", "1,2,3,"}) {
     SCOPED_TRACE(bad);
     CapturedLog log;
     ask(*lookat, "lookat", bad);
@@ -116,16 +118,17 @@ TEST(LookatGenerator, EveryDrivenMuscleArrivesInTheSameFrame) {
   ExpressionCharacter character({{"random_seed.uint", "3"}}, eyeEntries());
   auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
-  EXPECT_EQ(lookat->muscle_names(),
-            (std::vector<std::string>{"eye_pitch", "eye_yaw", "head_turn", "lookat_x", "lookat_y", "lookat_z"}));
+  EXPECT_EQ(lookat->muscle_names(), (std::vector<std::string>{"eye_pitch", "eye_yaw", "head_turn",
+                                                              "lookat_x", "lookat_y", "lookat_z"}));
   LookatDriver driver(*lookat);
   driver.run(3);
   // Right (x < 0, the only "right" expression) and down: eye_yaw -0.9 * 0.5,
   // head_turn -0.4 * 0.5 + 0.2 * 0.25, eye_pitch -0.8 * 0.25.
   ask(*lookat, "lookat", "-0.5,-0.25,0.75");
   driver.run(300);
-  const std::map<std::string, float> expected{{"eye_yaw", -0.45f}, {"head_turn", -0.15f}, {"eye_pitch", -0.2f},
-                                              {"lookat_x", -0.5f}, {"lookat_y", -0.25f}, {"lookat_z", 0.75f}};
+  const std::map<std::string, float> expected{{"eye_yaw", -0.45f},  {"head_turn", -0.15f},
+                                              {"eye_pitch", -0.2f}, {"lookat_x", -0.5f},
+                                              {"lookat_y", -0.25f}, {"lookat_z", 0.75f}};
   std::vector<std::size_t> arrivals;
   for (const auto& [name, target] : expected) {
     SCOPED_TRACE(name);

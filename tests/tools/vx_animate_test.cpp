@@ -148,6 +148,14 @@ TEST_F(VxAnimate, EachFailureIsOneClearLine) {
       {{"--character", face, "--character", face, "--wav", speechWav().string(), "--out", out},
        "VX_STDLN_CreateTransceiver"},
       {{"--character", voice, "--character", face, "--wav", voice, "--out", out}, "cannot read"},
+      {{"--character", voice, "--wav", speechWav().string(), "--out", out, "--look-at", "1.5"},
+       "--look-at needs T:X,Y,Z"},
+      {{"--character", voice, "--wav", speechWav().string(), "--out", out, "--look-at", "1:0.5,0.2"},
+       "--look-at needs T:X,Y,Z"},
+      {{"--character", voice, "--wav", speechWav().string(), "--out", out, "--look-at", "1:0.5,up,0"},
+       "--look-at needs a number"},
+      {{"--character", voice, "--wav", speechWav().string(), "--out", out, "--look-at", "-2:0,0,0"},
+       "--look-at needs a time of 0 s or more"},
   };
   for (const Case& c : cases) {
     const ToolRun run = runTool(builtTool("vx-animate"), c.arguments, folder.path());
