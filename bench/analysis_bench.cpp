@@ -10,7 +10,7 @@
 
 #include "realtime/filters/dsp/pitch_viterbi.h"
 #include "realtime/filters/energy_detector.h"
-#include "realtime/filters/filter_harness.h"
+#include "support/filter_harness.h"
 #include "realtime/filters/pitch_detector.h"
 #include "realtime/filters/pitch_settings.h"
 #include "realtime/filters/smoother.h"

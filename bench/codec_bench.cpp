@@ -11,7 +11,7 @@
 #include "realtime/codecs/create_codec.h"
 #include "realtime/codecs/opus_codec.h"
 // The speech-like test signal of the codec tests (tests/ is on the path).
-#include "realtime/codecs/speech_signal.h"
+#include "support/speech_signal.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "realtime/transport/emitter.h"
 #include "resources/resource_manager.h"
 // Test fixtures (tests/ is on the path).
-#include "realtime/codecs/speech_signal.h"
-#include "realtime/transport/emitter_harness.h"
+#include "support/speech_signal.h"
+#include "support/emitter_harness.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr int kMotionChannels = 60;
 constexpr std::size_t kAudioFrame = 160;
 
 void BM_EmitterStep(benchmark::State& state) {
-  pavilion::streamSettings().packet_callback_present = true;
+  pavilion::stream_settings().packet_callback_present = true;
   Emitter emitter;
   pavilion::test::EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, kMotionChannels);
@@ -64,7 +64,7 @@ constexpr const char* kRig = R"(<control_rig pavilion_version="51">
 
 void BM_EmitterDescribe(benchmark::State& state) {
   pavilion::registerBuiltinTypes();
-  pavilion::streamSettings().packet_callback_present = true;
+  pavilion::stream_settings().packet_callback_present = true;
   auto manager = pavilion::ResourceManager::instance();
   manager->clearGroups();
   manager->addGroup(pavilion::test::archiveOf({{"face.ctr", kRig}}));

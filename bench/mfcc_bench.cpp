@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
-#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/cmvn_stats_writer.h"
 #include "realtime/filters/dsp/fft.h"
-#include "realtime/filters/filter_harness.h"
+#include "support/filter_harness.h"
 #include "realtime/filters/dsp/mfcc_chain.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
-#include "realtime/filters/speech_features_engine.h"
+#include "support/speech_features_engine.h"
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
 

@@ -16,8 +16,8 @@
 #include "rig/control_rig.h"
 // Test helpers (tests/ is on the path): the speech-like signal, the packet
 // sender and the face rig.
-#include "realtime/codecs/speech_signal.h"
-#include "rig/rig_test_support.h"
+#include "support/speech_signal.h"
+#include "support/rig_test_support.h"
 #include "support/face_rig.h"
 #include "support/stream_sender.h"
 

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "rig/every_node_rig.h"
-#include "rig/rig_frames.h"
+#include "support/every_node_rig.h"
+#include "support/rig_frames.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "self_playback.h"
 // Test fixtures (tests/ is on the path).
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -13,9 +13,9 @@ namespace {
 
 void SourceStep(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
-  streamSettings() = StreamSettings{};
-  streamSettings().input_sample_rate = rate;
-  streamSettings().input_sample_type = kSampleTypeSigned16;
+  stream_settings() = StreamSettings{};
+  stream_settings().input_sample_rate = rate;
+  stream_settings().input_sample_type = kSampleTypeSigned16;
   Source source;
   auto resampled = std::make_shared<FloatPin>("r", Pin::Input);
   auto original = std::make_shared<FloatPin>("o", Pin::Input);

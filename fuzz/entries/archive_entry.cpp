@@ -22,7 +22,7 @@ constexpr std::size_t kEntriesLooked = 32;
 
 void readEntry(const ResourceArchive& archive, const std::string& name) {
   std::string bytes;
-  if (archive.extract(name, bytes) != kStatusOk) return;
+  if (archive.extract(name, bytes) != StatusOk) return;
   tinyxml2::XMLDocument document;
   (void)archive.loadXml(name, document, 0);
   try {

@@ -37,7 +37,7 @@ const std::vector<std::string>& somePackets() {
 void fuzzDecodingConfiguration(Bytes data) {
   prepareFuzzing();
   realtime::Transceiver& transceiver = receiver();
-  if (transceiver.ConnectUser(1, asText(data)) != realtime::Transceiver::kOk) return;
+  if (transceiver.ConnectUser(1, asText(data)) != realtime::Transceiver::Ok) return;
   for (const std::string& packet : somePackets()) {
     transceiver.Receive(1, packet);
     transceiver.AdvanceOutput(10.0);

@@ -62,7 +62,7 @@ VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const c
     VX_ConnectionPtr& result = outArgument(out, "VX_P2P_CreateConnection");
     result = nullptr;
     pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
-    const pavilion::StreamSettings& settings = pavilion::streamSettings();
+    const pavilion::StreamSettings& settings = pavilion::stream_settings();
 
     pavilion::network::P2PTimeouts timeouts;
     timeouts.discovery = pavilion::api::timeoutOf(discoveryTimeoutSec, timeouts.discovery);

@@ -140,7 +140,7 @@ VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_
       return VX_ERR_INPUT_TRAITS;
     }
     pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
-    pavilion::network::JoinSettings settings{pavilion::streamSettings().stream_letters, outputNodeSelection, extra};
+    pavilion::network::JoinSettings settings{pavilion::stream_settings().stream_letters, outputNodeSelection, extra};
     server->requestJoinConversation(conversationId, std::move(token), characterId, std::move(settings));
     return VX_OK;
   });

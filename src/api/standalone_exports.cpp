@@ -23,16 +23,16 @@ using pavilion::api::transceiverOf;
 namespace pavilion::api {
 
 void storeInputTraits(const VX_InputTraits& traits) {
-  StreamSettings& settings = streamSettings();
+  StreamSettings& settings = stream_settings();
   settings.input_sample_type = static_cast<int>(traits.ST);
   settings.user_data_sample_size = static_cast<int>(traits.UDSS);
-  settings.input_sample_rate = sampleRateFromCode(traits.SR);
+  settings.input_sample_rate = sample_rate_from_code(traits.SR);
 }
 
 void storeCreationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection) {
   storeInputTraits(traits);
-  StreamSettings& settings = streamSettings();
-  settings.stream_letters = streamLettersFromFlags(flags);
+  StreamSettings& settings = stream_settings();
+  settings.stream_letters = stream_letters_from_flags(flags);
   settings.output_node_selection = outputNodeSelection;
 }
 
@@ -50,7 +50,7 @@ Transceiver* checkedTransceiver(TransceiverPtr handle, const char* exportName) {
 
 std::unique_ptr<Transceiver> buildTransceiver(const char* bufferA, size_t lengthA, const char* bufferB,
                                               size_t lengthB, VX_PacketCallback callback, int threads) {
-  const StreamSettings& settings = streamSettings();
+  const StreamSettings& settings = stream_settings();
   Transceiver::PacketSink sink;
   if (callback != nullptr) sink = [callback](const char* data, std::size_t length) { callback(data, length); };
   try {
@@ -95,7 +95,7 @@ VX_API VX_Status VX_STDLN_CreateTransceiver(const char* bufferA, size_t lengthA,
     }
     *out = nullptr;
     pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
-    pavilion::StreamSettings& settings = pavilion::streamSettings();
+    pavilion::StreamSettings& settings = pavilion::stream_settings();
     if (inputBufferSec > 0) settings.input_buffer_sec = inputBufferSec;
     settings.jitter_buffer_ms = jitterBufferMs;
 
@@ -134,7 +134,7 @@ VX_API VX_Status VX_STDLN_ConnectUser(TransceiverPtr handle, uint64_t userId, co
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
     if (transceiver->player(userId) != nullptr) return VX_OK;
     const std::string bytes(bytesOf(configuration, length));
-    return transceiver->ConnectUser(userId, bytes) == Transceiver::kOk ? VX_OK : VX_ERR_USER;
+    return transceiver->ConnectUser(userId, bytes) == Transceiver::Ok ? VX_OK : VX_ERR_USER;
   });
 }
 
@@ -143,7 +143,7 @@ VX_API VX_Status VX_STDLN_DisconnectUser(TransceiverPtr handle, uint64_t userId)
     VX_ENTRY("VX_STDLN_DisconnectUser");
     Transceiver* transceiver = pavilion::api::checkedTransceiver(handle, "VX_STDLN_DisconnectUser");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-    return transceiver->DisconnectUser(userId) == Transceiver::kOk ? VX_OK : VX_ERR_USER;
+    return transceiver->DisconnectUser(userId) == Transceiver::Ok ? VX_OK : VX_ERR_USER;
   });
 }
 
@@ -189,7 +189,7 @@ VX_API VX_Status VX_Input(TransceiverPtr handle, const void* samples, unsigned i
       PAV_LOG(Info) << "[DERIR] : VX_Input: invalid Tranceiver.";
       return VX_ERR_TRANSCEIVER;
     }
-    if (transceiver->Input(samples, count, userData) != Transceiver::kOk) {
+    if (transceiver->Input(samples, count, userData) != Transceiver::Ok) {
       PAV_LOG(Info) << "[DERIR] : VX_Input: input failure.";
       return VX_ERR_INPUT;
     }

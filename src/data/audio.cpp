@@ -46,7 +46,7 @@ FileStatus Audio::save() {
   if (samples_.size() > limit) {
     PAV_LOG(Error) << "Audio: " << path().fullName() << ": " << samples_.size()
                    << " samples are more than a WAV file holds";
-    return kStatusWriteFailed;
+    return StatusWriteFailed;
   }
   return writeFileText(formatFloatWav(rate_, samples_));
 }

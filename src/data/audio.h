@@ -36,7 +36,7 @@ class Audio : public Signal {
   std::unique_ptr<TimeSeries> shifted(double ms) const override;
 
   // Writes the WAV file; audio too long for a WAV file (4 GiB) is refused
-  // (kStatusWriteFailed, logged).
+  // (StatusWriteFailed, logged).
   FileStatus save() override;
   // Adds "#duration", the duration, "#sample_rate", the rate,
   // "#num_samples" and the sample count.

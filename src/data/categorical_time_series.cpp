@@ -73,7 +73,7 @@ std::ptrdiff_t CategoricalTimeSeries::segmentAt(double ms) const {
 
 FileStatus CategoricalTimeSeries::save() {
   for (const Segment& segment : segments_) {
-    if (refuseUnwritable(segment.labels, kLabelBreakers, "label")) return kStatusWriteFailed;
+    if (refuseUnwritable(segment.labels, kLabelBreakers, "label")) return StatusWriteFailed;
   }
   return writeFileText(formatCategoricalSeries(segments_));
 }

@@ -37,7 +37,7 @@ class CategoricalTimeSeries : public TimeSeries {
   std::ptrdiff_t segmentAt(double ms) const;
 
   // Writes the "seg" text; a label holding "]" or a line break cannot be
-  // written: kStatusWriteFailed, logged.
+  // written: StatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#duration", the duration, "#height" and the label levels of the
   // last segment minus one (0 without segments).

@@ -92,7 +92,7 @@ std::int32_t CircularTimeSeries::length() const {
   return static_cast<std::int32_t>(std::min<std::int64_t>(appended_, std::numeric_limits<std::int32_t>::max()));
 }
 
-FileStatus CircularTimeSeries::save() { return kStatusWriteFailed; }
+FileStatus CircularTimeSeries::save() { return StatusWriteFailed; }
 
 std::size_t CircularTimeSeries::addChannel(const std::string& name) {
   slots_.resize(slots_.size() + static_cast<std::size_t>(capacity_), 0.0);

@@ -74,7 +74,7 @@ void Event::reject(const std::string& reason) {
 std::shared_ptr<ResourceArchive> Event::openArchive() {
   if (!path().archive()) return std::make_shared<ResourceArchive>(path().fullPath());
   std::string bytes;
-  if (path().archive()->extract(path().fullName(), bytes) != kStatusOk) return nullptr;
+  if (path().archive()->extract(path().fullName(), bytes) != StatusOk) return nullptr;
   return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
@@ -103,7 +103,7 @@ bool Event::loadFrom(const std::shared_ptr<ResourceArchive>& archive) {
     return false;
   }
   tinyxml2::XMLDocument document;
-  if (archive->loadXml(kEventConfigEntry, document, 0) != kStatusOk) {
+  if (archive->loadXml(kEventConfigEntry, document, 0) != StatusOk) {
     reject(std::string("its ") + kEventConfigEntry + " cannot be loaded");
     return false;
   }
@@ -195,13 +195,13 @@ FileStatus Event::saveSequences(ResourceArchive& archive) {
     sequence.path().setArchive(shared);
     const FileStatus status = sequence.saveAndMarkClean();
     sequence.path().setFileName(fileName);
-    if (status != kStatusOk) {
+    if (status != StatusOk) {
       PAV_LOG(Error) << "Event: " << path().fullName() << ": sequence " << i << " (" << fileName
                      << ") cannot be written; the event is not saved";
       return status;
     }
   }
-  return kStatusOk;
+  return StatusOk;
 }
 
 FileStatus Event::save() {
@@ -213,8 +213,8 @@ FileStatus Event::save() {
   document.InsertEndChild(root);
   writeIntAttribute(root, "num_sequences", static_cast<int>(sequences_.size()));
   writeRealAttribute(root, "frame_rate", frameRate_);
-  if (const FileStatus status = archive->saveXml(kEventConfigEntry, document); status != kStatusOk) return status;
-  if (const FileStatus status = saveSequences(*archive); status != kStatusOk) return status;
+  if (const FileStatus status = archive->saveXml(kEventConfigEntry, document); status != StatusOk) return status;
+  if (const FileStatus status = saveSequences(*archive); status != StatusOk) return status;
   return archive->saveTo(path().fullPath());
 }
 

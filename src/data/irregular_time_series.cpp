@@ -101,7 +101,7 @@ void IrregularTimeSeries::setInterpolation(std::size_t channel, const Interpolat
 }
 
 FileStatus IrregularTimeSeries::save() {
-  if (refuseUnwritable(channelNames(), kIrregularNameBreakers, "channel name")) return kStatusWriteFailed;
+  if (refuseUnwritable(channelNames(), kIrregularNameBreakers, "channel name")) return StatusWriteFailed;
   std::vector<IrregularChannelText> text;
   text.reserve(channels_.size());
   for (std::size_t c = 0; c < channels_.size(); ++c)

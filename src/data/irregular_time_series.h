@@ -56,7 +56,7 @@ class IrregularTimeSeries : public NumericalTimeSeries {
   void setInterpolation(std::size_t channel, const Interpolation& function);
 
   // Writes the "its" text; a channel name holding a double quote or a line
-  // break cannot be written: kStatusWriteFailed, logged.
+  // break cannot be written: StatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#channels" and per channel "name,interpolation" and its key count.
   void print() const override;

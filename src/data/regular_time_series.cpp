@@ -176,7 +176,7 @@ void RegularTimeSeries::appendFrame(std::span<const double> values, std::int32_t
 }
 
 FileStatus RegularTimeSeries::save() {
-  if (refuseUnwritable(channelNames(), kRegularNameBreakers, "channel name")) return kStatusWriteFailed;
+  if (refuseUnwritable(channelNames(), kRegularNameBreakers, "channel name")) return StatusWriteFailed;
   return writeFileText(formatRegularSeries(fileHeader(), channelNames(), data_, static_cast<std::size_t>(length_)));
 }
 

@@ -91,7 +91,7 @@ class RegularTimeSeries : public NumericalTimeSeries {
   double currentFraction() const { return currentFraction_; }
 
   // Writes the "rts" text; a channel name holding "," or a line break
-  // cannot be written: kStatusWriteFailed, logged.
+  // cannot be written: StatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#sample_rate", the rate, "#channels" and each channel name.
   void print() const override;

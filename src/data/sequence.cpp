@@ -12,7 +12,7 @@ void Sequence::touch() {
 
 bool Sequence::readFileText(std::string& text) {
   if (!path().exists()) return false;
-  if (readResourceText(path(), text) == kStatusOk) return true;
+  if (readResourceText(path(), text) == StatusOk) return true;
   rejectFile("the file cannot be read");
   return false;
 }

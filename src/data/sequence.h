@@ -34,7 +34,7 @@ class Sequence : public Component {
   // Logs "<type>: <file>: <reason>" at error severity and marks the sequence
   // invalid.
   void rejectFile(const std::string& reason);
-  // Replaces the resource by the text; kStatusWriteFailed when that fails.
+  // Replaces the resource by the text; StatusWriteFailed when that fails.
   FileStatus writeFileText(std::string_view text);
   // For savers: the first of the names that holds one of `breakers` (the
   // characters the format cannot hold in a name) is logged as unwritable

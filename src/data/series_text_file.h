@@ -10,10 +10,10 @@
 
 namespace pavilion {
 
-// The text of the resource; kStatusReadFailed when it cannot be opened or
+// The text of the resource; StatusReadFailed when it cannot be opened or
 // holds more than the archive entry limit.
 FileStatus readResourceText(ResourcePath& path, std::string& text);
-// Replaces the resource by the text; kStatusWriteFailed when it cannot be
+// Replaces the resource by the text; StatusWriteFailed when it cannot be
 // written.
 FileStatus writeResourceText(ResourcePath& path, std::string_view text);
 

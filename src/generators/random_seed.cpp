@@ -26,7 +26,7 @@ std::optional<std::uint32_t> read_random_seed(const std::string& who) {
   ResourcePath found = pavilion::ResourceManager::instance()->find("random_seed.uint");
   if (!found.exists()) return std::nullopt;
   std::shared_ptr<std::istream> in;
-  if (found.open(kOpenRead) == kStatusOk) in = found.inputStream();
+  if (found.open(kOpenRead) == StatusOk) in = found.inputStream();
   std::string line;
   if (in != nullptr) {
     char c = 0;

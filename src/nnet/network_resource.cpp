@@ -7,7 +7,7 @@
 namespace pavilion {
 
 OpenNetworkResource::OpenNetworkResource(ResourcePath path) : path_(std::move(path)) {
-  if (path_.open(kOpenRead) == kStatusOk) stream_ = path_.inputStream();
+  if (path_.open(kOpenRead) == StatusOk) stream_ = path_.inputStream();
 }
 
 OpenNetworkResource::~OpenNetworkResource() { path_.close(); }

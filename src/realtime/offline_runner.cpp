@@ -47,7 +47,7 @@ class FailureCatcher {
 };
 
 void prepare_engine(Engine& engine, int sample_rate) {
-  StreamSettings& settings = streamSettings();
+  StreamSettings& settings = stream_settings();
   const bool rate_changed = engine.source()->input_rate() != sample_rate;
   settings.input_sample_rate = sample_rate;
   settings.input_sample_type = kSampleTypeFloat;

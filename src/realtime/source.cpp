@@ -40,7 +40,7 @@ Source::Source() {
 Source::~Source() = default;
 
 void Source::read_settings() {
-  const StreamSettings& settings = streamSettings();
+  const StreamSettings& settings = stream_settings();
   input_rate_ = supported_rate(settings.input_sample_rate);
   if (input_rate_ != settings.input_sample_rate) {
     PAV_LOG(Warning) << kTag << "Unsupported input sample rate " << settings.input_sample_rate

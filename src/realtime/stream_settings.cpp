@@ -2,18 +2,18 @@
 
 namespace pavilion {
 
-StreamSettings& streamSettings() {
+StreamSettings& stream_settings() {
   static StreamSettings settings;
   return settings;
 }
 
-int sampleRateFromCode(int code) {
+int sample_rate_from_code(int code) {
   const auto& rates = realtime::kSupportedSampleRates;
   if (code < 0 || static_cast<std::size_t>(code) >= rates.size()) return realtime::kDefaultSampleRate;
   return rates[static_cast<std::size_t>(code)];
 }
 
-std::string streamLettersFromFlags(int flags) {
+std::string stream_letters_from_flags(int flags) {
   std::string letters;
   if (flags & 2) letters += 'm';
   if (flags & 4) letters += 'a';

@@ -21,14 +21,14 @@ struct StreamSettings {
 };
 
 // The process-wide settings.
-StreamSettings& streamSettings();
+StreamSettings& stream_settings();
 
 // The input sample rate in Hz for a sample-rate code of the input traits:
 // codes 0 to 5 index realtime::kSupportedSampleRates (0 → 8000, 1 → 12000,
 // 2 → 16000, 3 → 24000, 4 → 32000, 5 → 48000); anything else gives 16000.
-int sampleRateFromCode(int code);
+int sample_rate_from_code(int code);
 
 // The stream letters for creation flags: 2 adds "m", 4 "a", 8 "u".
-std::string streamLettersFromFlags(int flags);
+std::string stream_letters_from_flags(int flags);
 
 }  // namespace pavilion

@@ -87,7 +87,7 @@ std::string unpackEntryBytes(const std::string& bytes) {
 std::vector<std::uint8_t> packEntries(const std::map<std::string, std::string>& entries) {
   ResourceArchive archive;
   for (const auto& [name, bytes] : entries) {
-    if (archive.addEntry(name, packEntryBytes(bytes)) != kStatusOk) {
+    if (archive.addEntry(name, packEntryBytes(bytes)) != StatusOk) {
       throw ArchiveError("cannot add entry " + name);
     }
   }
@@ -145,7 +145,7 @@ void unpackArchive(const fs::path& archive, const fs::path& folder) {
       continue;
     }
     std::string bytes;
-    if (opened->extract(name, bytes) != kStatusOk) {
+    if (opened->extract(name, bytes) != StatusOk) {
       throw ArchiveError("cannot extract entry " + name + " (damaged, or larger than " +
                          std::to_string(kMaxArchiveEntrySize >> 20) + " MiB)");
     }

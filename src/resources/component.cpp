@@ -33,7 +33,7 @@ Component::~Component() = default;
 
 void Component::touch() { revisions_.push_back(++revisionCounter); }
 
-FileStatus Component::save() { return kStatusWriteFailed; }
+FileStatus Component::save() { return StatusWriteFailed; }
 
 int Component::minimumVersion() const { return 0; }
 
@@ -55,7 +55,7 @@ void Component::print() const {
 
 FileStatus Component::saveAndMarkClean() {
   FileStatus status = save();
-  if (status == kStatusOk) savedRevision_ = currentRevision();
+  if (status == StatusOk) savedRevision_ = currentRevision();
   return status;
 }
 
@@ -77,7 +77,7 @@ void Component::assignId() {
 
 bool Component::loadXmlIfPresent(tinyxml2::XMLDocument& document, std::uint32_t minimumVersion) {
   if (!path_.exists()) return false;
-  if (path_.loadXml(document, minimumVersion) == kStatusOk) return true;
+  if (path_.loadXml(document, minimumVersion) == StatusOk) return true;
   valid_ = false;
   return false;
 }

@@ -29,7 +29,7 @@ class Component {
 
   // Pushes the next value of the process-wide revision counter.
   virtual void touch();
-  // Base: saving is not supported (kStatusWriteFailed).
+  // Base: saving is not supported (StatusWriteFailed).
   virtual FileStatus save();
   // The lowest file format version this class reads; base 0.
   virtual int minimumVersion() const;

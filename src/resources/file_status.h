@@ -9,11 +9,11 @@ namespace pavilion {
 // enumeration over a 32-bit unsigned type so that statuses compare and
 // convert like the plain numbers callers and stored logs use.
 enum FileStatus : std::uint32_t {
-  kStatusOk = 0,
-  kStatusWriteFailed = 1,  // also: saving is not supported
-  kStatusReadFailed = 2,   // read or XML parse failed
-  kStatusNotOpen = 3,      // nothing open, or an invalid mode
-  kStatusTooOld = 4,       // the file's format version is below the minimum
+  StatusOk = 0,
+  StatusWriteFailed = 1,  // also: saving is not supported
+  StatusReadFailed = 2,   // read or XML parse failed
+  StatusNotOpen = 3,      // nothing open, or an invalid mode
+  StatusTooOld = 4,       // the file's format version is below the minimum
 };
 
 // The format version written as "pavilion_version" into every saved XML

@@ -149,27 +149,27 @@ ResourcePath ResourceArchive::find(const std::string& pattern) {
 }
 
 FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes) const {
-  if (!reader_) return kStatusReadFailed;
+  if (!reader_) return StatusReadFailed;
   // An entry of exactly that name first, then one that differs in case.
   zip_int64_t index = zip_name_locate(reader_->zip, name.c_str(), 0);
   if (index < 0) index = zip_name_locate(reader_->zip, name.c_str(), ZIP_FL_NOCASE);
-  if (index < 0) return kStatusReadFailed;
+  if (index < 0) return StatusReadFailed;
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(reader_->zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
       (stat.valid & ZIP_STAT_SIZE) == 0) {
-    return kStatusReadFailed;
+    return StatusReadFailed;
   }
   if (stat.size > kMaxArchiveEntrySize) {
     PAV_LOG(Error) << "ResourceArchive: entry " << name << " is too large (" << stat.size
                    << " bytes; the limit is " << kMaxArchiveEntrySize << ")";
-    return kStatusReadFailed;
+    return StatusReadFailed;
   }
   zip_file_t* file = zip_fopen_index(reader_->zip, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) {
     PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": "
                    << zip_strerror(reader_->zip);
-    return kStatusReadFailed;
+    return StatusReadFailed;
   }
   std::string data(static_cast<std::size_t>(stat.size), '\0');
   zip_int64_t got = stat.size == 0 ? 0 : zip_fread(file, data.data(), stat.size);
@@ -182,28 +182,28 @@ FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes)
     PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": " << zip_file_strerror(file);
   }
   zip_fclose(file);
-  if (!ok) return kStatusReadFailed;
+  if (!ok) return StatusReadFailed;
   bytes = std::move(data);
-  return kStatusOk;
+  return StatusOk;
 }
 
 FileStatus ResourceArchive::open(const std::string& name, int mode) {
   close(name);
   if (mode == kOpenRead && reader_) {
     std::string bytes;
-    if (extract(name, bytes) != kStatusOk) return kStatusReadFailed;
+    if (extract(name, bytes) != StatusOk) return StatusReadFailed;
     inputs_[name] = std::make_shared<std::istringstream>(std::move(bytes));
-    return kStatusOk;
+    return StatusOk;
   }
   if (mode == kOpenWrite && writer_) {
     outputs_[name] = std::make_shared<std::ostringstream>();
-    return kStatusOk;
+    return StatusOk;
   }
-  return kStatusNotOpen;
+  return StatusNotOpen;
 }
 
 FileStatus ResourceArchive::close(const std::string& name) {
-  FileStatus status = kStatusOk;
+  FileStatus status = StatusOk;
   if (auto it = outputs_.find(name); it != outputs_.end()) {
     status = addEntry(name, it->second->str());
     outputs_.erase(it);
@@ -223,12 +223,12 @@ std::shared_ptr<std::ostream> ResourceArchive::outputStream(const std::string& n
 }
 
 FileStatus ResourceArchive::addEntry(const std::string& name, const std::string& bytes) {
-  if (!writer_) return kStatusWriteFailed;
+  if (!writer_) return StatusWriteFailed;
   // The source owns a copy of the bytes until the archive is finalised.
   void* copy = nullptr;
   if (!bytes.empty()) {
     copy = std::malloc(bytes.size());
-    if (copy == nullptr) return kStatusWriteFailed;
+    if (copy == nullptr) return StatusWriteFailed;
     std::memcpy(copy, bytes.data(), bytes.size());
   }
   zip_error_t error;
@@ -238,38 +238,38 @@ FileStatus ResourceArchive::addEntry(const std::string& name, const std::string&
   zip_error_fini(&error);
   if (source == nullptr) {
     std::free(copy);
-    return kStatusWriteFailed;
+    return StatusWriteFailed;
   }
   const zip_int64_t index = zip_file_add(writer_->zip, name.c_str(), source, ZIP_FL_OVERWRITE);
   if (index < 0) {
     PAV_LOG(Error) << "ResourceArchive: cannot add " << name << ": " << zip_strerror(writer_->zip);
     zip_source_free(source);
-    return kStatusWriteFailed;
+    return StatusWriteFailed;
   }
   if (fixedEntryTime_) zip_file_set_dostime(writer_->zip, static_cast<zip_uint64_t>(index), 0, kFixedDosDate, 0);
   written_.insert(name);
-  return kStatusOk;
+  return StatusOk;
 }
 
 FileStatus ResourceArchive::loadXml(const std::string& name, tinyxml2::XMLDocument& document,
                                     std::uint32_t minimumVersion) const {
   std::string text;
-  if (extract(name, text) != kStatusOk) return kStatusReadFailed;
+  if (extract(name, text) != StatusOk) return StatusReadFailed;
   document.Parse(text.c_str(), text.size());
-  if (FileStatus status = requireRoot(document, name); status != kStatusOk) return status;
+  if (FileStatus status = requireRoot(document, name); status != StatusOk) return status;
   if (requireScrambledXml() && !isScrambled(document)) {
     PAV_LOG(Error) << "Old XML format not allowed";
-    return kStatusReadFailed;
+    return StatusReadFailed;
   }
   return checkVersionAndUnscramble(document, name, minimumVersion);
 }
 
 FileStatus ResourceArchive::saveXml(const std::string& name, tinyxml2::XMLDocument& document) {
-  if (!writer_) return kStatusWriteFailed;
+  if (!writer_) return StatusWriteFailed;
   if (scrambleOnSave_) scrambleDocument(document);
   stampVersion(document);
   std::string text = printXml(document);
-  if (text.empty()) return kStatusWriteFailed;
+  if (text.empty()) return StatusWriteFailed;
   return addEntry(name, text);
 }
 
@@ -334,11 +334,11 @@ void ResourceArchive::bufferTo(std::vector<std::uint8_t>& bytes) {
 
 FileStatus ResourceArchive::saveTo(const std::string& path) {
   const std::string target = path.empty() ? name() : path;
-  if (!mergeInput()) return kStatusWriteFailed;
-  if (!writer_) return kStatusWriteFailed;
+  if (!mergeInput()) return StatusWriteFailed;
+  if (!writer_) return StatusWriteFailed;
   PAV_LOG(Debug) << "ResourceArchive: ready to save to " << target;
   std::string block;
-  if (!finalise(block)) return kStatusWriteFailed;
+  if (!finalise(block)) return StatusWriteFailed;
   PAV_LOG(Debug) << "ResourceArchive: finalized archive " << target;
   inputs_.clear();
   closeReader();
@@ -347,14 +347,14 @@ FileStatus ResourceArchive::saveTo(const std::string& path) {
   if (!target.empty()) out.open(target, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
     PAV_LOG(Error) << "ResourceArchive: Failed to initialize output file " << target;
-    return kStatusWriteFailed;
+    return StatusWriteFailed;
   }
   PAV_LOG(Debug) << "ResourceArchive: saving to " << target;
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
   out.close();
   if (!out) {
     PAV_LOG(Error) << "ResourceArchive: Failed to write output file " << target;
-    return kStatusWriteFailed;
+    return StatusWriteFailed;
   }
 
   int error = 0;
@@ -365,7 +365,7 @@ FileStatus ResourceArchive::saveTo(const std::string& path) {
   openWriter();
   setName(target);
   PAV_LOG(Debug) << "ResourceArchive: saved succesfully";
-  return kStatusOk;
+  return StatusOk;
 }
 
 }  // namespace pavilion

@@ -62,7 +62,7 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   std::shared_ptr<std::istream> inputStream(const std::string& name) const;
   std::shared_ptr<std::ostream> outputStream(const std::string& name) const;
 
-  // The entry's bytes, or kStatusReadFailed when it is missing, too large or
+  // The entry's bytes, or StatusReadFailed when it is missing, too large or
   // cannot be extracted.
   FileStatus extract(const std::string& name, std::string& bytes) const;
 

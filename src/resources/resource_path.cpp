@@ -92,32 +92,32 @@ FileStatus ResourcePath::open(int mode) {
   if (archive_) return archive_->open(fullName(), mode);
   if (mode == kOpenRead) {
     auto in = std::make_shared<std::ifstream>(fullPath(), std::ios::binary);
-    if (!in->is_open()) return kStatusReadFailed;
+    if (!in->is_open()) return StatusReadFailed;
     input_ = std::move(in);
-    return kStatusOk;
+    return StatusOk;
   }
   if (mode == kOpenWrite) {
     auto out = std::make_shared<std::ofstream>(fullPath(), std::ios::binary | std::ios::trunc);
-    if (!out->is_open()) return kStatusWriteFailed;
+    if (!out->is_open()) return StatusWriteFailed;
     output_ = std::move(out);
-    return kStatusOk;
+    return StatusOk;
   }
-  return kStatusNotOpen;
+  return StatusNotOpen;
 }
 
 FileStatus ResourcePath::close() {
   if (archive_) return archive_->close(fullName());
   if (input_) {
     input_.reset();
-    return kStatusOk;
+    return StatusOk;
   }
   if (output_) {
     output_->flush();
     bool ok = output_->good();
     output_.reset();
-    return ok ? kStatusOk : kStatusWriteFailed;
+    return ok ? StatusOk : StatusWriteFailed;
   }
-  return kStatusNotOpen;
+  return StatusNotOpen;
 }
 
 std::shared_ptr<std::istream> ResourcePath::inputStream() const {
@@ -132,15 +132,15 @@ FileStatus ResourcePath::loadXml(tinyxml2::XMLDocument& document,
                                  std::uint32_t minimumVersion) const {
   if (archive_) return archive_->loadXml(fullName(), document, minimumVersion);
   document.LoadFile(fullPath().c_str());
-  if (FileStatus status = requireRoot(document, fullName()); status != kStatusOk) return status;
+  if (FileStatus status = requireRoot(document, fullName()); status != StatusOk) return status;
   return checkVersionAndUnscramble(document, fullName(), minimumVersion);
 }
 
 FileStatus ResourcePath::saveXml(tinyxml2::XMLDocument& document) const {
   if (archive_) return archive_->saveXml(fullName(), document);
   stampVersion(document);
-  return document.SaveFile(fullPath().c_str()) == tinyxml2::XML_SUCCESS ? kStatusOk
-                                                                        : kStatusWriteFailed;
+  return document.SaveFile(fullPath().c_str()) == tinyxml2::XML_SUCCESS ? StatusOk
+                                                                        : StatusWriteFailed;
 }
 
 }  // namespace pavilion

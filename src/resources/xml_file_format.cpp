@@ -9,9 +9,9 @@
 namespace pavilion {
 
 FileStatus requireRoot(const tinyxml2::XMLDocument& document, const std::string& name) {
-  if (document.RootElement() != nullptr) return kStatusOk;
+  if (document.RootElement() != nullptr) return StatusOk;
   PAV_LOG(Error) << name << " XML loading failed";
-  return kStatusReadFailed;
+  return StatusReadFailed;
 }
 
 FileStatus checkVersionAndUnscramble(tinyxml2::XMLDocument& document, const std::string& name,
@@ -22,13 +22,13 @@ FileStatus checkVersionAndUnscramble(tinyxml2::XMLDocument& document, const std:
   if (static_cast<std::uint32_t>(version) < minimumVersion) {
     PAV_LOG(Error) << "File " << name << " is incompatible. (File version is " << version
                    << ". Minimum readable version is " << minimumVersion << ")";
-    return kStatusTooOld;
+    return StatusTooOld;
   }
   if (isScrambled(document) && !unscrambleDocument(document)) {
     PAV_LOG(Error) << name << " XML loading failed: an attribute is not properly scrambled";
-    return kStatusReadFailed;
+    return StatusReadFailed;
   }
-  return kStatusOk;
+  return StatusOk;
 }
 
 void stampVersion(tinyxml2::XMLDocument& document) {

@@ -25,8 +25,8 @@ void stampVersion(tinyxml2::XMLDocument& document);
 // The document as text, four spaces of indentation per level.
 std::string printXml(const tinyxml2::XMLDocument& document);
 
-// Logs "<name> XML loading failed" and returns kStatusReadFailed when the
-// document has no root element; kStatusOk otherwise.
+// Logs "<name> XML loading failed" and returns StatusReadFailed when the
+// document has no root element; StatusOk otherwise.
 FileStatus requireRoot(const tinyxml2::XMLDocument& document, const std::string& name);
 
 }  // namespace pavilion

@@ -14,9 +14,12 @@ struct Listeners {
   std::map<std::size_t, RigDestroyedListener> byId;
 };
 
+// Never destroyed: a rig that a static object of the host holds is
+// destroyed during the process's exit, possibly after every function-local
+// static, and must still find the listeners.
 Listeners& listeners() {
-  static Listeners instance;
-  return instance;
+  static Listeners* const instance = new Listeners;
+  return *instance;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 #include "support/log_capture.h"
 
 namespace pavilion::test {

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 
 namespace pavilion::test {
 namespace {

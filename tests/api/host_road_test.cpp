@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 
 namespace pavilion::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 
 namespace pavilion::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 #include "support/face_rig.h"
 
 namespace pavilion::test {

@@ -32,7 +32,7 @@ TEST(AudioFile, SavesAndLoadsEverySampleExactly) {
   Audio audio(samples, 48000);
   ASSERT_TRUE(audio.valid());
   audio.path().setPath((folder.path() / "take.wav").string());
-  ASSERT_EQ(audio.save(), kStatusOk);
+  ASSERT_EQ(audio.save(), StatusOk);
   EXPECT_EQ(readFile(folder.path() / "take.wav").size(), 44 + samples.size() * 4);
   auto loaded = ResourceManager::instance()->load<Audio>((folder.path() / "take.wav").string());
   ASSERT_NE(loaded, nullptr);

@@ -58,7 +58,7 @@ TEST_F(ScaleSettings, SavesAndLoadsTheSameValues) {
   const auto saved = folder.path() / "saved.scale";
   std::ofstream(saved) << "";
   settings->path().setPath(saved.string());
-  ASSERT_EQ(settings->save(), kStatusOk);
+  ASSERT_EQ(settings->save(), StatusOk);
   std::ifstream in(saved);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   EXPECT_NE(text.find(R"(expression_magnitude="1.250000")"), std::string::npos) << text;

@@ -9,7 +9,7 @@
 
 #include "data/circular_time_series.h"
 #include "rig/control_rig.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion::realtime {

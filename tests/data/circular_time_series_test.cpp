@@ -10,7 +10,7 @@
 
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -152,7 +152,7 @@ TEST(CircularTimeSeries, CapacityAndRateAreChecked) {
   bad.appendFrame({2.0});
   bad.setTime(5.0);
   EXPECT_DOUBLE_EQ(bad.sample(0), 1.5);  // read at the default rate
-  EXPECT_EQ(bad.save(), kStatusWriteFailed);
+  EXPECT_EQ(bad.save(), StatusWriteFailed);
 }
 
 TEST(CircularTimeSeries, ChannelsAddedLater) {

@@ -66,11 +66,11 @@ class EventArchive : public testing::Test {
 
 TEST_F(EventArchive, SavesTheConfigurationUnscrambledThenEverySequenceNumberedInOrder) {
   auto event = take("take.zip");
-  ASSERT_EQ(event->save(), kStatusOk);
+  ASSERT_EQ(event->save(), StatusOk);
   EXPECT_EQ(listArchive(file("take.zip")),
             (std::vector<std::string>{"_config.xml", "000_a.rts", "001_b.seg", "002_take.wav", "003_note.txt"}));
   std::string config;
-  ASSERT_EQ(ResourceArchive(file("take.zip")).extract("_config.xml", config), kStatusOk);
+  ASSERT_EQ(ResourceArchive(file("take.zip")).extract("_config.xml", config), StatusOk);
   EXPECT_NE(config.find("num_sequences=\"4\""), std::string::npos) << config;
   EXPECT_NE(config.find("frame_rate=\"25.000000\""), std::string::npos) << config;
   EXPECT_NE(config.find("pavilion_version=\"51\""), std::string::npos) << config;
@@ -78,7 +78,7 @@ TEST_F(EventArchive, SavesTheConfigurationUnscrambledThenEverySequenceNumberedIn
 }
 
 TEST_F(EventArchive, LoadsEverySequenceBackInOrderWithItsNameAndKind) {
-  ASSERT_EQ(take("take.zip")->save(), kStatusOk);
+  ASSERT_EQ(take("take.zip")->save(), StatusOk);
   auto loaded = Event::open(file("take.zip"));
   ASSERT_TRUE(loaded->valid());
   EXPECT_FALSE(loaded->isModified());
@@ -103,19 +103,19 @@ TEST_F(EventArchive, LoadsEverySequenceBackInOrderWithItsNameAndKind) {
 }
 
 TEST_F(EventArchive, SavingALoadedEventGivesTheSameBytesLater) {
-  ASSERT_EQ(take("first.zip")->save(), kStatusOk);
+  ASSERT_EQ(take("first.zip")->save(), StatusOk);
   // Entry times have a resolution of two seconds.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   auto loaded = Event::open(file("first.zip"));
   ASSERT_TRUE(loaded->valid());
   loaded->path().setPath(file("second.zip"));
-  ASSERT_EQ(loaded->save(), kStatusOk);
+  ASSERT_EQ(loaded->save(), StatusOk);
   EXPECT_EQ(readFile(file("second.zip")), readFile(file("first.zip")));
 }
 
 TEST_F(EventArchive, ASequenceChangeMarksTheEventModified) {
   auto event = take("take.zip");
-  ASSERT_EQ(event->saveAndMarkClean(), kStatusOk);
+  ASSERT_EQ(event->saveAndMarkClean(), StatusOk);
   EXPECT_FALSE(event->isModified());
   static_cast<String&>(*event->sequences()[3]).setText("changed");
   EXPECT_TRUE(event->isModified());
@@ -141,7 +141,7 @@ TEST_F(EventArchive, FrameRatesOutsideTheRangeAreRefused) {
 }
 
 TEST_F(EventArchive, ReadingWhileScrambledXmlIsRequiredFindsTheOldFormat) {
-  ASSERT_EQ(take("take.zip")->save(), kStatusOk);
+  ASSERT_EQ(take("take.zip")->save(), StatusOk);
   setRequireScrambledXml(true);
   CapturedLog log;
   auto loaded = Event::open(file("take.zip"));

@@ -89,7 +89,7 @@ TEST_F(ExpressionLibraryFile, SaveLoadSaveIsIdentical) {
   auto library = load(kLibrary);
   const std::string first = write("first.exp", "");
   library->path().setPath(first);
-  ASSERT_EQ(library->save(), kStatusOk);
+  ASSERT_EQ(library->save(), StatusOk);
   const std::string text = read(first);
   // Muscles in name order, coordinates with six decimals.
   EXPECT_NE(text.find("muscles=\"brow_raise,smile\" coordinates=\"1.000000,0.500000\""), std::string::npos) << text;
@@ -98,7 +98,7 @@ TEST_F(ExpressionLibraryFile, SaveLoadSaveIsIdentical) {
   ASSERT_NE(again, nullptr);
   const std::string second = write("second.exp", "");
   again->path().setPath(second);
-  ASSERT_EQ(again->save(), kStatusOk);
+  ASSERT_EQ(again->save(), StatusOk);
   EXPECT_EQ(read(second), text);
 }
 

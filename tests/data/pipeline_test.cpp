@@ -89,7 +89,7 @@ TEST_F(Pipelines, SavingNamesOnlyTheProcessorsNotFoundByType) {
   ASSERT_NE(loaded, nullptr);
   TempFolder folder;
   loaded->path().setPath((folder.path() / "saved.pipe").string());
-  ASSERT_EQ(loaded->save(), kStatusOk);
+  ASSERT_EQ(loaded->save(), StatusOk);
   const std::string text = readFile(folder.path() / "saved.pipe");
   EXPECT_NE(text.find("<processor type=\"testproc\" config=\"beta\"/>"), std::string::npos) << text;
   EXPECT_NE(text.find("<processor type=\"testproc\"/>"), std::string::npos) << text;

@@ -13,7 +13,7 @@
 #include "data/regular_time_series.h"
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion {
 namespace {

@@ -169,7 +169,7 @@ TEST_F(SeriesFileFormat, NamesTheFormatCannotHoldAreNotSaved) {
   for (Sequence* sequence : series) {
     test::CapturedLog log;
     sequence->path().setPath((files_.folder() / "refused").string());
-    EXPECT_EQ(sequence->save(), kStatusWriteFailed) << sequence->typeName();
+    EXPECT_EQ(sequence->save(), StatusWriteFailed) << sequence->typeName();
     EXPECT_NE(log.finish().find("cannot be written in this format"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(files_.folder() / "refused"));
   }
@@ -178,8 +178,8 @@ TEST_F(SeriesFileFormat, NamesTheFormatCannotHoldAreNotSaved) {
 TEST_F(SeriesFileFormat, SavingToAnUnwritablePathFails) {
   RegularTimeSeries series({"a"}, 100.0);
   series.path().setPath((files_.folder() / "missing" / "x.rts").string());
-  EXPECT_EQ(series.save(), kStatusWriteFailed);
-  EXPECT_EQ(series.saveAndMarkClean(), kStatusWriteFailed);
+  EXPECT_EQ(series.save(), StatusWriteFailed);
+  EXPECT_EQ(series.saveAndMarkClean(), StatusWriteFailed);
 }
 
 }  // namespace

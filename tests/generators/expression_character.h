@@ -13,7 +13,7 @@
 
 #include "catalog/catalog.h"
 #include "generators/expression_generator.h"
-#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/cmvn_stats_writer.h"
 #include "realtime/resource_manager.h"
 #include "support/face_rig.h"
 

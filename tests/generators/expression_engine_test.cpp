@@ -13,7 +13,7 @@
 
 #include "generators/expression_character.h"
 #include "realtime/engine.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "realtime/offline_runner.h"
 
 namespace pavilion::test {

@@ -13,7 +13,7 @@
 
 #include "generators/expression_character.h"
 #include "generators/expression_muscle.h"
-#include "realtime/filters/filter_harness.h"
+#include "support/filter_harness.h"
 #include "support/log_capture.h"
 
 namespace pavilion::test {

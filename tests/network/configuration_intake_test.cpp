@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 #include "api/transceiver_handle.h"
 #include "network/p2p_wire.h"
 #include "realtime/transport/decoding_configuration.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "api/host_fixture.h"
+#include "support/host_fixture.h"
 
 namespace pavilion::test {
 namespace {

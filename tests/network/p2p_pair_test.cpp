@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "support/temp_folder.h"
 #include "support/test_network.h"
 #include "support/tool_run.h"

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "nnet/support/nnet_fixtures.h"
+#include "support/nnet_fixtures.h"
 #include "support/malloc_counter.h"
 #include "support/nnet_writer.h"
 

@@ -9,8 +9,8 @@
 #include "nnet/lstm_layer.h"
 #include "nnet/splice_layer.h"
 #include "nnet/stable_sigmoid.h"
-#include "nnet/support/nnet_fixtures.h"
-#include "nnet/support/reference_lstm.h"
+#include "support/nnet_fixtures.h"
+#include "support/reference_lstm.h"
 #include "support/nnet_writer.h"
 
 namespace pavilion::test {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "nnet/support/network_filter_fixture.h"
-#include "nnet/support/nnet_fixtures.h"
-#include "nnet/support/reference_lstm.h"
+#include "support/network_filter_fixture.h"
+#include "support/nnet_fixtures.h"
+#include "support/reference_lstm.h"
 #include "realtime/filter_host.h"
 #include "realtime/resource_manager.h"
 #include "resources/resource_archive.h"

@@ -8,14 +8,14 @@
 #include <random>
 
 #include "nnet/lstm_motion_synthesizer.h"
-#include "nnet/support/motion_engine_config.h"
-#include "nnet/support/reference_lstm.h"
+#include "support/network_engine_config.h"
+#include "support/reference_lstm.h"
 #include "realtime/engine.h"
-#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/cmvn_stats_writer.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
 #include "support/nnet_writer.h"
@@ -30,7 +30,7 @@ using realtime::MFCCExtractor;
 using realtime::Normalizer;
 using realtime::ResourceManager;
 
-const char* kEngine = test::kMotionEngineConfig;
+const std::string kEngine = test::kMotionEngineConfig;
 
 constexpr int kTargets = 6;
 const std::vector<int> kSplice{-2, -1, 0, 1, 2};

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "nnet/nnet_reader.h"
-#include "nnet/support/nnet_fixtures.h"
+#include "support/nnet_fixtures.h"
 #include "support/nnet_writer.h"
 
 namespace pavilion::test {

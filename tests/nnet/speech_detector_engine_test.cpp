@@ -14,13 +14,14 @@
 
 #include "nnet/lstm_speech_detector.h"
 #include "realtime/engine.h"
-#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/cmvn_stats_writer.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
+#include "support/network_engine_config.h"
 #include "support/nnet_writer.h"
 
 namespace pavilion::test {
@@ -28,22 +29,8 @@ namespace {
 
 using realtime::ResourceManager;
 
-constexpr const char* kEngine = R"(<engine pavilion_version="51">
-  <filters>
-    <filter type="rt_mfcc"/>
-    <filter type="rt_norm" config="voice"/>
-    <filter type="rt_debugpt"/>
-    <filter type="rt_lstm_vad" config="voice"/>
-    <filter type="rt_debugpt"/>
-  </filters>
-  <connections>
-    <connection>0,resampled_audio,1,audio</connection>
-    <connection>1,mfcc,2,unnormalized_input</connection>
-    <connection>2,normalized_output,3,input</connection>
-    <connection>3,output,4,feat</connection>
-    <connection>4,speech_pause,5,input</connection>
-  </connections>
-</engine>)";
+// Filter 4 records the detector's speech/pause output.
+const std::string kEngine = networkEngineConfig("rt_lstm_vad", "feat", "speech_pause");
 
 class SpeechDetectorEngine : public ::testing::Test {
  protected:

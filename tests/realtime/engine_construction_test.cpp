@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "realtime/engine_connection.h"
 #include "realtime/source.h"
 #include "support/log_capture.h"

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "realtime/stream_settings.h"
 #include "support/log_capture.h"
 
@@ -67,9 +67,9 @@ class EngineFailure : public ::testing::Test {
   EngineFailure() {
     types.add<Armed>("rt_test_armed");
     types.add<SlowThrower>("rt_test_slow_thrower");
-    streamSettings() = StreamSettings{};
-    streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+    stream_settings() = StreamSettings{};
+    stream_settings().input_sample_rate = 16000;
+    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
   }
 
   // source -> a filter that throws from every step, running on one worker.

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "logging/log.h"
 
 namespace pavilion::test {

@@ -5,7 +5,7 @@
 #include <future>
 #include <numeric>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "realtime/source.h"
 #include "realtime/stream_settings.h"
 
@@ -26,9 +26,9 @@ std::vector<float> ramp(std::size_t count, float start) {
 class EngineRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    streamSettings() = StreamSettings{};
-    streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+    stream_settings() = StreamSettings{};
+    stream_settings().input_sample_rate = 16000;
+    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
   }
 
   // source → collector
@@ -150,7 +150,7 @@ TEST_F(EngineRun, RestartKeepsTheRunningState) {
   engine->restart();
   EXPECT_FALSE(engine->running());
   ASSERT_EQ(engine->start(), 0);
-  streamSettings().input_sample_rate = 48000;
+  stream_settings().input_sample_rate = 48000;
   engine->restart();
   EXPECT_TRUE(engine->running());
   EXPECT_EQ(engine->source()->input_frame(), 480u);

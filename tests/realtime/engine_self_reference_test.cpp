@@ -3,7 +3,7 @@
 // of recursing until the stack runs out.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "support/archive_builder.h"
 #include "support/log_capture.h"
 

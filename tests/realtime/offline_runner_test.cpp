@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "realtime/offline_runner.h"
 #include "realtime/stream_settings.h"
 #include "support/log_capture.h"
@@ -28,9 +28,9 @@ std::vector<float> noise(std::size_t count) {
 class OfflineRunner : public ::testing::Test {
  protected:
   OfflineRunner() {
-    streamSettings() = StreamSettings{};
-    streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+    stream_settings() = StreamSettings{};
+    stream_settings().input_sample_rate = 16000;
+    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
   }
   TestTypes types;
 };

@@ -66,7 +66,7 @@ TEST(SampleRates, CodesZeroToFiveNameTheSupportedRatesAndOthersGiveSixteenKilohe
   const std::pair<int, int> cases[] = {{0, 8000},  {1, 12000}, {2, 16000}, {3, 24000},  {4, 32000},
                                        {5, 48000}, {6, 16000}, {-1, 16000}, {1 << 30, 16000}};
   for (const auto& [code, rate] : cases) {
-    EXPECT_EQ(sampleRateFromCode(code), rate) << code;
+    EXPECT_EQ(sample_rate_from_code(code), rate) << code;
     EXPECT_TRUE(is_supported_sample_rate(rate)) << rate;
   }
   for (int rate : {0, -16000, 11025, 22050, 44100, 96000}) EXPECT_FALSE(is_supported_sample_rate(rate)) << rate;

@@ -9,7 +9,7 @@
 #include "resources/resource_archive.h"
 #include "resources/resource_path.h"
 #include "support/temp_folder.h"
-#include "zip_check.h"
+#include "support/zip_check.h"
 
 namespace pavilion {
 namespace {
@@ -37,7 +37,7 @@ std::string binaryBlob() {
 
 std::vector<std::uint8_t> archiveWithNames(const std::vector<std::string>& names) {
   ResourceArchive writer;
-  for (const auto& name : names) EXPECT_EQ(writer.addEntry(name, "x"), kStatusOk);
+  for (const auto& name : names) EXPECT_EQ(writer.addEntry(name, "x"), StatusOk);
   std::vector<std::uint8_t> bytes;
   writer.bufferTo(bytes);
   return bytes;
@@ -63,11 +63,11 @@ TEST(ArchivePacker, PackThenUnpackGivesTheSameFiles) {
   // Inside, the rig is scrambled and loads as the library requires.
   auto archive = std::make_shared<ResourceArchive>((work.path() / "a.zip").string());
   std::string stored;
-  ASSERT_EQ(archive->extract("rig.ctr", stored), kStatusOk);
+  ASSERT_EQ(archive->extract("rig.ctr", stored), StatusOk);
   EXPECT_EQ(stored.find("face"), std::string::npos);
   setRequireScrambledXml(true);
   tinyxml2::XMLDocument document;
-  EXPECT_EQ(ResourcePath("rig.ctr", archive).loadXml(document, 33), kStatusOk);
+  EXPECT_EQ(ResourcePath("rig.ctr", archive).loadXml(document, 33), StatusOk);
   setRequireScrambledXml(false);
   EXPECT_STREQ(document.RootElement()->Attribute("name"), "face");
 

@@ -95,16 +95,16 @@ TEST(AttributeScrambler, ValuesSurviveArchiveSaveAndLoad) {
   }
 
   auto writer = std::make_shared<ResourceArchive>();
-  ASSERT_EQ(writer->saveXml("values.txt", document), kStatusOk);
+  ASSERT_EQ(writer->saveXml("values.txt", document), StatusOk);
   std::vector<std::uint8_t> bytes;
   writer->bufferTo(bytes);
   std::string stored;
-  ASSERT_EQ(ResourceArchive(bytes).extract("values.txt", stored), kStatusOk);
+  ASSERT_EQ(ResourceArchive(bytes).extract("values.txt", stored), StatusOk);
   EXPECT_EQ(stored.find("&#"), std::string::npos) << "scrambled text needs no escaping";
 
   auto reader = std::make_shared<ResourceArchive>(bytes);
   tinyxml2::XMLDocument loaded;
-  ASSERT_EQ(ResourcePath("values.txt", reader).loadXml(loaded, 0), kStatusOk);
+  ASSERT_EQ(ResourcePath("values.txt", reader).loadXml(loaded, 0), StatusOk);
   std::size_t i = 0;
   for (auto* v = loaded.RootElement()->FirstChildElement("v"); v != nullptr;
        v = v->NextSiblingElement("v"), ++i) {

@@ -55,7 +55,7 @@ TEST_F(ComponentTest, FreshComponentHasDefaultsOutsideBuilds) {
   EXPECT_FALSE(note.isModified());
   EXPECT_EQ(note.typeName(), "Note");
   EXPECT_EQ(note.minimumVersion(), 0);
-  EXPECT_EQ(Component().save(), kStatusWriteFailed);
+  EXPECT_EQ(Component().save(), StatusWriteFailed);
 }
 
 TEST_F(ComponentTest, IdsAreAssignedOnceInOrder) {
@@ -74,14 +74,14 @@ TEST_F(ComponentTest, RevisionsTrackModificationAndSaving) {
   note.touch();
   EXPECT_TRUE(note.isModified());
   ASSERT_EQ(note.revisions().size(), 1u);
-  EXPECT_EQ(note.saveAndMarkClean(), kStatusOk);
+  EXPECT_EQ(note.saveAndMarkClean(), StatusOk);
   EXPECT_FALSE(note.isModified());
   note.touch();
   EXPECT_GT(note.currentRevision(), note.savedRevision());
   EXPECT_TRUE(note.isModified());
 
   note.path().setDirectory((folder.path() / "missing").string());
-  EXPECT_EQ(note.saveAndMarkClean(), kStatusWriteFailed);
+  EXPECT_EQ(note.saveAndMarkClean(), StatusWriteFailed);
   EXPECT_TRUE(note.isModified());
 }
 
@@ -89,7 +89,7 @@ TEST_F(ComponentTest, SavedFileIsPlainAndStampedAndLoadsBack) {
   Note note;
   note.path().setPath((folder.path() / "hello.note").string());
   note.text = "a \"quoted\" <text> & more";
-  ASSERT_EQ(note.save(), kStatusOk);
+  ASSERT_EQ(note.save(), StatusOk);
   std::string file = test::readFile(folder.path() / "hello.note");
   EXPECT_NE(file.find("pavilion_version=\"51\""), std::string::npos);
   EXPECT_EQ(file.find("obf"), std::string::npos);

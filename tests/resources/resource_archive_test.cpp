@@ -8,7 +8,7 @@
 #include "support/log_capture.h"
 #include "support/archive_builder.h"
 #include "support/temp_folder.h"
-#include "zip_check.h"
+#include "support/zip_check.h"
 
 namespace pavilion {
 namespace {
@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string readEntry(ResourceArchive& archive, const std::string& name) {
   std::string bytes;
-  EXPECT_EQ(archive.extract(name, bytes), kStatusOk) << name;
+  EXPECT_EQ(archive.extract(name, bytes), StatusOk) << name;
   return bytes;
 }
 
@@ -45,9 +45,9 @@ TEST(ResourceArchive, UnreadableBytesBehaveAsEmpty) {
     EXPECT_FALSE(archive->contains("rig.ctr")) << label;
     EXPECT_EQ(archive->find("*.ctr").fullName(), "") << label;
     EXPECT_TRUE(archive->names().empty()) << label;
-    EXPECT_EQ(archive->open("rig.ctr", kOpenRead), kStatusNotOpen) << label;
+    EXPECT_EQ(archive->open("rig.ctr", kOpenRead), StatusNotOpen) << label;
     tinyxml2::XMLDocument document;
-    EXPECT_EQ(archive->loadXml("rig.ctr", document, 0), kStatusReadFailed) << label;
+    EXPECT_EQ(archive->loadXml("rig.ctr", document, 0), StatusReadFailed) << label;
   }
 }
 
@@ -58,8 +58,8 @@ TEST(ResourceArchive, DamagedEntryDataFailsToExtract) {
   ASSERT_TRUE(archive.readerOpen());
   test::CapturedLog log;
   std::string out;
-  EXPECT_EQ(archive.extract("a.txt", out), kStatusReadFailed);
-  EXPECT_EQ(archive.open("a.txt", kOpenRead), kStatusReadFailed);
+  EXPECT_EQ(archive.extract("a.txt", out), StatusReadFailed);
+  EXPECT_EQ(archive.open("a.txt", kOpenRead), StatusReadFailed);
   EXPECT_EQ(archive.inputStream("a.txt"), nullptr);
 }
 
@@ -95,7 +95,7 @@ TEST(ResourceArchive, HugeDeclaredEntryIsRefusedBeforeInflating) {
   ASSERT_TRUE(archive.contains("big.bin"));
   test::CapturedLog log;
   std::string out;
-  EXPECT_EQ(archive.extract("big.bin", out), kStatusReadFailed);
+  EXPECT_EQ(archive.extract("big.bin", out), StatusReadFailed);
   EXPECT_NE(log.finish().find("big.bin is too large"), std::string::npos);
 }
 
@@ -134,15 +134,15 @@ TEST(ResourceArchive, OverlongEntryNamesAreLeftOutOfSearches) {
 
 TEST(ResourceArchive, EntryStreamsWriteIntoTheOutputOnly) {
   auto archive = test::archiveOf({{"a.txt", "old"}});
-  EXPECT_EQ(archive->open("b.txt", 9), kStatusNotOpen);
-  ASSERT_EQ(archive->open("b.txt", kOpenWrite), kStatusOk);
+  EXPECT_EQ(archive->open("b.txt", 9), StatusNotOpen);
+  ASSERT_EQ(archive->open("b.txt", kOpenWrite), StatusOk);
   *archive->outputStream("b.txt") << "new entry";
-  EXPECT_EQ(archive->close("b.txt"), kStatusOk);
-  EXPECT_EQ(archive->close("b.txt"), kStatusOk);  // nothing pending
+  EXPECT_EQ(archive->close("b.txt"), StatusOk);
+  EXPECT_EQ(archive->close("b.txt"), StatusOk);  // nothing pending
   EXPECT_FALSE(archive->contains("b.txt"));       // output only until buffered
-  EXPECT_EQ(archive->open("b.txt", kOpenRead), kStatusReadFailed);
+  EXPECT_EQ(archive->open("b.txt", kOpenRead), StatusReadFailed);
 
-  ASSERT_EQ(archive->open("a.txt", kOpenRead), kStatusOk);
+  ASSERT_EQ(archive->open("a.txt", kOpenRead), StatusOk);
   std::string text;
   *archive->inputStream("a.txt") >> text;
   EXPECT_EQ(text, "old");
@@ -155,7 +155,7 @@ TEST(ResourceArchive, EntryStreamsWriteIntoTheOutputOnly) {
   EXPECT_EQ(readEntry(result, "a.txt"), "old");
 
   // Finalised: no more entries, a second buffering leaves the vector alone.
-  EXPECT_EQ(archive->addEntry("c.txt", "x"), kStatusWriteFailed);
+  EXPECT_EQ(archive->addEntry("c.txt", "x"), StatusWriteFailed);
   Bytes again{1, 2, 3};
   archive->bufferTo(again);
   EXPECT_EQ(again, (Bytes{1, 2, 3}));
@@ -188,16 +188,16 @@ TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
   EXPECT_EQ(archive->name(), first);
   tinyxml2::XMLDocument document;
   document.Parse("<a v='2'/>");
-  ASSERT_EQ(archive->saveXml("A.xml", document), kStatusOk);
+  ASSERT_EQ(archive->saveXml("A.xml", document), StatusOk);
 
   const std::string second = (folder.path() / "second.zip").string();
-  ASSERT_EQ(archive->saveTo(second), kStatusOk);
+  ASSERT_EQ(archive->saveTo(second), StatusOk);
   EXPECT_EQ(archive->name(), second);
   EXPECT_TRUE(archive->writerOpen());
   EXPECT_EQ(archive->names(), (std::vector<std::string>{"A.xml", "b.bin"}));
   EXPECT_EQ(readEntry(*archive, "b.bin"), std::string(3000, 'b'));
   tinyxml2::XMLDocument reread;
-  ASSERT_EQ(archive->loadXml("a.xml", reread, 51), kStatusOk);
+  ASSERT_EQ(archive->loadXml("a.xml", reread, 51), StatusOk);
   EXPECT_STREQ(reread.RootElement()->Attribute("v"), "2");
   EXPECT_EQ(archive->find("*.bin").archive(), archive);
 
@@ -206,14 +206,14 @@ TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
   }
 
   // Saving over its own file again works too.
-  ASSERT_EQ(archive->saveTo(), kStatusOk);
+  ASSERT_EQ(archive->saveTo(), StatusOk);
   EXPECT_EQ(archive->names(), (std::vector<std::string>{"A.xml", "b.bin"}));
 }
 
 TEST(ResourceArchive, SaveToWithoutPathFailsForMemoryArchives) {
   auto archive = test::archiveOf({{"a.txt", "x"}});
   test::CapturedLog log;
-  EXPECT_EQ(archive->saveTo(), kStatusWriteFailed);
+  EXPECT_EQ(archive->saveTo(), StatusWriteFailed);
   EXPECT_NE(log.finish().find("ResourceArchive: Failed to initialize output file "),
             std::string::npos);
   EXPECT_FALSE(archive->readerOpen());
@@ -225,32 +225,32 @@ TEST(ResourceArchive, ScrambledXmlRequirement) {
   document.Parse("<rig name='face'/>");
   auto plainWriter = std::make_shared<ResourceArchive>();
   plainWriter->setScrambleOnSave(false);
-  ASSERT_EQ(plainWriter->saveXml("plain.ctr", document), kStatusOk);
+  ASSERT_EQ(plainWriter->saveXml("plain.ctr", document), StatusOk);
   Bytes bytes;
   plainWriter->bufferTo(bytes);
   ResourceArchive archive(bytes);
   EXPECT_EQ(readEntry(archive, "plain.ctr").find("obf"), std::string::npos);
 
   tinyxml2::XMLDocument loaded;
-  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), kStatusOk);
+  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), StatusOk);
   setRequireScrambledXml(true);
   test::CapturedLog log;
-  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), kStatusReadFailed);
+  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), StatusReadFailed);
   setRequireScrambledXml(false);
   EXPECT_NE(log.finish().find("Old XML format not allowed"), std::string::npos);
 }
 
 TEST(ResourceArchive, DamagedScrambledValueFailsToLoad) {
   ResourceArchive writer;
-  ASSERT_EQ(writer.addEntry("x.ctr", "<rig name='not scrambled!' obf='true'/>"), kStatusOk);
-  ASSERT_EQ(writer.addEntry("y.ctr", "<rig"), kStatusOk);
+  ASSERT_EQ(writer.addEntry("x.ctr", "<rig name='not scrambled!' obf='true'/>"), StatusOk);
+  ASSERT_EQ(writer.addEntry("y.ctr", "<rig"), StatusOk);
   Bytes bytes;
   writer.bufferTo(bytes);
   ResourceArchive archive(bytes);
   test::CapturedLog log;
   tinyxml2::XMLDocument document;
-  EXPECT_EQ(archive.loadXml("x.ctr", document, 0), kStatusReadFailed);
-  EXPECT_EQ(archive.loadXml("y.ctr", document, 0), kStatusReadFailed);
+  EXPECT_EQ(archive.loadXml("x.ctr", document, 0), StatusReadFailed);
+  EXPECT_EQ(archive.loadXml("y.ctr", document, 0), StatusReadFailed);
   EXPECT_NE(log.finish().find("y.ctr XML loading failed"), std::string::npos);
 }
 

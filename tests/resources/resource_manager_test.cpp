@@ -337,7 +337,7 @@ TEST_F(ResourceManagerTest, ComponentSavedIntoArchiveLoadsBackTheSame) {
   original.path().setFileName("face.probe");
   original.path().setArchive(archive);
   original.touch();
-  ASSERT_EQ(original.saveAndMarkClean(), kStatusOk);
+  ASSERT_EQ(original.saveAndMarkClean(), StatusOk);
   EXPECT_FALSE(original.isModified());
   std::vector<std::uint8_t> bytes;
   archive->bufferTo(bytes);

@@ -64,27 +64,27 @@ TEST(ResourcePath, OpenWriteReadAndCloseOnDisk) {
   test::TempFolder folder;
   ResourcePath path((folder.path() / "notes.txt").string());
   EXPECT_FALSE(path.exists());
-  EXPECT_EQ(path.close(), kStatusNotOpen);
-  EXPECT_EQ(path.open(kOpenRead), kStatusReadFailed);
-  EXPECT_EQ(path.open(7), kStatusNotOpen);
+  EXPECT_EQ(path.close(), StatusNotOpen);
+  EXPECT_EQ(path.open(kOpenRead), StatusReadFailed);
+  EXPECT_EQ(path.open(7), StatusNotOpen);
 
-  ASSERT_EQ(path.open(kOpenWrite), kStatusOk);
+  ASSERT_EQ(path.open(kOpenWrite), StatusOk);
   *path.outputStream() << "hello";
-  EXPECT_EQ(path.close(), kStatusOk);
+  EXPECT_EQ(path.close(), StatusOk);
   EXPECT_TRUE(path.exists());
 
   ResourcePath copy = path;
-  ASSERT_EQ(copy.open(kOpenRead), kStatusOk);
+  ASSERT_EQ(copy.open(kOpenRead), StatusOk);
   std::string text;
   *copy.inputStream() >> text;
   EXPECT_EQ(text, "hello");
-  EXPECT_EQ(copy.close(), kStatusOk);
+  EXPECT_EQ(copy.close(), StatusOk);
   EXPECT_EQ(copy.inputStream(), nullptr);
 
   ResourcePath folderItself(folder.path().string() + "/");
   EXPECT_FALSE(folderItself.exists());
   EXPECT_EQ(ResourcePath((folder.path() / "missing" / "x.txt").string()).open(kOpenWrite),
-            kStatusWriteFailed);
+            StatusWriteFailed);
 }
 
 }  // namespace

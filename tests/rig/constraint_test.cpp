@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/linked_rig.h"
+#include "support/linked_rig.h"
 #include "rig/objects/object.h"
-#include "rig/reference_rotation.h"
+#include "support/reference_rotation.h"
 
 namespace pavilion {
 namespace {

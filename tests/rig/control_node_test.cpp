@@ -11,7 +11,7 @@
 #include "rig/functions/function_group.h"
 #include "rig/muscle_rig.h"
 #include "rig/nodes/scalar_array.h"
-#include "rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion {
 namespace {

@@ -12,7 +12,7 @@
 #include "rig/muscles/muscle.h"
 #include "rig/muscle_rig.h"
 #include "rig/rig_lifetime.h"
-#include "rig_test_support.h"
+#include "support/rig_test_support.h"
 #include "support/temp_folder.h"
 
 namespace pavilion {
@@ -84,7 +84,7 @@ TEST_F(ControlRigTest, SavesWithVersionAndReloadsTheSame) {
   const auto saved = folder_.path() / "saved";
   rig->path().setDirectory(saved.string());
   std::filesystem::create_directories(saved);
-  ASSERT_EQ(rig->saveAndMarkClean(), kStatusOk);
+  ASSERT_EQ(rig->saveAndMarkClean(), StatusOk);
   const std::string text = test::readFile(saved / "face.ctr");
   EXPECT_NE(text.find("pavilion_version=\"51\""), std::string::npos);
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/linked_rig.h"
+#include "support/linked_rig.h"
 #include "rig/muscles/muscle_array.h"
 #include "rig/muscles/muscle_component.h"
 #include "rig/objects/object.h"
-#include "rig/reference_rotation.h"
+#include "support/reference_rotation.h"
 #include "rig/muscles/rotation.h"
 #include "support/log_capture.h"
 

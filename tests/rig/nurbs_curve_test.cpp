@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/functions/function_group.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 #include "support/log_capture.h"
 
 namespace pavilion {

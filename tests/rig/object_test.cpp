@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/reference_rotation.h"
-#include "rig/linked_rig.h"
+#include "support/reference_rotation.h"
+#include "support/linked_rig.h"
 #include "rig/nodes/vector.h"
 
 namespace pavilion {

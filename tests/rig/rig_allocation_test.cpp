@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/every_node_rig.h"
-#include "rig/rig_frames.h"
+#include "support/every_node_rig.h"
+#include "support/rig_frames.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion {

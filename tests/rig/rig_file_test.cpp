@@ -11,7 +11,7 @@
 #include "rig/objects/object.h"
 #include "rig/nodes/scalar_array.h"
 #include "rig/functions/scalar_functions.h"
-#include "rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion {
 namespace {

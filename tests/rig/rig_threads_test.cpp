@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/linked_rig.h"
+#include "support/linked_rig.h"
 #include "rig/muscles/muscle.h"
 
 namespace pavilion {

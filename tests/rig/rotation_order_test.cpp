@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/reference_rotation.h"
+#include "support/reference_rotation.h"
 
 namespace pavilion {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/functions/scalar_functions.h"
-#include "rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "VX_Com.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "support/speaking_character.h"
 #include "support/temp_folder.h"
 

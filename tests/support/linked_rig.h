@@ -3,7 +3,7 @@
 // that shows transforms takes it.
 
 #include "rig/base_rig.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion::test {
 

@@ -12,7 +12,7 @@
 
 #include "rig/control_rig.h"
 #include "rig/output_nodes.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 
 namespace pavilion::test {
 

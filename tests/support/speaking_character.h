@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/cmvn_stats_writer.h"
 #include "support/archive_builder.h"
 #include "support/face_rig.h"
 #include "support/nnet_writer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "realtime/engine.h"
-#include "realtime/filters/cmvn_stats_writer.h"
+#include "support/cmvn_stats_writer.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/mfcc_extractor.h"
 #include "realtime/filters/normalizer.h"

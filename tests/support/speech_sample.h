@@ -20,7 +20,7 @@ namespace pavilion::test {
 inline std::filesystem::path filters_data_folder() {
   if (const char* source = std::getenv("PAVILION_SOURCE_DIR"); source != nullptr && *source != '\0')
     return std::filesystem::path(source) / "tests" / "realtime" / "filters" / "data";
-  return std::filesystem::path(__FILE__).parent_path() / "data";
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "realtime" / "filters" / "data";
 }
 
 inline std::vector<double> load_speech_16k() {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "support/archive_builder.h"
 #include "support/csv_table.h"
 #include "support/temp_folder.h"

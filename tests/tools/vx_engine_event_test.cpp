@@ -50,7 +50,7 @@ class VxEngineEvent : public testing::Test {
       audio->path().setFileName("mic.wav");
       event->addSequence(audio);
     }
-    EXPECT_EQ(event->save(), kStatusOk);
+    EXPECT_EQ(event->save(), StatusOk);
     return file;
   }
 
@@ -103,7 +103,7 @@ TEST_F(VxEngineEvent, TheTakeItWritesSavesAgainToTheSameBytes) {
   auto loaded = Event::open(written.string());
   ASSERT_TRUE(loaded->valid());
   loaded->path().setPath((folder_.path() / "again.zip").string());
-  ASSERT_EQ(loaded->save(), kStatusOk);
+  ASSERT_EQ(loaded->save(), StatusOk);
   EXPECT_EQ(readFile(folder_.path() / "again.zip"), readFile(written));
 }
 

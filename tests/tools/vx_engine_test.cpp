@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "nnet/support/motion_engine_config.h"
-#include "nnet/support/reference_lstm.h"
-#include "realtime/filters/cmvn_stats_writer.h"
-#include "realtime/filters/reference_mfcc.h"
-#include "realtime/filters/speech_features_engine.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/network_engine_config.h"
+#include "support/reference_lstm.h"
+#include "support/cmvn_stats_writer.h"
+#include "support/reference_mfcc.h"
+#include "support/speech_features_engine.h"
+#include "support/speech_sample.h"
 #include "support/archive_builder.h"
 #include "support/nnet_writer.h"
 #include "support/temp_folder.h"

@@ -21,7 +21,7 @@
 #include "Serializer.pb.h"
 #include "realtime/codecs/codec_info.h"
 #include "realtime/codecs/create_codec.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_sample.h"
 #include "realtime/transport/decoding_configuration.h"
 #include "support/archive_builder.h"
 #include "support/decoded_configuration.h"

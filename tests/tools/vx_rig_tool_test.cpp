@@ -89,8 +89,8 @@ TEST_F(VxRigToolTest, ReadsTheRigFromAnArchive) {
   const std::string archiveFile = (folder_.path() / "character.zip").string();
   {
     ResourceArchive archive;
-    ASSERT_EQ(archive.addEntry("face.ctr", kFace), kStatusOk);
-    ASSERT_EQ(archive.saveTo(archiveFile), kStatusOk);
+    ASSERT_EQ(archive.addEntry("face.ctr", kFace), StatusOk);
+    ASSERT_EQ(archive.saveTo(archiveFile), StatusOk);
   }
   const Result result = runTool(archiveFile + " --set jaw_open=1");
   ASSERT_EQ(result.status, 0);

@@ -137,8 +137,8 @@ int process_event(const Options& options) {
   if (!event->valid()) throw std::runtime_error("the event " + options.event + " cannot be loaded");
   // The source is built for the take's audio when the engine can take it.
   if (const auto audio = event->lastAudio(); audio && audio->sampleRate() <= 1e6)
-    streamSettings().input_sample_rate = static_cast<int>(audio->sampleRate());
-  streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+    stream_settings().input_sample_rate = static_cast<int>(audio->sampleRate());
+  stream_settings().input_sample_type = realtime::kSampleTypeFloat;
   auto engine = load_engine(options);
   const std::size_t before = event->sequences().size();
   if (!engine->process_event(*event))
@@ -146,7 +146,7 @@ int process_event(const Options& options) {
   std::filesystem::create_directories(options.out);
   const std::filesystem::path target = options.out / std::filesystem::path(options.event).filename();
   event->path().setPath(std::filesystem::absolute(target).string());
-  if (event->save() != kStatusOk) throw std::runtime_error("cannot write " + target.string());
+  if (event->save() != StatusOk) throw std::runtime_error("cannot write " + target.string());
   std::cout << "vx-engine: " << event->lastAudio()->sampleCount() << " samples at " << event->lastAudio()->sampleRate()
             << " Hz, " << event->sequences().size() - before << " recording(s) added, the take written to "
             << target.string() << "\n";
@@ -158,10 +158,10 @@ int run(const Options& options) {
   register_types();
   const tools::WavAudio audio = tools::read_mono_wav(options.wav);
   // The source is built for the recording's format.
-  streamSettings().input_sample_rate = audio.sample_rate;
-  streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+  stream_settings().input_sample_rate = audio.sample_rate;
+  stream_settings().input_sample_type = realtime::kSampleTypeFloat;
   // A sender whose packets leave the process codes them.
-  if (!options.packets.empty()) streamSettings().packet_callback_present = true;
+  if (!options.packets.empty()) stream_settings().packet_callback_present = true;
   std::unique_ptr<tools::PacketFile> packets;  // outlives the engine that writes to it
   auto engine = load_engine(options);
   if (!options.packets.empty()) {

@@ -34,7 +34,7 @@ Normalizer::Normalizer() {
   }
   Statistics prior;
   try {
-    if (path.open(kOpenRead) != kStatusOk || !path.inputStream())
+    if (path.open(kOpenRead) != StatusOk || !path.inputStream())
       throw std::runtime_error("cannot open " + path.fullName() + ".\n");
     prior = read_cmvn_stats(*path.inputStream());
     path.close();

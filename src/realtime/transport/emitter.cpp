@@ -74,7 +74,7 @@ void Emitter::load_rig() {
 
 void Emitter::choose_codecs() {
   const char* defaults[] = {"quantization", "opus", "quantization"};
-  if (!streamSettings().packet_callback_present) {
+  if (!stream_settings().packet_callback_present) {
     // The packets stay inside this process: nothing is gained by coding.
     PAV_LOG(Debug) << "Emitter : No compression";
     for (auto& stream : streams_) stream.config = defaultCodecConfig("no_compression");
@@ -161,7 +161,7 @@ void Emitter::set_output_callback(OutputCallback callback) { output_ = std::move
 std::string Emitter::rig_archive_bytes() {
   auto archive = std::make_shared<ResourceArchive>();
   rig_->path().setArchive(archive);
-  if (rig_->saveAndMarkClean() != kStatusOk) {
+  if (rig_->saveAndMarkClean() != StatusOk) {
     PAV_LOG(Error) << kTag << "the control rig " << rig_->path().fullName()
                    << " could not be saved; the decoding configuration carries none.";
     return {};
@@ -185,7 +185,7 @@ std::string Emitter::describe() {
   channel_names_into(*inputs()[Motion], *config.mutable_motion_channels());
   channel_names_into(*inputs()[Analytics], *config.mutable_analytics_channels());
   config.set_audio_sample_rate(width_of(*inputs()[Audio]) * kFramesPerSecond);
-  config.set_audio_sample_type(static_cast<std::uint32_t>(streamSettings().input_sample_type));
+  config.set_audio_sample_type(static_cast<std::uint32_t>(stream_settings().input_sample_type));
   config.set_user_data_length(width_of(*inputs()[UserData]));
   const std::string player_bytes = config.SerializeAsString();
 

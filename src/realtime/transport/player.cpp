@@ -47,7 +47,7 @@ double checked_jitter(double jitter_ms, double buffer_sec) {
 }  // namespace
 
 PlayerBuffering PlayerBuffering::from_settings() {
-  const StreamSettings& settings = streamSettings();
+  const StreamSettings& settings = stream_settings();
   return {.jitter_buffer_ms = settings.jitter_buffer_ms, .input_buffer_sec = settings.input_buffer_sec};
 }
 
@@ -173,16 +173,16 @@ const ControlRig* Player::rig() const {
 
 PlayerCounters Player::counters() const {
   const auto at = [this](Count kind) { return counts_[kind].load(std::memory_order_relaxed); };
-  return {.packets_taken = at(kPacketsTaken),
-          .lost_frames = at(kLostFrames),
-          .duplicates = at(kDuplicates),
-          .late = at(kLate),
-          .unconfirmed = at(kUnconfirmed),
-          .renumbered = at(kRenumbered),
-          .refused = at(kRefused),
-          .bad_audio = at(kBadAudio),
-          .bad_motion = at(kBadMotion),
-          .bad_user_data = at(kBadUserData)};
+  return {.packets_taken = at(PacketsTaken),
+          .lost_frames = at(LostFrames),
+          .duplicates = at(Duplicates),
+          .late = at(Late),
+          .unconfirmed = at(Unconfirmed),
+          .renumbered = at(Renumbered),
+          .refused = at(Refused),
+          .bad_audio = at(BadAudio),
+          .bad_motion = at(BadMotion),
+          .bad_user_data = at(BadUserData)};
 }
 
 }  // namespace pavilion::realtime

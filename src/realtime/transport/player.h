@@ -163,17 +163,17 @@ class Player {
 
  private:
   enum Count : std::size_t {
-    kPacketsTaken,
-    kLostFrames,
-    kDuplicates,
-    kLate,
-    kUnconfirmed,
-    kRenumbered,
-    kRefused,
-    kBadAudio,
-    kBadMotion,
-    kBadUserData,
-    kCountKinds
+    PacketsTaken,
+    LostFrames,
+    Duplicates,
+    Late,
+    Unconfirmed,
+    Renumbered,
+    Refused,
+    BadAudio,
+    BadMotion,
+    BadUserData,
+    CountKinds
   };
   void count(Count kind, std::uint64_t n = 1) { counts_[kind].fetch_add(n, std::memory_order_relaxed); }
 
@@ -233,7 +233,7 @@ class Player {
   std::vector<std::uint8_t> last_user_data_out_;
   PlayerOutput output_;
 
-  std::array<std::atomic<std::uint64_t>, kCountKinds> counts_{};
+  std::array<std::atomic<std::uint64_t>, CountKinds> counts_{};
 };
 
 }  // namespace pavilion::realtime

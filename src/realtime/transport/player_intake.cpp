@@ -27,13 +27,13 @@ std::string_view first_payload(const google::protobuf::RepeatedPtrField<std::str
 void Player::take_packet(std::string_view bytes) {
   std::lock_guard lock(packet_mutex_);
   if (bytes.size() > kMaxPacketBytes) {
-    count(kRefused);
+    count(Refused);
     PAV_LOG(Error) << "Player: input packet of " << bytes.size() << " bytes is larger than " << kMaxPacketBytes
                    << "; it is dropped.";
     return;
   }
   if (!packet_.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-    count(kRefused);
+    count(Refused);
     PAV_LOG(Error) << "Player: unable to parse input packet; it is dropped.";
     return;
   }
@@ -41,15 +41,15 @@ void Player::take_packet(std::string_view bytes) {
   const PacketSequencer::Placement placement = sequencer_.place(index);
   switch (placement.verdict) {
     case PacketSequencer::Verdict::Duplicate:
-      count(kDuplicates);
+      count(Duplicates);
       PAV_LOG(Debug) << kTag << "duplicate packet " << index << " received, discarding it.";
       return;
     case PacketSequencer::Verdict::Late:
-      count(kLate);
+      count(Late);
       PAV_LOG(Debug) << kTag << "out-of-order packet received, discarding it.";
       return;
     case PacketSequencer::Verdict::Unconfirmed:
-      count(kUnconfirmed);
+      count(Unconfirmed);
       PAV_LOG(Debug) << kTag << "packet " << index << " is far from the stream; discarding it until "
                      << kRenumberConfirmations << " consecutive packets confirm the new numbering.";
       return;
@@ -57,7 +57,7 @@ void Player::take_packet(std::string_view bytes) {
       break;
   }
   if (placement.followed) {
-    count(kRenumbered);
+    count(Renumbered);
     if (index + 1 == static_cast<std::uint32_t>(kRenumberConfirmations)) {
       PAV_LOG(Error) << "Player: Engine reset detected";
     }
@@ -65,10 +65,10 @@ void Player::take_packet(std::string_view bytes) {
                      << ".";
   }
   if (placement.lost > 0) {
-    count(kLostFrames, static_cast<std::uint64_t>(placement.lost));
+    count(LostFrames, static_cast<std::uint64_t>(placement.lost));
     PAV_LOG(Debug) << kTag << "lost packets detected: " << placement.lost;
   }
-  count(kPacketsTaken);
+  count(PacketsTaken);
   received_ms_.store(received_ms_.load() + kFrameMs * static_cast<double>(placement.lost + 1));
   if (audio_ring_) take_audio(placement);
   if (user_data_ring_) take_user_data(placement.lost);
@@ -95,7 +95,7 @@ bool Player::decode_audio() {
     problem = "does not decode to one frame";
   }
   if (problem != nullptr) {
-    count(kBadAudio);
+    count(BadAudio);
     PAV_LOG(Debug) << kTag << "unable to decode audio: the payload of " << payload.size() << " bytes of packet "
                    << packet_.frame_index() << " " << problem << "; silence is played instead.";
     return false;
@@ -127,7 +127,7 @@ void Player::take_user_data(std::int64_t lost) {
   if (payload.size() == length) {
     std::copy(payload.begin(), payload.end(), last_user_data_in_.begin());
   } else {
-    count(kBadUserData);
+    count(BadUserData);
     PAV_LOG(Debug) << kTag << "user data of " << payload.size() << " bytes instead of " << length
                    << " in packet " << packet_.frame_index() << "; the last frame is repeated.";
   }
@@ -163,7 +163,7 @@ bool Player::decode_motion() {
     problem = "holds values that are not finite";
   }
   if (problem != nullptr) {
-    count(kBadMotion);
+    count(BadMotion);
     PAV_LOG(Debug) << kTag << "the motion payload of " << payload.size() << " bytes of packet "
                    << packet_.frame_index() << " " << problem << "; the frame is filled in.";
     return false;

@@ -31,7 +31,7 @@ std::shared_ptr<ResourceArchive> archive_copy(std::string_view bytes) {
 Transceiver::Transceiver(std::string_view voice, std::string_view face, const std::string& letters,
                          int output_node_selection, PacketSink sink, int thread_count, ErrorSink on_error)
     : output_node_selection_(output_node_selection), sink_(std::move(sink)) {
-  streamSettings().packet_callback_present = static_cast<bool>(sink_);
+  stream_settings().packet_callback_present = static_cast<bool>(sink_);
   if (letters.empty()) return;
 
   auto manager = pavilion::ResourceManager::instance();
@@ -56,7 +56,7 @@ Transceiver::Transceiver(std::string_view voice, std::string_view face, const st
 
   if (!sink_) {
     std::string reason;
-    if (ConnectUser(0, decoding_configuration_, &reason) != kOk) {
+    if (ConnectUser(0, decoding_configuration_, &reason) != Ok) {
       throw std::runtime_error("The character's own packets cannot be played back: " + reason);
     }
     self_connected_ = true;
@@ -85,11 +85,11 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
   const auto refuse = [&](const std::string& why) {
     PAV_LOG(Error) << kTag << "User " << user << " not connected: " << why;
     if (reason != nullptr) *reason = why;
-    return kRefused;
+    return Refused;
   };
   {
     std::shared_lock lock(users_mutex_);
-    if (players_.count(user) != 0) return kRefused;
+    if (players_.count(user) != 0) return Refused;
   }
   if (configuration.empty()) return refuse("the decoding configuration is empty.");
   const auto parts = split_decoding_configuration(configuration);
@@ -101,10 +101,10 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
   player->attach_rig(rig.get());
 
   std::unique_lock lock(users_mutex_);
-  if (players_.count(user) != 0) return kRefused;
+  if (players_.count(user) != 0) return Refused;
   players_.emplace(user, std::move(player));
   rigs_[user] = std::move(rig);
-  return kOk;
+  return Ok;
 }
 
 int Transceiver::DisconnectUser(std::uint64_t user) {
@@ -112,31 +112,31 @@ int Transceiver::DisconnectUser(std::uint64_t user) {
   {
     std::unique_lock lock(users_mutex_);
     auto found = players_.find(user);
-    if (found == players_.end()) return kRefused;
+    if (found == players_.end()) return Refused;
     player = std::move(found->second);
     players_.erase(found);
     player.reset();
   }
-  return kOk;
+  return Ok;
 }
 
 int Transceiver::Receive(std::uint64_t user, std::string_view packet) {
   std::shared_lock lock(users_mutex_);
   auto found = players_.find(user);
-  if (found == players_.end()) return kRefused;
+  if (found == players_.end()) return Refused;
   if (!packet.empty()) found->second->take_packet(packet);
-  return kOk;
+  return Ok;
 }
 
 int Transceiver::Input(const void* samples, unsigned int count, const void* user_data) {
-  if (!engine_) return kNoEngine;
+  if (!engine_) return NoEngine;
   engine_->push_audio(samples, count, user_data);
-  return kOk;
+  return Ok;
 }
 
 int Transceiver::SetParameter(const std::string& name, std::string& value) {
-  if (!engine_) return kNoEngine;
-  return engine_->send_command(name, &value) ? kOk : kNoCommandTaker;
+  if (!engine_) return NoEngine;
+  return engine_->send_command(name, &value) ? Ok : NoCommandTaker;
 }
 
 void Transceiver::UpdateInputTraits() {
@@ -146,7 +146,7 @@ void Transceiver::UpdateInputTraits() {
   DisconnectUser(0);
   decoding_configuration_ = engine_->output_description();
   std::string reason;
-  if (ConnectUser(0, decoding_configuration_, &reason) != kOk) {
+  if (ConnectUser(0, decoding_configuration_, &reason) != Ok) {
     self_connected_ = false;
     throw std::runtime_error("The character's own packets cannot be played back: " + reason);
   }
@@ -168,6 +168,6 @@ const Player* Transceiver::player(std::uint64_t user) const {
   return found != players_.end() ? found->second.get() : nullptr;
 }
 
-int Transceiver::SynchronizeClock(std::string_view) { return kOk; }
+int Transceiver::SynchronizeClock(std::string_view) { return Ok; }
 
 }  // namespace pavilion::realtime

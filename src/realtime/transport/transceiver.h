@@ -49,11 +49,11 @@ class Transceiver {
 
   // Status codes of the member functions.
   enum Status : int {
-    kOk = 0,
-    kNoEngine = 1,
+    Ok = 0,
+    NoEngine = 1,
     // Unknown user, user already connected, or a refused configuration.
-    kRefused = 2,
-    kNoCommandTaker = 3
+    Refused = 2,
+    NoCommandTaker = 3
   };
 
   // Builds the engine "*.<letters>.engine" from the two character archives
@@ -76,22 +76,22 @@ class Transceiver {
   // NOLINTBEGIN(readability-identifier-naming)
 
   // Connects a remote user to the decoding configuration of its sender:
-  // kOk, or kRefused when the user is already connected (its player is left
+  // Ok, or Refused when the user is already connected (its player is left
   // untouched) or the configuration is empty, shorter than its length
   // prefix announces, or carries a rig that does not load (the reason is
   // logged and written to `reason` when given).
   int ConnectUser(std::uint64_t user, std::string_view configuration, std::string* reason = nullptr);
-  // kOk, or kRefused when the user is not connected.
+  // Ok, or Refused when the user is not connected.
   int DisconnectUser(std::uint64_t user);
-  // Hands one packet to the user's player (an empty one is ignored): kOk,
-  // or kRefused when the user is not connected.
+  // Hands one packet to the user's player (an empty one is ignored): Ok,
+  // or Refused when the user is not connected.
   int Receive(std::uint64_t user, std::string_view packet);
   // Passes the samples (`count` of the input sample type) and the user
-  // data to the engine: kOk, or kNoEngine.
+  // data to the engine: Ok, or NoEngine.
   int Input(const void* samples, unsigned int count, const void* user_data);
   // Sends a named command to the engine's filters; for names beginning
-  // "get_" the answering filter writes into `value`. kOk when a filter took
-  // it, kNoCommandTaker when none did, kNoEngine without engine.
+  // "get_" the answering filter writes into `value`. Ok when a filter took
+  // it, NoCommandTaker when none did, NoEngine without engine.
   int SetParameter(const std::string& name, std::string& value);
   // Restarts the engine so that it reads the process-wide input settings
   // again; a self-connected transceiver reconnects user 0 to the new

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "speech_signal.h"
+#include "support/speech_signal.h"
 
 namespace pavilion::realtime {
 namespace {

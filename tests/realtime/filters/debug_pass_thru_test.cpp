@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter_harness.h"
+#include "support/filter_harness.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/filter_harness.h"
+#include "support/filter_harness.h"
 #include "support/configured_filter.h"
 #include "support/hard_audio.h"
 #include "support/voiced_signal.h"

@@ -12,8 +12,8 @@
 #include "realtime/filters/dsp/framer.h"
 #include "realtime/filters/dsp/mel_to_mfcc.h"
 #include "realtime/filters/dsp/power_spectrum_to_mel.h"
-#include "realtime/filters/reference_mfcc.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/reference_mfcc.h"
+#include "support/speech_sample.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "realtime/filters/filter_harness.h"
-#include "realtime/filters/reference_mfcc.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/filter_harness.h"
+#include "support/reference_mfcc.h"
+#include "support/speech_sample.h"
 #include "realtime/resource_manager.h"
 #include "support/temp_folder.h"
 

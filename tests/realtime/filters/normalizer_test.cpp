@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "realtime/filters/cmvn_stats.h"
-#include "realtime/filters/cmvn_stats_writer.h"
-#include "realtime/filters/filter_harness.h"
+#include "support/cmvn_stats_writer.h"
+#include "support/filter_harness.h"
 #include "realtime/resource_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "realtime/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "realtime/filters/debug_pass_thru.h"
 #include "realtime/filters/muxer.h"
 #include "realtime/filters/splitter.h"
@@ -27,7 +27,7 @@ std::vector<float> noise(std::size_t count) {
 class OfflinePassThru : public ::testing::Test {
  protected:
   OfflinePassThru() {
-    streamSettings() = StreamSettings{};
+    stream_settings() = StreamSettings{};
     types.add<realtime::DebugPassThru>("rt_debugpt");
   }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "realtime/filters/dsp/causal_polynomial_fit.h"
-#include "realtime/filters/filter_harness.h"
+#include "support/filter_harness.h"
 #include "support/configured_filter.h"
 
 namespace pavilion::realtime {

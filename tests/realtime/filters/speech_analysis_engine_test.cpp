@@ -10,8 +10,8 @@
 #include "realtime/filters/dsp/pitch_tracker.h"
 #include "realtime/filters/energy_detector.h"
 #include "realtime/filters/pitch_detector.h"
-#include "realtime/filters/speech_features_engine.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/speech_features_engine.h"
+#include "support/speech_sample.h"
 #include "realtime/filters/splitter.h"
 #include "realtime/offline_runner.h"
 

@@ -2,15 +2,15 @@
 // -> CMVN -> pass-through, run offline. The recorded features must match the
 // reference MFCC of the recording and a CMVN computed here from the
 // recorded MFCC frames.
-#include "realtime/filters/speech_features_engine.h"
+#include "support/speech_features_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "realtime/filters/reference_mfcc.h"
-#include "realtime/filters/speech_sample.h"
+#include "support/reference_mfcc.h"
+#include "support/speech_sample.h"
 #include "realtime/offline_runner.h"
 
 namespace pavilion::realtime {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "filter_harness.h"
+#include "support/filter_harness.h"
 
 namespace pavilion::realtime {
 namespace {

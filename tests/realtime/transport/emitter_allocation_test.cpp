@@ -12,8 +12,8 @@
 
 #include "realtime/stream_settings.h"
 #include "realtime/transport/emitter.h"
-#include "realtime/transport/emitter_harness.h"
-#include "realtime/transport/settings_guard.h"
+#include "support/emitter_harness.h"
+#include "support/settings_guard.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion::test {
@@ -27,7 +27,7 @@ constexpr int kSteps = 200;
 // frames and the streams' storage) and counts what the steps allocate.
 long allocationsOfSteps(bool networked) {
   SettingsGuard guard;
-  streamSettings().packet_callback_present = networked;
+  stream_settings().packet_callback_present = networked;
   Emitter emitter;
   std::vector<std::size_t> sizes;
   sizes.reserve(kSteps);

@@ -15,8 +15,8 @@
 #include "realtime/codecs/no_compression_codec.h"
 #include "realtime/codecs/opus_codec.h"
 #include "realtime/stream_settings.h"
-#include "realtime/transport/emitter_harness.h"
-#include "realtime/transport/settings_guard.h"
+#include "support/emitter_harness.h"
+#include "support/settings_guard.h"
 #include "rig/control_rig.h"
 #include "rig/control_rig_root.h"
 #include "support/archive_builder.h"
@@ -66,7 +66,7 @@ class EmitterTest : public ::testing::Test {
 };
 
 TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
-  streamSettings().packet_callback_present = false;
+  stream_settings().packet_callback_present = false;
   Emitter emitter;
   for (auto stream : {Emitter::Motion, Emitter::Audio, Emitter::Analytics})
     EXPECT_EQ(emitter.codec_config(stream).type, "no_compression");
@@ -86,7 +86,7 @@ TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
 }
 
 TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation) {
-  streamSettings().packet_callback_present = true;
+  stream_settings().packet_callback_present = true;
   Emitter emitter;
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Audio, 160);
@@ -154,7 +154,7 @@ TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
 }
 
 TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutMotion) {
-  streamSettings().packet_callback_present = true;
+  stream_settings().packet_callback_present = true;
   Emitter emitter;
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Audio, 160);
@@ -177,7 +177,7 @@ TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutM
   EXPECT_FALSE(player.analytics_output());
   EXPECT_FALSE(player.user_data_output());
   EXPECT_EQ(player.audio_sample_rate(), 16000u);
-  EXPECT_EQ(player.audio_sample_type(), static_cast<std::uint32_t>(streamSettings().input_sample_type));
+  EXPECT_EQ(player.audio_sample_type(), static_cast<std::uint32_t>(stream_settings().input_sample_type));
   EXPECT_EQ(player.audio_codec_descriptor().type(), "opus");
   ASSERT_EQ(player.audio_codec_descriptor().properties_size(), 1);
   EXPECT_EQ(player.audio_codec_descriptor().properties(0).key(), "sample_rate");
@@ -230,7 +230,7 @@ TEST_F(EmitterTest, TheFileChoosesTheCodecsOfANetworkedSenderOnly) {
       <motion_codec type="quantization" nbit="6" vmin="-4" vmax="4"/>
       <analytics_codec type="no_compression"/>
     </emitter>)"}};
-  streamSettings().packet_callback_present = true;
+  stream_settings().packet_callback_present = true;
   auto networked = build(entries);
   ASSERT_NE(networked, nullptr);
   EXPECT_EQ(networked->codec_config(Emitter::Motion).properties,
@@ -240,7 +240,7 @@ TEST_F(EmitterTest, TheFileChoosesTheCodecsOfANetworkedSenderOnly) {
   EXPECT_EQ(networked->codec_config(Emitter::Audio).type, "opus");
 
   ResourceManager::instance()->clearGroups();
-  streamSettings().packet_callback_present = false;
+  stream_settings().packet_callback_present = false;
   auto local = build(entries);
   ASSERT_NE(local, nullptr);
   for (auto stream : {Emitter::Motion, Emitter::Audio, Emitter::Analytics})
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmitterBadFile,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmitterTest, ARefusedCodecLeavesItsStreamEmptyButAnnounced) {
-  streamSettings().packet_callback_present = true;
+  stream_settings().packet_callback_present = true;
   CapturedLog log;
   auto emitter = build({{"voice.emitter", R"(<emitter><audio_codec type="opus" complexity="11"/></emitter>)"}});
   ASSERT_NE(emitter, nullptr);

@@ -14,7 +14,7 @@
 #include "realtime/resource_manager.h"
 #include "realtime/stream_settings.h"
 #include "realtime/transport/emitter.h"
-#include "realtime/transport/settings_guard.h"
+#include "support/settings_guard.h"
 #include "support/archive_builder.h"
 #include "support/decoded_configuration.h"
 
@@ -62,9 +62,9 @@ class EngineOutputTest : public ::testing::Test {
   EngineOutputTest() {
     registerBuiltinTypes();
     ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
-    streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
-    streamSettings().packet_callback_present = true;
+    stream_settings().input_sample_rate = 16000;
+    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
+    stream_settings().packet_callback_present = true;
   }
 
   std::unique_ptr<Engine> build(ArchiveEntries entries) {
@@ -77,7 +77,7 @@ class EngineOutputTest : public ::testing::Test {
   // Pushes `frames` 10 ms frames of silence at the input rate and waits
   // until the graph has settled.
   static void run(Engine& engine, int frames) {
-    const std::vector<float> frame(static_cast<std::size_t>(streamSettings().input_sample_rate / 100), 0.0f);
+    const std::vector<float> frame(static_cast<std::size_t>(stream_settings().input_sample_rate / 100), 0.0f);
     for (int i = 0; i < frames; ++i)
       engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
     ASSERT_TRUE(engine.wait_until_idle(std::chrono::seconds(10)));
@@ -111,7 +111,7 @@ TEST_F(EngineOutputTest, RestartRebuildsTheAudioCodecForANewInputRate) {
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(decodeConfiguration(engine->output_description()).player.audio_sample_rate(), 16000u);
 
-  streamSettings().input_sample_rate = 48000;
+  stream_settings().input_sample_rate = 48000;
   engine->restart();
   const auto* emitter = dynamic_cast<const Emitter*>(engine->emitter());
   ASSERT_NE(emitter, nullptr);

@@ -20,7 +20,7 @@
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
 #include "realtime/stream_settings.h"
-#include "realtime/transport/settings_guard.h"
+#include "support/settings_guard.h"
 #include "support/archive_builder.h"
 #include "support/log_capture.h"
 #include "support/recorded_take.h"
@@ -43,8 +43,8 @@ class EventProcessing : public testing::Test {
     registerBuiltinTypes();
     ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
     setRequireScrambledXml(false);
-    streamSettings().input_sample_rate = 16000;
-    streamSettings().input_sample_type = realtime::kSampleTypeFloat;
+    stream_settings().input_sample_rate = 16000;
+    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
     ResourceManager::instance()->addGroup(archiveOf({{"voice.m.engine", kRecordingEngine}}));
   }
 
@@ -88,7 +88,7 @@ TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio)
     for (std::int32_t i = 0; i < want.length(); ++i) ASSERT_EQ(got->value(c, i), want.value(c, i)) << c << "," << i;
 
   // Saved and loaded back, the values keep 16 digits.
-  ASSERT_EQ(event->save(), kStatusOk);
+  ASSERT_EQ(event->save(), StatusOk);
   auto loaded = Event::open((folder_.path() / "take.zip").string());
   ASSERT_TRUE(loaded->valid());
   const RegularTimeSeries* reloaded = seriesNamed(*loaded, "filter_1.rts");

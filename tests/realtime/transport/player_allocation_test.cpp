@@ -15,7 +15,7 @@
 
 #include "realtime/transport/player.h"
 #include "rig/control_rig.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 #include "support/face_rig.h"
 #include "support/malloc_counter.h"
 #include "support/stream_sender.h"

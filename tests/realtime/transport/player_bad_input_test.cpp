@@ -14,7 +14,7 @@
 
 #include "Serializer.pb.h"
 #include "realtime/transport/player.h"
-#include "realtime/transport/player_checks.h"
+#include "support/player_checks.h"
 #include "support/log_capture.h"
 #include "support/stream_sender.h"
 

@@ -12,7 +12,7 @@
 #include "realtime/transport/player_registry.h"
 #include "rig/control_rig.h"
 #include "rig/nodes/control_node.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 #include "support/face_rig.h"
 #include "support/stream_sender.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/circular_time_series.h"
 #include "realtime/transport/player.h"
-#include "realtime/transport/player_checks.h"
+#include "support/player_checks.h"
 #include "support/log_capture.h"
 #include "support/stream_sender.h"
 

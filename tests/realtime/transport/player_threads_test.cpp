@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "realtime/transport/player.h"
-#include "realtime/transport/player_checks.h"
+#include "support/player_checks.h"
 #include "rig/control_rig.h"
 #include "rig/nodes/control_node.h"
-#include "rig/rig_test_support.h"
+#include "support/rig_test_support.h"
 #include "support/face_rig.h"
 #include "support/stream_sender.h"
 
