@@ -57,7 +57,7 @@ BENCHMARK(StreamPushPop);
 // The stream alone: one existing frame moved in and out.
 void StreamMoveOnly(benchmark::State& state) {
   Stream stream;
-  auto frame = std::make_unique<Frame>(std::vector<float>(160, 0.5f));
+  FramePtr frame = std::make_unique<Frame>(std::vector<float>(160, 0.5f));
   for (auto _ : state) {
     stream.push(std::move(frame));
     stream.pop(frame);
