@@ -70,7 +70,7 @@ VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const c
     auto connection = std::make_unique<P2P_Connection>(
         userId, link, bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB), settings.stream_letters,
         settings.output_node_selection, threadCount, pavilion::network::hostMessageHandler(callback), timeouts);
-    if (connection->start() != P2P_Connection::kStarted) {
+    if (connection->start() != P2P_Connection::Started) {
       PAV_LOG(Error) << "[DERIR] : Failed to initialise VX_P2P_CreateConnection.";
       return VX_ERR_P2P_INIT;
     }

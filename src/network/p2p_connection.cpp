@@ -50,18 +50,18 @@ int P2P_Connection::fail(int status, const std::string& message) {
 }
 
 int P2P_Connection::start() {
-  if (enet_initialize() != 0) return fail(kEnetFailed, "Failure to initialize ENET.");
+  if (enet_initialize() != 0) return fail(EnetFailed, "Failure to initialize ENET.");
   enetReady_ = true;
   std::string reason;
   if (user_ == kHostingUser) {
     server_ = std::make_unique<RendezvousServer>(stop_);
-    if (!server_->open(kRendezvousPort, &reason)) return fail(kServerFailed, "Failure to create ENET server.");
+    if (!server_->open(kRendezvousPort, &reason)) return fail(ServerFailed, "Failure to create ENET server.");
     server_->start();
     beacon_ = std::make_unique<Beacon>(kDiscoveryPort, stop_, [this] { return server_->paired() < 2; });
   }
 
   const std::string server = discoverServer(kDiscoveryPort, timeouts_.discovery, stop_, &reason);
-  if (server.empty()) return fail(kNoServer, "Failed to find ENET server. " + reason);
+  if (server.empty()) return fail(NoServer, "Failed to find ENET server. " + reason);
   PAV_LOG(Info) << kTag << "Rendezvous server found at " << server << ".";
 
   // The data socket is bound before the configuration goes out, so that the
@@ -69,24 +69,24 @@ int P2P_Connection::start() {
   receiver_ = std::make_unique<DataReceiver>(gate_, [this](std::uint64_t user, std::string_view packet) {
     transceiver_->Receive(user, packet);
   });
-  if (!receiver_->open(kDataPort, &reason)) return fail(kDataSocketFailed, reason);
+  if (!receiver_->open(kDataPort, &reason)) return fail(DataSocketFailed, reason);
 
   client_ = std::make_unique<RendezvousClient>(stop_, [this](std::string_view m) { takeRendezvousMessage(m); });
-  if (!client_->connect(server, kRendezvousPort, &reason)) return fail(kConnectFailed, reason);
+  if (!client_->connect(server, kRendezvousPort, &reason)) return fail(ConnectFailed, reason);
 
   const auto deadline = std::chrono::steady_clock::now() + timeouts_.connect;
   while (!partnerKnown_.load()) {
-    if (std::chrono::steady_clock::now() >= deadline) return fail(kNoPartner, "Failure to connect peers.");
+    if (std::chrono::steady_clock::now() >= deadline) return fail(NoPartner, "Failure to connect peers.");
     stop_.wait_for(kPartnerPoll);
   }
   PAV_LOG(Info) << kTag << "Partner at " << partnerAddress_ << ".";
 
-  if (!sender_.open(partnerAddress_, kDataPort, &reason)) return fail(kDataSocketFailed, reason);
+  if (!sender_.open(partnerAddress_, kDataPort, &reason)) return fail(DataSocketFailed, reason);
   receiver_->start();
   if (!client_->send(configurationMessage(user_, link_, transceiver_->decoding_configuration()))) {
     PAV_LOG(Error) << kTag << "Failure to send reliable packet.";
   }
-  return kStarted;
+  return Started;
 }
 
 void P2P_Connection::takeRendezvousMessage(std::string_view message) {

@@ -6,7 +6,7 @@
 // packet their transceiver emits to the partner over UDP.
 //
 //   P2P_Connection connection(2, 0, voice, face, "ma", 0, 1, handler);
-//   if (connection.start() != P2P_Connection::kStarted) ...;   // blocks
+//   if (connection.start() != P2P_Connection::Started) ...;   // blocks
 //   connection.transceiver()->Input(...);                       // host
 //   connection.transceiver()->FindOutput(1);                    // partner
 //
@@ -51,13 +51,13 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
 
   // Results of start; each failure is logged at ERROR.
   enum Status : int {
-    kStarted = 0,
-    kEnetFailed = 1,       // "Failure to initialize ENET."
-    kServerFailed = 2,     // "Failure to create ENET server."
-    kNoServer = 3,         // "Failed to find ENET server."
-    kConnectFailed = 4,    // "Failure to connect to server."
-    kNoPartner = 5,        // "Failure to connect peers."
-    kDataSocketFailed = 6  // the data socket could not be bound or opened
+    Started = 0,
+    EnetFailed = 1,       // "Failure to initialize ENET."
+    ServerFailed = 2,     // "Failure to create ENET server."
+    NoServer = 3,         // "Failed to find ENET server."
+    ConnectFailed = 4,    // "Failure to connect to server."
+    NoPartner = 5,        // "Failure to connect peers."
+    DataSocketFailed = 6  // the data socket could not be bound or opened
   };
 
   // Builds the transceiver (its packets go to the partner); connects

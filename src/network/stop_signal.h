@@ -21,7 +21,7 @@ class StopSignal {
   bool requested() const { return stopped_.load(); }
   // Sleeps up to `duration` or until stop is requested; true when it was.
   template <class Rep, class Period>
-  bool wait_for(std::chrono::duration<Rep, Period> duration) {
+  bool wait_for(std::chrono::duration<Rep, Period> duration) {  // NOLINT(readability-identifier-naming): as std::condition_variable's
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, duration, [this] { return stopped_.load(); });
   }
