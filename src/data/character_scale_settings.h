@@ -22,11 +22,14 @@ class CharacterScaleSettings : public Component {
 
   FileStatus save() override;
 
+  // Named as the scale file's attributes.
+  // NOLINTBEGIN(readability-identifier-naming)
   double speech_magnitude = 0.85;
   double speech_speed = 1.6;
   double expression_magnitude = 1.0;
   double expression_magnitude_min = 0.5;
   double expression_magnitude_max = 2.0;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace pavilion

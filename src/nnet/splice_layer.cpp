@@ -15,14 +15,14 @@ constexpr std::int64_t kMaxOffsetSpan = 10000;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t outputDimension(std::int32_t input_dimension, const std::vector<std::int32_t>& offsets) {
+std::int32_t spliced_dimension(std::int32_t input_dimension, const std::vector<std::int32_t>& offsets) {
   return static_cast<std::int32_t>(input_dimension * static_cast<std::int64_t>(offsets.size()));
 }
 
 }  // namespace
 
 SpliceLayer::SpliceLayer(std::int32_t input_dimension, std::vector<std::int32_t> offsets)
-    : Layer<float>(input_dimension, outputDimension(input_dimension, offsets)), offsets_(std::move(offsets)) {
+    : Layer<float>(input_dimension, spliced_dimension(input_dimension, offsets)), offsets_(std::move(offsets)) {
   if (offsets_.empty()) fail("SpliceLayer: Could not read offsets from file.\n");
   const auto [smallest, largest] = std::minmax_element(offsets_.begin(), offsets_.end());
   latency_ = *largest;
