@@ -67,6 +67,27 @@ void check(VX_Status status, const char* call) {
   throw std::runtime_error(std::string(call) + " failed (status " + std::to_string(status) + "): " + reason);
 }
 
+std::vector<std::pair<std::string, int>> readOutputLayout(TransceiverPtr transceiver, uint64_t user,
+                                                          Animation& animation) {
+  std::vector<std::pair<std::string, int>> nodes;
+  VX_OutputTraits traits{};
+  check(VX_GetOutputTraits(transceiver, user, &traits), "VX_GetOutputTraits");
+  animation.sample_rate = traits.sample_rate;
+  for (uint32_t index = 0; index < traits.node_count; ++index) {
+    VX_AnimationNodeInfo info{};
+    check(VX_GetAnimationNodeInfo(transceiver, user, static_cast<int>(index), &info), "VX_GetAnimationNodeInfo");
+    nodes.emplace_back(info.name, info.channel_count);
+    for (int channel = 0; channel < info.channel_count; ++channel) {
+      char name[1024];
+      check(VX_GetAnimationChannelName(transceiver, user, info.name, channel, name, sizeof name),
+            "VX_GetAnimationChannelName");
+      animation.channels.push_back(std::string(info.name) + "." + name);
+    }
+  }
+  return nodes;
+}
+
+
 HostSession::HostSession(const Options& options, const std::string& archive_a, const std::string& archive_b,
                          int sample_rate)
     : options_(options), sample_rate_(sample_rate) {
@@ -97,20 +118,7 @@ HostSession::~HostSession() {
 }
 
 void HostSession::describeOutput(Animation& animation) {
-  VX_OutputTraits traits{};
-  check(VX_GetOutputTraits(receiver_, user_, &traits), "VX_GetOutputTraits");
-  animation.sample_rate = traits.sample_rate;
-  for (uint32_t index = 0; index < traits.node_count; ++index) {
-    VX_AnimationNodeInfo info{};
-    check(VX_GetAnimationNodeInfo(receiver_, user_, static_cast<int>(index), &info), "VX_GetAnimationNodeInfo");
-    nodes_.emplace_back(info.name, info.channel_count);
-    for (int channel = 0; channel < info.channel_count; ++channel) {
-      char name[1024];
-      check(VX_GetAnimationChannelName(receiver_, user_, info.name, channel, name, sizeof name),
-            "VX_GetAnimationChannelName");
-      animation.channels.push_back(std::string(info.name) + "." + name);
-    }
-  }
+  nodes_ = readOutputLayout(receiver_, user_, animation);
 }
 
 std::size_t HostSession::carryPackets() {

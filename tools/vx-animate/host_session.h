@@ -63,4 +63,10 @@ int sampleRateCode(int rate);
 // status is VX_OK.
 void check(VX_Status status, const char* call);
 
+// The output layout of `user` on `transceiver`: the audio's sample rate and
+// every "node.channel" name go into `animation`; returns each node with its
+// channel count.
+std::vector<std::pair<std::string, int>> readOutputLayout(TransceiverPtr transceiver, uint64_t user,
+                                                          Animation& animation);
+
 }  // namespace vx_animate

@@ -60,20 +60,7 @@ P2PSession::~P2PSession() {
 }
 
 void P2PSession::describeOutput(Animation& animation) {
-  VX_OutputTraits traits{};
-  check(VX_GetOutputTraits(transceiver_, partner_, &traits), "VX_GetOutputTraits");
-  animation.sample_rate = traits.sample_rate;
-  for (uint32_t index = 0; index < traits.node_count; ++index) {
-    VX_AnimationNodeInfo info{};
-    check(VX_GetAnimationNodeInfo(transceiver_, partner_, static_cast<int>(index), &info), "VX_GetAnimationNodeInfo");
-    nodes_.emplace_back(info.name, info.channel_count);
-    for (int channel = 0; channel < info.channel_count; ++channel) {
-      char name[1024];
-      check(VX_GetAnimationChannelName(transceiver_, partner_, info.name, channel, name, sizeof name),
-            "VX_GetAnimationChannelName");
-      animation.channels.push_back(std::string(info.name) + "." + name);
-    }
-  }
+  nodes_ = readOutputLayout(transceiver_, partner_, animation);
 }
 
 // Advances and records one host frame; true when the frame's audio was
