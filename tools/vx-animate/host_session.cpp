@@ -67,6 +67,25 @@ void check(VX_Status status, const char* call) {
   throw std::runtime_error(std::string(call) + " failed (status " + std::to_string(status) + "): " + reason);
 }
 
+void recordFrame(TransceiverPtr transceiver, uint64_t user, const std::vector<std::pair<std::string, int>>& nodes,
+                 double played_ms, Animation& animation) {
+  std::vector<float> row;
+  row.reserve(animation.channels.size());
+  for (const auto& [node, count] : nodes) {
+    const float* values = nullptr;
+    check(VX_GetOutputAnimation(transceiver, user, node.c_str(), &values), "VX_GetOutputAnimation");
+    for (int k = 0; k < count; ++k) row.push_back(values != nullptr ? values[k] : 0.0f);
+  }
+  animation.rows.push_back(std::move(row));
+  animation.times_ms.push_back(played_ms);
+  VX_OutputTraits traits{};
+  check(VX_GetOutputTraits(transceiver, user, &traits), "VX_GetOutputTraits");
+  const void* audio = nullptr;
+  int count = 0;
+  check(VX_GetOutputAudio(transceiver, user, &audio, &count), "VX_GetOutputAudio");
+  appendAsFloat(audio, count, traits.sample_type, animation.audio);
+}
+
 std::vector<std::pair<std::string, int>> readOutputLayout(TransceiverPtr transceiver, uint64_t user,
                                                           Animation& animation) {
   std::vector<std::pair<std::string, int>> nodes;
@@ -146,21 +165,7 @@ std::size_t HostSession::carryPackets() {
 void HostSession::advance(Animation& animation, double step_ms) {
   check(VX_AdvanceOutput(receiver_, static_cast<float>(step_ms)), "VX_AdvanceOutput");
   played_ms_ += step_ms;
-  std::vector<float> row;
-  row.reserve(animation.channels.size());
-  for (const auto& [node, count] : nodes_) {
-    const float* values = nullptr;
-    check(VX_GetOutputAnimation(receiver_, user_, node.c_str(), &values), "VX_GetOutputAnimation");
-    for (int k = 0; k < count; ++k) row.push_back(values != nullptr ? values[k] : 0.0f);
-  }
-  animation.rows.push_back(std::move(row));
-  animation.times_ms.push_back(played_ms_);
-  VX_OutputTraits traits{};
-  check(VX_GetOutputTraits(receiver_, user_, &traits), "VX_GetOutputTraits");
-  const void* audio = nullptr;
-  int count = 0;
-  check(VX_GetOutputAudio(receiver_, user_, &audio, &count), "VX_GetOutputAudio");
-  appendAsFloat(audio, count, traits.sample_type, animation.audio);
+  recordFrame(receiver_, user_, nodes_, played_ms_, animation);
 }
 
 void HostSession::progress(std::size_t fed, std::size_t total) {

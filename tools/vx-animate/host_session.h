@@ -66,6 +66,11 @@ void check(VX_Status status, const char* call);
 // The output layout of `user` on `transceiver`: the audio's sample rate and
 // every "node.channel" name go into `animation`; returns each node with its
 // channel count.
+// Advanced output of one host frame: appends the values of `nodes` (node,
+// channel count) as a row at `played_ms` and the frame's audio as floats.
+void recordFrame(TransceiverPtr transceiver, uint64_t user, const std::vector<std::pair<std::string, int>>& nodes,
+                 double played_ms, Animation& animation);
+
 std::vector<std::pair<std::string, int>> readOutputLayout(TransceiverPtr transceiver, uint64_t user,
                                                           Animation& animation);
 

@@ -68,22 +68,8 @@ void P2PSession::describeOutput(Animation& animation) {
 bool P2PSession::advance(Animation& animation, double step_ms) {
   check(VX_AdvanceOutput(transceiver_, static_cast<float>(step_ms)), "VX_AdvanceOutput");
   const double played_ms = animation.times_ms.empty() ? step_ms : animation.times_ms.back() + step_ms;
-  std::vector<float> row;
-  row.reserve(animation.channels.size());
-  for (const auto& [node, count] : nodes_) {
-    const float* values = nullptr;
-    check(VX_GetOutputAnimation(transceiver_, partner_, node.c_str(), &values), "VX_GetOutputAnimation");
-    for (int k = 0; k < count; ++k) row.push_back(values != nullptr ? values[k] : 0.0f);
-  }
-  animation.rows.push_back(std::move(row));
-  animation.times_ms.push_back(played_ms);
-  VX_OutputTraits traits{};
-  check(VX_GetOutputTraits(transceiver_, partner_, &traits), "VX_GetOutputTraits");
-  const void* audio = nullptr;
-  int count = 0;
-  check(VX_GetOutputAudio(transceiver_, partner_, &audio, &count), "VX_GetOutputAudio");
   const std::size_t before = animation.audio.size();
-  appendAsFloat(audio, count, traits.sample_type, animation.audio);
+  recordFrame(transceiver_, partner_, nodes_, played_ms, animation);
   return std::any_of(animation.audio.begin() + static_cast<std::ptrdiff_t>(before), animation.audio.end(),
                      [](float sample) { return sample != 0.0f; });
 }
