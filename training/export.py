@@ -2,7 +2,6 @@
 
 import numpy as np
 
-from model import SPLICE
 from nnet_format import NnetWriter
 
 
@@ -18,7 +17,7 @@ def _lstm_and_affine(writer, lstm, out):
 
 def network_bytes(model, feature_dim, channel_names):
     """The motion network: splice, LSTM, affine, and the channel names as its targets."""
-    writer = NnetWriter().begin().splice(feature_dim, SPLICE)
+    writer = NnetWriter().begin().splice(feature_dim, model.offsets)
     return _lstm_and_affine(writer, model.lstm, model.out).targets(channel_names).bytes()
 
 

@@ -1,5 +1,5 @@
 """The motion network in PyTorch, layer for layer what the library runs:
-splice of frames t-2..t+2, a peephole LSTM whose gate blocks are ordered
+splice of frames t-2..t+L (L frames of look-ahead), a peephole LSTM whose gate blocks are ordered
 g, i, f, o, and an affine output layer."""
 
 import torch
@@ -8,14 +8,19 @@ from torch import nn
 SPLICE = [-2, -1, 0, 1, 2]
 
 
-def splice(features):
+def splice_offsets(lookahead):
+    """The splice offsets reading two frames back and LOOKAHEAD frames ahead."""
+    return list(range(-2, lookahead + 1))
+
+
+def splice(features, offsets=SPLICE):
     """Frames (batch x time x dim) joined with their neighbours as the splice layer joins them: frames
     before the start read as the first frame; output t is centred on frame t, and the last
-    max(SPLICE) frames have no output."""
-    first = features[:, :1].expand(-1, -min(SPLICE), -1)
+    max(offsets) frames have no output."""
+    first = features[:, :1].expand(-1, -min(offsets), -1)
     padded = torch.cat([first, features], dim=1)
-    count = features.shape[1] - max(SPLICE)
-    return torch.cat([padded[:, k:k + count] for k in range(len(SPLICE))], dim=2)
+    count = features.shape[1] - max(offsets)
+    return torch.cat([padded[:, k - min(offsets):k - min(offsets) + count] for k in offsets], dim=2)
 
 
 class PeepholeLstm(nn.Module):
@@ -49,11 +54,12 @@ class PeepholeLstm(nn.Module):
 
 
 class MotionNet(nn.Module):
-    def __init__(self, features, cells, channels):
+    def __init__(self, features, cells, channels, offsets=SPLICE):
         super().__init__()
-        self.lstm = PeepholeLstm(features * len(SPLICE), cells)
+        self.offsets = list(offsets)
+        self.lstm = PeepholeLstm(features * len(self.offsets), cells)
         self.out = nn.Linear(cells, channels)
 
     def forward(self, features):
-        """Motion (batch x (time - 2) x channels) of normalised features (batch x time x dim)."""
-        return self.out(self.lstm(splice(features)))
+        """Motion (batch x (time - lookahead) x channels) of normalised features (batch x time x dim)."""
+        return self.out(self.lstm(splice(features, self.offsets)))

@@ -86,7 +86,7 @@ def loss_of(prediction, targets, mask):
 
 
 def predict(model, features):
-    """Motion of one session's features (time x dim) -> (time - 2) x channels."""
+    """Motion of one session's features (time x dim) -> (time - look-ahead) x channels."""
     with torch.no_grad():
         return model(torch.from_numpy(np.asarray(features, dtype=np.float32))[None])[0].numpy()
 

@@ -30,7 +30,7 @@ import phonemes
 import targets
 import train
 import wavfile
-from model import SPLICE
+from model import MotionNet, splice_offsets
 from nnet_format import cmvn_stats_bytes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -38,6 +38,9 @@ ROOT = os.path.dirname(HERE)
 CHARACTER = os.path.join(ROOT, "characters", "demo", "voice")
 REPORT = os.path.join(HERE, "report")
 CHECK_TOLERANCE = 1e-4
+# Frames the motion network hears past the frame it animates: a stop's silent
+# closure (median 38 ms) is told apart from a pause only by its release.
+LOOKAHEAD = 4
 
 
 def log(text):
@@ -90,7 +93,7 @@ def evaluate_sets(model, sets):
     """{set: [(prediction, target)]}."""
     result = {}
     for name, sessions in sets.items():
-        result[name] = [(train.predict(model, f), t[:len(f) - max(SPLICE)]) for _, f, t, _ in sessions]
+        result[name] = [(train.predict(model, f), t[:len(f) - max(model.offsets)]) for _, f, t, _ in sessions]
     return result
 
 
@@ -125,7 +128,10 @@ def write_report(pairs, held_out, info):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     train.add_arguments(parser, sessions=200, cells=64, epochs=15, seed=18)
+    parser.add_argument("--lookahead", type=int, default=LOOKAHEAD,
+                        help="frames of audio the network hears past the frame it animates (10 ms each)")
     args = parser.parse_args()
+    offsets = splice_offsets(args.lookahead)
     torch.set_num_threads(1)
     started = time.time()
 
@@ -156,14 +162,16 @@ def main():
     deadline = None if args.minutes is None else train_started + 60.0 * args.minutes
     model, epochs_run = train.train([(f, t) for _, f, t, _ in sets["train"]],
                                     [(f, t) for _, f, t, _ in sets["valid"]], args.cells, args.epochs, args.seed,
-                                    log=log, on_best=save_network, deadline=deadline)
+                                    log=log, on_best=save_network, deadline=deadline,
+                                    make_model=lambda dim, cells, channels: MotionNet(dim, cells, channels, offsets),
+                                    lookahead=args.lookahead)
     train_minutes = (time.time() - train_started) / 60.0
     network = save_network(model)
 
     worst_features, worst_motion = check_against_library(args.tools, args.work, model, sets["heldout"][:4],
                                                           normaliser)
     log(f"library vs Python: features differ by at most {worst_features:.2e}, motion by {worst_motion:.2e}")
-    info = {"cells": args.cells, "epochs": epochs_run, "seed": args.seed, "sessions": counts,
+    info = {"cells": args.cells, "lookahead_frames": args.lookahead, "epochs": epochs_run, "seed": args.seed, "sessions": counts,
             "training_minutes_of_audio": round(minutes, 1), "training_wall_minutes": round(train_minutes, 1),
             "network_bytes": len(network), "library_max_feature_difference": worst_features,
             "library_max_motion_difference": worst_motion}
