@@ -1,7 +1,8 @@
 // One component file of a type chosen by the first byte, built by the
-// resource manager among the speaking character's resources: the time-series
+// resource manager among the demo character's resources: the time-series
 // family and recordings, events, pipelines, expression libraries, scale
-// settings, the emitter's codec settings and the filter configurations. A
+// settings, phone trees and phone models, the emitter's codec settings and
+// the filter configurations. A
 // type word nothing registers builds nothing. A constructor that throws on
 // a refused configuration (the MFCC settings) is caught as the exports
 // catch it.
@@ -24,19 +25,23 @@ namespace {
 constexpr std::array kTypes{"rts",       "sts",        "its",      "seg",         "txt",       "emitter",
                             "rt_mfcc",   "rt_norm",    "rt_split", "rt_mux",      "rt_lstm_msynth", "rt_debugpt",
                             "wav",       "event",      "pipe",     "rt_energy",   "rt_pitch",  "rt_smooth",
-                            "rt_lstm_vad", "exp",      "scale",    "rt_exp_gen"};
+                            "rt_lstm_vad", "exp",      "scale",    "rt_exp_gen", "phone_tree", "phone_models",
+                            "rt_blink_gen", "rt_dart_gen", "rt_lookat"};
 
 }  // namespace
 
-void fuzzComponent(Bytes data) {
+std::unique_ptr<Component> buildFuzzedComponent(Bytes data) {
   prepareFuzzing();
   FuzzInput input(data);
   const std::string type = kTypes[input.byte() % kTypes.size()];
   auto archive = singleEntryArchive("fuzz." + type, input.rest());
-  const CharacterScope scope(archive);
+  const CharacterScope scope(archive, demoCharacterGroups());
+  return ResourceManager::instance()->build(ResourcePath("fuzz." + type, archive));
+}
+
+void fuzzComponent(Bytes data) {
   try {
-    const std::unique_ptr<Component> built =
-        ResourceManager::instance()->build(ResourcePath("fuzz." + type, archive));
+    const std::unique_ptr<Component> built = buildFuzzedComponent(data);
     if (built) (void)built->valid();
   } catch (const std::exception&) {
     // Refused with its reason.

@@ -21,6 +21,7 @@ constexpr std::array kEntries{
     FuzzEntry{"packets", fuzzPackets},       // packets through a player with a rig
     FuzzEntry{"decoding", fuzzDecodingConfiguration},  // decoding configurations through ConnectUser
     FuzzEntry{"codec", fuzzCodec},           // codec payloads of every codec
+    FuzzEntry{"peer", fuzzPeer},             // peer-to-peer beacons, addresses, configurations and datagrams
 };
 
 }  // namespace

@@ -7,8 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+
+namespace pavilion {
+class Component;
+}
 
 namespace pavilion::fuzz {
 
@@ -38,5 +43,10 @@ void fuzzNnet(Bytes data);
 void fuzzPackets(Bytes data);
 void fuzzDecodingConfiguration(Bytes data);
 void fuzzCodec(Bytes data);
+void fuzzPeer(Bytes data);
+
+// The component the component entry builds from these bytes (null when the
+// manager refuses it); throws what its constructor throws.
+std::unique_ptr<Component> buildFuzzedComponent(Bytes data);
 
 }  // namespace pavilion::fuzz

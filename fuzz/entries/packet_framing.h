@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "Serializer.pb.h"
+#include "realtime/transport/decoding_configuration.h"
+#include "support/archive_builder.h"
+#include "support/face_rig.h"
 #include "support/stream_sender.h"
 
 namespace pavilion::fuzz {
@@ -22,6 +26,17 @@ inline test::SenderSpec fuzzSenderSpec() {
   spec.user_data = true;
   spec.user_data_length = 4;
   return spec;
+}
+
+// The whole decoding configuration a receiver gets from that sender: its
+// streams and a rig archive of the muscles m0 … m3.
+inline std::string fuzzSenderDecodingConfiguration() {
+  Serializer::ControlRig rig;
+  const std::vector<std::uint8_t> archive =
+      test::buildArchive({{"face.ctr", test::faceRigXml(test::numberedNames("m", 4), 1)}});
+  rig.add_data(std::string(archive.begin(), archive.end()));
+  return realtime::join_decoding_configuration(rig.SerializeAsString(),
+                                               test::TestSender(fuzzSenderSpec()).configuration());
 }
 
 inline void appendFramedPacket(std::string& out, std::uint8_t step_ms, std::string_view packet) {

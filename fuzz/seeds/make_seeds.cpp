@@ -17,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml2.h>
+
 #include "Serializer.pb.h"
 #include "entries/character_groups.h"
 #include "entries/fuzz_entry.h"
 #include "entries/packet_framing.h"
+#include "network/p2p_wire.h"
 #include "realtime/codecs/create_codec.h"
 #include "realtime/engine.h"
 #include "support/cmvn_stats_writer.h"
@@ -31,6 +34,7 @@
 #include "support/face_rig.h"
 #include "support/nnet_writer.h"
 #include "support/speaking_character.h"
+#include "support/wav_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace pavilion;
@@ -60,6 +64,22 @@ std::string selected(std::uint8_t selector, const std::string& bytes) {
 
 const std::string kDemoVoice = "characters/demo/voice/";
 
+// A demo file as the packer stores it, with the file format version on its
+// root element, but readable (not scrambled), so mutations stay meaningful.
+std::string readStamped(const std::string& relative) {
+  const std::string bytes = readSource(relative);
+  tinyxml2::XMLDocument document;
+  if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS || document.RootElement() == nullptr) {
+    throw std::runtime_error(relative + " is not XML");
+  }
+  if (document.RootElement()->Attribute("pavilion_version") == nullptr) {
+    document.RootElement()->SetAttribute("pavilion_version", "51");
+  }
+  tinyxml2::XMLPrinter printer;
+  document.Print(&printer);
+  return printer.CStr();
+}
+
 void archiveSeeds(const test::SpeakingCharacter& character) {
   write("archive", "face.zip", character.face);
   write("archive", "configs.zip",
@@ -84,6 +104,26 @@ void componentSeeds() {
       {"rt_mux", "<rt_mux pavilion_version=\"51\" default_blend_function=\"max\"><output_channel name=\"jaw\" blend_function=\"add\"/></rt_mux>"},
       {"rt_lstm_msynth", readSource(kDemoVoice + "demo.rt_lstm_msynth")},
       {"rt_debugpt", "<rt_debugpt pavilion_version=\"51\"/>"},
+      {"wav", test::wavBytes(test::WavHeader{}, std::string(64, '\0'), 64)},
+      {"event", text(test::buildArchive({{"_config.xml", "<event num_sequences=\"1\" frame_rate=\"30.000000\"/>"},
+                                         {"000_words.txt", "hello there"}}))},
+      {"pipe", "<pipeline replace_last_product=\"false\"><processor type=\"engine\" config=\"demo.m\"/></pipeline>"},
+      {"rt_energy", "<rt_energy pavilion_version=\"51\"/>"},
+      {"rt_pitch", "<rt_pitch pavilion_version=\"51\"/>"},
+      {"rt_smooth", readStamped(kDemoVoice + "demo.rt_smooth")},
+      {"rt_lstm_vad", readStamped(kDemoVoice + "demo.rt_lstm_vad")},
+      {"exp", readStamped(kDemoVoice + "demo.exp")},
+      {"scale", readStamped(kDemoVoice + "demo.scale")},
+      {"rt_exp_gen", readStamped(kDemoVoice + "demo.rt_exp_gen")},
+      {"phone_tree", "<phone_tree><phone symbol=\"root\"/><phone symbol=\"vowel\"><parent symbol=\"root\"/>"
+                     "</phone><phone symbol=\"aa\"><parent symbol=\"vowel\"/></phone></phone_tree>"},
+      {"phone_models", "<phone_models><phone_model phone=\"m\" segment_buffer=\"12\"><dependent_muscles "
+                       "names=\"lip_close,jaw_open\"><target coordinates=\"1,0.1\"/></dependent_muscles>"
+                       "<independent_muscles><muscle name=\"cheek\" target=\"0.3\" limit=\"0.6\"/>"
+                       "</independent_muscles></phone_model></phone_models>"},
+      {"rt_blink_gen", "<rt_blink_gen pavilion_version=\"51\"/>"},
+      {"rt_dart_gen", "<rt_dart_gen pavilion_version=\"51\"/>"},
+      {"rt_lookat", "<rt_lookat pavilion_version=\"51\"/>"},
   };
   for (std::size_t i = 0; i < texts.size(); ++i) {
     write("component", texts[i].first, selected(static_cast<std::uint8_t>(i), texts[i].second));
@@ -152,10 +192,28 @@ void decodingSeeds() {
   const auto engine = ResourceManager::instance()->load<realtime::Engine>("*.ma.engine");
   if (!engine || !engine->valid()) throw std::runtime_error("the speaking character's engine does not build");
   write("decoding", "speaking_ma", engine->output_description());
-  Serializer::ControlRig rig;
-  rig.add_data(text(test::buildArchive({{"face.ctr", test::faceRigXml(test::numberedNames("m", 4), 1)}})));
-  write("decoding", "sender", realtime::join_decoding_configuration(
-                                  rig.SerializeAsString(), test::TestSender(fuzz::fuzzSenderSpec()).configuration()));
+  write("decoding", "sender", fuzz::fuzzSenderDecodingConfiguration());
+}
+
+void peerSeeds() {
+  // Selectors follow peer_entry.cpp.
+  write("peer", "beacon", selected(0, std::string(network::beaconBytes())));
+  write("peer", "partner_address", selected(1, network::partnerAddressMessage("127.0.0.1")));
+  write("peer", "configuration",
+        selected(2, network::configurationMessage(2, 7, fuzz::fuzzSenderDecodingConfiguration())));
+  test::TestSender sender(fuzz::fuzzSenderSpec());
+  std::string datagrams;
+  for (std::uint32_t n = 0; n < 5; ++n) {
+    std::string datagram(network::kUserIdBytes, '\0');
+    network::writeUserId(n == 3 ? 9 : 2, datagram.data());
+    datagram += sender.packet(n);
+    const std::size_t length = datagram.size();
+    datagrams += static_cast<char>(n == 4 ? 1 : 0);
+    datagrams += static_cast<char>(length & 0xff);
+    datagrams += static_cast<char>(length >> 8);
+    datagrams += datagram;
+  }
+  write("peer", "datagrams", selected(3, datagrams));
 }
 
 void codecSeeds() {
@@ -198,6 +256,7 @@ int main(int argc, char** argv) {
     packetSeeds();
     decodingSeeds();
     codecSeeds();
+    peerSeeds();
   } catch (const std::exception& error) {
     std::cerr << "fuzz-seeds: " << error.what() << "\n";
     return 1;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "entries/fuzz_entry.h"
+#include "resources/component.h"
+#include "support/log_capture.h"
 
 namespace pavilion::fuzz {
 namespace {
@@ -54,6 +56,21 @@ TEST_P(Replay, SeedsAndReproducersRunCleanly) {
   }
   // The empty input too: every entry takes it.
   EXPECT_NO_THROW(entry.run({}));
+}
+
+// The component seeds start the fuzzer from files that load: a seed that a
+// format change has made invalid would leave that parser's depths unreached.
+TEST(ComponentSeeds, EveryTypeWordHasASeedThatBuildsAValidComponent) {
+  prepareFuzzing();
+  const std::vector<fs::path> seeds = filesIn(fuzzFolder() / "corpus" / "component");
+  ASSERT_FALSE(seeds.empty());
+  for (const fs::path& file : seeds) {
+    SCOPED_TRACE(file.string());
+    const std::vector<std::uint8_t> bytes = readBytes(file);
+    test::CapturedLog log;
+    const std::unique_ptr<Component> built = buildFuzzedComponent(bytes);
+    EXPECT_TRUE(built != nullptr && built->valid()) << log.finish();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, Replay, testing::ValuesIn(fuzzEntries().begin(), fuzzEntries().end()),
