@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "nnet/network_resource.h"
+#include "nnet/nnet.h"
+#include "nnet/nnet_reader.h"
+#include "nnet/splice_layer.h"
+#include "resources/resource_archive.h"
+#include "resources/resource_manager.h"
 #include "support/archive_builder.h"
 #include "support/temp_folder.h"
 
@@ -47,6 +53,20 @@ fs::path speechWav() {
 
 fs::path voiceArchive() { return binaryDir() / "characters" / "demo_voice.zip"; }
 fs::path faceArchive() { return binaryDir() / "characters" / "demo_face.zip"; }
+
+// Frames the shipped motion network hears past the frame it animates: the
+// largest offset of its splice (0 without one); -1 when it does not read.
+int networkLookahead() {
+  auto manager = ResourceManager::instance();
+  manager->clearGroups();
+  manager->addGroup(std::make_shared<ResourceArchive>(voiceArchive().string()));
+  Nnet layers;
+  const int status = OpenNetworkResource(manager->find("*.lstm_msynth.nnet")).read_into(layers);
+  manager->clearGroups();
+  if (status != kNnetRead || layers.empty()) return -1;
+  const auto* splice = dynamic_cast<const SpliceLayer*>(&layers[0]);
+  return splice == nullptr ? 0 : splice->latency();
+}
 
 std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -190,8 +210,11 @@ TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
   const CsvTable mfcc = readCsvTable(out / "filter_1.csv");
   const CsvTable motion = readCsvTable(out / "filter_4.csv");
   EXPECT_EQ(motion.header, kMotionChannels);
-  // The network's splice holds back two frames: motion frame t belongs to MFCC frame t.
-  ASSERT_EQ(motion.rows.size() + 2, mfcc.rows.size());
+  // The network's splice holds back the frames it hears ahead: motion frame t
+  // belongs to MFCC frame t.
+  const int lookahead = networkLookahead();
+  ASSERT_GE(lookahead, 0);
+  ASSERT_EQ(motion.rows.size() + static_cast<std::size_t>(lookahead), mfcc.rows.size());
   ASSERT_GT(motion.rows.size(), 200u);
   std::vector<double> energy;  // coefficient 0, the log energy of the frame
   for (std::size_t t = 0; t < motion.rows.size(); ++t) energy.push_back(mfcc.rows[t].at(0));
