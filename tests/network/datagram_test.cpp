@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,6 +56,7 @@ class DataPath : public testing::Test {
   DataPath() : receiver_(gate_, [this](std::uint64_t user, std::string_view packet) {
       lastUser_.store(user);
       lastSize_.store(packet.size());
+      const std::lock_guard<std::mutex> guard(expectedLock_);
       matched_.store(packet == expected_);
       received_.fetch_add(1);
     }) {}
@@ -76,6 +78,17 @@ class DataPath : public testing::Test {
 
   asio::io_context context_;
   DatagramGate gate_;
+  // Set before the datagram is sent; the kernel's ordering between send and
+  // receive is invisible to ThreadSanitizer, so the sink reads it locked.
+  void expect(std::string packet) {
+    const std::lock_guard<std::mutex> guard(expectedLock_);
+    expected_ = std::move(packet);
+  }
+  std::string expected() {
+    const std::lock_guard<std::mutex> guard(expectedLock_);
+    return expected_;
+  }
+  std::mutex expectedLock_;
   std::string expected_;
   std::atomic<int> received_{0};
   std::atomic<std::uint64_t> lastUser_{0};
@@ -111,8 +124,8 @@ TEST_F(DataPath, BadDatagramsAreDroppedCountedAndLoggedAndNeverReachTheTransceiv
   EXPECT_EQ(received_.load(), 0);
   EXPECT_EQ(gate_.droppedForeign(), 4u);
 
-  expected_ = packetBytes(6);
-  sendFrom("127.0.0.1", datagram(kPartner, expected_));
+  expect(packetBytes(6));
+  sendFrom("127.0.0.1", datagram(kPartner, expected()));
   ASSERT_TRUE(waitFor([&] { return received_.load() == 1; }));
   EXPECT_EQ(lastUser_.load(), kPartner);
   EXPECT_TRUE(matched_.load());
@@ -133,9 +146,9 @@ TEST_F(DataPath, TheLargestPacketArrivesWholeAndLargerOnesAreRefused) {
   std::size_t fill = kMaxPacketBytes - 16;
   while (packetBytes(7, fill).size() > kMaxPacketBytes) --fill;
   while (packetBytes(7, fill + 1).size() <= kMaxPacketBytes) ++fill;
-  expected_ = packetBytes(7, fill);
-  ASSERT_EQ(expected_.size(), kMaxPacketBytes);
-  sender.send(expected_);
+  expect(packetBytes(7, fill));
+  ASSERT_EQ(expected().size(), kMaxPacketBytes);
+  sender.send(expected());
   ASSERT_TRUE(waitFor([&] { return received_.load() == 1; }));
   EXPECT_EQ(lastSize_.load(), kMaxPacketBytes);
   EXPECT_TRUE(matched_.load());
@@ -155,12 +168,13 @@ TEST_F(DataPath, SendingAndReceivingAllocateNothingAfterWarmUp) {
   DataSender sender(kPartner);
   std::string reason;
   ASSERT_TRUE(sender.open("127.0.0.1", receiver_.port(), &reason)) << reason;
-  expected_ = packetBytes(9, 200);
-  for (int i = 0; i < 20; ++i) sender.send(expected_);
+  expect(packetBytes(9, 200));
+  const std::string packet = expected();
+  for (int i = 0; i < 20; ++i) sender.send(packet);
   ASSERT_TRUE(waitFor([&] { return received_.load() == 20; }));
 
   const long allocations = test::countMallocs([&] {
-    for (int i = 0; i < 100; ++i) sender.send(expected_);
+    for (int i = 0; i < 100; ++i) sender.send(packet);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (received_.load() < 120 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
   std::memcpy(speech.data(), speech_bytes.data(), speech.size() * sizeof(float));
 
   if (VX_Initialize() != VX_OK) return 1;
+  // A runtime helper thread that starts with the program's first thread
+  // (ThreadSanitizer's) is counted in every figure once one thread has run.
+  std::thread([] {}).join();
   const int before = threadCount();
   const VX_InputTraits traits{VX_SAMPLE_F32, 2, 0};
   VX_ConnectionPtr connection = nullptr;

@@ -2,7 +2,8 @@
 // Counts calls of malloc (which operator new, Eigen and protobuf use) while a
 // test runs the code it measures. Include it in exactly one file of a test
 // program: it replaces malloc for the whole program. Not available under
-// AddressSanitizer, which owns malloc itself (kCountsMalloc is then false).
+// AddressSanitizer or ThreadSanitizer, which own malloc themselves
+// (kCountsMalloc is then false).
 //
 //   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted here";
 //   const long n = countMallocs([&] { filter.step(); });
@@ -10,10 +11,10 @@
 #include <atomic>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PAVILION_COUNT_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define PAVILION_COUNT_MALLOC 0
 #endif
 #endif
