@@ -10,8 +10,10 @@ namespace pavilion {
 namespace {
 
 // Offsets reaching further than this many frames are refused: they would
-// only serve to make the history enormous.
+// only serve to make the history enormous. The history as a whole (frames
+// times input values) may hold as many values as the largest layer frame.
 constexpr std::int64_t kMaxOffsetSpan = 10000;
+constexpr std::int64_t kMaxHistoryValues = kMaxLayerDimension;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
@@ -28,7 +30,9 @@ SpliceLayer::SpliceLayer(std::int32_t input_dimension, std::vector<std::int32_t>
   latency_ = *largest;
   if (latency_ < 0) fail("SpliceLayer: The highest offset must be non-negative.\n");
   capacity_ = std::int64_t{latency_} - std::min(0, *smallest) + 1;
-  if (capacity_ > kMaxOffsetSpan) fail("SpliceLayer: Offsets span too many frames.\n");
+  if (capacity_ > kMaxOffsetSpan || capacity_ * std::max(input_dimension, 0) > kMaxHistoryValues) {
+    fail("SpliceLayer: Offsets span too many frames.\n");
+  }
   if (std::int64_t{input_dimension} * static_cast<std::int64_t>(offsets_.size()) > kMaxLayerDimension) {
     fail("SpliceLayer: Unexpected output dimension.\n");
   }

@@ -227,6 +227,10 @@ TEST(ReadNnet, RefusesMalformedRecordsWithTheirMessage) {
        "SpliceLayer: Could not read offsets from file.\n"},
       {"splice enormous offset", [](NnetWriter& w) { w.splice(2, {0, 2000000000}); },
        "SpliceLayer: Offsets span too many frames.\n"},
+      // Each factor is allowed alone; their product would be a history of
+      // 5000 frames of 100000 values (2 GB).
+      {"splice enormous history", [](NnetWriter& w) { w.splice(100000, {0, 4999}); },
+       "SpliceLayer: Offsets span too many frames.\n"},
       {"sparse matrix lengths",
        [](NnetWriter& w) {
          w.token("<SparseAffineTransform>").integer(2).integer(2).integer(2).integer(2);
