@@ -40,7 +40,7 @@ REPORT = os.path.join(HERE, "report")
 CHECK_TOLERANCE = 1e-4
 # Frames the motion network hears past the frame it animates: a stop's silent
 # closure (median 38 ms) is told apart from a pause only by its release.
-LOOKAHEAD = 4
+LOOKAHEAD = 5
 
 
 def log(text):
@@ -127,7 +127,7 @@ def write_report(pairs, held_out, info):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    train.add_arguments(parser, sessions=200, cells=64, epochs=15, seed=18)
+    train.add_arguments(parser, sessions=800, cells=112, epochs=24, seed=18)
     parser.add_argument("--lookahead", type=int, default=LOOKAHEAD,
                         help="frames of audio the network hears past the frame it animates (10 ms each)")
     args = parser.parse_args()
