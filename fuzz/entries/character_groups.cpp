@@ -52,6 +52,7 @@ const CharacterGroups& characterGroups() {
 
 std::shared_ptr<ResourceArchive> singleEntryArchive(const std::string& name, std::string_view bytes) {
   ResourceArchive writer;
+  writer.setStoredEntries(true);  // deflating every input would cost more than parsing it
   writer.addEntry(name, std::string(bytes));
   std::vector<std::uint8_t> packed;
   writer.bufferTo(packed);

@@ -247,6 +247,7 @@ FileStatus ResourceArchive::addEntry(const std::string& name, const std::string&
     return StatusWriteFailed;
   }
   if (fixedEntryTime_) zip_file_set_dostime(writer_->zip, static_cast<zip_uint64_t>(index), 0, kFixedDosDate, 0);
+  if (storedEntries_) zip_set_file_compression(writer_->zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   written_.insert(name);
   return StatusOk;
 }

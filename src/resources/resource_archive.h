@@ -88,6 +88,9 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   // of the current time, so that the same content always gives the same
   // bytes.
   void setFixedEntryTime(bool fixed) { fixedEntryTime_ = fixed; }
+  // Entries added from now on are stored as they are instead of deflated:
+  // quicker to write and read for small or already compressed entries.
+  void setStoredEntries(bool stored) { storedEntries_ = stored; }
 
  private:
   struct ZipHandle;
@@ -106,6 +109,7 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   std::vector<std::uint8_t> ownedBytes_;
   bool scrambleOnSave_ = true;
   bool fixedEntryTime_ = false;
+  bool storedEntries_ = false;
 };
 
 }  // namespace pavilion

@@ -178,6 +178,21 @@ TEST(ResourceArchive, EmptyOutputIsAValidEmptyArchive) {
   }
 }
 
+TEST(ResourceArchive, StoredEntriesReadBackAndAreNotDeflated) {
+  const std::string text(20000, 'a');
+  Bytes sizes[2];
+  for (bool stored : {false, true}) {
+    ResourceArchive writer;
+    writer.setStoredEntries(stored);
+    ASSERT_EQ(writer.addEntry("long.txt", text), StatusOk);
+    writer.bufferTo(sizes[stored]);
+    ResourceArchive reread(sizes[stored]);
+    EXPECT_EQ(readEntry(reread, "long.txt"), text) << "stored " << stored;
+  }
+  EXPECT_LT(sizes[false].size(), text.size() / 10);
+  EXPECT_GT(sizes[true].size(), text.size());
+}
+
 TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
   test::TempFolder folder;
   const std::string first = (folder.path() / "first.zip").string();
