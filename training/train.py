@@ -78,11 +78,24 @@ def pad(pieces, lookahead=LOOKAHEAD):
     return torch.from_numpy(features), torch.from_numpy(targets), torch.from_numpy(mask)
 
 
-def loss_of(prediction, targets, mask):
-    squared = ((prediction - targets) ** 2 * mask).sum() / (mask.sum() * targets.shape[2])
-    both = mask[:, 1:] * mask[:, :-1]
-    delta = ((prediction[:, 1:] - prediction[:, :-1]) - (targets[:, 1:] - targets[:, :-1])) ** 2
-    return squared + DELTA_WEIGHT * (delta * both).sum() / (both.sum() * targets.shape[2])
+def weighted_loss(weights=None):
+    """A loss over (prediction, targets, mask): the mean squared error plus DELTA_WEIGHT times the
+    squared error of the frame-to-frame differences, each channel counted WEIGHTS[channel] times
+    (weights averaging 1; none: every channel alike)."""
+    scale = None if weights is None else torch.tensor(weights, dtype=torch.float32) * (len(weights) / sum(weights))
+
+    def loss(prediction, targets, mask):
+        squared = (prediction - targets) ** 2 * mask
+        both = mask[:, 1:] * mask[:, :-1]
+        delta = ((prediction[:, 1:] - prediction[:, :-1]) - (targets[:, 1:] - targets[:, :-1])) ** 2 * both
+        if scale is not None:
+            squared, delta = squared * scale, delta * scale
+        return (squared.sum() / (mask.sum() * targets.shape[2]) +
+                DELTA_WEIGHT * delta.sum() / (both.sum() * targets.shape[2]))
+    return loss
+
+
+loss_of = weighted_loss()
 
 
 def predict(model, features):

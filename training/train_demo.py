@@ -41,6 +41,10 @@ CHECK_TOLERANCE = 1e-4
 # Frames the motion network hears past the frame it animates: a stop's silent
 # closure (median 38 ms) is told apart from a pause only by its release.
 LOOKAHEAD = 5
+# How much more an error counts in the channels the face is judged by first: an
+# open jaw on vowels and closed lips on p/b/m. Lip closure is sparse (a few
+# short closures a sentence), so an unweighted loss learns its timing last.
+EMPHASIS = {"jaw_open": 2.0, "lip_close": 3.0}
 
 
 def log(text):
@@ -130,7 +134,10 @@ def main():
     train.add_arguments(parser, sessions=800, cells=112, epochs=24, seed=18)
     parser.add_argument("--lookahead", type=int, default=LOOKAHEAD,
                         help="frames of audio the network hears past the frame it animates (10 ms each)")
+    parser.add_argument("--emphasis", type=float, default=1.0,
+                        help="scale of the extra loss weight of jaw_open and lip_close (0: every channel alike)")
     args = parser.parse_args()
+    weights = [1.0 + args.emphasis * (EMPHASIS.get(name, 1.0) - 1.0) for name in phonemes.CHANNELS]
     offsets = splice_offsets(args.lookahead)
     torch.set_num_threads(1)
     started = time.time()
@@ -164,14 +171,15 @@ def main():
                                     [(f, t) for _, f, t, _ in sets["valid"]], args.cells, args.epochs, args.seed,
                                     log=log, on_best=save_network, deadline=deadline,
                                     make_model=lambda dim, cells, channels: MotionNet(dim, cells, channels, offsets),
-                                    lookahead=args.lookahead)
+                                    lookahead=args.lookahead, loss=train.weighted_loss(weights))
     train_minutes = (time.time() - train_started) / 60.0
     network = save_network(model)
 
     worst_features, worst_motion = check_against_library(args.tools, args.work, model, sets["heldout"][:4],
                                                           normaliser)
     log(f"library vs Python: features differ by at most {worst_features:.2e}, motion by {worst_motion:.2e}")
-    info = {"cells": args.cells, "lookahead_frames": args.lookahead, "epochs": epochs_run, "seed": args.seed, "sessions": counts,
+    info = {"cells": args.cells, "lookahead_frames": args.lookahead,
+            "channel_loss_weights": dict(zip(phonemes.CHANNELS, weights)), "epochs": epochs_run, "seed": args.seed, "sessions": counts,
             "training_minutes_of_audio": round(minutes, 1), "training_wall_minutes": round(train_minutes, 1),
             "network_bytes": len(network), "library_max_feature_difference": worst_features,
             "library_max_motion_difference": worst_motion}
