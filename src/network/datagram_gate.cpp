@@ -1,6 +1,7 @@
 #include "network/datagram_gate.h"
 
 #include "network/p2p_wire.h"
+#include "realtime/codecs/message_parsing.h"
 
 namespace pavilion::network {
 
@@ -37,7 +38,7 @@ std::optional<std::string_view> DatagramGate::admit(std::uint32_t sourceIpv4, st
     return std::nullopt;
   }
   const std::string_view packet = datagram.substr(kUserIdBytes);
-  if (!scratch_.ParseFromArray(packet.data(), static_cast<int>(packet.size()))) {
+  if (!realtime::parseCompleteMessage(scratch_, packet)) {
     undecodable_.drop("the bytes after the user_ID are not a packet");
     return std::nullopt;
   }

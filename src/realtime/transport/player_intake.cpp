@@ -2,11 +2,11 @@
 // and decoding the streams into the buffers.
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "data/circular_time_series.h"
 #include "logging/log.h"
+#include "realtime/codecs/message_parsing.h"
 #include "realtime/transport/output_samples.h"
 #include "realtime/transport/player.h"
 
@@ -32,7 +32,7 @@ void Player::take_packet(std::string_view bytes) {
                    << "; it is dropped.";
     return;
   }
-  if (!packet_.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+  if (!parseCompleteMessage(packet_, bytes)) {
     count(Refused);
     PAV_LOG(Error) << "Player: unable to parse input packet; it is dropped.";
     return;

@@ -7,6 +7,7 @@
 #include "logging/log.h"
 #include "realtime/codecs/codec_info.h"
 #include "realtime/codecs/create_codec.h"
+#include "realtime/codecs/message_parsing.h"
 #include "realtime/codecs/property_value.h"
 #include "realtime/sample_format.h"
 
@@ -91,8 +92,7 @@ void read_motion(const Serializer::PlayerConfiguration& configuration, PlayerMot
 PlayerStreams read_player_streams(std::string_view bytes) {
   PlayerStreams streams;
   Serializer::PlayerConfiguration configuration;
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX) ||
-      !configuration.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+  if (!parseCompleteMessage(configuration, bytes)) {
     PAV_LOG(Error) << kTag << "unable to parse player_configuration";
     return streams;
   }

@@ -1,9 +1,9 @@
 #include "realtime/transport/shipped_rig.h"
 
-#include <climits>
 
 #include "Serializer.pb.h"
 #include "logging/log.h"
+#include "realtime/codecs/message_parsing.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
@@ -22,8 +22,7 @@ std::unique_ptr<ControlRig> refuse(const std::string& text, std::string* reason)
 
 std::unique_ptr<ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason) {
   Serializer::ControlRig message;
-  if (rig_message.size() > static_cast<std::size_t>(INT_MAX) ||
-      !message.ParseFromArray(rig_message.data(), static_cast<int>(rig_message.size())))
+  if (!parseCompleteMessage(message, rig_message))
     return refuse("the rig message does not parse", reason);
   if (message.data_size() == 0 || message.data(0).empty())
     return refuse("the rig message carries no archive", reason);
