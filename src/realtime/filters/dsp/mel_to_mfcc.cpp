@@ -10,7 +10,7 @@
 namespace pavilion::realtime {
 
 MelToMFCC::MelToMFCC(int num_mel, int num_mfcc, int lifter)
-    : num_mel_(num_mel), num_mfcc_(num_mfcc), lifter_(lifter) {
+    : num_mel_(num_mel), num_mfcc_(num_mfcc) {
   if (num_mel < 1 || num_mfcc < 1)
     throw std::runtime_error(
         "MelToMFCC: the numbers of mel bands and coefficients must be at least 1");

@@ -23,7 +23,6 @@ class MelToMFCC : public FeatProcessor {
  private:
   int num_mel_;
   int num_mfcc_;
-  int lifter_;
   Eigen::MatrixXd dct_;
 };
 
