@@ -31,9 +31,12 @@ def add_arguments(parser, sessions, cells, epochs, seed, minutes=None):
                         help="start no epoch after this many minutes of training")
 
 
-def session_counts(sessions):
-    """{set: sessions}: training sessions, held-out sentences ("valid") and held-out voices."""
-    return {"train": sessions, "valid": max(8, sessions // 10), "heldout": max(8, sessions // 8)}
+def session_counts(sessions, heldout=None):
+    """{set: sessions}: training sessions, held-out sentences ("valid") and held-out voices (HELDOUT
+    sessions, or an eighth of the training sessions). The held-out voices come last, so their number
+    changes none of the other sets."""
+    return {"train": sessions, "valid": max(8, sessions // 10),
+            "heldout": max(8, sessions // 8) if heldout is None else heldout}
 
 
 def chunks(sessions, rng, lookahead=LOOKAHEAD):

@@ -31,7 +31,7 @@ import targets
 import train
 import wavfile
 from model import MotionNet, splice_offsets
-from nnet_format import cmvn_stats_bytes
+from nnet_format import cmvn_stats_bytes, read_cmvn_stats
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -40,11 +40,18 @@ REPORT = os.path.join(HERE, "report")
 CHECK_TOLERANCE = 1e-4
 # Frames the motion network hears past the frame it animates: a stop's silent
 # closure (median 38 ms) is told apart from a pause only by its release.
-LOOKAHEAD = 5
+LOOKAHEAD = 8
 # How much more an error counts in the channels the face is judged by first: an
 # open jaw on vowels and closed lips on p/b/m. Lip closure is sparse (a few
 # short closures a sentence), so an unweighted loss learns its timing last.
 EMPHASIS = {"jaw_open": 2.0, "lip_close": 3.0}
+# Sessions of the held-out voices the figures are measured on: a few hundred, or the figures of
+# two sets of the same voices differ by a few hundredths.
+HELD_OUT_SESSIONS = 400
+# What a report says of the training that made the network, kept when the network is only measured.
+TRAINING_FACTS = ["cells", "lookahead_frames", "channel_loss_weights", "epochs", "seed", "training_minutes_of_audio",
+                  "training_wall_minutes", "network_bytes", "library_max_feature_difference",
+                  "library_max_motion_difference"]
 
 
 def log(text):
@@ -68,29 +75,56 @@ def norm_windows():
     return int(root.get("min_window")), int(root.get("max_window"))
 
 
-def check_against_library(tools, work, model, sessions, normaliser):
-    """Largest differences (features, motion) between the library and Python on SESSIONS."""
-    archive = os.path.join(work, "check", "engine.zip")
-    features.pack(tools, os.path.join(work, "check", "engine"),
-                  {f"check.{features.MOTION_LETTERS}.engine": features.MOTION_ENGINE}, archive)
-    voice = os.path.join(work, "check", "voice.zip")
-    features.pack_folder(tools, CHARACTER, voice)
-    worst_features, worst_motion = 0.0, 0.0
-    for wav, _, _, _ in sessions:
-        out = tempfile.mkdtemp(dir=os.path.join(work, "check"))
-        features.run_engine(tools, [voice, archive], features.MOTION_LETTERS, wav, out)
-        _, library_features = features.read_recording(os.path.join(out, "filter_2.csv"))
-        names, library_motion = features.read_recording(os.path.join(out, "filter_4.csv"))
+class LibraryRun:
+    """Runs sessions through vx-engine with the character's voice archive and an engine recording the
+    normalised features and the network's raw motion."""
+
+    def __init__(self, tools, work):
+        self.tools, self.folder = tools, os.path.join(work, "check")
+        self.engine = os.path.join(self.folder, "engine.zip")
+        features.pack(tools, os.path.join(self.folder, "engine"),
+                      {f"check.{features.MOTION_LETTERS}.engine": features.MOTION_ENGINE}, self.engine)
+        self.voice = os.path.join(self.folder, "voice.zip")
+        features.pack_folder(tools, CHARACTER, self.voice)
+
+    def run(self, wav):
+        """(normalised features, motion) of one recording."""
+        out = tempfile.mkdtemp(dir=self.folder)
+        try:
+            features.run_engine(self.tools, [self.voice, self.engine], features.MOTION_LETTERS, wav, out)
+            _, library_features = features.read_recording(os.path.join(out, "filter_2.csv"))
+            names, library_motion = features.read_recording(os.path.join(out, "filter_4.csv"))
+        finally:
+            shutil.rmtree(out)
         if names != phonemes.CHANNELS:
             raise RuntimeError(f"the library names the channels {names}")
+        return library_features, library_motion
+
+
+def check_against_library(library, model, sessions, normaliser):
+    """Largest differences (features, motion) between the library and Python on SESSIONS."""
+    worst_features, worst_motion = 0.0, 0.0
+    for wav, _, _, _ in sessions:
+        library_features, library_motion = library.run(wav)
         python_features = normaliser.run(np.load(wav[:-4] + ".mfcc.npy"))
         worst_features = max(worst_features, float(np.abs(python_features - library_features).max()))
         motion = train.predict(model, library_features)
         if motion.shape != library_motion.shape:
             raise RuntimeError(f"library motion {library_motion.shape}, PyTorch {motion.shape}")
         worst_motion = max(worst_motion, float(np.abs(motion - library_motion).max()))
-        shutil.rmtree(out)
     return worst_features, worst_motion
+
+
+def library_sets(library, sets):
+    """{set: [(prediction, target)]} with the motion the library computes."""
+    result = {}
+    for name, sessions in sets.items():
+        pairs = []
+        for wav, _, t, _ in sessions:
+            _, motion = library.run(wav)
+            pairs.append((motion, t[:len(motion)]))
+        result[name] = pairs
+    return result
 
 
 def evaluate_sets(model, sets):
@@ -101,19 +135,24 @@ def evaluate_sets(model, sets):
     return result
 
 
+def mean_by(pairs, sessions, key):
+    """{key of a session's record: mean correlation of its sessions' PAIRS}."""
+    groups = {}
+    for pair, session in zip(pairs, sessions):
+        groups.setdefault(key(session[3]), []).append(pair)
+    return {name: float(np.nanmean(evaluate.correlations(chosen))) for name, chosen in sorted(groups.items())}
+
+
 def write_report(pairs, held_out, info):
     os.makedirs(REPORT, exist_ok=True)
     table = {"held-out sentences": evaluate.correlations(pairs["valid"]),
              "held-out voices": evaluate.correlations(pairs["heldout"])}
-    floors = {}
-    for floor in corpus.NOISE_FLOORS:
-        chosen = [pair for pair, session in zip(pairs["heldout"], held_out) if session[3]["floor"] == floor]
-        if chosen:
-            floors[floor] = float(np.nanmean(evaluate.correlations(chosen)))
+    floors = mean_by(pairs["heldout"], held_out, lambda record: record["floor"])
+    voices = mean_by(pairs["heldout"], held_out, lambda record: record["voice"].split("+")[-1])
     metrics = dict(info, channels=phonemes.CHANNELS,
                    correlation={label: dict(zip(phonemes.CHANNELS, values)) for label, values in table.items()},
                    mean_correlation={label: float(np.nanmean(values)) for label, values in table.items()},
-                   held_out_voice_mean_by_noise_floor=floors,
+                   held_out_voice_mean_by_noise_floor=floors, held_out_voice_mean_by_variant=voices,
                    rest_jitter_held_out_voices=evaluate.rest_jitter(pairs["heldout"]))
     with open(os.path.join(REPORT, "metrics.json"), "w", encoding="utf-8") as out:
         json.dump(metrics, out, indent=2, sort_keys=True)
@@ -131,32 +170,44 @@ def write_report(pairs, held_out, info):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    train.add_arguments(parser, sessions=800, cells=112, epochs=24, seed=18)
+    train.add_arguments(parser, sessions=1200, cells=112, epochs=16, seed=18)
     parser.add_argument("--lookahead", type=int, default=LOOKAHEAD,
                         help="frames of audio the network hears past the frame it animates (10 ms each)")
     parser.add_argument("--emphasis", type=float, default=1.0,
                         help="scale of the extra loss weight of jaw_open and lip_close (0: every channel alike)")
+    parser.add_argument("--heldout", type=int, default=HELD_OUT_SESSIONS,
+                        help="sessions of the held-out voices the report is measured on")
+    parser.add_argument("--evaluate", action="store_true",
+                        help="measure the character's network and statistics as they are, through the library, "
+                             "and rewrite the report's figures, without training")
     args = parser.parse_args()
     weights = [1.0 + args.emphasis * (EMPHASIS.get(name, 1.0) - 1.0) for name in phonemes.CHANNELS]
     offsets = splice_offsets(args.lookahead)
     torch.set_num_threads(1)
     started = time.time()
 
-    counts = train.session_counts(args.sessions)
+    counts = train.session_counts(args.sessions, heldout=args.heldout)
     log(f"synthesising {counts}")
     corpus.build(args.work, args.synth, args.seed, counts)
     wavs = sorted(glob.glob(os.path.join(args.work, "corpus", "*", "*.wav")))
     log(f"computing MFCC frames of {len(wavs)} sessions with vx-engine")
     mfcc = features.extract_mfcc(args.tools, args.work, CHARACTER, wavs)
 
-    train_frames = [mfcc[w] for w in wavs if os.sep + "train" + os.sep in w]
-    sums, squares, count = cmvn.global_statistics(train_frames)
-    with open(os.path.join(CHARACTER, "demo.cmvn_stats"), "wb") as out:
-        out.write(cmvn_stats_bytes(sums, squares, count))
+    stats_file = os.path.join(CHARACTER, "demo.cmvn_stats")
+    if args.evaluate:
+        with open(stats_file, "rb") as source:
+            sums, squares, count = read_cmvn_stats(source.read())
+    else:
+        train_frames = [mfcc[w] for w in wavs if os.sep + "train" + os.sep in w]
+        sums, squares, count = cmvn.global_statistics(train_frames)
+        with open(stats_file, "wb") as out:
+            out.write(cmvn_stats_bytes(sums, squares, count))
     min_window, max_window = norm_windows()
     normaliser = cmvn.StreamingNormaliser(sums / count, squares / count, min_window, max_window)
     sets = {name: load_sessions(args.work, name, mfcc, normaliser) for name in counts}
     minutes = count / 100.0 / 60.0
+    if args.evaluate:
+        return evaluate_only(args, sets, counts)
     log(f"{count} training frames ({minutes:.1f} minutes); training {args.cells} cells for {args.epochs} epochs")
 
     def save_network(model):
@@ -175,20 +226,35 @@ def main():
     train_minutes = (time.time() - train_started) / 60.0
     network = save_network(model)
 
-    worst_features, worst_motion = check_against_library(args.tools, args.work, model, sets["heldout"][:4],
-                                                          normaliser)
+    library = LibraryRun(args.tools, args.work)
+    worst_features, worst_motion = check_against_library(library, model, sets["heldout"][:4], normaliser)
     log(f"library vs Python: features differ by at most {worst_features:.2e}, motion by {worst_motion:.2e}")
     info = {"cells": args.cells, "lookahead_frames": args.lookahead,
             "channel_loss_weights": dict(zip(phonemes.CHANNELS, weights)), "epochs": epochs_run, "seed": args.seed, "sessions": counts,
             "training_minutes_of_audio": round(minutes, 1), "training_wall_minutes": round(train_minutes, 1),
             "network_bytes": len(network), "library_max_feature_difference": worst_features,
             "library_max_motion_difference": worst_motion}
-    metrics = write_report(evaluate_sets(model, sets), sets["heldout"], info)
+    metrics = write_report(evaluate_sets(model, {name: sets[name] for name in ("valid", "heldout")}),
+                           sets["heldout"], info)
     log(f"mean correlation: {metrics['mean_correlation']}")
     log(f"done in {(time.time() - started) / 60:.1f} minutes")
     if worst_motion > CHECK_TOLERANCE:
         log(f"the library's motion differs from PyTorch's by {worst_motion:.2e} > {CHECK_TOLERANCE}")
         return 1
+    return 0
+
+
+def evaluate_only(args, sets, counts):
+    """The report of the network the character holds, measured through the library; what the report
+    says of its training is kept."""
+    with open(os.path.join(REPORT, "metrics.json"), encoding="utf-8") as source:
+        kept = json.load(source)
+    info = {key: kept[key] for key in TRAINING_FACTS if key in kept}
+    info["sessions"] = counts
+    library = LibraryRun(args.tools, args.work)
+    metrics = write_report(library_sets(library, {name: sets[name] for name in ("valid", "heldout")}),
+                           sets["heldout"], info)
+    log(f"mean correlation: {metrics['mean_correlation']}")
     return 0
 
 
