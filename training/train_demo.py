@@ -247,10 +247,13 @@ def main():
 def evaluate_only(args, sets, counts):
     """The report of the network the character holds, measured through the library; what the report
     says of its training is kept."""
-    with open(os.path.join(REPORT, "metrics.json"), encoding="utf-8") as source:
-        kept = json.load(source)
+    kept = {}
+    if os.path.exists(os.path.join(REPORT, "metrics.json")):
+        with open(os.path.join(REPORT, "metrics.json"), encoding="utf-8") as source:
+            kept = json.load(source)
     info = {key: kept[key] for key in TRAINING_FACTS if key in kept}
     info["sessions"] = counts
+    info["network_bytes"] = os.path.getsize(os.path.join(CHARACTER, "demo.lstm_msynth.nnet"))
     library = LibraryRun(args.tools, args.work)
     metrics = write_report(library_sets(library, {name: sets[name] for name in ("valid", "heldout")}),
                            sets["heldout"], info)
