@@ -181,6 +181,8 @@ def main():
                         help="measure the character's network and statistics as they are, through the library, "
                              "and rewrite the report's figures, without training")
     args = parser.parse_args()
+    if args.heldout < 1:
+        parser.error("--heldout needs at least one session")
     weights = [1.0 + args.emphasis * (EMPHASIS.get(name, 1.0) - 1.0) for name in phonemes.CHANNELS]
     offsets = splice_offsets(args.lookahead)
     torch.set_num_threads(1)
