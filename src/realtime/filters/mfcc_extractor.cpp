@@ -22,6 +22,8 @@ MFCCExtractor::MFCCExtractor() {
   settings_.num_mel = int_setting("num_mel", settings_.num_mel);
   settings_.preemph = real_setting("preemph", settings_.preemph);
   settings_.lifter = int_setting("lifter", settings_.lifter);
+  if (configuration() != nullptr && configuration()->Attribute("floor_dbfs") != nullptr)
+    settings_.floor_dbfs = real_setting("floor_dbfs", 0.0);
 
   settings_.validate();
   framer_ = std::make_unique<Framer>(settings_.window_length(), settings_.hop_length(),

@@ -43,7 +43,11 @@ int MfccSettings::fft_size() const { return AudioToPowerSpectrum::fft_size_for(w
 
 int MfccSettings::samples_per_step() const { return static_cast<int>(sample_rate * 0.01); }
 
+double MfccSettings::floor_variance() const { return floor_dbfs ? std::pow(10.0, *floor_dbfs / 10.0) : 0.0; }
+
 void MfccSettings::validate() const {
+  require(!floor_dbfs || (*floor_dbfs >= -200.0 && *floor_dbfs <= 0.0),
+          "\"floor_dbfs\" must lie in [-200, 0] dB (got " + std::to_string(floor_dbfs.value_or(0.0)) + ")");
   // Rates below 16000 Hz are refused by the filterbank with its own message;
   // the upper bound keeps the sample history within reasonable memory.
   require(sample_rate <= 192000,

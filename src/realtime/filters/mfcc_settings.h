@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace pavilion::realtime {
 
@@ -13,6 +14,12 @@ struct MfccSettings {
   int num_mel = 23;         // mel bands
   double preemph = 0.97;    // pre-emphasis coefficient, in [0, 1]
   int lifter = 22;          // cepstral lifter parameter Q
+  // Level in dB of a white noise (RMS relative to a full-scale amplitude of
+  // 1) below which the front end looks no deeper: each mel band's energy and
+  // the window's energy are raised to what such a noise gives them, so digital
+  // silence, dither and faint hiss all yield the same frames. Unset: no
+  // floor but the 1e-20 added before every logarithm.
+  std::optional<double> floor_dbfs = std::nullopt;
 
   // Window length W in samples (rounded, halves away from zero).
   int window_length() const;
@@ -25,9 +32,11 @@ struct MfccSettings {
   int fft_size() const;
   // Samples in one 10 ms audio frame of the engine.
   int samples_per_step() const;
+  // Per-sample variance of the floor's white noise; 0 without a floor.
+  double floor_variance() const;
 
   // Throws std::runtime_error with a message naming the attribute when the
-  // configuration cannot work: a sample rate above 192000 Hz, a window or hop
+  // configuration cannot work: a floor outside [-200, 0] dB, a sample rate above 192000 Hz, a window or hop
   // outside [1, 1000] ms or holding no sample, fewer than one band or
   // coefficient, more bands than frequency bins below 8 kHz (256 with the
   // defaults) or than kMaxMelBands (1024), more coefficients than bands, or

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -46,6 +48,8 @@ TEST(MfccSettings, DerivesWindowHopFftAndBinCounts) {
 TEST(MfccSettings, RefusesConfigurationsThatCannotWork) {
   const std::pair<MfccSettings, std::string> cases[] = {
       {MfccSettings{.lifter = 0}, "\"lifter\""},
+      {MfccSettings{.floor_dbfs = 1.0}, "\"floor_dbfs\""},
+      {MfccSettings{.floor_dbfs = -201.0}, "\"floor_dbfs\""},
       {MfccSettings{.frame_shift_ms = 0}, "\"frame_shift_ms\""},
       {MfccSettings{.frame_width_ms = -5}, "\"frame_width_ms\""},
       {MfccSettings{.num_mfcc = 0}, "\"num_mfcc\""},
@@ -150,6 +154,83 @@ TEST(MfccChain, SilenceGivesTheLogFloorInEveryBandAndAsEnergy) {
   EXPECT_DOUBLE_EQ(mfcc[0], std::log(1e-20));
   // A constant log spectrum has no cepstral shape: the DCT rows beyond 0 sum to 0.
   for (std::size_t j = 1; j < mfcc.size(); ++j) EXPECT_NEAR(mfcc[j], 0.0, 1e-9) << j;
+}
+
+// Windows of one near-silence: digital zeros, 16-bit dither of one step
+// (-1, 0, +1) or white noise at `level_db`, from a fixed generator.
+std::vector<double> quiet_window(const std::string& kind, std::uint32_t seed, double level_db = -70.0) {
+  std::vector<double> window(400, 0.0);
+  std::uint32_t state = seed;
+  auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  };
+  for (double& sample : window) {
+    if (kind == "dither") {
+      sample = (static_cast<int>(uniform() * 3.0) - 1) / 32768.0;
+    } else if (kind == "noise") {  // a sum of 12 uniforms: near Gaussian, variance 1
+      double sum = -6.0;
+      for (int k = 0; k < 12; ++k) sum += uniform();
+      sample = sum * std::pow(10.0, level_db / 20.0);
+    }
+  }
+  double mean = 0.0;  // the framer removes the DC offset
+  for (double sample : window) mean += sample / 400.0;
+  for (double& sample : window) sample -= mean;
+  return window;
+}
+
+TEST(MfccChain, NoiseFloorMakesDigitalSilenceAndDitherTheSameFrame) {
+  MfccChain floored(MfccSettings{.floor_dbfs = -80.0});
+  MfccChain plain(MfccSettings{});
+  std::vector<double> zeros, dither, plain_zeros, plain_dither;
+  floored.analyse(quiet_window("zeros", 1), zeros);
+  plain.analyse(quiet_window("zeros", 1), plain_zeros);
+  // Without a floor the two differ by far (the log energy by about 30).
+  plain.analyse(quiet_window("dither", 1), plain_dither);
+  EXPECT_GT(plain_dither[0] - plain_zeros[0], 25.0);
+  // 1e-8 of power per sample over 399 degrees of freedom.
+  EXPECT_NEAR(zeros[0], std::log(399e-8), 1e-9);
+  for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+    floored.analyse(quiet_window("dither", seed), dither);
+    for (std::size_t j = 0; j < zeros.size(); ++j) EXPECT_DOUBLE_EQ(dither[j], zeros[j]) << seed << " " << j;
+  }
+}
+
+TEST(MfccChain, NoiseFloorLeavesWhatIsAboveItAlone) {
+  MfccChain floored(MfccSettings{.floor_dbfs = -80.0});
+  MfccChain plain(MfccSettings{});
+  const auto speech = test::load_speech_16k();
+  const auto loud = std::max_element(speech.begin(), speech.end());
+  const std::vector<double> window(loud - 200, loud + 200);
+  std::vector<double> a, b;
+  floored.analyse(window, a);
+  plain.analyse(window, b);
+  for (std::size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[j], b[j], 1e-9 * std::max(1.0, std::abs(b[j]))) << j;
+}
+
+// The floor of each band is what white noise at the floor's level gives it on
+// average: noise 20 dB above the floor passes almost untouched, and its mean
+// band energies match the floor's shape 20 dB up.
+TEST(MfccChain, BandFloorsFollowTheSpectrumOfWhiteNoiseAtTheirLevel) {
+  AudioToPowerSpectrum spectrum(400, 0.97);
+  PowerSpectrumToMel mel(512, 23, 16000);
+  std::vector<double> expected;
+  spectrum.white_noise_power(std::pow(10.0, -5.0), expected);  // -50 dB
+  PowerSpectrumToMel floored(512, 23, 16000);
+  floored.set_floor(expected);
+  std::vector<double> floor_bands;
+  floored.process(std::vector<double>(512, 0.0), floor_bands);
+
+  std::vector<double> mean(23, 0.0), power, bands;
+  const int windows = 400;
+  for (int w = 0; w < windows; ++w) {
+    spectrum.process(quiet_window("noise", 7u + static_cast<std::uint32_t>(w), -50.0), power);
+    mel.process(power, bands);
+    for (std::size_t b = 0; b < 23; ++b) mean[b] += std::exp(bands[b]) / windows;
+  }
+  // Band 0 spans one bin next to DC, where DC removal takes most of the noise.
+  for (std::size_t b = 1; b < 23; ++b) EXPECT_NEAR(std::log(mean[b]), floor_bands[b], 0.25) << b;
 }
 
 TEST(MfccChain, MelBandsSpan20HzTo8kHzWithTriangularWeights) {

@@ -191,6 +191,8 @@ TEST_F(MFCCConfiguration, RefusesConfigurationsThatCannotWork) {
       {R"(num_mel="2147483647")", "\"num_mel\""},
       {R"(num_mel="300")", "\"num_mel\""},
       {R"(num_mfcc="24")", "\"num_mfcc\""},
+      {R"(floor_dbfs="3")", "\"floor_dbfs\""},
+      {R"(floor_dbfs="-250")", "\"floor_dbfs\""},
   };
   for (const auto& [attributes, message] : cases) {
     try {
@@ -217,6 +219,15 @@ TEST_F(MFCCConfiguration, PreemphasisAboveOneFailsAtTheFirstAnalysedWindow) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "AudioToPowerSpectrum: preemphasis parameter is not between 0 and 1.");
   }
+}
+
+TEST_F(MFCCConfiguration, ReadsTheNoiseFloorOnlyWhenGiven) {
+  auto without = load(R"(num_mfcc="13")");
+  ASSERT_NE(without, nullptr);
+  EXPECT_FALSE(without->settings().floor_dbfs.has_value());
+  auto with = load(R"(floor_dbfs="-80")");
+  ASSERT_NE(with, nullptr);
+  EXPECT_EQ(with->settings().floor_dbfs, -80.0);
 }
 
 TEST_F(MFCCConfiguration, UnreadableDocumentMakesNoFilter) {

@@ -36,6 +36,24 @@ AudioToPowerSpectrum::AudioToPowerSpectrum(int window_length, double preemphasis
       fft_(static_cast<std::size_t>(fft_size_)),
       buffer_(static_cast<std::size_t>(fft_size_)) {}
 
+void AudioToPowerSpectrum::white_noise_power(double variance, std::vector<double>& output) const {
+  // s[i] = (x[i] - a x[i-1]) w[i], s[0] = (1 - a) x[0] w[0] with independent
+  // x of the given variance: the expected power at angle v is the sum of the
+  // variances of s minus 2 cos(v) times the covariances of neighbours.
+  const double a = preemphasis_;
+  double own = 0.0, neighbours = 0.0;
+  if (window_length_ > 0) own = (1.0 - a) * (1.0 - a) * window_[0] * window_[0];
+  for (int i = 1; i < window_length_; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    own += (1.0 + a * a) * window_[u] * window_[u];
+    neighbours += a * window_[u] * window_[u - 1] * (i == 1 ? 1.0 - a : 1.0);
+  }
+  output.resize(static_cast<std::size_t>(fft_size_));
+  for (int k = 0; k < fft_size_; ++k)
+    output[static_cast<std::size_t>(k)] =
+        variance * (own - 2.0 * neighbours * std::cos(2.0 * std::numbers::pi * k / fft_size_));
+}
+
 bool AudioToPowerSpectrum::process(const std::vector<double>& input, std::vector<double>& output) {
   if (input.size() != static_cast<std::size_t>(window_length_))
     throw std::runtime_error("AudioToPowerSpectrum: input dimension mismatch");

@@ -19,6 +19,10 @@ class AudioToPowerSpectrum : public FeatProcessor {
 
   const std::vector<double>& window() const { return window_; }
 
+  // The expected output (N powers) for white noise of `variance` per sample:
+  // the flat spectrum shaped by pre-emphasis and the window.
+  void white_noise_power(double variance, std::vector<double>& output) const;
+
   static int fft_size_for(int window_length);
 
  private:

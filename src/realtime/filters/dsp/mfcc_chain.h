@@ -14,7 +14,8 @@ namespace pavilion::realtime {
 class MfccChain {
  public:
   // Builds AudioToPowerSpectrum, PowerSpectrumToMel and MelToMFCC from the
-  // settings; their construction errors pass through.
+  // settings, with the bands' and the energy's noise floor when the settings
+  // give one; their construction errors pass through.
   explicit MfccChain(const MfccSettings& settings);
 
   // `window`: W samples with their DC offset removed. Writes num_mfcc values.
@@ -22,10 +23,11 @@ class MfccChain {
 
   const std::vector<std::unique_ptr<FeatProcessor>>& processors() const { return processors_; }
 
-  // ln(sum of squares + 1e-20): the raw log energy of a window.
-  static double log_energy(const std::vector<double>& window);
+  // ln(max(sum of squares, floor) + 1e-20): the raw log energy of a window.
+  static double log_energy(const std::vector<double>& window, double floor = 0.0);
 
  private:
+  double energy_floor_ = 0.0;  // the floor noise's expected window energy
   std::vector<std::unique_ptr<FeatProcessor>> processors_;
   std::vector<double> scratch_[2];
 };

@@ -1,5 +1,6 @@
 #include "realtime/filters/dsp/power_spectrum_to_mel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -44,6 +45,7 @@ PowerSpectrumToMel::PowerSpectrumToMel(int fft_size, int num_mel, int sample_rat
   const double delta = (high - low) / (num_mel + 1);
 
   bands_.resize(static_cast<std::size_t>(num_mel));
+  floor_.assign(static_cast<std::size_t>(num_mel), 0.0);
   for (int b = 0; b < num_mel; ++b) {
     const double left = low + b * delta;
     const double centre = low + (b + 1) * delta;
@@ -59,22 +61,30 @@ PowerSpectrumToMel::PowerSpectrumToMel(int fft_size, int num_mel, int sample_rat
   }
 }
 
+void PowerSpectrumToMel::set_floor(const std::vector<double>& spectrum) {
+  if (spectrum.size() != static_cast<std::size_t>(fft_size_))
+    throw std::runtime_error("PowerSpectrumToMel: floor dimension mismatch");
+  for (std::size_t b = 0; b < bands_.size(); ++b) floor_[b] = band_energy(b, spectrum);
+}
+
+double PowerSpectrumToMel::band_energy(std::size_t b, const std::vector<double>& input) const {
+  const Band& band = bands_[b];
+  double sum = 0.0;
+  if (band.start >= 0) {
+    if (static_cast<std::size_t>(band.start) + band.weights.size() > input.size())
+      throw std::runtime_error("PowerSpectrumToMel: attempt to access frequency bin that does not exist");
+    for (std::size_t k = 0; k < band.weights.size(); ++k)
+      sum += input[static_cast<std::size_t>(band.start) + k] * band.weights[k];
+  }
+  return sum;
+}
+
 bool PowerSpectrumToMel::process(const std::vector<double>& input, std::vector<double>& output) {
   if (input.size() != static_cast<std::size_t>(fft_size_))
     throw std::runtime_error("PowerSpectrumToMel: input dimension mismatch");
   output.resize(bands_.size());
-  for (std::size_t b = 0; b < bands_.size(); ++b) {
-    const Band& band = bands_[b];
-    double sum = 0.0;
-    if (band.start >= 0) {
-      if (static_cast<std::size_t>(band.start) + band.weights.size() > input.size())
-        throw std::runtime_error(
-            "PowerSpectrumToMel: attempt to access frequency bin that does not exist");
-      for (std::size_t k = 0; k < band.weights.size(); ++k)
-        sum += input[static_cast<std::size_t>(band.start) + k] * band.weights[k];
-    }
-    output[b] = std::log(sum + kLogFloor);
-  }
+  for (std::size_t b = 0; b < bands_.size(); ++b)
+    output[b] = std::log(std::max(band_energy(b, input), floor_[b]) + kLogFloor);
   return true;
 }
 

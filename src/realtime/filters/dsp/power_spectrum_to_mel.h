@@ -29,17 +29,25 @@ class PowerSpectrumToMel : public FeatProcessor {
   bool process(const std::vector<double>& input, std::vector<double>& output) override;
   int output_length() const override { return num_mel_; }
 
+  // Raises every band's energy to at least what the N powers `spectrum` give
+  // it before the logarithm (a noise floor); all zeros: no floor.
+  void set_floor(const std::vector<double>& spectrum);
+
   const std::vector<Band>& bands() const { return bands_; }
   int bin_count() const { return bin_count_; }
 
   static double mel(double hz);
 
  private:
+  // Weighted sum of band `b`'s bins of an N-point power spectrum.
+  double band_energy(std::size_t b, const std::vector<double>& input) const;
+
   int fft_size_;
   int num_mel_;
   int sample_rate_;
   int bin_count_;
   std::vector<Band> bands_;
+  std::vector<double> floor_;  // per band, 0 without a floor
 };
 
 }  // namespace pavilion::realtime
