@@ -10,6 +10,14 @@ speaker, of whose prompts only the numbers, days and months are used (their
 words are certain; the longer prompts were recorded from other texts). All
 are 8 kHz telephone prompts: the evaluation is narrow-band speech.
 
+Who speaks (the packages' copyright files and folder names): Allison Smith
+(US English and Mexican Spanish: one speaker, two languages), June Wallack
+(Canadian French), Carlo Flora (Italian, the folder says male), the voice of
+ivrvoice.ru (Russian, the folder says female) and Paola Dal Zot (Italian,
+Menardi's prompts): five people, four of them women. The median pitch each
+record holds is a rough estimate on narrow-band audio (Carlo's comes out at
+about 180 Hz, the women's at 180 to 215 Hz).
+
 The selection is deterministic: the prompts with a transcript of words only
 (no digits or symbols) and 0.4 to 12 s long, shuffled by a fixed seed, taken
 until each speaker has SECONDS_PER_SPEAKER. A prompt the aligner cannot place
