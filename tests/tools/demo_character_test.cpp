@@ -28,6 +28,8 @@
 #include "support/temp_folder.h"
 
 #include "support/csv_table.h"
+#include "support/speech_sample.h"
+#include "support/wav_bytes.h"
 
 namespace pavilion::test {
 namespace {
@@ -225,6 +227,53 @@ TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
   EXPECT_LT(meanWhere(jaw, energy, 0.0, 0.15), 0.15) << "the jaw should rest in the quietest frames";
   EXPECT_GT(meanWhere(jaw, energy, 0.75, 1.0), 0.3) << "the jaw should open in the loudest frames";
   EXPECT_GT(*std::max_element(jaw.begin(), jaw.end()), 0.5);
+}
+
+// The committed speech after half a second of near-silence: exact digital
+// zeros, or 16-bit dither of one step (-1, 0 or +1, from a fixed generator).
+fs::path speechAfterLeadIn(const fs::path& folder, bool dither) {
+  std::string payload;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 8000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const int sample = dither ? static_cast<int>(state >> 30) % 3 - 1 : 0;
+    putLittleEndian(payload, static_cast<std::uint32_t>(static_cast<std::uint16_t>(sample)), 2);
+  }
+  for (double sample : load_speech_16k())
+    putLittleEndian(payload, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(sample * 32768.0))), 2);
+  const fs::path wav = folder / (dither ? "dither_lead.wav" : "zero_lead.wav");
+  writeFile(wav, wavBytes(WavHeader{.format = 1, .bits = 16}, payload));
+  return wav;
+}
+
+// What the first frames hear must not carry on: inputs that differ only in
+// an inaudible lead-in give the same motion once it is a second behind.
+TEST(DemoCharacter, LeadInOfZerosOrDitherGivesTheSameMotionAfterTheFirstSecond) {
+  TempFolder folder;
+  const fs::path probe = folder.path() / "probe.zip";
+  const std::vector<std::uint8_t> bytes = buildArchive({{"probe.p.engine", kProbeEngine}});
+  writeFile(probe, std::string(bytes.begin(), bytes.end()));
+  std::vector<CsvTable> motions;
+  for (bool dither : {false, true}) {
+    const fs::path out = folder.path() / (dither ? "out_dither" : "out_zeros");
+    const ToolResult run = runTool("vx-engine",
+                                   {"--resources", voiceArchive().string(), "--resources", probe.string(),
+                                    "--engine", "p", "--wav", speechAfterLeadIn(folder.path(), dither).string(),
+                                    "--out", out.string()},
+                                   folder.path());
+    ASSERT_EQ(run.exit_code, 0) << joined(run.lines);
+    motions.push_back(readCsvTable(out / "filter_4.csv"));
+  }
+  ASSERT_EQ(motions[0].rows.size(), motions[1].rows.size());
+  ASSERT_GT(motions[0].rows.size(), 250u);
+  double worst = 0.0;
+  std::size_t worst_frame = 0;
+  for (std::size_t t = 100; t < motions[0].rows.size(); ++t)
+    for (std::size_t c = 0; c < motions[0].rows[t].size(); ++c) {
+      const double difference = std::abs(motions[0].rows[t][c] - motions[1].rows[t][c]);
+      if (difference > worst) worst = difference, worst_frame = t;
+    }
+  EXPECT_LT(worst, 0.01) << "at frame " << worst_frame;
 }
 
 // The character's motion engine builds, with its emitter, and sends packets.
