@@ -14,6 +14,8 @@ that language (IPA) and every IPA phone is mapped to the nearest of the
 model's 39 phones (ipa_to_cmu): a bilabial stays a bilabial in every
 language, which is what the mouth figures need."""
 
+import hashlib
+import json
 import os
 import re
 import subprocess
@@ -36,7 +38,9 @@ CMU_PHONES = ["AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "E
 # symbols become a sequence (a palatal nasal is n + y); languages' many r's, the
 # rounded front vowels and the nasal vowels take the nearest English sound.
 IPA_TO_CMU = {
-    "p": ["P"], "b": ["B"], "m": ["M"], "ɱ": ["M"], "β": ["B"], "ɸ": ["F"],
+    "p": ["P"], "b": ["B"], "m": ["M"], "ɱ": ["M"],
+    # Spanish b/v between vowels: the lips approach without closing, so no B.
+    "β": ["W"], "ɸ": ["F"],
     "t": ["T"], "d": ["D"], "k": ["K"], "ɡ": ["G"], "g": ["G"], "q": ["K"], "c": ["K"], "ɟ": ["G"],
     "ʔ": [], "ɣ": ["G"], "x": ["HH"], "χ": ["HH"], "h": ["HH"], "ɦ": ["HH"], "ç": ["HH"],
     "n": ["N"], "ŋ": ["NG"], "ɲ": ["N", "Y"], "ɴ": ["NG"], "ɳ": ["N"],
@@ -78,6 +82,27 @@ def ipa_to_cmu(phone):
     for letter in phone:
         result += IPA_TO_CMU.get(letter, [])
     return result
+
+
+# The decoder's settings beyond the model's own.
+DECODER_SETTINGS = {
+    "-fsgusefiller": False,  # pauses only where the grammar allows them
+    "-bestpath": False,
+    # Keep every frame: the front end's voice activity detector would drop silent frames and
+    # shift every later time.
+    "-remove_silence": False,
+    # No noise subtraction either: its noise estimate carries over from one recording to the
+    # next, so a prompt's phone times would depend on the prompts aligned before it.
+    "-remove_noise": False,
+    # Wide beams: the grammar admits one phone sequence, the search only places it.
+    "-beam": 1e-100, "-wbeam": 1e-80, "-pbeam": 1e-100,
+}
+
+
+def digest():
+    """A digest of the phone mapping and the decoder's settings, which keys cached alignments."""
+    state = [IPA_TO_CMU, DECODER_SETTINGS, WINDOW_CENTRE, NOISE_FLOOR]
+    return hashlib.sha1(json.dumps(state, sort_keys=True).encode()).hexdigest()[:12]
 
 
 def espeak_words(text, language):
@@ -144,15 +169,11 @@ class Aligner:
         config.set_string("-hmm", os.path.join(MODEL, "en-us"))
         config.set_string("-dict", dictionary)
         config.set_string("-logfn", os.devnull)
-        config.set_boolean("-fsgusefiller", False)
-        config.set_boolean("-bestpath", False)
-        # Keep every frame: the front end's voice activity detector would drop silent frames and
-        # shift every later time.
-        config.set_boolean("-remove_silence", False)
-        # Wide beams: the grammar admits one phone sequence, the search only places it.
-        config.set_float("-beam", 1e-100)
-        config.set_float("-wbeam", 1e-80)
-        config.set_float("-pbeam", 1e-100)
+        for name, value in DECODER_SETTINGS.items():
+            if isinstance(value, bool):
+                config.set_boolean(name, value)
+            else:
+                config.set_float(name, value)
         self.decoder = Decoder(config)
         self.count = 0
 

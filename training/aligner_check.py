@@ -9,23 +9,32 @@ human English is (words spelt from the CMU dictionary), once as they are and
 once band-limited to 8 kHz sampling like the human recordings. The true
 phones (espeak's English phonemes mapped to the model's phones, a stop
 starting at its closure) are matched to the aligned ones by edit distance,
-and the error of each matched phone's start is measured. Writes
-training/report/aligner_check.json."""
+and the error of each matched phone's start is measured. The same is done
+for p, b and m in the other languages of the human evaluation: espeak-ng
+speaks transcripts of its Spanish, French, Italian and Russian prompts with
+held-out variants, the aligner places the phones espeak-ng gives for the text
+(mapped to the English model's), and the true and aligned bilabials are
+matched by edit distance. Writes training/report/aligner_check.json."""
 
 import argparse
 import json
 import os
+import random
 import sys
 
 import numpy as np
 
 import align
 import corpus
+import human_corpus
 import phonemes
+import voices
 import wavfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPORT = os.path.join(HERE, "report", "aligner_check.json")
+BILABIALS = {"p": "P", "b": "B", "m": "M"}
+OTHER_LANGUAGES = ["es-allison", "fr-june", "it-carlo", "ru-ivrvoice"]  # whose transcripts are spoken
 
 # espeak-ng's English phonemes (as phonemes.canonical names them) -> model phones.
 ESPEAK_TO_CMU = {
@@ -115,12 +124,56 @@ def summary(values):
             "median_signed_ms": round(float(np.median(values) * 1000.0), 1)}
 
 
+def language_plans(count, seed):
+    """{"languages": [session]} for corpus.synthesise: COUNT transcripts of each other language."""
+    rng = random.Random(seed)
+    sessions = []
+    for speaker in OTHER_LANGUAGES:
+        language = human_corpus.SPEAKERS[speaker][2]
+        texts = [text for _, text, _ in human_corpus.candidates(speaker)]
+        rng.shuffle(texts)
+        for k, text in enumerate(texts[:count]):
+            name = f"{language}-{k:03d}"
+            voice = f"{language}+{voices.HELD_OUT_VARIANTS[k % len(voices.HELD_OUT_VARIANTS)]}"
+            utterance = {"base": name, "voice": voice, "rate": rng.randint(140, 200), "pitch": rng.randint(30, 70),
+                         "range": rng.randint(30, 80), "text": text}
+            sessions.append({"name": name, "language": language, "utterances": [utterance], "lead": 0.3,
+                             "gaps": [], "tail": 0.3, "gain_db": -6.0, "floor": "white", "floor_db": -60.0,
+                             "seed": rng.randrange(2 ** 31)})
+    return {"languages": sessions}
+
+
+def bilabial_errors(work, program, aligner, count, seed):
+    """{language: {"pbm": [start errors in s], "true": bilabials, "unaligned_sessions": n}}."""
+    plans = language_plans(count, seed)
+    raw = os.path.join(work, "languages")
+    rate = corpus.synthesise(plans, raw, program)
+    found = {}
+    for session in plans["languages"]:
+        entry = found.setdefault(session["language"], {"pbm": [], "true": 0, "unaligned_sessions": 0})
+        audio, segments = corpus.assemble(session, raw, rate)
+        audio = corpus.resample(corpus.resample(audio, corpus.RATE, 8000), 8000, corpus.RATE)
+        aligned = aligner.align(audio, align.espeak_words(session["utterances"][0]["text"], session["language"]))
+        if aligned is None:
+            entry["unaligned_sessions"] += 1
+            continue
+        truth = [(start, BILABIALS[name.strip("'%=,:;")]) for start, _, _, name in segments
+                 if name.strip("'%=,:;") in BILABIALS]
+        placed = [(start, phone) for start, _, phone in aligned if phone in ("P", "B", "M")]
+        entry["true"] += len(truth)
+        for i, j in match([p for _, p in truth], [p for _, p in placed]):
+            entry["pbm"].append(placed[j][0] - truth[i][0])
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--synth", required=True, help="the espeak_corpus program")
     parser.add_argument("--work", required=True)
     parser.add_argument("--sessions", type=int, default=60)
     parser.add_argument("--seed", type=int, default=41)
+    parser.add_argument("--per-language", type=int, default=25,
+                        help="transcripts spoken in each other language")
     args = parser.parse_args()
     corpus.build(args.work, args.synth, args.seed, {"heldout": args.sessions})
     folder = os.path.join(args.work, "corpus", "heldout")
@@ -140,6 +193,13 @@ def main():
                          "matched_share": round(found["matched"] / max(found["phones"], 1), 3),
                          "unaligned_sessions": found["unaligned_sessions"]}
         print(f"aligner check, {label}: {json.dumps(report[label])}", flush=True)
+    report["other languages, p/b/m, 8 kHz band"] = {}
+    for language, found in bilabial_errors(args.work, args.synth, aligner, args.per_language, args.seed).items():
+        report["other languages, p/b/m, 8 kHz band"][language] = dict(
+            summary(found["pbm"]), matched_share=round(len(found["pbm"]) / max(found["true"], 1), 3),
+            unaligned_sessions=found["unaligned_sessions"])
+        print(f"aligner check, p/b/m in {language}: {json.dumps(report['other languages, p/b/m, 8 kHz band'][language])}",
+              flush=True)
     os.makedirs(os.path.dirname(REPORT), exist_ok=True)
     with open(REPORT, "w", encoding="utf-8") as out:
         json.dump(report, out, indent=2)

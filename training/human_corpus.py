@@ -133,7 +133,7 @@ def prepare(work, aligner, dictionary, seconds=SECONDS_PER_SPEAKER, seed=SEED, l
     records = {}
     for speaker in SPEAKERS:
         record_path = os.path.join(folder, speaker + ".json")
-        settings = {"seconds": seconds, "seed": seed}
+        settings = {"seconds": seconds, "seed": seed, "aligner": align.digest()}
         if os.path.exists(record_path):
             with open(record_path, encoding="utf-8") as source:
                 record = json.load(source)
@@ -141,8 +141,10 @@ def prepare(work, aligner, dictionary, seconds=SECONDS_PER_SPEAKER, seed=SEED, l
                 records[speaker] = record
                 continue
         records[speaker] = _prepare_speaker(work, speaker, aligner, dictionary, settings, log)
-        with open(record_path, "w", encoding="utf-8") as out:
+        part = f"{record_path}.{os.getpid()}.part"
+        with open(part, "w", encoding="utf-8") as out:
             json.dump(records[speaker], out)
+        os.replace(part, record_path)
     return records
 
 
@@ -167,13 +169,18 @@ def _prepare_speaker(work, speaker, aligner, dictionary, settings, log):
         if not 0.4 <= len(audio) / RATE <= 12.0:
             continue
         cached = os.path.join(cache, name.replace("/", "_") + ".json")
+        words = _phones(speaker, text, dictionary)
+        stored = None
         if os.path.exists(cached):
             with open(cached, encoding="utf-8") as source:
-                aligned = json.load(source)
+                stored = json.load(source)
+        if isinstance(stored, dict) and stored.get("words") == words and stored.get("aligner") == align.digest():
+            aligned = stored["segments"]
         else:
-            aligned = aligner.align(audio, _phones(speaker, text, dictionary))
-            with open(cached, "w", encoding="utf-8") as out:
-                json.dump(aligned, out)
+            aligned = aligner.align(audio, words)
+            with open(f"{cached}.{os.getpid()}.part", "w", encoding="utf-8") as out:
+                json.dump({"words": words, "aligner": align.digest(), "segments": aligned}, out)
+            os.replace(f"{cached}.{os.getpid()}.part", cached)
         if not aligned:
             refused.append(name)
             continue
@@ -185,7 +192,9 @@ def _prepare_speaker(work, speaker, aligner, dictionary, settings, log):
         offset += (len(audio) + len(gap)) / RATE
     audio = np.concatenate(pieces)
     audio = np.clip(audio + _dither(rng, len(audio)), -1.0, 1.0)
-    wavfile.write_float_wav(os.path.join(work, "corpus", speaker + ".wav"), audio, RATE)
+    path = os.path.join(work, "corpus", speaker + ".wav")
+    wavfile.write_float_wav(f"{path}.{os.getpid()}.part", audio, RATE)
+    os.replace(f"{path}.{os.getpid()}.part", path)
     folder, language, voice, sex, _ = SPEAKERS[speaker]
     log(f"{speaker}: {len(prompts)} prompts, {offset:.0f} s, {len(refused)} not aligned")
     return {"speaker": speaker, "folder": folder, "language": language, "voice": voice, "sex": sex,

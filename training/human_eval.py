@@ -22,6 +22,7 @@ import argparse
 import hashlib
 import json
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -69,15 +70,19 @@ def voice_folder(character):
     return voice if os.path.isdir(voice) else character
 
 
-def folder_digest(folder):
+def files_digest(paths):
+    """A digest of the names and contents of PATHS, which keys cached motion."""
     digest = hashlib.sha1()
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        if os.path.isfile(path):
-            digest.update(name.encode())
-            with open(path, "rb") as source:
-                digest.update(source.read())
+    for path in paths:
+        digest.update(os.path.basename(path).encode())
+        with open(path, "rb") as source:
+            digest.update(source.read())
     return digest.hexdigest()[:16]
+
+
+def folder_digest(folder):
+    return files_digest([os.path.join(folder, name) for name in sorted(os.listdir(folder))
+                         if os.path.isfile(os.path.join(folder, name))])
 
 
 class MotionRun:
@@ -86,13 +91,17 @@ class MotionRun:
 
     def __init__(self, tools, work, voice):
         self.tools = tools
-        self.folder = os.path.join(work, "engine")
-        os.makedirs(self.folder, exist_ok=True)
+        # A folder of this run's own: runs of other networks may share the work folder.
+        os.makedirs(os.path.join(work, "engine"), exist_ok=True)
+        self.folder = tempfile.mkdtemp(dir=os.path.join(work, "engine"))
         self.engine = os.path.join(self.folder, "engine.zip")
         features.pack(tools, os.path.join(self.folder, "engine-files"),
                       {f"human.{features.MOTION_LETTERS}.engine": chain_engine(CHAIN)}, self.engine)
         self.voice = os.path.join(self.folder, "voice.zip")
         features.pack_folder(tools, voice, self.voice)
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
 
     def run(self, wav):
         """{output: (channel names, frames x channels)}."""
@@ -115,23 +124,26 @@ def perturbed_wav(work, condition, speaker, clean_wav, seed):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         audio, _ = wavfile.read_wav(clean_wav)
         offset = sum(ord(ch) for ch in speaker + condition)
-        wavfile.write_float_wav(path + ".part", perturb.apply(audio, condition, seed + offset), perturb.RATE)
-        os.replace(path + ".part", path)
+        part = f"{path}.{os.getpid()}.part"
+        wavfile.write_float_wav(part, perturb.apply(audio, condition, seed + offset), perturb.RATE)
+        os.replace(part, path)
     return path
 
 
 def measure(args, records, runner, network_key):
     """{condition: {speaker: counts}}."""
-    envelopes = {}
+    envelopes, audio_keys = {}, {}
     for speaker in records:
-        audio, _ = wavfile.read_wav(os.path.join(args.work, "corpus", speaker + ".wav"))
-        envelopes[speaker] = audio
+        clean = os.path.join(args.work, "corpus", speaker + ".wav")
+        envelopes[speaker], _ = wavfile.read_wav(clean)
+        audio_keys[speaker] = files_digest([clean])
     jobs = [(condition, speaker) for condition in args.conditions for speaker in records]
 
     def one(job):
         condition, speaker = job
         clean = os.path.join(args.work, "corpus", speaker + ".wav")
-        cached = os.path.join(args.work, "motion", network_key, slug(condition), speaker + ".npz")
+        cached = os.path.join(args.work, "motion", network_key, slug(condition),
+                              f"{speaker}-{audio_keys[speaker]}.npz")
         if os.path.exists(cached):
             stored = np.load(cached)
             names = [str(n) for n in stored["names"]]
@@ -141,7 +153,9 @@ def measure(args, records, runner, network_key):
             names = runs["network"][0]
             motions = {output: motion for output, (_, motion) in runs.items()}
             os.makedirs(os.path.dirname(cached), exist_ok=True)
-            np.savez(cached, names=np.array(names), **motions)
+            with tempfile.NamedTemporaryFile(dir=os.path.dirname(cached), suffix=".npz", delete=False) as out:
+                np.savez(out, names=np.array(names), **motions)
+            os.replace(out.name, cached)
         segments = [tuple(s) for s in records[speaker]["segments"]]
         result = {}
         for output, motion in motions.items():
@@ -282,10 +296,15 @@ def main():
         parser.error(f"{voice} holds no demo.lstm_msynth.nnet")
     aligner = align.Aligner(os.path.join(args.work, "align"))
     records = human_corpus.prepare(args.work, aligner, align.Dictionary(), args.seconds, args.seed, log=log)
-    runner = MotionRun(args.tools, args.work, voice)
     network_key = folder_digest(voice)
+    runner = MotionRun(args.tools, args.work, voice)
+    if folder_digest(voice) != network_key:
+        parser.error(f"{voice} changed while it was packed; run again")
     log(f"measuring {os.path.relpath(voice, ROOT)} ({network_key}) under {len(args.conditions)} conditions")
-    parts = measure(args, records, runner, network_key)
+    try:
+        parts = measure(args, records, runner, network_key)
+    finally:
+        runner.close()
     report = summarise(records, parts, {"folder": os.path.relpath(voice, ROOT), "digest": network_key,
                                         "bytes": os.path.getsize(network)}, started)
     write(report, [args.work] + ([args.report] if args.report else []))

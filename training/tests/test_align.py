@@ -12,7 +12,7 @@ import aligner_check
 
 @pytest.mark.parametrize("ipa, phones", [
     ("p", ["P"]), ("b", ["B"]), ("m", ["M"]), ("ˈa", ["AA"]), ("ɑ̃", ["AA"]), ("pʲ", ["P"]), ("bʲ", ["B"]),
-    ("mː", ["M"]), ("tʃ", ["CH"]), ("ɲ", ["N", "Y"]), ("ʁ", ["R"]), ("ʔ", []), ("β", ["B"]), ("ts", ["T", "S"]),
+    ("mː", ["M"]), ("tʃ", ["CH"]), ("ɲ", ["N", "Y"]), ("ʁ", ["R"]), ("ʔ", []), ("β", ["W"]), ("ts", ["T", "S"]),
     ("aɪ", ["AY"]), ("ɡʲ", ["G"]), ("ʂː", ["SH"]),
 ])
 def test_ipa_phones_map_to_the_nearest_model_phones(ipa, phones):
@@ -30,7 +30,7 @@ def test_every_mapped_phone_is_one_of_the_model():
 @pytest.mark.parametrize("language, text, first_phones", [
     ("it", "buongiorno mamma", [["B"], ["M", "AA", "M"]]),
     ("ru", "мама папа", [["M", "AA", "M", "AA"], ["P", "AA", "P", "AA"]]),
-    ("es", "bien", [["B"]]),
+    ("es", "bien, favor", [["B"], ["F", "AA", "W"]]),
 ])
 def test_other_languages_keep_their_bilabials(language, text, first_phones):
     words = align.espeak_words(text, language)
