@@ -4,7 +4,9 @@ one espeak-ng voice, with pauses between them, resampled to the engine's
 phoneme segments of every session.
 
 Sets: "train" and "valid" (new sentences) use the training voices,
-"heldout" only the held-out voice variants."""
+"heldout" only the held-out voice variants. With augmentation (augment.py)
+part of the training sessions are shifted in pitch and vocal tract, given
+noise, babble, a room, a narrower channel or another lead-in."""
 
 import json
 import os
@@ -13,6 +15,7 @@ import subprocess
 
 import numpy as np
 
+import augment
 import phoneme_timing
 import sentences
 import voices
@@ -42,9 +45,10 @@ def _session_plan(rng, words, voice, name, pauses):
         "floor": rng.choice(NOISE_FLOORS), "floor_db": rng.uniform(*pauses["floor_db"]), "seed": rng.randrange(2 ** 31)}
 
 
-def plan(seed, counts, pauses=None):
+def plan(seed, counts, pauses=None, augmented=False):
     """Sessions of every set: {set: [session]}. COUNTS: {set: number of sessions}; PAUSES: the
-    silences and noise floors (MOTION_PAUSES by default)."""
+    silences and noise floors (MOTION_PAUSES by default); AUGMENTED: training sessions get their
+    augmentation (an "augment" entry), drawn apart from the rest of the plan, which stays the same."""
     pauses = pauses or MOTION_PAUSES
     rng = random.Random(seed)
     words = sentences.content_words()
@@ -56,6 +60,12 @@ def plan(seed, counts, pauses=None):
         rng.shuffle(combos)
         plans[set_name] = [_session_plan(rng, words, combos[k % len(combos)], f"{set_name}{k:04d}", pauses)
                            for k in range(count)]
+    if augmented and "train" in plans:
+        pool = [u["base"] for session in plans["train"] for u in session["utterances"]]
+        for session in plans["train"]:
+            choice = augment.plan(seed, session["name"], pool)
+            if choice:
+                session["augment"] = choice
     return plans
 
 
@@ -94,34 +104,56 @@ def noise_floor(rng, kind, level_db, count):
     return rng.standard_normal(count) * 10.0 ** (level_db / 20.0)
 
 
+def read_raw(raw_folder, base):
+    return np.fromfile(os.path.join(raw_folder, base) + ".raw", dtype="<i2").astype(np.float64) / 32768.0
+
+
 def assemble(session, raw_folder, espeak_rate):
     """(16 kHz audio in [-1, 1], [(start, release, end, phoneme)] in seconds)."""
     rng = np.random.default_rng(session["seed"])
+    choice = session.get("augment", {})
+    # A shifted voice is espeak's audio read at another rate: pitch, formants and tempo move together.
+    rate = augment.shifted_rate(espeak_rate, choice["shift"]) if "shift" in choice else espeak_rate
     pieces = [np.zeros(int(session["lead"] * RATE))]
     offset = len(pieces[0]) / RATE
     segments = [(0.0, 0.0, offset, "_")]
     for k, u in enumerate(session["utterances"]):
         base = os.path.join(raw_folder, u["base"])
-        raw = np.fromfile(base + ".raw", dtype="<i2").astype(np.float64) / 32768.0
+        raw = read_raw(raw_folder, u["base"])
         events = phoneme_timing.read_events(base + ".pho")
         for start, release, end, name in phoneme_timing.segments(events, raw, espeak_rate):
-            segments.append((offset + start / espeak_rate, offset + release / espeak_rate,
-                             offset + end / espeak_rate, name))
-        speech = resample(raw, espeak_rate)
+            segments.append((offset + start / rate, offset + release / rate, offset + end / rate, name))
+        speech = resample(raw, rate)
         gap = session["gaps"][k] if k < len(session["gaps"]) else session["tail"]
         pieces += [speech, np.zeros(int(gap * RATE))]
         pause = offset + len(speech) / RATE
         offset += (len(speech) + int(gap * RATE)) / RATE
         segments.append((pause, pause, offset, "_"))
-    audio = np.concatenate(pieces) * 10.0 ** (session["gain_db"] / 20.0)
+    audio = np.concatenate(pieces)
+    if "pitch" in choice:
+        audio = augment.pitch_shift(audio, choice["pitch"])
+    if "room" in choice:
+        audio = augment.reverberate(audio, choice["room"])
+    if "noise" in choice:
+        audio = augment.add_noise(audio, choice["noise"],
+                                  lambda other: resample(read_raw(raw_folder, other), espeak_rate))
+    gain = 10.0 ** (session["gain_db"] / 20.0)
+    if choice:  # noise and rooms raise the peaks: keep them below full scale rather than clip
+        gain = min(gain, 0.9 / max(np.abs(audio).max(), 1e-12))
+    audio = audio * gain
+    if "channel" in choice:
+        audio = augment.channel(audio, choice["channel"], resample)
     audio += noise_floor(rng, session["floor"], session["floor_db"], len(audio))
+    if "lead_in" in choice:
+        audio = augment.lead_in(audio, choice["lead_in"], int(session["lead"] * RATE), session["floor_db"],
+                                session["seed"])
     return np.clip(audio, -1.0, 1.0), segments
 
 
-def build(work, program, seed, counts, pauses=None):
+def build(work, program, seed, counts, pauses=None, augmented=False):
     """Writes WORK/corpus/<set>/<session>.wav and .json; returns the plans. A corpus already built
     from the same plan is kept as it is (with the features computed from it)."""
-    plans = plan(seed, counts, pauses)
+    plans = plan(seed, counts, pauses, augmented)
     plan_file = os.path.join(work, "corpus", "plan.json")
     if os.path.exists(plan_file):
         with open(plan_file, encoding="utf-8") as source:

@@ -105,3 +105,29 @@ def targets(segments, frame_count):
     seconds."""
     times = frame_times(frame_count)
     return enforce_closures(blend(segments, times), segments, times).astype(np.float32)
+
+
+# Phonemes on which closed lips are a fault: the other stops and nasals, and the open vowels.
+NOT_BILABIAL = {"t", "d", "k", "g", "n", "N"}
+OPEN_JAW = 0.55
+
+
+def lip_fault_weights(segments, frame_count, weight):
+    """Per-frame, per-channel loss weights (frames x channels): WEIGHT on lip_close in frames inside
+    a t, d, k, g, n or ng, or an open vowel, whose lip_close target is below 0.1; 1 elsewhere. A
+    loss weighted so punishes lips closing on the wrong sounds more than it rewards closing on the
+    right ones."""
+    times = frame_times(frame_count)
+    weights = np.ones((frame_count, len(phonemes.CHANNELS)), dtype=np.float32)
+    chosen = np.zeros(frame_count, dtype=bool)
+    for start, _, end, name in segments:
+        entry = phonemes.canonical(name)
+        if entry is None:
+            continue
+        is_open = entry in phonemes.VOWELS and phonemes.VOWELS[entry][phonemes.INDEX["jaw_open"]] >= OPEN_JAW
+        if entry in NOT_BILABIAL or is_open:
+            chosen |= (times >= start) & (times < end)
+    column = phonemes.INDEX["lip_close"]
+    closed = targets(segments, frame_count)[:, column] >= 0.1
+    weights[chosen & ~closed, column] = weight
+    return weights

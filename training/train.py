@@ -29,6 +29,9 @@ def add_arguments(parser, sessions, cells, epochs, seed, minutes=None):
     parser.add_argument("--seed", type=int, default=seed)
     parser.add_argument("--minutes", type=float, default=minutes,
                         help="start no epoch after this many minutes of training")
+    parser.add_argument("--character", default=None,
+                        help="folder of the character's voice files read and written "
+                             "(default characters/demo/voice)")
 
 
 def session_counts(sessions, heldout=None):
@@ -40,16 +43,18 @@ def session_counts(sessions, heldout=None):
 
 
 def chunks(sessions, rng, lookahead=LOOKAHEAD):
-    """(features, targets, first scored frame) pieces of every session, cut at a random phase."""
+    """(features, targets, first scored frame[, loss weights]) pieces of every session (features,
+    targets[, per-frame per-channel loss weights]), cut at a random phase."""
     pieces = []
-    for features, targets in sessions:
+    for session in sessions:
+        features, targets = session[0], session[1]
         outputs = len(features) - lookahead
         start = -rng.randrange(CHUNK_FRAMES)
         while start < outputs:
             begin, end = max(start, 0), min(start + CHUNK_FRAMES, outputs)
             if end - begin > WARM_UP_FRAMES:
-                pieces.append((features[begin:end + lookahead], targets[begin:end],
-                               0 if begin == 0 else WARM_UP_FRAMES))
+                piece = (features[begin:end + lookahead], targets[begin:end], 0 if begin == 0 else WARM_UP_FRAMES)
+                pieces.append(piece + ((session[2][begin:end],) if len(session) > 2 else ()))
             start += CHUNK_FRAMES
     return pieces
 
@@ -63,21 +68,23 @@ def batches(sessions, size, rng, lookahead=LOOKAHEAD):
 
 
 def pad(pieces, lookahead=LOOKAHEAD):
-    """(features, targets, mask) tensors of [(features, targets[, first scored frame])] padded to the
-    longest."""
+    """(features, targets, mask) tensors of [(features, targets[, first scored frame[, loss weights]])]
+    padded to the longest. The mask is 1 on scored frames (batch x time x 1), or the loss weights
+    there (batch x time x channels) when any piece has them."""
     longest = max(len(piece[0]) for piece in pieces)
     outputs = longest - lookahead
     dim, channels = pieces[0][0].shape[1], pieces[0][1].shape[1]
+    weighted = any(len(piece) > 3 for piece in pieces)
     features = np.zeros((len(pieces), longest, dim), dtype=np.float32)
     targets = np.zeros((len(pieces), outputs, channels), dtype=np.float32)
-    mask = np.zeros((len(pieces), outputs, 1), dtype=np.float32)
+    mask = np.zeros((len(pieces), outputs, channels if weighted else 1), dtype=np.float32)
     for k, piece in enumerate(pieces):
         f, t = piece[0], piece[1]
         first = piece[2] if len(piece) > 2 else 0
         count = len(f) - lookahead
         features[k, :len(f)] = f
         targets[k, :count] = t[:count]
-        mask[k, first:count] = 1.0
+        mask[k, first:count] = piece[3][first:count] if len(piece) > 3 else 1.0
     return torch.from_numpy(features), torch.from_numpy(targets), torch.from_numpy(mask)
 
 
@@ -88,12 +95,15 @@ def weighted_loss(weights=None):
     scale = None if weights is None else torch.tensor(weights, dtype=torch.float32) * (len(weights) / sum(weights))
 
     def loss(prediction, targets, mask):
+        # A mask of per-channel loss weights scales the squared errors; the frames it scores are
+        # those of a positive weight, and the differences are scored on them alike.
+        scored = (mask[:, :, :1] > 0).float()
         squared = (prediction - targets) ** 2 * mask
-        both = mask[:, 1:] * mask[:, :-1]
+        both = scored[:, 1:] * scored[:, :-1]
         delta = ((prediction[:, 1:] - prediction[:, :-1]) - (targets[:, 1:] - targets[:, :-1])) ** 2 * both
         if scale is not None:
             squared, delta = squared * scale, delta * scale
-        return (squared.sum() / (mask.sum() * targets.shape[2]) +
+        return (squared.sum() / (scored.sum() * targets.shape[2]) +
                 DELTA_WEIGHT * delta.sum() / (both.sum() * targets.shape[2]))
     return loss
 

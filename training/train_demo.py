@@ -51,7 +51,7 @@ HELD_OUT_SESSIONS = 400
 # What a report says of the training that made the network, kept when the network is only measured.
 TRAINING_FACTS = ["cells", "lookahead_frames", "channel_loss_weights", "epochs", "seed", "training_minutes_of_audio",
                   "training_wall_minutes", "network_bytes", "library_max_feature_difference",
-                  "library_max_motion_difference"]
+                  "library_max_motion_difference", "augmented_training_sessions", "lip_fault_weight"]
 
 
 def log(text):
@@ -70,8 +70,22 @@ def load_sessions(work, set_name, mfcc, normaliser):
     return sessions
 
 
-def norm_windows():
-    root = ElementTree.parse(os.path.join(CHARACTER, "demo.rt_norm")).getroot()
+def training_pieces(sessions, lip_fault_weight):
+    """(features, targets[, loss weights]) of every session: with a LIP_FAULT_WEIGHT above 1, closed
+    lips on other stops and open vowels cost that much more."""
+    if lip_fault_weight == 1.0:
+        return [(f, t) for _, f, t, _ in sessions]
+    return [(f, t, targets.lip_fault_weights(record["segments"], len(t), lip_fault_weight))
+            for _, f, t, record in sessions]
+
+
+def character_folder(args):
+    """The folder of the character's voice files the run reads and writes."""
+    return os.path.abspath(args.character) if args.character else CHARACTER
+
+
+def norm_windows(character=CHARACTER):
+    root = ElementTree.parse(os.path.join(character, "demo.rt_norm")).getroot()
     return int(root.get("min_window")), int(root.get("max_window"))
 
 
@@ -79,13 +93,13 @@ class LibraryRun:
     """Runs sessions through vx-engine with the character's voice archive and an engine recording the
     normalised features and the network's raw motion."""
 
-    def __init__(self, tools, work):
+    def __init__(self, tools, work, character=CHARACTER):
         self.tools, self.folder = tools, os.path.join(work, "check")
         self.engine = os.path.join(self.folder, "engine.zip")
         features.pack(tools, os.path.join(self.folder, "engine"),
                       {f"check.{features.MOTION_LETTERS}.engine": features.MOTION_ENGINE}, self.engine)
         self.voice = os.path.join(self.folder, "voice.zip")
-        features.pack_folder(tools, CHARACTER, self.voice)
+        features.pack_folder(tools, character, self.voice)
 
     def run(self, wav):
         """(normalised features, motion) of one recording."""
@@ -143,8 +157,8 @@ def mean_by(pairs, sessions, key):
     return {name: float(np.nanmean(evaluate.correlations(chosen))) for name, chosen in sorted(groups.items())}
 
 
-def write_report(pairs, held_out, info):
-    os.makedirs(REPORT, exist_ok=True)
+def write_report(pairs, held_out, info, report=REPORT):
+    os.makedirs(report, exist_ok=True)
     table = {"held-out sentences": evaluate.correlations(pairs["valid"]),
              "held-out voices": evaluate.correlations(pairs["heldout"])}
     floors = mean_by(pairs["heldout"], held_out, lambda record: record["floor"])
@@ -154,14 +168,14 @@ def write_report(pairs, held_out, info):
                    mean_correlation={label: float(np.nanmean(values)) for label, values in table.items()},
                    held_out_voice_mean_by_noise_floor=floors, held_out_voice_mean_by_variant=voices,
                    rest_jitter_held_out_voices=evaluate.rest_jitter(pairs["heldout"]))
-    with open(os.path.join(REPORT, "metrics.json"), "w", encoding="utf-8") as out:
+    with open(os.path.join(report, "metrics.json"), "w", encoding="utf-8") as out:
         json.dump(metrics, out, indent=2, sort_keys=True)
         out.write("\n")
-    evaluate.plot_correlations(os.path.join(REPORT, "correlation.png"), phonemes.CHANNELS, table)
+    evaluate.plot_correlations(os.path.join(report, "correlation.png"), phonemes.CHANNELS, table)
     wav, _, target, record = held_out[0]
     audio, rate = wavfile.read_wav(wav)
     prediction, target = pairs["heldout"][0]
-    evaluate.plot_example(os.path.join(REPORT, "held_out_example.png"), audio, rate, prediction, target,
+    evaluate.plot_example(os.path.join(report, "held_out_example.png"), audio, rate, prediction, target,
                           phonemes.CHANNELS, ["jaw_open", "lip_close", "lip_pucker", "lip_stretch", "tongue_tip"],
                           f"held-out voice {record['voice']}: " +
                           " / ".join(u["text"] for u in record["utterances"]))
@@ -177,6 +191,12 @@ def main():
                         help="scale of the extra loss weight of jaw_open and lip_close (0: every channel alike)")
     parser.add_argument("--heldout", type=int, default=HELD_OUT_SESSIONS,
                         help="sessions of the held-out voices the report is measured on")
+    parser.add_argument("--augment", type=int, default=0,
+                        help="1: augment part of the training sessions (augment.py); 0: as espeak-ng speaks")
+    parser.add_argument("--lip-fault-weight", type=float, default=1.0,
+                        help="loss weight of lip_close on t, d, k, g, n, ng and open vowels whose lips are "
+                             "open (1: like every other frame)")
+    parser.add_argument("--report", default=REPORT, help="folder the report is written into")
     parser.add_argument("--evaluate", action="store_true",
                         help="measure the character's network and statistics as they are, through the library, "
                              "and rewrite the report's figures, without training")
@@ -188,14 +208,18 @@ def main():
     torch.set_num_threads(1)
     started = time.time()
 
+    character = character_folder(args)
     counts = train.session_counts(args.sessions, heldout=args.heldout)
     log(f"synthesising {counts}")
-    corpus.build(args.work, args.synth, args.seed, counts)
+    corpus.build(args.work, args.synth, args.seed, counts, augmented=bool(args.augment))
     wavs = sorted(glob.glob(os.path.join(args.work, "corpus", "*", "*.wav")))
+    if args.evaluate:  # the training sessions are only synthesised, to draw the same held-out sets
+        counts = {name: count for name, count in counts.items() if name != "train"}
+        wavs = [wav for wav in wavs if os.path.basename(os.path.dirname(wav)) in counts]
     log(f"computing MFCC frames of {len(wavs)} sessions with vx-engine")
-    mfcc = features.extract_mfcc(args.tools, args.work, CHARACTER, wavs)
+    mfcc = features.extract_mfcc(args.tools, args.work, character, wavs)
 
-    stats_file = os.path.join(CHARACTER, "demo.cmvn_stats")
+    stats_file = os.path.join(character, "demo.cmvn_stats")
     if args.evaluate:
         with open(stats_file, "rb") as source:
             sums, squares, count = read_cmvn_stats(source.read())
@@ -204,23 +228,23 @@ def main():
         sums, squares, count = cmvn.global_statistics(train_frames)
         with open(stats_file, "wb") as out:
             out.write(cmvn_stats_bytes(sums, squares, count))
-    min_window, max_window = norm_windows()
+    min_window, max_window = norm_windows(character)
     normaliser = cmvn.StreamingNormaliser(sums / count, squares / count, min_window, max_window)
     sets = {name: load_sessions(args.work, name, mfcc, normaliser) for name in counts}
     minutes = count / 100.0 / 60.0
     if args.evaluate:
-        return evaluate_only(args, sets, counts)
+        return evaluate_only(args, sets, counts, character)
     log(f"{count} training frames ({minutes:.1f} minutes); training {args.cells} cells for {args.epochs} epochs")
 
     def save_network(model):
         network = export.network_bytes(model, sums.shape[0], phonemes.CHANNELS)
-        with open(os.path.join(CHARACTER, "demo.lstm_msynth.nnet"), "wb") as out:
+        with open(os.path.join(character, "demo.lstm_msynth.nnet"), "wb") as out:
             out.write(network)
         return network
 
     train_started = time.time()
     deadline = None if args.minutes is None else train_started + 60.0 * args.minutes
-    model, epochs_run = train.train([(f, t) for _, f, t, _ in sets["train"]],
+    model, epochs_run = train.train(training_pieces(sets["train"], args.lip_fault_weight),
                                     [(f, t) for _, f, t, _ in sets["valid"]], args.cells, args.epochs, args.seed,
                                     log=log, on_best=save_network, deadline=deadline,
                                     make_model=lambda dim, cells, channels: MotionNet(dim, cells, channels, offsets),
@@ -228,16 +252,18 @@ def main():
     train_minutes = (time.time() - train_started) / 60.0
     network = save_network(model)
 
-    library = LibraryRun(args.tools, args.work)
+    library = LibraryRun(args.tools, args.work, character)
     worst_features, worst_motion = check_against_library(library, model, sets["heldout"][:4], normaliser)
     log(f"library vs Python: features differ by at most {worst_features:.2e}, motion by {worst_motion:.2e}")
     info = {"cells": args.cells, "lookahead_frames": args.lookahead,
-            "channel_loss_weights": dict(zip(phonemes.CHANNELS, weights)), "epochs": epochs_run, "seed": args.seed, "sessions": counts,
+            "channel_loss_weights": dict(zip(phonemes.CHANNELS, weights)), "epochs": epochs_run,
+            "augmented_training_sessions": sum("augment" in s[3] for s in sets["train"]),
+            "lip_fault_weight": args.lip_fault_weight, "seed": args.seed, "sessions": counts,
             "training_minutes_of_audio": round(minutes, 1), "training_wall_minutes": round(train_minutes, 1),
             "network_bytes": len(network), "library_max_feature_difference": worst_features,
             "library_max_motion_difference": worst_motion}
     metrics = write_report(evaluate_sets(model, {name: sets[name] for name in ("valid", "heldout")}),
-                           sets["heldout"], info)
+                           sets["heldout"], info, args.report)
     log(f"mean correlation: {metrics['mean_correlation']}")
     log(f"done in {(time.time() - started) / 60:.1f} minutes")
     if worst_motion > CHECK_TOLERANCE:
@@ -246,19 +272,19 @@ def main():
     return 0
 
 
-def evaluate_only(args, sets, counts):
+def evaluate_only(args, sets, counts, character):
     """The report of the network the character holds, measured through the library; what the report
     says of its training is kept."""
     kept = {}
-    if os.path.exists(os.path.join(REPORT, "metrics.json")):
-        with open(os.path.join(REPORT, "metrics.json"), encoding="utf-8") as source:
+    if os.path.exists(os.path.join(args.report, "metrics.json")):
+        with open(os.path.join(args.report, "metrics.json"), encoding="utf-8") as source:
             kept = json.load(source)
     info = {key: kept[key] for key in TRAINING_FACTS if key in kept}
-    info["sessions"] = counts
-    info["network_bytes"] = os.path.getsize(os.path.join(CHARACTER, "demo.lstm_msynth.nnet"))
-    library = LibraryRun(args.tools, args.work)
+    info["sessions"] = train.session_counts(args.sessions, heldout=args.heldout)
+    info["network_bytes"] = os.path.getsize(os.path.join(character, "demo.lstm_msynth.nnet"))
+    library = LibraryRun(args.tools, args.work, character)
     metrics = write_report(library_sets(library, {name: sets[name] for name in ("valid", "heldout")}),
-                           sets["heldout"], info)
+                           sets["heldout"], info, args.report)
     log(f"mean correlation: {metrics['mean_correlation']}")
     return 0
 

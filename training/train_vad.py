@@ -32,7 +32,7 @@ import train
 import vad
 import wavfile
 from nnet_format import read_cmvn_stats
-from train_demo import CHARACTER, REPORT, CHECK_TOLERANCE, norm_windows
+from train_demo import CHARACTER, REPORT, CHECK_TOLERANCE, character_folder, norm_windows
 
 VAD_PAUSES = {"lead": (0.2, 1.5), "gap": (0.2, 2.0), "tail": (0.3, 1.5), "floor_db": (-80.0, -40.0)}
 VAD_LETTERS = "trainv"
@@ -173,7 +173,10 @@ def main():
     train.add_arguments(parser, sessions=160, cells=32, epochs=12, seed=20, minutes=12)
     parser.add_argument("--evaluate", action="store_true",
                         help="check and evaluate the model of the last training in the work folder, without training")
+    parser.add_argument("--report", default=REPORT, help="folder the report is written into")
     args = parser.parse_args()
+    global CHARACTER  # the folder every step reads the character's files from
+    CHARACTER = character_folder(args)
     torch.set_num_threads(1)
     started = time.time()
 
@@ -187,7 +190,7 @@ def main():
     # The detector reads what the character's normaliser gives, from its committed statistics.
     with open(os.path.join(CHARACTER, "demo.cmvn_stats"), "rb") as source:
         sums, squares, count = read_cmvn_stats(source.read())
-    normaliser = cmvn.StreamingNormaliser(sums / count, squares / count, *norm_windows())
+    normaliser = cmvn.StreamingNormaliser(sums / count, squares / count, *norm_windows(CHARACTER))
     sets = {name: load_sessions(args.work, name, mfcc, normaliser) for name in counts}
     frames = sum(len(f) for _, f, _, _ in sets["train"])
     speech = sum(float(l.sum()) for _, _, l, _ in sets["train"]) / frames
@@ -223,7 +226,7 @@ def main():
     worst = check_against_library(args.tools, args.work, network, model, sets["heldout"][:4], normaliser, settings)
     log(f"library vs Python: features {worst[0]:.2e}, scores {worst[1]:.2e}, detector output {worst[2]:.2e}")
     table, floors = evaluate(model, sets, settings)
-    os.makedirs(REPORT, exist_ok=True)
+    os.makedirs(args.report, exist_ok=True)
     metrics = {"cells": args.cells, "epochs": epochs_run, "seed": args.seed, "sessions": counts,
                "pauses": VAD_PAUSES, "training_minutes_of_audio": round(frames / 6000.0, 1),
                "training_speech_share": round(speech, 3), "training_wall_minutes": None if train_minutes is None else round(train_minutes, 1),
@@ -232,10 +235,10 @@ def main():
                "accuracy": table, "held_out_voice_detector_accuracy_by_noise_floor": floors,
                "library_max_feature_difference": worst[0], "library_max_score_difference": worst[1],
                "library_max_detector_output_difference": worst[2]}
-    with open(os.path.join(REPORT, "vad_metrics.json"), "w", encoding="utf-8") as out:
+    with open(os.path.join(args.report, "vad_metrics.json"), "w", encoding="utf-8") as out:
         json.dump(metrics, out, indent=2, sort_keys=True)
         out.write("\n")
-    plot_example(os.path.join(REPORT, "vad_example.png"), sets["heldout"][0], model, settings)
+    plot_example(os.path.join(args.report, "vad_example.png"), sets["heldout"][0], model, settings)
     log(f"accuracy: {json.dumps(table)}")
     log(f"done in {(time.time() - started) / 60:.1f} minutes")
     if max(worst[1:]) > CHECK_TOLERANCE:
