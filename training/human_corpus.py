@@ -155,9 +155,33 @@ def _phones(speaker, text, dictionary):
     return align.espeak_words(text, voice)
 
 
-def _prepare_speaker(work, speaker, aligner, dictionary, settings, log):
+def shuffled(speaker, seed=SEED):
+    """SPEAKER's candidate prompts in the order the evaluation takes them."""
     chosen = candidates(speaker)
-    random.Random(f"{settings['seed']}-{speaker}").shuffle(chosen)
+    random.Random(f"{seed}-{speaker}").shuffle(chosen)
+    return chosen
+
+
+def evaluation_prompts(seconds=SECONDS_PER_SPEAKER, seed=SEED, spare=30.0):
+    """{sound folder: set of prompt names} the evaluation may use, for training on human speech to
+    leave out: each speaker's prompts in the evaluation's order until SECONDS and SPARE seconds more
+    (prompts the aligner refuses are replaced by later ones). The evaluation's speakers themselves
+    are the folders of SPEAKERS."""
+    result = {}
+    for speaker, (folder, _, _, _, _) in SPEAKERS.items():
+        names, total = result.setdefault(folder, set()), 0.0
+        for name, _, path in shuffled(speaker, seed):
+            if total >= seconds + spare:
+                break
+            audio, rate = wavfile.read_wav(path)
+            if 0.4 <= len(audio) / rate <= 12.0:
+                names.add(name)
+                total += len(audio) / rate
+    return result
+
+
+def _prepare_speaker(work, speaker, aligner, dictionary, settings, log):
+    chosen = shuffled(speaker, settings["seed"])
     cache = os.path.join(work, "align", speaker)
     os.makedirs(cache, exist_ok=True)
     rng = np.random.default_rng(settings["seed"])

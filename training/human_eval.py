@@ -8,11 +8,13 @@ Recordings of six voices of real people (human_corpus.py: Debian's Asterisk
 prompts, 8 kHz, about 2.5 minutes each) with phone times from forced
 alignment (align.py: pocketsphinx) are run through `vx-engine` with the
 character's voice folder; the network's raw motion (jaw_open and lip_close,
-clamped to [0, 1]) is measured against the phones (human_metrics.py) per
-speaker and pooled, clean and under each perturbation of perturb.py. The
-corpus, the alignments and the perturbed recordings are cached in the work
-folder (the first run takes about 5 minutes more); the motion is cached per
-network file, so a rerun on the same network only prints the figures again.
+clamped to [0, 1]), and the same after the character's smoother ("face"), is
+measured against the phones (human_metrics.py) per speaker and pooled, clean
+and under each perturbation of perturb.py. The corpus, the alignments and the
+perturbed recordings are cached in the work folder (the first run takes about
+3 minutes more); the motion is cached per digest of the voice folder and of
+the recording, so a rerun on the same network only prints the figures again.
+Runs may share a work folder at the same time.
 
 Writes WORK/human_metrics.json and WORK/human_metrics.md, and with --report
 DIR the same two files into DIR (training/report for the shipped character).
@@ -296,6 +298,12 @@ def main():
         parser.error(f"{voice} holds no demo.lstm_msynth.nnet")
     aligner = align.Aligner(os.path.join(args.work, "align"))
     records = human_corpus.prepare(args.work, aligner, align.Dictionary(), args.seconds, args.seed, log=log)
+    kept_out = human_corpus.evaluation_prompts(args.seconds, args.seed)
+    for record in records.values():
+        outside = {p["name"] for p in record["prompts"]} - kept_out[record["folder"]]
+        if outside:  # training that leaves out evaluation_prompts() would have heard these
+            log(f"{record['speaker']}: prompts {sorted(outside)} are not among those training leaves out")
+            return 1
     network_key = folder_digest(voice)
     runner = MotionRun(args.tools, args.work, voice)
     if folder_digest(voice) != network_key:
