@@ -61,6 +61,9 @@ def chain_engine(chain):
 
 
 OUTPUTS = {"network": 3, "face": 5}  # which recording each measured motion is
+# Other lip-close levels the clean network motion is also measured at: whether closures fall
+# just short of the level or are missing.
+SWEEP_LEVELS = (0.3, 0.7)
 
 
 def log(text):
@@ -164,6 +167,9 @@ def measure(args, records, runner, network_key):
             lip, jaw = motion[:, names.index("lip_close")], motion[:, names.index("jaw_open")]
             envelope = human_metrics.log_envelope(envelopes[speaker], len(motion))
             result[output] = human_metrics.counts(segments, lip, jaw, envelope)
+            if output == "network" and condition == "clean":
+                for level in SWEEP_LEVELS:
+                    result[f"network at {level}"] = human_metrics.counts(segments, lip, jaw, level=level)
         return job, result
 
     with ThreadPoolExecutor(max_workers=args.workers) as pool:
@@ -190,6 +196,8 @@ def by_condition(parts):
 def summarise(records, parts, network, started):
     conditions, drops = by_condition(parts["network"])
     face, face_drops = by_condition(parts["face"])
+    sweep = {str(level): human_metrics.figures(list(parts[f"network at {level}"]["clean"].values()))
+             for level in SWEEP_LEVELS}
     speakers = {s: {key: r[key] for key in ("folder", "language", "sex", "median_pitch_hz", "seconds")}
                 for s, r in records.items()}
     for s, r in records.items():
@@ -199,6 +207,7 @@ def summarise(records, parts, network, started):
               "total_minutes": sum(r["seconds"] for r in records.values()) / 60.0,
               "closure_level": human_metrics.CLOSURE_LEVEL, "margin_seconds": human_metrics.MARGIN,
               "goals": human_metrics.GOALS, "conditions": conditions, "pbm_recall_drop": drops,
+              "clean_at_other_closure_levels": sweep,
               "face": {"what": "the network's motion after the character's smoother (rt_smooth), as the face gets it",
                        "conditions": face, "pbm_recall_drop": face_drops},
               "wall_minutes": round((time.time() - started) / 60.0, 1)}
@@ -244,6 +253,9 @@ def markdown(report):
                      f"| **{_number(f['jaw_contrast_std'])}** | **{_number(f['jaw_envelope_correlation'])}** |")
         lines.append(f"| goal | ≥ 2 | ≥ {_percent(goals['pbm_recall'])} | ≤ {_percent(goals['tdkg_closures'])} "
                      f"| ≤ {_percent(goals['open_vowel_closures'])} | ≥ {goals['jaw_contrast_std']} | |")
+        for level, f in report["clean_at_other_closure_levels"].items():
+            lines.append(f"| pooled, closure at lip close ≥ {level} | | {_percent(f['pbm_recall'])} "
+                         f"| {_percent(f['tdkg_closures'])} | {_percent(f['open_vowel_closures'])} | | |")
     lines += ["", "| condition (pooled) | p/b/m recall | drop (goal ≤ "
               f"{100 * goals['perturbation_recall_drop']:.0f} points) | t/d/k/g closures | open-vowel closures "
               "| jaw contrast (std) | jaw ~ log envelope | face: p/b/m recall | face: t/d/k/g closures |",

@@ -57,13 +57,14 @@ def _near(segments, index, names, margin):
     return False
 
 
-def counts(segments, lip, jaw, envelope=None):
+def counts(segments, lip, jaw, envelope=None, level=CLOSURE_LEVEL):
     """Counts and frame sums of one recording. SEGMENTS: [(start, end, phone)] in seconds (pauses
-    "SIL"); LIP, JAW: the channels per frame; ENVELOPE: log level per frame (or None)."""
+    "SIL"); LIP, JAW: the channels per frame; ENVELOPE: log level per frame (or None); LEVEL: the lip
+    close that counts as a closure."""
     lip = np.clip(np.asarray(lip, dtype=np.float64), 0.0, 1.0)
     jaw = np.clip(np.asarray(jaw, dtype=np.float64), 0.0, 1.0)
     times = frame_times(len(lip))
-    closed = lip >= CLOSURE_LEVEL
+    closed = lip >= level
     result = {"pbm": 0, "pbm_closed": 0, "tdkg": 0, "tdkg_closed": 0, "open": 0, "open_closed": 0}
     open_frames = np.zeros(len(jaw), dtype=bool)
     shut_frames = np.zeros(len(jaw), dtype=bool)

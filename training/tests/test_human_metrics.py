@@ -76,3 +76,9 @@ def test_jaw_following_the_envelope_correlates():
     part = human_metrics.counts(UTTERANCE, np.zeros(FRAMES), jaw, envelope)
     assert part["envelope_correlation"] == pytest.approx(1.0)
     assert envelope.min() == pytest.approx(envelope.max() - human_metrics.ENVELOPE_FLOOR_DB)
+
+
+def test_a_lower_level_counts_a_shallower_closure():
+    shallow = lip_with_closure(0.38, 0.45)
+    assert human_metrics.counts(UTTERANCE, shallow, np.zeros(FRAMES), level=0.4)["pbm_closed"] == 1
+    assert human_metrics.counts(UTTERANCE, shallow, np.zeros(FRAMES))["pbm_closed"] == 0
