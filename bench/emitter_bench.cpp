@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "realtime/stream_settings.h"
 #include "realtime/transport/emitter.h"
 #include "resources/resource_manager.h"
 // Test fixtures (tests/ is on the path).
@@ -24,9 +23,15 @@ using pavilion::realtime::Emitter;
 constexpr int kMotionChannels = 60;
 constexpr std::size_t kAudioFrame = 160;
 
+// A sender whose packets leave the process.
+pavilion::realtime::EngineContext senderContext(pavilion::ResourceSet resources = {}) {
+  pavilion::StreamSettings settings;
+  settings.packet_callback_present = true;
+  return pavilion::realtime::EngineContext(std::move(resources), settings);
+}
+
 void BM_EmitterStep(benchmark::State& state) {
-  pavilion::stream_settings().packet_callback_present = true;
-  Emitter emitter;
+  Emitter emitter(senderContext());
   pavilion::test::EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, kMotionChannels);
   harness.connect(Emitter::Audio, static_cast<int>(kAudioFrame));
@@ -64,12 +69,10 @@ constexpr const char* kRig = R"(<control_rig pavilion_version="51">
 
 void BM_EmitterDescribe(benchmark::State& state) {
   pavilion::registerBuiltinTypes();
-  pavilion::stream_settings().packet_callback_present = true;
-  auto manager = pavilion::ResourceManager::instance();
-  manager->clearGroups();
-  manager->addGroup(pavilion::test::archiveOf({{"face.ctr", kRig}}));
-  Emitter emitter;
-  manager->clearGroups();
+  pavilion::ResourceSet resources;
+  resources.add(pavilion::test::archiveOf({{"face.ctr", kRig}}));
+  const pavilion::realtime::EngineContext context = senderContext(std::move(resources));
+  Emitter emitter(context);
   pavilion::test::EmitterHarness harness(emitter);
   std::vector<std::string> names;
   for (int c = 0; c < kMotionChannels; ++c) names.push_back("muscle_" + std::to_string(c));
@@ -77,7 +80,7 @@ void BM_EmitterDescribe(benchmark::State& state) {
   harness.connect(Emitter::Audio, static_cast<int>(kAudioFrame));
   std::size_t size = 0;
   for (auto _ : state) {
-    const std::string description = emitter.describe();
+    const std::string description = emitter.describe(context.settings());
     size = description.size();
     benchmark::DoNotOptimize(description.data());
   }

@@ -100,7 +100,7 @@ void CmvnStep(benchmark::State& state) {
   auto manager = std::make_shared<ResourceManager>();
   pavilion::ResourceManager::setInstance(manager);
   provide_stats(*manager);
-  Normalizer norm;
+  Normalizer norm(EngineContext::of(manager->threadContext()));
   test::FilterHarness harness(norm);
   std::vector<std::vector<float>> frames;
   for (std::size_t f = 0; f < 100; ++f) frames.push_back(tone(13, 13 * f));

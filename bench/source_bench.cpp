@@ -13,10 +13,10 @@ namespace {
 
 void SourceStep(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
-  stream_settings() = StreamSettings{};
-  stream_settings().input_sample_rate = rate;
-  stream_settings().input_sample_type = kSampleTypeSigned16;
-  Source source;
+  StreamSettings settings;
+  settings.input_sample_rate = rate;
+  settings.input_sample_type = kSampleTypeSigned16;
+  Source source(settings);
   auto resampled = std::make_shared<FloatPin>("r", Pin::Input);
   auto original = std::make_shared<FloatPin>("o", Pin::Input);
   source.output_pin("resampled_audio").lock()->connect(resampled);

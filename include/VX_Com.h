@@ -25,10 +25,12 @@
  *   interface: a failure inside the library returns VX_ERR_EXCEPTION (15) and
  *   its text is available from VX_GetExceptionText().
  * - Threads: any export may be called from any host thread unless its entry
- *   says otherwise. The last exception text and the settings left by creation
- *   calls are process-wide values without a lock: a host that creates
- *   transceivers, or reads exception texts, from several threads at once
- *   serialises those calls itself.
+ *   says otherwise. Each transceiver keeps what its creation call was given
+ *   (archives, input traits, stream flags, output node selection, buffering,
+ *   callback), so transceivers and connections are created, fed and
+ *   destroyed on any threads at once. The last exception text is a
+ *   process-wide value without a lock: a host that reads exception texts
+ *   from several threads at once serialises those calls itself.
  * - Pointers: the library never keeps a pointer the host passes in beyond the
  *   call unless the entry says so; pointers the library returns stay valid as
  *   long as the entry says.
@@ -195,13 +197,14 @@ VX_API const char* VX_GetExceptionText(void);
  *   the setting; 0.3 by default). jitterBufferMs: playback starts once more
  *   than this has arrived (always stored).
  * - out: receives the handle, or NULL on failure.
- * The traits, flags, selection and buffering are process-wide settings used
- * by transceivers built afterwards.
+ * The traits, flags, selection, buffering and callback are copied into the
+ * transceiver; nothing of them outlives it or reaches other transceivers.
  * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits; VX_ERR_TRANSCEIVER
  * when out is null or the transceiver cannot be built (the archives are not
  * archives, hold no such engine, or its rig does not load; the reason is
  * logged at ERROR); VX_ERR_EXCEPTION.
- * Thread: any, but creation calls must not run concurrently. */
+ * Thread: any, also while other threads create, use or destroy other
+ * transceivers. */
 VX_API VX_Status VX_STDLN_CreateTransceiver(const char* bufferA, size_t lengthA, const char* bufferB, size_t lengthB,
                                             const VX_InputTraits* traits, int flags, VX_PacketCallback callback,
                                             int outputNodeSelection, int threadCount, float inputBufferSec,
@@ -266,8 +269,8 @@ VX_API VX_Status VX_STDLN_SynchronizeClock(TransceiverPtr transceiver, const cha
  * the output exports on another. */
 VX_API VX_Status VX_Input(TransceiverPtr transceiver, const void* samples, unsigned int count, const void* userData);
 
-/* Stores new input traits as the process-wide settings and restarts the
- * transceiver's engine with them; a transceiver playing its own packets
+/* Stores new input traits in the transceiver and restarts its engine with
+ * them (other transceivers are not touched); a transceiver playing its own packets
  * reconnects user 0 (its output starts over). Pointers from
  * VX_STDLN_GetDecodingConfiguration become invalid.
  * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (the engine is still
@@ -455,12 +458,12 @@ VX_API VX_Status VX_RequestCreateConversation(VX_ConnectionPtr connection);
 
 /* Joins a conversation with a character: "session_ID", "conversation_ID",
  * "conversation_token", "character_ID", "character_file_hash" (empty).
- * First stores traits, flags and outputNodeSelection as the process-wide
- * settings, as VX_STDLN_CreateTransceiver does, and keeps the stream
- * letters, the selection and extra in the connection.
+ * First records traits, flags and outputNodeSelection as
+ * VX_STDLN_CreateTransceiver does, and keeps them, the stream letters, the
+ * selection and extra in the connection.
  * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (nothing stored or
  * composed); VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
- * Thread: any, but not concurrently with creation calls. */
+ * Thread: any; requests on one connection must not run concurrently. */
 VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_t conversationId,
                                             const char* conversationToken, uint64_t characterId,
                                             const VX_InputTraits* traits, int flags, int outputNodeSelection,
@@ -508,8 +511,8 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
  * - userId: this side's user id; 1 hosts the rendezvous (exactly one side
  *   of a pair must be 1). link: a value carried to the partner unchanged.
  * - bufferA/lengthA, bufferB/lengthB, traits, flags, outputNodeSelection,
- *   threadCount: as VX_STDLN_CreateTransceiver (the same process-wide
- *   settings are stored).
+ *   threadCount: as VX_STDLN_CreateTransceiver (recorded in this
+ *   connection's transceiver).
  * - discoveryTimeoutSec: how long to listen for the beacon;
  *   connectTimeoutSec: then how long to wait for the partner. 0, less, or
  *   not a number: 300 s each.
@@ -524,7 +527,8 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
  * VX_ERR_P2P_INIT when no beacon came in time, the partner did not join in
  * time, or a port could not be bound (the reason is logged at ERROR);
  * VX_ERR_EXCEPTION when out is null or the transceiver cannot be built.
- * Thread: any, but creation calls must not run concurrently. */
+ * Thread: any, also while other threads create, use or destroy other
+ * transceivers and connections. */
 VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const char* bufferA, size_t lengthA,
                                          const char* bufferB, size_t lengthB, const VX_InputTraits* traits,
                                          int flags, int outputNodeSelection, int threadCount,

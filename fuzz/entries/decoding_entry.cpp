@@ -18,7 +18,7 @@ namespace {
 // when a static transceiver would destroy its users' rigs.
 realtime::Transceiver& receiver() {
   static auto* const transceiver =
-      new realtime::Transceiver({}, {}, {}, 0, [](const char*, std::size_t) {}, 1, nullptr);
+      new realtime::Transceiver({}, {}, StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
   return *transceiver;
 }
 

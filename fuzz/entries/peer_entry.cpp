@@ -34,7 +34,7 @@ constexpr std::uint32_t kPartnerAddress = 0x7f000001;
 // registry may be gone at exit).
 realtime::Transceiver& peerTransceiver() {
   static auto* const transceiver =
-      new realtime::Transceiver({}, {}, {}, 0, [](const char*, std::size_t) {}, 1, nullptr);
+      new realtime::Transceiver({}, {}, StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
   return *transceiver;
 }
 

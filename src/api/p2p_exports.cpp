@@ -61,15 +61,14 @@ VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const c
     }
     VX_ConnectionPtr& result = outArgument(out, "VX_P2P_CreateConnection");
     result = nullptr;
-    pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
-    const pavilion::StreamSettings& settings = pavilion::stream_settings();
+    const pavilion::StreamSettings settings = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
 
     pavilion::network::P2PTimeouts timeouts;
     timeouts.discovery = pavilion::api::timeoutOf(discoveryTimeoutSec, timeouts.discovery);
     timeouts.connect = pavilion::api::timeoutOf(connectTimeoutSec, timeouts.connect);
     auto connection = std::make_unique<P2P_Connection>(
-        userId, link, bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB), settings.stream_letters,
-        settings.output_node_selection, threadCount, pavilion::network::hostMessageHandler(callback), timeouts);
+        userId, link, bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB), settings, threadCount,
+        pavilion::network::hostMessageHandler(callback), timeouts);
     if (connection->start() != P2P_Connection::Started) {
       PAV_LOG(Error) << "[DERIR] : Failed to initialise VX_P2P_CreateConnection.";
       return VX_ERR_P2P_INIT;

@@ -139,8 +139,8 @@ VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_
       PAV_LOG(Error) << "[DERIR] : Invalid input traits.";
       return VX_ERR_INPUT_TRAITS;
     }
-    pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
-    pavilion::network::JoinSettings settings{pavilion::stream_settings().stream_letters, outputNodeSelection, extra};
+    pavilion::StreamSettings stream = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
+    pavilion::network::JoinSettings settings{stream.stream_letters, outputNodeSelection, extra, std::move(stream)};
     server->requestJoinConversation(conversationId, std::move(token), characterId, std::move(settings));
     return VX_OK;
   });

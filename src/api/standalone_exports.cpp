@@ -22,18 +22,18 @@ using pavilion::api::transceiverOf;
 
 namespace pavilion::api {
 
-void storeInputTraits(const VX_InputTraits& traits) {
-  StreamSettings& settings = stream_settings();
+void storeInputTraits(const VX_InputTraits& traits, StreamSettings& settings) {
   settings.input_sample_type = static_cast<int>(traits.ST);
   settings.user_data_sample_size = static_cast<int>(traits.UDSS);
   settings.input_sample_rate = sample_rate_from_code(traits.SR);
 }
 
-void storeCreationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection) {
-  storeInputTraits(traits);
-  StreamSettings& settings = stream_settings();
+StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection) {
+  StreamSettings settings;
+  storeInputTraits(traits, settings);
   settings.stream_letters = stream_letters_from_flags(flags);
   settings.output_node_selection = outputNodeSelection;
+  return settings;
 }
 
 namespace {
@@ -49,14 +49,13 @@ Transceiver* checkedTransceiver(TransceiverPtr handle, const char* exportName) {
 }
 
 std::unique_ptr<Transceiver> buildTransceiver(const char* bufferA, size_t lengthA, const char* bufferB,
-                                              size_t lengthB, VX_PacketCallback callback, int threads) {
-  const StreamSettings& settings = stream_settings();
+                                              size_t lengthB, const StreamSettings& settings,
+                                              VX_PacketCallback callback, int threads) {
   Transceiver::PacketSink sink;
   if (callback != nullptr) sink = [callback](const char* data, std::size_t length) { callback(data, length); };
   try {
-    return std::make_unique<Transceiver>(bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB),
-                                         settings.stream_letters, settings.output_node_selection, std::move(sink),
-                                         threads, nullptr);
+    return std::make_unique<Transceiver>(bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB), settings,
+                                         std::move(sink), threads, nullptr);
   } catch (const std::runtime_error& e) {
     const std::string text = e.what();
     PAV_LOG(Error) << "[DERIR] : Could not create transceiver : " << (text.empty() ? "Unknown exception" : text);
@@ -94,12 +93,13 @@ VX_API VX_Status VX_STDLN_CreateTransceiver(const char* bufferA, size_t lengthA,
       return VX_ERR_TRANSCEIVER;
     }
     *out = nullptr;
-    pavilion::api::storeCreationSettings(*traits, flags, outputNodeSelection);
-    pavilion::StreamSettings& settings = pavilion::stream_settings();
+    // What this call records goes into the transceiver it creates.
+    pavilion::StreamSettings settings = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
     if (inputBufferSec > 0) settings.input_buffer_sec = inputBufferSec;
     settings.jitter_buffer_ms = jitterBufferMs;
 
-    auto transceiver = pavilion::api::buildTransceiver(bufferA, lengthA, bufferB, lengthB, callback, threadCount);
+    auto transceiver =
+        pavilion::api::buildTransceiver(bufferA, lengthA, bufferB, lengthB, settings, callback, threadCount);
     if (!transceiver) {
       PAV_LOG(Error) << "[DERIR] : Could not create transceiver";
       return VX_ERR_TRANSCEIVER;
@@ -206,13 +206,14 @@ VX_API VX_Status VX_UpdateInputTraits(const VX_InputTraits* traits, TransceiverP
       return VX_ERR_TRANSCEIVER;
     }
     VX_Status status = VX_OK;
+    pavilion::StreamSettings settings = transceiver->settings();
     if (traits == nullptr) {
       PAV_LOG(Error) << "[DERIR] : Invalid input traits.";
       status = VX_ERR_INPUT_TRAITS;
     } else {
-      pavilion::api::storeInputTraits(*traits);
+      pavilion::api::storeInputTraits(*traits, settings);
     }
-    transceiver->UpdateInputTraits();
+    transceiver->UpdateInputTraits(settings);
     return status;
   });
 }

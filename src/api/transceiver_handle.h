@@ -8,6 +8,7 @@
 
 #include "VX_Com.h"
 #include "api/registries.h"
+#include "realtime/stream_settings.h"
 #include "realtime/transport/transceiver.h"
 
 namespace pavilion::api {
@@ -36,13 +37,12 @@ inline Transceiver* transceiverOf(TransceiverPtr handle) {
   return handle != nullptr ? *static_cast<Transceiver* const*>(handle) : nullptr;
 }
 
-// Stores the traits' sample type, user-data size and rate as the
-// process-wide stream settings.
-void storeInputTraits(const VX_InputTraits& traits);
+// Records the traits' sample type, user-data size and rate in `settings`.
+void storeInputTraits(const VX_InputTraits& traits, StreamSettings& settings);
 
-// What a creation call stores for the parts built after it: the traits
+// What a creation call records for the object it creates: the traits
 // (storeInputTraits), the stream letters of the flags and the output node
-// selection.
-void storeCreationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection);
+// selection, over the defaults of everything else.
+StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection);
 
 }  // namespace pavilion::api

@@ -39,9 +39,13 @@ namespace pavilion {
 
 namespace {
 
+// T is built from the build's context when it looks resources up, else
+// with its default constructor.
 template <class T>
 void registerComponent(const char* type) {
-  ResourceManager::registerType(type, [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+  ResourceManager::registerType(type, [](const BuildContext& context) -> std::unique_ptr<Component> {
+    return realtime::construct_within<T>(context);
+  });
 }
 
 void registerTimeSeries() {
@@ -61,14 +65,10 @@ void registerComponents() {
   registerComponent<Pipeline>("pipe");
   registerComponent<PhoneTree>("phone_tree");
   registerComponent<PhoneModelSet>("phone_models");
-  ResourceManager::registerType("engine", [] {
-    return std::unique_ptr<Component>(std::make_unique<realtime::Engine>());
-  });
+  registerComponent<realtime::Engine>("engine");
   // Without a "*.emitter" resource the manager builds this type by default,
   // so every engine gets an emitter with the default codecs.
-  ResourceManager::registerType("emitter", [] {
-    return std::unique_ptr<Component>(std::make_unique<realtime::Emitter>());
-  });
+  registerComponent<realtime::Emitter>("emitter");
 }
 
 void registerFilters() {

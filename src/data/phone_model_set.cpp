@@ -10,9 +10,9 @@
 
 namespace pavilion {
 
-PhoneModelSet::PhoneModelSet() {
+PhoneModelSet::PhoneModelSet(const BuildContext& context) {
   // A nested build; this set's path was taken before it.
-  phoneTree_ = ResourceManager::instance()->load<PhoneTree>("*.phone_tree");
+  phoneTree_ = context.load<PhoneTree>("*.phone_tree");
   tinyxml2::XMLDocument document;
   if (loadXmlIfPresent(document, 0) && !read(document)) {
     models_.clear();

@@ -9,6 +9,7 @@
 
 #include "data/phone_model.h"
 #include "data/phone_tree.h"
+#include "resources/build_context.h"
 #include "resources/component.h"
 
 namespace pavilion {
@@ -18,14 +19,14 @@ class PhoneModelSet : public Component {
   // The most models a file may hold.
   static constexpr std::size_t kMaxModels = 65536;
 
-  // Takes the phone tree the resource manager builds for "*.phone_tree"
+  // Takes the phone tree built within the context for "*.phone_tree"
   // (the default tree when the character has none), then reads the build
   // path when it exists: one model per "phone_model" child of the root. A
   // phone defined twice keeps its later model, in the place of the first
   // (logged). A file that does not load, a model that does not read (see
   // PhoneModel), more than kMaxModels models or more than a loader may
   // allocate leave the set invalid, with the reason logged.
-  PhoneModelSet();
+  explicit PhoneModelSet(const BuildContext& context);
   ~PhoneModelSet() override;
 
   // Writes a "phone_models" document with one "phone_model" per phone, in

@@ -21,8 +21,8 @@ bool isPlainName(const std::string& name) { return name.find_first_of("/\\") == 
 
 }  // namespace
 
-Pipeline::Pipeline() {
-  load();
+Pipeline::Pipeline(const BuildContext& context) {
+  load(context);
   clearRevisions();
   path().addExtension(kTypeWord);
   assignId();
@@ -35,7 +35,7 @@ void Pipeline::reject(const std::string& reason) {
   setValid(false);
 }
 
-void Pipeline::load() {
+void Pipeline::load(const BuildContext& context) {
   tinyxml2::XMLDocument document;
   if (!loadXmlIfPresent(document)) {
     if (!valid()) {
@@ -67,7 +67,7 @@ void Pipeline::load() {
       reject("processor " + std::to_string(index) + " names \"" + name + "\", which holds a path separator");
       return;
     }
-    std::shared_ptr<Processor> processor = ResourceManager::instance()->load<Processor>(name);
+    std::shared_ptr<Processor> processor = context.load<Processor>(name);
     if (!processor) {
       reject("processor " + std::to_string(index) + " (" + name + ") cannot be loaded as a processor");
       return;

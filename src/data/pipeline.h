@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/processor.h"
+#include "resources/build_context.h"
 
 namespace pavilion {
 
@@ -29,8 +30,8 @@ class Pipeline : public Processor {
   static constexpr std::size_t kMaxProcessors = 256;
 
   // Loads the resource manager's build path when it exists, building every
-  // processor it names through the resource manager.
-  Pipeline();
+  // processor it names within the build's context.
+  explicit Pipeline(const BuildContext& context);
   ~Pipeline() override = default;
 
   int minimumVersion() const override;
@@ -54,7 +55,7 @@ class Pipeline : public Processor {
   void print() const override;
 
  private:
-  void load();
+  void load(const BuildContext& context);
   void reject(const std::string& reason);
 
   bool replaceLastProduct_ = false;

@@ -23,7 +23,7 @@ ControlNode* searchStart(const ControlRig& rig) {
 
 RigBindings::RigBindings(std::size_t channels) : targets_(channels) {}
 
-RigBindings::~RigBindings() { stopListening(); }
+RigBindings::~RigBindings() { unbind(nullptr); }
 
 void RigBindings::removeChannel(std::size_t channel) {
   if (channel < targets_.size()) targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(channel));
@@ -45,24 +45,28 @@ void RigBindings::bind(ControlRig& rig, const std::vector<std::string>& channelN
   }
   if (!found || std::find(rigs_.begin(), rigs_.end(), &rig) != rigs_.end()) return;
   rigs_.push_back(&rig);
-  listen();
+  listeners_.push_back(addRigDestroyedListener(rig, [this](const ControlRig& destroyed) { onRigDestroyed(destroyed); }));
   rig.resetMuscles();
   rig.update();
 }
 
 void RigBindings::unbind(const ControlRig* rig) {
   if (rig == nullptr) {
+    for (const std::size_t listener : listeners_) removeRigDestroyedListener(listener);
+    listeners_.clear();
     rigs_.clear();
     for (auto& targets : targets_) targets.clear();
-  } else {
-    const auto bound = std::find(rigs_.begin(), rigs_.end(), rig);
-    if (bound == rigs_.end()) return;
-    rigs_.erase(bound);
-    for (auto& targets : targets_) {
-      std::erase_if(targets, [rig](const BoundScalar& target) { return target.rig == rig; });
-    }
+    return;
   }
-  if (rigs_.empty()) stopListening();
+  const auto bound = std::find(rigs_.begin(), rigs_.end(), rig);
+  if (bound == rigs_.end()) return;
+  const auto index = bound - rigs_.begin();
+  removeRigDestroyedListener(listeners_[static_cast<std::size_t>(index)]);
+  listeners_.erase(listeners_.begin() + index);
+  rigs_.erase(bound);
+  for (auto& targets : targets_) {
+    std::erase_if(targets, [rig](const BoundScalar& target) { return target.rig == rig; });
+  }
 }
 
 const std::vector<BoundScalar>& RigBindings::targets(std::size_t channel) const {
@@ -73,16 +77,6 @@ const std::vector<BoundScalar>& RigBindings::targets(std::size_t channel) const 
 void RigBindings::write(std::size_t channel, double value) const {
   if (channel >= targets_.size()) return;
   for (const BoundScalar& target : targets_[channel]) target.scalar->set(value);
-}
-
-void RigBindings::listen() {
-  if (listener_ == 0) listener_ = addRigDestroyedListener([this](const ControlRig& rig) { onRigDestroyed(rig); });
-}
-
-void RigBindings::stopListening() {
-  if (listener_ == 0) return;
-  removeRigDestroyedListener(listener_);
-  listener_ = 0;
 }
 
 void RigBindings::onRigDestroyed(const ControlRig& rig) {

@@ -1,8 +1,9 @@
 #pragma once
 // Which control-rig scalars each channel of a series drives, and which rigs
 // they belong to. A rig that is destroyed while bound unbinds itself: the
-// bindings listen for the destruction of every rig (rig/rig_lifetime.h) while
-// at least one is bound.
+// bindings listen for the destruction of each rig they hold
+// (rig/rig_lifetime.h), and of no other, so rigs that other objects destroy
+// on other threads never reach them.
 
 #include <cstddef>
 #include <mutex>
@@ -52,13 +53,12 @@ class RigBindings {
   void write(std::size_t channel, double value) const;
 
  private:
-  void listen();
-  void stopListening();
   void onRigDestroyed(const ControlRig& rig);
 
   std::vector<std::vector<BoundScalar>> targets_;
   std::vector<ControlRig*> rigs_;
-  std::size_t listener_ = 0;
+  // The destruction listener of each rig of rigs_, in the same order.
+  std::vector<std::size_t> listeners_;
   std::mutex* guard_ = nullptr;
 };
 

@@ -30,6 +30,6 @@ const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
 
 }  // namespace
 
-BlinkGenerator::BlinkGenerator() : EyeEventGenerator(kBlink) {}
+BlinkGenerator::BlinkGenerator(const EngineContext& context) : EyeEventGenerator(context, kBlink) {}
 
 }  // namespace pavilion::realtime

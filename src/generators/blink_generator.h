@@ -12,7 +12,7 @@ namespace pavilion::realtime {
 
 class BlinkGenerator : public EyeEventGenerator {
  public:
-  BlinkGenerator();
+  explicit BlinkGenerator(const EngineContext& context);
 };
 
 }  // namespace pavilion::realtime

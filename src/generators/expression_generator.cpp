@@ -40,18 +40,17 @@ bool lies_below(const TreeNode* node, const TreeNode* ancestor) {
 
 }  // namespace
 
-ExpressionGenerator::ExpressionGenerator() {
+ExpressionGenerator::ExpressionGenerator(const EngineContext& context) {
   if (!load_configuration()) return;
   if (!read_settings()) return;
 
-  const auto manager = pavilion::ResourceManager::instance();
-  if (manager->find("*.exp").exists()) library_ = manager->load<ExpressionLibrary>("*.exp");
+  if (context.find("*.exp").exists()) library_ = context.load<ExpressionLibrary>("*.exp");
   if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
     PAV_LOG(Error) << "ExpressionGenerator: Could not load ExpressionLibrary.";
     setValid(false);
     return;
   }
-  scale_ = manager->load<CharacterScaleSettings>("*.scale");
+  scale_ = context.load<CharacterScaleSettings>("*.scale");
   if (scale_ == nullptr) scale_ = std::make_unique<CharacterScaleSettings>();
 
   std::set<std::string> wanted;
@@ -60,13 +59,13 @@ ExpressionGenerator::ExpressionGenerator() {
     if (group->name() == "lookat") continue;
     for (std::string& name : muscleNamesBelow(*group)) wanted.insert(std::move(name));
   }
-  if (!load_muscles({wanted.begin(), wanted.end()})) return;
+  if (!load_muscles(context, {wanted.begin(), wanted.end()})) return;
   tabulate_expressions();
   if (!select_group("default")) {
     PAV_LOG(Warning) << "ExpressionGenerator: the library has no default group; the face stays neutral until a mood "
                         "is set.";
   }
-  read_seed();
+  read_seed(context);
 
   const int size = settings_.max_buffer_size;
   rows_.assign(muscles_.size() * static_cast<std::size_t>(size), 0.0);
@@ -114,10 +113,9 @@ bool ExpressionGenerator::read_settings() {
   return false;
 }
 
-bool ExpressionGenerator::load_muscles(const std::vector<std::string>& wanted) {
-  const auto manager = pavilion::ResourceManager::instance();
+bool ExpressionGenerator::load_muscles(const BuildContext& context, const std::vector<std::string>& wanted) {
   std::unique_ptr<ControlRig> rig;
-  if (manager->find("*.ctr").exists()) rig = manager->load<ControlRig>("*.ctr");
+  if (context.find("*.ctr").exists()) rig = context.load<ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
     PAV_LOG(Error) << "ExpressionGenerator: Control rig failed to load";
     setValid(false);
@@ -169,8 +167,8 @@ void ExpressionGenerator::tabulate_expressions() {
   low_.reserve(all.size());
 }
 
-void ExpressionGenerator::read_seed() {
-  if (const auto seed = read_random_seed(kWho)) random_.seed(*seed);
+void ExpressionGenerator::read_seed(const BuildContext& context) {
+  if (const auto seed = read_random_seed(context, kWho)) random_.seed(*seed);
 }
 
 std::vector<std::string> ExpressionGenerator::expression_names() const {

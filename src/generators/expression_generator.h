@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 #include "realtime/ring_buffer.h"
 
@@ -53,7 +54,7 @@ class ExpressionGenerator : public Filter {
  public:
   class Muscle;
 
-  ExpressionGenerator();
+  explicit ExpressionGenerator(const EngineContext& context);
   ~ExpressionGenerator() override;
 
   void drop_frame() override;
@@ -81,9 +82,9 @@ class ExpressionGenerator : public Filter {
   };
 
   bool read_settings();
-  bool load_muscles(const std::vector<std::string>& wanted);
+  bool load_muscles(const BuildContext& context, const std::vector<std::string>& wanted);
   void tabulate_expressions();
-  void read_seed();
+  void read_seed(const BuildContext& context);
   // Fills the high and low lists for a group name; false when no node has
   // that name (nothing changes then).
   bool select_group(const std::string& name);

@@ -32,7 +32,7 @@ std::vector<double> EyeEventGenerator::sample_curve(const std::vector<Point>& po
   return samples;
 }
 
-EyeEventGenerator::EyeEventGenerator(const Traits& traits) : traits_(traits) {
+EyeEventGenerator::EyeEventGenerator(const EngineContext& context, const Traits& traits) : traits_(traits) {
   if (!load_configuration()) {
     PAV_LOG(Error) << traits.class_name
                    << ": the configuration cannot be read; the filter is not built.";
@@ -46,9 +46,8 @@ EyeEventGenerator::EyeEventGenerator(const Traits& traits) : traits_(traits) {
     return;
   }
 
-  const auto manager = pavilion::ResourceManager::instance();
   std::unique_ptr<ControlRig> rig;
-  if (manager->find("*.ctr").exists()) rig = manager->load<ControlRig>("*.ctr");
+  if (context.find("*.ctr").exists()) rig = context.load<ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
     refuse("Control rig failed to load");
     return;
@@ -73,7 +72,7 @@ EyeEventGenerator::EyeEventGenerator(const Traits& traits) : traits_(traits) {
     return;
   }
   timer_ = std::make_unique<EventTimer>(mean_ms / 1000.0, stddev_ms / 1000.0, frames);
-  if (const auto seed = read_random_seed(traits.class_name)) {
+  if (const auto seed = read_random_seed(context, traits.class_name)) {
     timer_->seed(*seed ^ traits.seed_salt);
     timer_->restart();
   }

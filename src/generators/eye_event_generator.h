@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "generators/event_timer.h"
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 
 namespace pavilion {
@@ -75,7 +76,7 @@ class EyeEventGenerator : public Filter {
   static std::vector<double> sample_curve(const std::vector<Point>& points);
 
  protected:
-  explicit EyeEventGenerator(const Traits& traits);
+  EyeEventGenerator(const EngineContext& context, const Traits& traits);
 
  private:
   bool refuse(const std::string& reason);

@@ -53,9 +53,8 @@ bool LookatGenerator::parse_target(const std::string& text, Target& target) {
   return true;
 }
 
-LookatGenerator::LookatGenerator() {
-  const auto manager = pavilion::ResourceManager::instance();
-  if (manager->find("*.exp").exists()) library_ = manager->load<ExpressionLibrary>("*.exp");
+LookatGenerator::LookatGenerator(const EngineContext& context) {
+  if (context.find("*.exp").exists()) library_ = context.load<ExpressionLibrary>("*.exp");
   if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
     refuse("Could not load ExpressionLibrary.");
     return;
@@ -75,7 +74,7 @@ LookatGenerator::LookatGenerator() {
   }
 
   std::unique_ptr<ControlRig> rig;
-  if (manager->find("*.ctr").exists()) rig = manager->load<ControlRig>("*.ctr");
+  if (context.find("*.ctr").exists()) rig = context.load<ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
     refuse("Control rig failed to load");
     return;
@@ -109,7 +108,7 @@ LookatGenerator::LookatGenerator() {
   tabulate(lookat);
   sum_.assign(muscles_.size(), 0.0);
   output_.assign(muscles_.size(), 0.0f);
-  if (const auto seed = read_random_seed(kWho)) random_.seed(*seed);
+  if (const auto seed = read_random_seed(context, kWho)) random_.seed(*seed);
 
   add_input(std::make_shared<FloatPin>("input", Pin::Input));
   add_output(std::make_shared<FloatPin>("motion", Pin::Output, static_cast<int>(muscles_.size()),

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 #include "rig/muscles/muscle_model.h"
 
@@ -46,7 +47,7 @@ class LookatGenerator : public Filter {
   // The largest magnitude of a target coordinate.
   static constexpr double kLargestCoordinate = 1e6;
 
-  LookatGenerator();
+  explicit LookatGenerator(const EngineContext& context);
   ~LookatGenerator() override;
 
   void drop_frame() override;

@@ -26,6 +26,6 @@ const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
 
 }  // namespace
 
-MicrodartGenerator::MicrodartGenerator() : EyeEventGenerator(kMicrodart) {}
+MicrodartGenerator::MicrodartGenerator(const EngineContext& context) : EyeEventGenerator(context, kMicrodart) {}
 
 }  // namespace pavilion::realtime

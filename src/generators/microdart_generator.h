@@ -13,7 +13,7 @@ namespace pavilion::realtime {
 
 class MicrodartGenerator : public EyeEventGenerator {
  public:
-  MicrodartGenerator();
+  explicit MicrodartGenerator(const EngineContext& context);
 };
 
 }  // namespace pavilion::realtime

@@ -22,8 +22,8 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::uint32_t> read_random_seed(const std::string& who) {
-  ResourcePath found = pavilion::ResourceManager::instance()->find("random_seed.uint");
+std::optional<std::uint32_t> read_random_seed(const BuildContext& context, const std::string& who) {
+  ResourcePath found = context.find("random_seed.uint");
   if (!found.exists()) return std::nullopt;
   std::shared_ptr<std::istream> in;
   if (found.open(kOpenRead) == StatusOk) in = found.inputStream();

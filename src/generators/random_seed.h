@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "resources/build_context.h"
+
 namespace pavilion::realtime {
 
-// The seed the character's resources give: the first line of
+// The seed the context's resources give: the first line of
 // "random_seed.uint" as an unsigned decimal integer (surrounding blanks
 // allowed). Nothing when there is no such resource; nothing, with an error
 // logged under `who`, when its first line is not a number of 32 bits.
-std::optional<std::uint32_t> read_random_seed(const std::string& who);
+std::optional<std::uint32_t> read_random_seed(const BuildContext& context, const std::string& who);
 
 }  // namespace pavilion::realtime

@@ -16,11 +16,11 @@ constexpr auto kPartnerPoll = std::chrono::milliseconds(100);
 }  // namespace
 
 P2P_Connection::P2P_Connection(std::uint64_t user, std::uint64_t link, std::string_view voice,
-                               std::string_view face, const std::string& letters, int outputNodeSelection,
-                               int threadCount, MessageHandler handler, P2PTimeouts timeouts)
+                               std::string_view face, const StreamSettings& settings, int threadCount,
+                               MessageHandler handler, P2PTimeouts timeouts)
     : user_(user), link_(link), timeouts_(timeouts), handler_(std::move(handler)), sender_(user) {
   transceiver_ = std::make_unique<realtime::Transceiver>(
-      voice, face, letters, outputNodeSelection,
+      voice, face, settings,
       [this](const char* data, std::size_t length) { sender_.send(std::string_view(data, length)); }, threadCount,
       nullptr);
   intake_ = std::make_unique<ConfigurationIntake>(user_, *transceiver_, handler_, gate_);

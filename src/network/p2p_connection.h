@@ -31,6 +31,7 @@
 #include "network/rendezvous_client.h"
 #include "network/rendezvous_server.h"
 #include "network/stop_signal.h"
+#include "realtime/stream_settings.h"
 
 namespace pavilion::realtime {
 class Transceiver;
@@ -60,11 +61,11 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
     DataSocketFailed = 6  // the data socket could not be bound or opened
   };
 
-  // Builds the transceiver (its packets go to the partner); connects
-  // nothing yet. Throws what the transceiver's construction throws.
+  // Builds the transceiver from what the creation recorded (its packets go
+  // to the partner); connects nothing yet. Throws what the transceiver's
+  // construction throws.
   P2P_Connection(std::uint64_t user, std::uint64_t link, std::string_view voice, std::string_view face,
-                 const std::string& letters, int outputNodeSelection, int threadCount, MessageHandler handler,
-                 P2PTimeouts timeouts = {});
+                 const StreamSettings& settings, int threadCount, MessageHandler handler, P2PTimeouts timeouts = {});
   ~P2P_Connection();
   P2P_Connection(const P2P_Connection&) = delete;
   P2P_Connection& operator=(const P2P_Connection&) = delete;

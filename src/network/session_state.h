@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "realtime/stream_settings.h"
+
 namespace pavilion::network {
 
 struct SessionState {
@@ -21,6 +23,9 @@ struct JoinSettings {
   int outputNodeSelection = 0;
   // The request's last argument, kept as given.
   int extra = 0;
+  // Everything the request recorded for the transceiver of the
+  // conversation (input format, stream letters, output node selection).
+  StreamSettings stream;
 };
 
 }  // namespace pavilion::network

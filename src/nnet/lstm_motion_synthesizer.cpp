@@ -8,14 +8,13 @@
 #include "nnet/network_resource.h"
 #include "nnet/nnet_reader.h"
 #include "resources/number_text.h"
-#include "resources/resource_manager.h"
 
 namespace pavilion::realtime {
 
-LSTMMotionSynthesizer::LSTMMotionSynthesizer() {
+LSTMMotionSynthesizer::LSTMMotionSynthesizer(const EngineContext& context) {
   if (!load_configuration()) return;
   energy_scale_ = static_cast<float>(real_setting("energy_scale", 1.0));
-  if (!load_main_network()) return;
+  if (!load_main_network(context)) return;
 
   const std::int32_t motion_dimension = layers_.output_dimension();
   add_input(std::make_shared<FloatPin>("lstm_speech_pause", Pin::Input, 1, std::vector<std::string>{}));
@@ -33,9 +32,8 @@ LSTMMotionSynthesizer::LSTMMotionSynthesizer() {
   set_type_word("rt_lstm_msynth");
 }
 
-bool LSTMMotionSynthesizer::load_main_network() {
-  const auto manager = pavilion::ResourceManager::instance();
-  const ResourcePath found = manager->find("*.lstm_msynth.nnet");
+bool LSTMMotionSynthesizer::load_main_network(const BuildContext& context) {
+  const ResourcePath found = context.find("*.lstm_msynth.nnet");
   if (!found.exists()) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: nnet resource not found.";
     setValid(false);
@@ -53,7 +51,7 @@ bool LSTMMotionSynthesizer::load_main_network() {
     return false;
   }
   main_last_index_ = static_cast<std::int32_t>(layers_.size()) - 1;
-  load_amplifier(layers_.output_dimension());
+  load_amplifier(context, layers_.output_dimension());
   if (read_target_names(*main.stream(), target_names_) != kNnetRead) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read target names from nnet file";
     setValid(false);
@@ -62,10 +60,9 @@ bool LSTMMotionSynthesizer::load_main_network() {
   return true;
 }
 
-void LSTMMotionSynthesizer::load_amplifier(std::int32_t main_output_dimension) {
-  const auto manager = pavilion::ResourceManager::instance();
-  ResourcePath found = manager->find("*.lstm_amplifier.nnet");
-  if (!found.exists()) found = manager->find("*.lstm_shoutifier.nnet");
+void LSTMMotionSynthesizer::load_amplifier(const BuildContext& context, std::int32_t main_output_dimension) {
+  ResourcePath found = context.find("*.lstm_amplifier.nnet");
+  if (!found.exists()) found = context.find("*.lstm_shoutifier.nnet");
   amplified_ = false;
   if (!found.exists()) {
     PAV_LOG(Info) << "*amplified* resource not found.";

@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "nnet/nnet.h"
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 
 namespace pavilion::realtime {
 
 class LSTMMotionSynthesizer : public Filter {
  public:
-  LSTMMotionSynthesizer();
+  explicit LSTMMotionSynthesizer(const EngineContext& context);
 
   void drop_frame() override;
   void process_frame() override;
@@ -41,9 +42,9 @@ class LSTMMotionSynthesizer : public Filter {
  private:
   // Reads the main network and its target names; false (logged, invalid)
   // when either is missing or unreadable.
-  bool load_main_network();
+  bool load_main_network(const BuildContext& context);
   // Appends the amplifier network when the character has one.
-  void load_amplifier(std::int32_t main_output_dimension);
+  void load_amplifier(const BuildContext& context, std::int32_t main_output_dimension);
   // Weighs the main and the amplified motion by the speech magnitude.
   void blend(std::span<float> amplified_motion) const;
 

@@ -7,7 +7,6 @@
 #include "logging/log.h"
 #include "nnet/network_resource.h"
 #include "nnet/nnet_reader.h"
-#include "resources/resource_manager.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -18,10 +17,10 @@ const std::string kPauseText = "0";
 
 }  // namespace
 
-LSTMSpeechDetector::LSTMSpeechDetector() {
+LSTMSpeechDetector::LSTMSpeechDetector(const EngineContext& context) {
   if (!load_configuration()) return;
   if (!read_settings()) return;
-  if (!load_network()) return;
+  if (!load_network(context)) return;
 
   const std::int32_t skipped = use_first_input_ ? 0 : 1;
   add_input(std::make_shared<FloatPin>("feat", Pin::Input, layers_.input_dimension() + skipped,
@@ -59,9 +58,8 @@ bool LSTMSpeechDetector::read_settings() {
   return true;
 }
 
-bool LSTMSpeechDetector::load_network() {
-  const auto manager = pavilion::ResourceManager::instance();
-  const ResourcePath found = manager->find("*.lstm_vad.nnet");
+bool LSTMSpeechDetector::load_network(const BuildContext& context) {
+  const ResourcePath found = context.find("*.lstm_vad.nnet");
   if (!found.exists()) {
     PAV_LOG(Error) << "LSTMSpeechDetector: nnet resource not found.";
     setValid(false);

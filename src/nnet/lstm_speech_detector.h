@@ -20,13 +20,14 @@
 
 #include "nnet/nnet.h"
 #include "nnet/speech_pause_ramp.h"
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 
 namespace pavilion::realtime {
 
 class LSTMSpeechDetector : public Filter {
  public:
-  LSTMSpeechDetector();
+  explicit LSTMSpeechDetector(const EngineContext& context);
 
   void drop_frame() override;
   void process_frame() override;
@@ -42,7 +43,7 @@ class LSTMSpeechDetector : public Filter {
   bool read_settings();
   // Reads the network; false (logged, invalid) when it is missing,
   // unreadable or does not give one score.
-  bool load_network();
+  bool load_network(const BuildContext& context);
 
   Nnet layers_;
   ChainBuffers chain_;

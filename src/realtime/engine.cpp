@@ -29,7 +29,7 @@ std::string filter_resource_name(const tinyxml2::XMLElement& element) {
 
 }  // namespace
 
-Engine::Engine() {
+Engine::Engine(const EngineContext& context) : context_(context) {
   PAV_LOG(Info) << kTag << "Engine construction start.";
   if (!construct()) return;  // invalid: the manager discards the engine
   assignId();
@@ -52,7 +52,7 @@ bool Engine::construct() {
   const bool allow_frame_dropping = readBoolAttribute(root, "allow_frame_dropping", false);
 
   PAV_LOG(Info) << kTag << "Constructing Source.";
-  auto source = std::make_unique<Source>();
+  auto source = std::make_unique<Source>(context_.settings());
   Source* raw_source = source.get();
   add_node(std::move(source));
   source_ = raw_source;
@@ -89,7 +89,7 @@ bool Engine::add_filters(const tinyxml2::XMLElement* filters) {
     PAV_LOG(Info) << kTag << "Loading filter " << i << " started.";
     std::unique_ptr<Filter> filter;
     if (element->Attribute("type") != nullptr)
-      filter = ResourceManager::instance()->load<Filter>(filter_resource_name(*element));
+      filter = context_.load<Filter>(filter_resource_name(*element));
     if (!filter) {
       PAV_LOG(Error) << kTag << "Loading filter " << i << " failed.";
       setValid(false);
@@ -105,7 +105,7 @@ bool Engine::add_filters(const tinyxml2::XMLElement* filters) {
 
 void Engine::add_emitter() {
   PAV_LOG(Info) << kTag << "Emitter construction start.";
-  if (auto emitter = ResourceManager::instance()->load<Filter>("*.emitter")) {
+  if (auto emitter = context_.load<Filter>("*.emitter")) {
     emitter_ = emitter.get();
     add_node(std::move(emitter));
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/processor.h"
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 #include "realtime/filter_host.h"
 #include "realtime/graph_node.h"
@@ -57,8 +58,10 @@ class Engine : public Processor, public FilterHost {
   using ErrorCallback = std::function<void(const std::string&)>;
   using Listener = std::function<void(const std::string& name, const std::string& value)>;
 
-  // Builds the graph from the configuration of the resource being built.
-  Engine();
+  // Builds the graph from the configuration of the resource being built;
+  // its filters, source and emitter are built within `context` (a copy is
+  // kept: the resources stay alive with the engine).
+  explicit Engine(const EngineContext& context);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   // Stops, then destroys the pool (its queued steps finish first), then the
@@ -128,9 +131,13 @@ class Engine : public Processor, public FilterHost {
   // 0, or 2 when already running (or when called from the error callback).
   int start();
   void stop();
-  // Stops if running, makes the source re-read the input settings, lets the
-  // emitter settle its shapes again, and starts again if it was running.
+  // Stops if running, gives the source the engine's input settings again
+  // (or new ones), lets the emitter settle its shapes again, and starts
+  // again if it was running.
   void restart();
+  void restart(const StreamSettings& settings);
+  // The settings the engine was built with, or last restarted with.
+  const StreamSettings& settings() const { return context_.settings(); }
   bool running() const { return running_.load(); }
 
   // Hands the callback to the emitter, which calls it with every packet;
@@ -176,6 +183,7 @@ class Engine : public Processor, public FilterHost {
   // No step is scheduled or running and no frame or audio waits anywhere.
   bool graph_settled() const;
 
+  EngineContext context_;
   std::vector<NodePtr> nodes_;
   Source* source_ = nullptr;
   Filter* emitter_ = nullptr;

@@ -16,7 +16,7 @@ void Engine::set_output_callback(OutputStage::OutputCallback callback) {
 
 std::string Engine::output_description() {
   OutputStage* stage = output_stage(emitter_);
-  return stage != nullptr ? stage->describe() : std::string();
+  return stage != nullptr ? stage->describe(context_.settings()) : std::string();
 }
 
 }  // namespace pavilion::realtime

@@ -105,11 +105,16 @@ void Engine::stop() {
   PAV_LOG(Debug) << "Engine::stop() completed";
 }
 
-void Engine::restart() {
+void Engine::restart() { restart(context_.settings()); }
+
+void Engine::restart(const StreamSettings& settings) {
   if (refused_on_loop_thread("restart")) return;
   const bool was_running = running_.load();
   if (was_running) stop();
-  if (source_ != nullptr) source_->reconfigure();
+  // Copied first: `settings` may be the engine's own.
+  const StreamSettings next = settings;
+  context_.set_settings(next);
+  if (source_ != nullptr) source_->reconfigure(next);
   if (emitter_ != nullptr) {
     emitter_->pull_input_shapes();
     emitter_->propagate_dimensions();

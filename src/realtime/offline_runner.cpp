@@ -47,12 +47,12 @@ class FailureCatcher {
 };
 
 void prepare_engine(Engine& engine, int sample_rate) {
-  StreamSettings& settings = stream_settings();
+  StreamSettings settings = engine.settings();
   const bool rate_changed = engine.source()->input_rate() != sample_rate;
   settings.input_sample_rate = sample_rate;
   settings.input_sample_type = kSampleTypeFloat;
   engine.stop();
-  engine.restart();  // stopped: the source re-reads the format, the emitter its shapes
+  engine.restart(settings);  // stopped: the source takes the format, the emitter its shapes
   if (rate_changed) {
     // The source's input-rate pin changed width: let every flexible pin
     // downstream follow, feeding filters first.

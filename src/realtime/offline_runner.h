@@ -32,9 +32,9 @@ struct OfflineOptions {
 // that format (the emitter's description follows the input rate).
 using BeforeStart = std::function<void(Engine&)>;
 
-// Feeds mono float samples at `sample_rate` through the engine: sets the
-// process-wide input format to that rate and 32-bit float samples, stops the
-// engine and lets its source re-read the format, gives it a fresh pool of one
+// Feeds mono float samples at `sample_rate` through the engine: stops the
+// engine and restarts it with its own settings changed to that rate and
+// 32-bit float samples (the source takes the new format), gives it a fresh pool of one
 // worker, starts recording on every filter and starts the engine. The
 // samples go in 10 ms frames (the last one padded with zeros), never more
 // than the source can store: when the store is full the runner waits for the

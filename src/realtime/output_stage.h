@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "realtime/stream_settings.h"
+
 namespace pavilion::realtime {
 
 // What the engine asks of the filter at the tail of its graph (the emitter):
@@ -22,8 +24,10 @@ class OutputStage {
   // Replaces the callback (an empty one discards the packets). Install it
   // while the engine is stopped.
   virtual void set_output_callback(OutputCallback callback) = 0;
-  // The decoding configuration of the packets produced from now on.
-  virtual std::string describe() = 0;
+  // The decoding configuration of the packets produced from now on, for an
+  // engine running with these settings (the input sample type is named in
+  // it).
+  virtual std::string describe(const StreamSettings& settings) = 0;
 };
 
 }  // namespace pavilion::realtime

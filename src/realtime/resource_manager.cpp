@@ -38,7 +38,7 @@ bool ResourceManager::isFilterRegistered(const std::string& type_word) {
   return table.factories.count(type_word) > 0;
 }
 
-std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& type_word) {
+std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& type_word, const EngineContext& context) {
   FilterFactory factory;
   {
     auto& table = filter_table();
@@ -49,11 +49,11 @@ std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& type_wo
   }
   // The factory runs outside the lock: a filter constructor may load further
   // resources, which may build filters in turn.
-  return factory();
+  return factory(context);
 }
 
-std::unique_ptr<Component> ResourceManager::createByType(const std::string& type) {
-  return createFilter(type);
+std::unique_ptr<Component> ResourceManager::createByType(const std::string& type, const BuildContext& context) {
+  return createFilter(type, EngineContext::of(context));
 }
 
 }  // namespace pavilion::realtime

@@ -4,17 +4,20 @@
 #include <memory>
 #include <string>
 
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 #include "resources/resource_manager.h"
 
 namespace pavilion::realtime {
 
 // The resource manager of the realtime engine: besides the base manager's
-// component types it builds filters by their type word ("rt_mfcc", ...).
+// component types it builds filters by their type word ("rt_mfcc", ...),
+// each from the engine context of the build (a build outside an engine
+// gives default stream settings).
 // Filters are made known with registerFilter; the table is process-wide.
 class ResourceManager : public pavilion::ResourceManager {
  public:
-  using FilterFactory = std::function<std::unique_ptr<Filter>()>;
+  using FilterFactory = std::function<std::unique_ptr<Filter>(const EngineContext&)>;
 
   ResourceManager() = default;
 
@@ -24,23 +27,25 @@ class ResourceManager : public pavilion::ResourceManager {
   // Makes `createByType` build filters of `type_word` with `factory` (a
   // later registration of the same word replaces the earlier one). The
   // factory runs while the manager holds the path of the filter's
-  // configuration; it constructs the filter with no arguments.
+  // configuration; it receives the context of the engine being built.
   static void registerFilter(std::string type_word, FilterFactory factory);
-  // Registers F, built with its default constructor.
+  // Registers F, built from the engine context when it has such a
+  // constructor, else with its default constructor.
   template <class F>
   static void registerFilter(std::string type_word) {
-    registerFilter(std::move(type_word), [] { return std::make_unique<F>(); });
+    registerFilter(std::move(type_word),
+                   [](const EngineContext& context) -> std::unique_ptr<Filter> { return construct_within<F>(context); });
   }
   static void unregisterFilter(const std::string& type_word);
   static bool isFilterRegistered(const std::string& type_word);
 
-  // The filter of a type word (whole, case-sensitive), or null for an empty
-  // or unknown word.
-  static std::unique_ptr<Filter> createFilter(const std::string& type_word);
+  // The filter of a type word (whole, case-sensitive) built within the
+  // context, or null for an empty or unknown word.
+  static std::unique_ptr<Filter> createFilter(const std::string& type_word, const EngineContext& context);
   // NOLINTEND(readability-identifier-naming)
 
  protected:
-  std::unique_ptr<Component> createByType(const std::string& type) override;
+  std::unique_ptr<Component> createByType(const std::string& type, const BuildContext& context) override;
 };
 
 }  // namespace pavilion::realtime

@@ -22,8 +22,8 @@ std::unique_ptr<Resampler> make_resampler(int input_rate) {
 
 }  // namespace
 
-Source::Source() {
-  read_settings();
+Source::Source(const StreamSettings& settings) {
+  read_settings(settings);
   resampled_pin_ = std::make_shared<FloatPin>("resampled_audio", Pin::Output, static_cast<int>(kResampledFrame),
                                               std::vector<std::string>{});
   original_pin_ = std::make_shared<FloatPin>("original_audio", Pin::Output, static_cast<int>(input_frame_),
@@ -39,8 +39,7 @@ Source::Source() {
 
 Source::~Source() = default;
 
-void Source::read_settings() {
-  const StreamSettings& settings = stream_settings();
+void Source::read_settings(const StreamSettings& settings) {
   input_rate_ = supported_rate(settings.input_sample_rate);
   if (input_rate_ != settings.input_sample_rate) {
     PAV_LOG(Warning) << kTag << "Unsupported input sample rate " << settings.input_sample_rate
@@ -198,9 +197,9 @@ void Source::reset() {
   Filter::reset();
 }
 
-void Source::reconfigure() {
+void Source::reconfigure(const StreamSettings& settings) {
   std::scoped_lock lock(input_mutex_, mutex_);
-  read_settings();
+  read_settings(settings);
   original_pin_->set_shape(static_cast<int>(input_frame_), {});
   user_data_pin_->set_shape(static_cast<int>(user_data_size_), {});
 }

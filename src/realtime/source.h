@@ -9,6 +9,7 @@
 #include <boost/lockfree/spsc_queue.hpp>
 
 #include "realtime/filter.h"
+#include "realtime/stream_settings.h"
 #include "realtime/resampler.h"
 #include "realtime/sample_format.h"
 
@@ -23,8 +24,8 @@ namespace pavilion::realtime {
 // infinite floats, or doubles beyond the float range) become 0, with one
 // warning per stream (from one reset to the next).
 //
-// The input format comes from the process-wide stream settings, read at
-// construction and by reconfigure(). The audio store holds the integer part
+// The input format comes from the stream settings it is given at
+// construction and by reconfigure() (the engine passes its own). The audio store holds the integer part
 // of (input rate x input_buffer_sec) samples, computed in single precision;
 // it must hold at least one 10 ms input frame and at most kMaxInputBufferSec
 // seconds. A buffer outside those bounds (or not finite) is refused with a
@@ -47,7 +48,7 @@ class Source : public Filter {
 
   enum OutputIndex : std::size_t { ResampledAudio = 0, OriginalAudio = 1, UserData = 2 };
 
-  Source();
+  explicit Source(const StreamSettings& settings);
   ~Source() override;
 
   // Stores `sample_count` samples of the input sample type and, when given,
@@ -64,11 +65,11 @@ class Source : public Filter {
   void drop_frame() override;
   // Empties both stores, starts a fresh resampler and a new stream.
   void reset() override;
-  // Re-reads the input settings, resizes "original_audio" and "user_data",
+  // Takes new input settings, resizes "original_audio" and "user_data",
   // and replaces the audio store when the new format needs another capacity
   // (what it held is dropped, as the next start's reset would). The resampler
   // for a new rate is built by the next reset.
-  void reconfigure();
+  void reconfigure(const StreamSettings& settings);
 
   int input_rate() const { return input_rate_; }
   int input_sample_type() const { return input_sample_type_; }
@@ -82,9 +83,9 @@ class Source : public Filter {
  private:
   using ByteStore = boost::lockfree::spsc_queue<std::uint8_t>;
 
-  // Reads the settings and sizes the scratch buffers and the audio store;
+  // Takes the settings and sizes the scratch buffers and the audio store;
   // callers hold both locks (or construct).
-  void read_settings();
+  void read_settings(const StreamSettings& settings);
   // Sets input_capacity_bytes_ from the settings, or refuses the buffer.
   void read_capacity(float input_buffer_sec);
   // Converts one stored input frame; false when none was taken.

@@ -2,11 +2,6 @@
 
 namespace pavilion {
 
-StreamSettings& stream_settings() {
-  static StreamSettings settings;
-  return settings;
-}
-
 int sample_rate_from_code(int code) {
   const auto& rates = realtime::kSupportedSampleRates;
   if (code < 0 || static_cast<std::size_t>(code) >= rates.size()) return realtime::kDefaultSampleRate;

@@ -6,9 +6,11 @@
 
 namespace pavilion {
 
-// Settings that the creation calls leave for the parts built after them: the
-// host's input format, the streams it asked for and the player's buffering.
-// Plain process-wide values: creation calls must not run concurrently.
+// What a creation call records for the transceiver it creates: the host's
+// input format, the streams it asked for, the output node selection, the
+// player's buffering and whether packets leave the transceiver. Each
+// transceiver keeps its own copy (inside its engine's context); nothing of
+// it is process-wide.
 struct StreamSettings {
   int input_sample_rate = realtime::kDefaultSampleRate;
   int input_sample_type = realtime::kSampleTypeFloat;
@@ -19,9 +21,6 @@ struct StreamSettings {
   float jitter_buffer_ms = 100.0f;
   bool packet_callback_present = true;
 };
-
-// The process-wide settings.
-StreamSettings& stream_settings();
 
 // The input sample rate in Hz for a sample-rate code of the input traits:
 // codes 0 to 5 index realtime::kSupportedSampleRates (0 → 8000, 1 → 12000,

@@ -9,7 +9,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "resources/resource_manager.h"
+#include "resources/build_scope.h"
 
 namespace pavilion {
 namespace {
@@ -27,7 +27,7 @@ std::string demangle(const char* mangled) {
 
 }  // namespace
 
-Component::Component() : path_(ResourceManager::instance()->buildPath()) {}
+Component::Component() : path_(currentBuildPath()) {}
 
 Component::~Component() = default;
 

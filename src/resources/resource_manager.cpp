@@ -66,6 +66,11 @@ void ResourceManager::registerType(std::string type, Factory factory) {
   table.factories[std::move(type)] = std::move(factory);
 }
 
+void ResourceManager::registerType(std::string type, PlainFactory factory) {
+  if (!factory) return;
+  registerType(std::move(type), Factory([factory = std::move(factory)](const BuildContext&) { return factory(); }));
+}
+
 void ResourceManager::unregisterType(const std::string& type) {
   TypeTable& table = typeTable();
   std::lock_guard<std::mutex> guard(table.lock);
@@ -88,35 +93,29 @@ void ResourceManager::clearGroups() { groups_->clear(); }
 
 const ResourcePath& ResourceManager::buildPath() const { return currentBuildPath(); }
 
-ResourcePath ResourceManager::find(const std::string& request) {
-  return groups_->withList([&request](const ThreadGroupLists::List& groups) {
-    for (const auto& group : groups) {
-      ResourcePath found = group->find(request);
-      if (!found.exists()) continue;
-      if (found.fullName() == request) {
-        PAV_LOG(Info) << "Found by name: " << found.fullName();
-        found.setFoundBy(FoundBy::ByName);
-      } else {
-        PAV_LOG(Info) << "Found by type: " << found.fullName();
-        found.setFoundBy(FoundBy::ByType);
-      }
-      return found;
-    }
-    ResourcePath fallback;
-    fallback.setFileName(request);
-    return fallback;
-  });
+ResourceSet ResourceManager::threadGroups() {
+  return ResourceSet(groups_->withList([](const ThreadGroupLists::List& list) { return list; }));
 }
 
-ResourcePath ResourceManager::resolve(const std::string& request) {
+BuildContext ResourceManager::threadContext() {
+  std::shared_ptr<ResourceManager> self = weak_from_this().lock();
+  // A manager not owned by a shared pointer (a test's local one) is named
+  // without being owned; it outlives the builds it runs.
+  if (!self) self = std::shared_ptr<ResourceManager>(std::shared_ptr<ResourceManager>(), this);
+  return BuildContext(threadGroups(), std::move(self));
+}
+
+ResourcePath ResourceManager::find(const std::string& request) { return threadGroups().find(request); }
+
+ResourcePath ResourceManager::resolve(const std::string& request, const BuildContext& context) {
   ResourcePath onDisk(request);
-  return onDisk.exists() ? onDisk : find(request);
+  return onDisk.exists() ? onDisk : context.find(request);
 }
 
-std::unique_ptr<Component> ResourceManager::createByType(const std::string&) { return nullptr; }
+std::unique_ptr<Component> ResourceManager::createByType(const std::string&, const BuildContext&) { return nullptr; }
 
-std::unique_ptr<Component> ResourceManager::createRegistered(const ResourcePath& path,
-                                                             const std::string& type) {
+std::unique_ptr<Component> ResourceManager::createRegistered(const ResourcePath& path, const std::string& type,
+                                                             const BuildContext& context) {
   Factory factory;
   {
     TypeTable& table = typeTable();
@@ -128,10 +127,12 @@ std::unique_ptr<Component> ResourceManager::createRegistered(const ResourcePath&
     PAV_LOG(Error) << "Loading of " << path.fullName() << " failed. Unrecognized file type.";
     return nullptr;
   }
-  return factory();
+  return factory(context);
 }
 
-std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path) {
+std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path) { return build(path, threadContext()); }
+
+std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path, const BuildContext& context) {
   const std::string type = path.extension().empty() ? path.fullName() : path.extension();
   const std::string& name = path.name();
   bool buildDefault = false;
@@ -154,8 +155,8 @@ std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path) {
   std::unique_ptr<Component> component;
   {
     BuildScope scope(path);
-    component = createByType(type);
-    if (!component) component = createRegistered(path, type);
+    component = createByType(type, context);
+    if (!component) component = createRegistered(path, type, context);
   }
   if (!component) return nullptr;
   if (!component->valid()) {

@@ -2,7 +2,7 @@
 // The control rig component ("*.ctr"): a rig tree loaded from its XML file,
 // evaluated once per output frame.
 //
-//   auto rig = ResourceManager::instance()->load<ControlRig>("*.ctr");
+//   auto rig = context.load<ControlRig>("*.ctr");   // a BuildContext
 //   rig->findMuscle("jaw_open")->set(0.4);
 //   rig->update();
 //   node->channelValues();

@@ -8,10 +8,15 @@ namespace pavilion {
 
 namespace {
 
+struct Listener {
+  const ControlRig* rig = nullptr;  // null: every rig
+  RigDestroyedListener call;
+};
+
 struct Listeners {
   std::mutex mutex;
   std::size_t nextId = 1;
-  std::map<std::size_t, RigDestroyedListener> byId;
+  std::map<std::size_t, Listener> byId;
 };
 
 // Never destroyed: a rig that a static object of the host holds is
@@ -22,14 +27,20 @@ Listeners& listeners() {
   return *instance;
 }
 
-}  // namespace
-
-std::size_t addRigDestroyedListener(RigDestroyedListener listener) {
+std::size_t add(const ControlRig* rig, RigDestroyedListener listener) {
   Listeners& all = listeners();
   std::lock_guard lock(all.mutex);
   const std::size_t id = all.nextId++;
-  all.byId.emplace(id, std::move(listener));
+  all.byId.emplace(id, Listener{rig, std::move(listener)});
   return id;
+}
+
+}  // namespace
+
+std::size_t addRigDestroyedListener(RigDestroyedListener listener) { return add(nullptr, std::move(listener)); }
+
+std::size_t addRigDestroyedListener(const ControlRig& rig, RigDestroyedListener listener) {
+  return add(&rig, std::move(listener));
 }
 
 void removeRigDestroyedListener(std::size_t id) {
@@ -44,7 +55,9 @@ void notifyRigDestroyed(const ControlRig& rig) {
   {
     Listeners& all = listeners();
     std::lock_guard lock(all.mutex);
-    for (const auto& [id, listener] : all.byId) current.push_back(listener);
+    for (const auto& [id, listener] : all.byId) {
+      if (listener.rig == nullptr || listener.rig == &rig) current.push_back(listener.call);
+    }
   }
   for (const RigDestroyedListener& listener : current) listener(rig);
 }

@@ -12,10 +12,13 @@ class ControlRig;
 
 using RigDestroyedListener = std::function<void(const ControlRig& rig)>;
 
-// Returns an id for removeRigDestroyedListener.
+// Returns an id for removeRigDestroyedListener. The first form hears every
+// rig; the second only `rig`, so that rigs other objects destroy on other
+// threads never call into the listener's owner.
 std::size_t addRigDestroyedListener(RigDestroyedListener listener);
+std::size_t addRigDestroyedListener(const ControlRig& rig, RigDestroyedListener listener);
 void removeRigDestroyedListener(std::size_t id);
-// Calls every listener, in the order they were added.
+// Calls every listener that hears this rig, in the order they were added.
 void notifyRigDestroyed(const ControlRig& rig);
 
 }  // namespace pavilion

@@ -148,7 +148,7 @@ TEST_F(ServerExports, FreshConnectionRequestsFromAnEmptySession) {
 
 TEST_F(ServerExports, JoinStoresTheSettingsFirst) {
   ASSERT_EQ(VX_RequestJoinConversation(handle, 1, "t", 2, &kTraits, VX_STREAM_MOTION | VX_STREAM_AUDIO, 1, 9), VX_OK);
-  const StreamSettings& settings = stream_settings();
+  const StreamSettings& settings = connection->joinSettings().stream;
   EXPECT_EQ(settings.input_sample_type, VX_SAMPLE_S16);
   EXPECT_EQ(settings.input_sample_rate, 48000);
   EXPECT_EQ(settings.user_data_sample_size, 4);

@@ -42,7 +42,9 @@ class MotionEngine : public ::testing::Test {
     ResourceManager::registerFilter<Normalizer>("rt_norm");
     ResourceManager::registerFilter<DebugPassThru>("rt_debugpt");
     ResourceManager::registerFilter<LSTMMotionSynthesizer>("rt_lstm_msynth");
-    pavilion::ResourceManager::registerType("engine", [] { return std::make_unique<Engine>(); });
+    pavilion::ResourceManager::registerType("engine", [](const BuildContext& context) {
+      return std::unique_ptr<Component>(realtime::construct_within<realtime::Engine>(context));
+    });
     manager = std::make_shared<ResourceManager>();
     pavilion::ResourceManager::setInstance(manager);
 

@@ -39,7 +39,9 @@ class SpeechDetectorEngine : public ::testing::Test {
     ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
     ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
     ResourceManager::registerFilter<realtime::LSTMSpeechDetector>("rt_lstm_vad");
-    pavilion::ResourceManager::registerType("engine", [] { return std::make_unique<realtime::Engine>(); });
+    pavilion::ResourceManager::registerType("engine", [](const BuildContext& context) {
+      return std::unique_ptr<Component>(realtime::construct_within<realtime::Engine>(context));
+    });
     manager = std::make_shared<ResourceManager>();
     pavilion::ResourceManager::setInstance(manager);
     // A network that reacts strongly to its input, all 13 coefficients.

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "support/engine_fixture.h"
-#include "realtime/stream_settings.h"
 #include "support/log_capture.h"
 
 namespace pavilion::test {
@@ -67,9 +66,6 @@ class EngineFailure : public ::testing::Test {
   EngineFailure() {
     types.add<Armed>("rt_test_armed");
     types.add<SlowThrower>("rt_test_slow_thrower");
-    stream_settings() = StreamSettings{};
-    stream_settings().input_sample_rate = 16000;
-    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
   }
 
   // source -> a filter that throws from every step, running on one worker.

@@ -7,7 +7,6 @@
 
 #include "support/engine_fixture.h"
 #include "realtime/source.h"
-#include "realtime/stream_settings.h"
 
 namespace pavilion::test {
 namespace {
@@ -25,12 +24,6 @@ std::vector<float> ramp(std::size_t count, float start) {
 
 class EngineRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    stream_settings() = StreamSettings{};
-    stream_settings().input_sample_rate = 16000;
-    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
-  }
-
   // source → collector
   std::unique_ptr<Engine> collecting_engine(const std::string& type = "rt_test_collect") {
     auto engine = build_engine(EngineConfig{{type}, {"0,resampled_audio,1,in"}});
@@ -150,8 +143,9 @@ TEST_F(EngineRun, RestartKeepsTheRunningState) {
   engine->restart();
   EXPECT_FALSE(engine->running());
   ASSERT_EQ(engine->start(), 0);
-  stream_settings().input_sample_rate = 48000;
-  engine->restart();
+  StreamSettings settings = engine->settings();
+  settings.input_sample_rate = 48000;
+  engine->restart(settings);
   EXPECT_TRUE(engine->running());
   EXPECT_EQ(engine->source()->input_frame(), 480u);
   engine->stop();

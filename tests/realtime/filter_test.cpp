@@ -302,7 +302,7 @@ class FilterFactory : public testing::Test {
 TEST_F(FilterFactory, BuildsOnlyRegisteredWords) {
   EXPECT_TRUE(ResourceManager::isFilterRegistered("rt_test_sum"));
   for (const char* word : {"rt_cmvn", "rt_blink", "", "RT_TEST_SUM", "rt_test_sum "}) {
-    EXPECT_EQ(ResourceManager::createFilter(word), nullptr) << word;
+    EXPECT_EQ(ResourceManager::createFilter(word, EngineContext(ResourceSet(), StreamSettings{})), nullptr) << word;
   }
   auto built = manager->load<Filter>("*.rt_test_sum");
   ASSERT_NE(built, nullptr);

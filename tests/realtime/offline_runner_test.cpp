@@ -11,7 +11,6 @@
 
 #include "support/engine_fixture.h"
 #include "realtime/offline_runner.h"
-#include "realtime/stream_settings.h"
 #include "support/log_capture.h"
 
 namespace pavilion::test {
@@ -27,11 +26,6 @@ std::vector<float> noise(std::size_t count) {
 
 class OfflineRunner : public ::testing::Test {
  protected:
-  OfflineRunner() {
-    stream_settings() = StreamSettings{};
-    stream_settings().input_sample_rate = 16000;
-    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
-  }
   TestTypes types;
 };
 

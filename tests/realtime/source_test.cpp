@@ -30,17 +30,17 @@ class SourceTest : public testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_DATA_HOME", logs.path().c_str(), 1);
-    stream_settings() = StreamSettings{};
+    settings = StreamSettings{};
   }
   void TearDown() override {
-    stream_settings() = StreamSettings{};
+    settings = StreamSettings{};
     applyLogOptions(LogOptions());
   }
 
   // Builds the source for the current settings with all three outputs
   // connected.
   void build() {
-    source = std::make_unique<Source>();
+    source = std::make_unique<Source>(settings);
     source->set_engine(&host);
     resampled = std::make_shared<FloatPin>("r", Pin::Input, 160, Names{});
     original = std::make_shared<FloatPin>("o", Pin::Input);
@@ -83,14 +83,16 @@ class SourceTest : public testing::Test {
   }
 
   test::TempFolder logs;
+  // What the source is built and reconfigured with.
+  StreamSettings settings;
   CountingHost host;
   std::unique_ptr<Source> source;
   std::shared_ptr<Pin> resampled, original, user;
 };
 
 TEST_F(SourceTest, PinsFollowTheSettings) {
-  stream_settings().input_sample_rate = 48000;
-  stream_settings().user_data_sample_size = 6;
+  settings.input_sample_rate = 48000;
+  settings.user_data_sample_size = 6;
   build();
   EXPECT_EQ(source->path().extension(), "source");
   EXPECT_TRUE(source->inputs().empty());
@@ -105,7 +107,7 @@ TEST_F(SourceTest, PinsFollowTheSettings) {
 }
 
 TEST_F(SourceTest, SixteenKilohertzPassesSamplesThroughConverted) {
-  stream_settings().input_sample_type = kSampleTypeSigned16;
+  settings.input_sample_type = kSampleTypeSigned16;
   build();
   std::vector<std::int16_t> samples(320);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 97 - 16000);
@@ -130,7 +132,7 @@ TEST_F(SourceTest, EverySampleTypeReachesTheOriginalAudio) {
       {kSampleTypeDouble, {0, 0, 0, 0, 0, 0, 0xe0, 0x3f}}};
   const std::vector<float> expected = {1.0f, 0.5f, 0.5f, 1.0f, 0.5f};
   for (std::size_t n = 0; n < inputs.size(); ++n) {
-    stream_settings().input_sample_type = inputs[n].first;
+    settings.input_sample_type = inputs[n].first;
     build();
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < 160; ++i) bytes.insert(bytes.end(), inputs[n].second.begin(), inputs[n].second.end());
@@ -143,7 +145,7 @@ TEST_F(SourceTest, EverySampleTypeReachesTheOriginalAudio) {
 }
 
 TEST_F(SourceTest, FortyEightKilohertzGivesOneResampledFramePerInputFrame) {
-  stream_settings().input_sample_rate = 48000;
+  settings.input_sample_rate = 48000;
   build();
   std::vector<float> samples(480 * 3);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 7) * 0.1f;
@@ -172,7 +174,7 @@ TEST_F(SourceTest, FortyEightKilohertzGivesOneResampledFramePerInputFrame) {
 TEST_F(SourceTest, ASineComesOutAtSixteenKilohertzWithoutGapsOrRepeats) {
   constexpr double kFrequency = 440.0;
   for (int rate : kSupportedSampleRates) {
-    stream_settings().input_sample_rate = rate;
+    settings.input_sample_rate = rate;
     build();
     const int frames = 50;
     std::vector<float> samples(static_cast<std::size_t>(rate / 100 * frames));
@@ -206,7 +208,7 @@ TEST_F(SourceTest, ASineComesOutAtSixteenKilohertzWithoutGapsOrRepeats) {
 }
 
 TEST_F(SourceTest, HostThreadPushesWhileTheWorkerSteps) {
-  stream_settings().input_sample_type = kSampleTypeSigned16;
+  settings.input_sample_type = kSampleTypeSigned16;
   build();
   constexpr int kFrames = 300;
   std::atomic<int> taken{0};
@@ -233,7 +235,7 @@ TEST_F(SourceTest, HostThreadPushesWhileTheWorkerSteps) {
 }
 
 TEST_F(SourceTest, AFullStoreKeepsWhatFitsAndReportsBothCounts) {
-  stream_settings().input_buffer_sec = 0.3f;
+  settings.input_buffer_sec = 0.3f;
   build();
   EXPECT_EQ(source->input_capacity_bytes(), 19200u);
   const std::vector<float> samples(5000, 0.25f);
@@ -258,7 +260,7 @@ TEST_F(SourceTest, EmptyInputIsReportedAndIgnored) {
 }
 
 TEST_F(SourceTest, UnknownSampleTypeStoresNothingAndNeverSteps) {
-  stream_settings().input_sample_type = 7;
+  settings.input_sample_type = 7;
   build();
   const std::vector<std::uint8_t> bytes(640, 1);
   const std::string text = logged([&] { source->push_input(bytes.data(), 160, nullptr); });
@@ -270,7 +272,7 @@ TEST_F(SourceTest, UnknownSampleTypeStoresNothingAndNeverSteps) {
 }
 
 TEST_F(SourceTest, UserDataGoesOutOncePerInputCall) {
-  stream_settings().user_data_sample_size = 3;
+  settings.user_data_sample_size = 3;
   build();
   const std::vector<float> samples(160, 0.0f);
   const std::uint8_t user_data[5] = {9, 8, 7, 6, 5};
@@ -283,7 +285,7 @@ TEST_F(SourceTest, UserDataGoesOutOncePerInputCall) {
 }
 
 TEST_F(SourceTest, UnsupportedRateFallsBackToSixteenKilohertz) {
-  stream_settings().input_sample_rate = 44100;
+  settings.input_sample_rate = 44100;
   build();
   EXPECT_EQ(source->input_rate(), 16000);
   EXPECT_EQ(source->input_frame(), 160u);
@@ -293,9 +295,9 @@ TEST_F(SourceTest, ReconfigureResizesThePinsAndResetStartsAFreshResampler) {
   build();
   const std::vector<float> samples(100, 0.5f);
   source->push_input(samples.data(), 100, nullptr);
-  stream_settings().input_sample_rate = 24000;
-  stream_settings().user_data_sample_size = 2;
-  source->reconfigure();
+  settings.input_sample_rate = 24000;
+  settings.user_data_sample_size = 2;
+  source->reconfigure(settings);
   EXPECT_EQ(source->outputs()[1]->dimension(), 240);
   EXPECT_EQ(source->outputs()[2]->dimension(), 2);
   source->reset();
@@ -308,7 +310,7 @@ TEST_F(SourceTest, ReconfigureResizesThePinsAndResetStartsAFreshResampler) {
 }
 
 TEST_F(SourceTest, HostPushesRacingFormatChangesAndRestartsStaySafe) {
-  stream_settings().user_data_sample_size = 4;
+  settings.user_data_sample_size = 4;
   build();
   // The host's thread keeps pushing while the engine side changes the input
   // format and restarts, as VX_Input racing VX_UpdateInputTraits does. The
@@ -322,10 +324,10 @@ TEST_F(SourceTest, HostPushesRacingFormatChangesAndRestartsStaySafe) {
   const int rates[] = {8000, 48000, 16000};
   const int types[] = {kSampleTypeUnsigned8, kSampleTypeDouble, kSampleTypeSigned16, kSampleTypeFloat};
   for (int round = 0; round < 300; ++round) {
-    stream_settings().input_sample_rate = rates[round % 3];
-    stream_settings().input_sample_type = types[round % 4];
-    stream_settings().user_data_sample_size = 1 + round % 5;
-    source->reconfigure();
+    settings.input_sample_rate = rates[round % 3];
+    settings.input_sample_type = types[round % 4];
+    settings.user_data_sample_size = 1 + round % 5;
+    source->reconfigure(settings);
     source->reset();
     for (int step = 0; step < 3; ++step) source->step();
     drain(*resampled);
@@ -346,14 +348,14 @@ TEST_F(SourceTest, HostPushesRacingFormatChangesAndRestartsStaySafe) {
 TEST_F(SourceTest, AFormatChangeResizesTheStoreForTheNewFormat) {
   // 0.05 s of 8 kHz 8-bit audio is 400 bytes; one 10 ms frame of 48 kHz
   // doubles is 3840.
-  stream_settings().input_sample_rate = 8000;
-  stream_settings().input_sample_type = kSampleTypeUnsigned8;
-  stream_settings().input_buffer_sec = 0.05f;
+  settings.input_sample_rate = 8000;
+  settings.input_sample_type = kSampleTypeUnsigned8;
+  settings.input_buffer_sec = 0.05f;
   build();
   EXPECT_EQ(source->input_capacity_bytes(), 400u);
-  stream_settings().input_sample_rate = 48000;
-  stream_settings().input_sample_type = kSampleTypeDouble;
-  source->reconfigure();
+  settings.input_sample_rate = 48000;
+  settings.input_sample_type = kSampleTypeDouble;
+  source->reconfigure(settings);
   source->reset();
   EXPECT_EQ(source->input_capacity_bytes(), 2400u * 8);
   const std::vector<double> samples(480 * 5, 0.5);
@@ -368,10 +370,10 @@ TEST_F(SourceTest, AnInputBufferOutsideItsBoundsIsRefused) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (float seconds : {inf, -inf, nan, 1e30f, 61.0f, 0.0f, -1.0f, 0.005f}) {
-    stream_settings() = StreamSettings{};
-    stream_settings().input_sample_rate = 48000;
-    stream_settings().input_sample_type = kSampleTypeDouble;
-    stream_settings().input_buffer_sec = seconds;
+    settings = StreamSettings{};
+    settings.input_sample_rate = 48000;
+    settings.input_sample_type = kSampleTypeDouble;
+    settings.input_buffer_sec = seconds;
     std::string text = logged([&] { build(); });
     EXPECT_FALSE(source->valid()) << seconds;
     EXPECT_EQ(source->input_capacity_bytes(), 0u) << seconds;
@@ -384,8 +386,8 @@ TEST_F(SourceTest, AnInputBufferOutsideItsBoundsIsRefused) {
   // The bounds themselves are accepted, and a good buffer makes the source
   // valid again.
   for (float seconds : {0.01f, 60.0f}) {
-    stream_settings().input_buffer_sec = seconds;
-    source->reconfigure();
+    settings.input_buffer_sec = seconds;
+    source->reconfigure(settings);
     EXPECT_TRUE(source->valid()) << seconds;
     EXPECT_EQ(source->input_capacity_bytes(), static_cast<std::size_t>(48000 * seconds) * 8) << seconds;
   }
@@ -415,8 +417,8 @@ TEST_F(SourceTest, NonFiniteSamplesBecomeSilenceWithOneWarningPerStream) {
 
   // A new stream (the engine's next start) warns again; doubles too large
   // for a float are not finite either.
-  stream_settings().input_sample_type = kSampleTypeDouble;
-  source->reconfigure();
+  settings.input_sample_type = kSampleTypeDouble;
+  source->reconfigure(settings);
   source->reset();
   std::vector<double> doubles(160, 0.5);
   doubles[7] = 1e300;

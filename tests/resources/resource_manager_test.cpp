@@ -57,7 +57,7 @@ class Looping : public Component {
 // Adds filter-like classes through the virtual hook.
 class DerivedManager : public ResourceManager {
  protected:
-  std::unique_ptr<Component> createByType(const std::string& type) override {
+  std::unique_ptr<Component> createByType(const std::string& type, const BuildContext&) override {
     if (type == "probe") return std::make_unique<Other>();
     return nullptr;
   }

@@ -134,7 +134,9 @@ class TestTypes {
 
   template <class T>
   void add(const std::string& type) {
-    ResourceManager::registerType(type, [] { return std::make_unique<T>(); });
+    ResourceManager::registerType(type, [](const BuildContext& context) -> std::unique_ptr<Component> {
+      return realtime::construct_within<T>(context);
+    });
     types_.push_back(type);
   }
 
@@ -168,15 +170,19 @@ inline std::string stamped(const std::string& xml) {
   return root + " pavilion_version=\"51\"" + xml.substr(root.size());
 }
 
-// Builds an engine from configuration text; null when the manager refuses
-// it (invalid engine). Exceptions of the construction pass through.
-inline std::unique_ptr<realtime::Engine> build_engine(const std::string& xml) {
+// Builds an engine from configuration text, within the calling thread's
+// resource groups and the given stream settings; null when the manager
+// refuses it (invalid engine). Exceptions of the construction pass through.
+inline std::unique_ptr<realtime::Engine> build_engine(const std::string& xml, const StreamSettings& settings = {}) {
   TempFolder folder;
   const auto file = folder.path() / "test.m.engine";
   writeFile(file, stamped(xml));
-  return ResourceManager::instance()->load<realtime::Engine>(file.string());
+  const auto manager = ResourceManager::instance();
+  return manager->load<realtime::Engine>(file.string(), realtime::EngineContext(manager->threadContext(), settings));
 }
 
-inline std::unique_ptr<realtime::Engine> build_engine(const EngineConfig& config) { return build_engine(config.xml()); }
+inline std::unique_ptr<realtime::Engine> build_engine(const EngineConfig& config, const StreamSettings& settings = {}) {
+  return build_engine(config.xml(), settings);
+}
 
 }  // namespace pavilion::test

@@ -16,9 +16,12 @@
 
 namespace pavilion::test {
 
+// T is built from the build's context when it looks resources up.
 template <class T>
 void registerDataType(const char* type) {
-  ResourceManager::registerType(type, [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+  ResourceManager::registerType(type, [](const BuildContext& context) -> std::unique_ptr<Component> {
+    return constructWithin<T>(context);
+  });
 }
 
 inline void registerEventTypes() {

@@ -28,7 +28,9 @@ class SeriesFiles {
   std::unique_ptr<T> loadExisting(const std::string& name) {
     const std::filesystem::path file = folder_.path() / name;
     ResourceManager::registerType(file.extension().string().substr(1),
-                                  [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+                                  [](const BuildContext& context) -> std::unique_ptr<Component> {
+                                    return constructWithin<T>(context);
+                                  });
     return ResourceManager::instance()->load<T>(file.string());
   }
 

@@ -48,8 +48,9 @@ class SpeechFeaturesResources {
     ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
     ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
     ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
-    pavilion::ResourceManager::registerType("engine",
-                                            [] { return std::make_unique<realtime::Engine>(); });
+    pavilion::ResourceManager::registerType("engine", [](const BuildContext& context) {
+      return std::unique_ptr<Component>(realtime::construct_within<realtime::Engine>(context));
+    });
     manager_ = std::make_shared<ResourceManager>();
     pavilion::ResourceManager::setInstance(manager_);
 

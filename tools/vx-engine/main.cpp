@@ -101,15 +101,16 @@ void register_types() {
   ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
 }
 
-void load_archives(const std::vector<std::string>& paths) {
-  auto manager = ResourceManager::instance();
-  manager->clearGroups();
+// The archives, the last named searched first.
+ResourceSet load_archives(const std::vector<std::string>& paths) {
+  ResourceSet resources;
   for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
     if (!std::filesystem::is_regular_file(*path)) throw std::runtime_error("no archive file " + *path);
     auto archive = std::make_shared<ResourceArchive>(*path);
     if (!archive->readerOpen()) throw std::runtime_error("cannot open archive " + *path);
-    manager->addGroup(archive);
+    resources.add(archive);
   }
+  return resources;
 }
 
 void write_csv(const std::filesystem::path& file, const RegularTimeSeries& series) {
@@ -119,10 +120,11 @@ void write_csv(const std::filesystem::path& file, const RegularTimeSeries& serie
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-std::unique_ptr<realtime::Engine> load_engine(const Options& options) {
-  load_archives(options.archives);
+// The engine of the archives, built for the settings.
+std::unique_ptr<realtime::Engine> load_engine(const Options& options, const StreamSettings& settings) {
+  const realtime::EngineContext context(load_archives(options.archives), settings);
   const std::string name = "*." + options.letters + ".engine";
-  auto engine = ResourceManager::instance()->load<realtime::Engine>(name);
+  auto engine = context.load<realtime::Engine>(name);
   if (!engine) throw std::runtime_error("engine construction failed for " + name);
   return engine;
 }
@@ -136,10 +138,11 @@ int process_event(const Options& options) {
   auto event = Event::open(options.event);
   if (!event->valid()) throw std::runtime_error("the event " + options.event + " cannot be loaded");
   // The source is built for the take's audio when the engine can take it.
+  StreamSettings settings;
   if (const auto audio = event->lastAudio(); audio && audio->sampleRate() <= 1e6)
-    stream_settings().input_sample_rate = static_cast<int>(audio->sampleRate());
-  stream_settings().input_sample_type = realtime::kSampleTypeFloat;
-  auto engine = load_engine(options);
+    settings.input_sample_rate = static_cast<int>(audio->sampleRate());
+  settings.input_sample_type = realtime::kSampleTypeFloat;
+  auto engine = load_engine(options, settings);
   const std::size_t before = event->sequences().size();
   if (!engine->process_event(*event))
     throw std::runtime_error("the engine could not process the event " + options.event);
@@ -157,13 +160,15 @@ int run(const Options& options) {
   if (!options.event.empty()) return process_event(options);
   register_types();
   const tools::WavAudio audio = tools::read_mono_wav(options.wav);
-  // The source is built for the recording's format.
-  stream_settings().input_sample_rate = audio.sample_rate;
-  stream_settings().input_sample_type = realtime::kSampleTypeFloat;
-  // A sender whose packets leave the process codes them.
-  if (!options.packets.empty()) stream_settings().packet_callback_present = true;
+  // The source is built for the recording's format; the packets, whether
+  // written or not, are coded as for a sender whose packets leave the
+  // process.
+  StreamSettings settings;
+  settings.input_sample_rate = audio.sample_rate;
+  settings.input_sample_type = realtime::kSampleTypeFloat;
+  settings.packet_callback_present = true;
   std::unique_ptr<tools::PacketFile> packets;  // outlives the engine that writes to it
-  auto engine = load_engine(options);
+  auto engine = load_engine(options, settings);
   if (!options.packets.empty()) {
     if (engine->emitter() == nullptr)
       throw std::runtime_error("the engine *." + options.letters + ".engine has no emitter");

@@ -25,18 +25,19 @@ LoadedRig loadRig(const std::string& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) throw std::runtime_error(file + ": no such file");
   registerControlRigType();
-  std::shared_ptr<ResourceManager> manager = ResourceManager::instance();
   LoadedRig loaded;
   if (looksLikeZip(file)) {
     loaded.archive = std::make_shared<ResourceArchive>(file);
     if (!loaded.archive->readerOpen()) throw std::runtime_error(file + ": not a readable archive");
-    manager->clearGroups();
-    manager->addGroup(loaded.archive);
-    const ResourcePath path = manager->find("*.ctr");
+    ResourceSet resources;
+    resources.add(loaded.archive);
+    const BuildContext context(std::move(resources));
+    const ResourcePath path = context.find("*.ctr");
     if (!path.exists()) throw std::runtime_error(file + ": the archive holds no control rig (*.ctr)");
-    loaded.rig = manager->load<ControlRig>(path);
+    loaded.rig = context.load<ControlRig>(path);
   } else {
-    loaded.rig = manager->load<ControlRig>(ResourcePath(std::filesystem::absolute(file).string()));
+    const BuildContext context{ResourceSet()};
+    loaded.rig = context.load<ControlRig>(ResourcePath(std::filesystem::absolute(file).string()));
   }
   if (loaded.rig == nullptr || !loaded.rig->valid() || loaded.rig->root() == nullptr) {
     throw std::runtime_error(file +

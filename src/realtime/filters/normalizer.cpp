@@ -5,7 +5,6 @@
 
 #include "logging/log.h"
 #include "realtime/filters/cmvn_stats.h"
-#include "resources/resource_manager.h"
 
 namespace pavilion::realtime {
 
@@ -18,7 +17,7 @@ constexpr const char* kStatsPattern = "*.cmvn_stats";
 
 }  // namespace
 
-Normalizer::Normalizer() {
+Normalizer::Normalizer(const EngineContext& context) {
   if (!load_configuration()) return;
   if (configuration() != nullptr) {
     max_window_ = int_setting("max_window", 0);
@@ -26,7 +25,7 @@ Normalizer::Normalizer() {
     normalize_variance_ = bool_setting("normalize_variance", false);
   }
 
-  ResourcePath path = pavilion::ResourceManager::instance()->find(kStatsPattern);
+  ResourcePath path = context.find(kStatsPattern);
   if (!path.exists()) {
     PAV_LOG(Error) << "Normalizer: statistics resource " << kStatsPattern << " not found.";
     setValid(false);

@@ -3,13 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 #include "realtime/filters/dsp/sliding_cmvn.h"
 
 namespace pavilion::realtime {
 
 // Cepstral mean and variance normalisation of a feature stream ("rt_norm"),
-// starting from the character's global statistics ("*.cmvn_stats") and
+// starting from the character's global statistics ("*.cmvn_stats" among
+// the engine context's resources) and
 // moving towards the speaker's own over a sliding window of frames.
 //
 // Inputs: "norm_activation_input" (1 value; when connected, a value below 0.5
@@ -22,7 +24,7 @@ namespace pavilion::realtime {
 // than 2^23 values) throw std::runtime_error before anything is allocated.
 class Normalizer : public Filter {
  public:
-  Normalizer();
+  explicit Normalizer(const EngineContext& context);
 
   void process_frame() override;
   void drop_frame() override;

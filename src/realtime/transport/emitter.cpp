@@ -7,7 +7,6 @@
 
 #include "logging/log.h"
 #include "realtime/codecs/codec_info.h"
-#include "realtime/stream_settings.h"
 #include "realtime/transport/decoding_configuration.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
@@ -33,7 +32,7 @@ void channel_names_into(const Pin& pin, google::protobuf::RepeatedPtrField<std::
 
 }  // namespace
 
-Emitter::Emitter() {
+Emitter::Emitter(const EngineContext& context) {
   streams_[Motion].name = "motion";
   streams_[Motion].field = &Serializer::Packet::mutable_motion_data;
   streams_[Audio].name = "audio";
@@ -51,30 +50,29 @@ Emitter::Emitter() {
   add_input(std::make_shared<FloatPin>("audio", Pin::Input));
   add_input(std::make_shared<FloatPin>("analytics", Pin::Input));
   add_input(std::make_shared<BytePin>("user_data", Pin::Input));
-  load_rig();
-  choose_codecs();
+  load_rig(context);
+  choose_codecs(context.settings().packet_callback_present);
   set_type_word("emitter");
 }
 
 Emitter::~Emitter() = default;
 
-void Emitter::load_rig() {
-  std::shared_ptr<pavilion::ResourceManager> manager = pavilion::ResourceManager::instance();
-  const ResourcePath found = manager->find("*.ctr");
+void Emitter::load_rig(const BuildContext& context) {
+  const ResourcePath found = context.find("*.ctr");
   if (!found.exists()) {
     PAV_LOG(Warning) << kTag << "no control rig (*.ctr) among the resources; the decoding configuration carries none.";
     return;
   }
-  rig_ = manager->load<ControlRig>(found);
+  rig_ = context.load<ControlRig>(found);
   if (!rig_) {
     PAV_LOG(Error) << kTag << "the control rig " << found.fullName()
                    << " did not load; the decoding configuration carries none.";
   }
 }
 
-void Emitter::choose_codecs() {
+void Emitter::choose_codecs(bool packet_callback_present) {
   const char* defaults[] = {"quantization", "opus", "quantization"};
-  if (!stream_settings().packet_callback_present) {
+  if (!packet_callback_present) {
     // The packets stay inside this process: nothing is gained by coding.
     PAV_LOG(Debug) << "Emitter : No compression";
     for (auto& stream : streams_) stream.config = defaultCodecConfig("no_compression");
@@ -171,7 +169,7 @@ std::string Emitter::rig_archive_bytes() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string Emitter::describe() {
+std::string Emitter::describe(const StreamSettings& settings) {
   if (inputs().size() <= UserData) return {};  // invalid: built without pins
   Serializer::PlayerConfiguration& config = player_configuration_;
   config.Clear();
@@ -185,7 +183,7 @@ std::string Emitter::describe() {
   channel_names_into(*inputs()[Motion], *config.mutable_motion_channels());
   channel_names_into(*inputs()[Analytics], *config.mutable_analytics_channels());
   config.set_audio_sample_rate(width_of(*inputs()[Audio]) * kFramesPerSecond);
-  config.set_audio_sample_type(static_cast<std::uint32_t>(stream_settings().input_sample_type));
+  config.set_audio_sample_type(static_cast<std::uint32_t>(settings.input_sample_type));
   config.set_user_data_length(width_of(*inputs()[UserData]));
   const std::string player_bytes = config.SerializeAsString();
 

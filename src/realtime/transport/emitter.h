@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Serializer.pb.h"
+#include "realtime/engine_context.h"
 #include "realtime/filter.h"
 #include "realtime/output_stage.h"
 #include "realtime/transport/emitter_stream.h"
@@ -30,8 +31,9 @@ namespace pavilion::realtime {
 //
 // The engine builds it from "*.emitter"; without such a resource the
 // resource manager builds a default one. Codecs:
-// - when the host plays its own packets back (no packet callback, see
-//   StreamSettings), every stream goes uncompressed as raw floats;
+// - when the host plays its own packets back (no packet callback in the
+//   engine context's StreamSettings), every stream goes uncompressed as raw
+//   floats;
 // - otherwise the configuration file, when there is one, chooses them:
 //     <emitter>
 //       <audio_codec type="opus" bitrate="24000" complexity="5"/>
@@ -43,7 +45,7 @@ namespace pavilion::realtime {
 //   motion and analytics.
 // A configuration file that does not parse makes the emitter invalid.
 //
-// The rig comes from "*.ctr". A character without one (or whose rig does
+// The rig comes from "*.ctr" among the context's resources. A character without one (or whose rig does
 // not load) still emits packets, but its decoding configuration carries a
 // rig message without any archive, which a receiver refuses.
 //
@@ -53,7 +55,7 @@ class Emitter : public Filter, public OutputStage {
  public:
   enum InputIndex : std::size_t { Motion = 0, Audio = 1, Analytics = 2, UserData = 3 };
 
-  Emitter();
+  explicit Emitter(const EngineContext& context);
   ~Emitter() override;
 
   // Never ready while no input is connected (there is nothing to send);
@@ -71,7 +73,7 @@ class Emitter : public Filter, public OutputStage {
   void propagate_dimensions() override;
 
   void set_output_callback(OutputCallback callback) override;
-  std::string describe() override;
+  std::string describe(const StreamSettings& settings) override;
 
   // The codec configuration and codec (null when refused or not yet built)
   // of a float stream (Motion, Audio or Analytics).
@@ -82,8 +84,8 @@ class Emitter : public Filter, public OutputStage {
   const ControlRig* rig() const { return rig_.get(); }
 
  private:
-  void choose_codecs();
-  void load_rig();
+  void choose_codecs(bool packet_callback_present);
+  void load_rig(const BuildContext& context);
   // Reserves every buffer a packet can need, so that steps do not allocate.
   void reserve_packet_buffers();
   void encode_stream(EmitterStream& stream, std::size_t pin);

@@ -46,13 +46,9 @@ double checked_jitter(double jitter_ms, double buffer_sec) {
 
 }  // namespace
 
-PlayerBuffering PlayerBuffering::from_settings() {
-  const StreamSettings& settings = stream_settings();
+PlayerBuffering PlayerBuffering::from_settings(const StreamSettings& settings) {
   return {.jitter_buffer_ms = settings.jitter_buffer_ms, .input_buffer_sec = settings.input_buffer_sec};
 }
-
-Player::Player(std::string_view configuration, int output_node_selection)
-    : Player(configuration, output_node_selection, PlayerBuffering::from_settings()) {}
 
 Player::Player(std::string_view configuration, int output_node_selection, const PlayerBuffering& buffering)
     : streams_(read_player_streams(configuration)),

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "Serializer.pb.h"
+#include "realtime/stream_settings.h"
 #include "realtime/transport/byte_ring.h"
 #include "realtime/transport/packet_sequencer.h"
 #include "realtime/transport/player_output.h"
@@ -65,8 +66,8 @@ struct PlayerBuffering {
   // What every buffer holds, in seconds (0.01 to 5).
   double input_buffer_sec = 0.3;
 
-  // From the process-wide stream settings.
-  static PlayerBuffering from_settings();
+  // What a transceiver's creation recorded.
+  static PlayerBuffering from_settings(const StreamSettings& settings);
 };
 
 // What a player has seen since construction.
@@ -101,10 +102,8 @@ class Player {
   // `configuration`: a serialised Serializer.PlayerConfiguration (one that
   // does not parse gives a player without streams); `output_node_selection`:
   // 0 transform objects and weight arrays, 1 muscles and free controls,
-  // anything else no nodes (rig/output_nodes.h). The first form takes the
-  // buffering from the process-wide stream settings.
-  Player(std::string_view configuration, int output_node_selection);
-  Player(std::string_view configuration, int output_node_selection, const PlayerBuffering& buffering);
+  // anything else no nodes (rig/output_nodes.h).
+  Player(std::string_view configuration, int output_node_selection, const PlayerBuffering& buffering = {});
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;

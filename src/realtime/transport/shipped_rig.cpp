@@ -30,12 +30,11 @@ std::unique_ptr<ControlRig> load_shipped_rig(std::string_view rig_message, std::
   auto archive = std::make_shared<ResourceArchive>(bytes.data(), bytes.size());
   if (!archive->readerOpen()) return refuse("the rig message's archive is not a readable archive", reason);
 
-  std::shared_ptr<ResourceManager> manager = ResourceManager::instance();
-  manager->clearGroups();
-  manager->addGroup(archive);
-  const ResourcePath found = manager->find("*.ctr");
-  std::unique_ptr<ControlRig> rig = found.exists() ? manager->load<ControlRig>(found) : nullptr;
-  manager->clearGroups();
+  ResourceSet resources;
+  resources.add(archive);
+  const BuildContext context(std::move(resources));
+  const ResourcePath found = context.find("*.ctr");
+  std::unique_ptr<ControlRig> rig = found.exists() ? context.load<ControlRig>(found) : nullptr;
   if (!found.exists()) return refuse("the rig message's archive holds no control rig (*.ctr)", reason);
   if (!rig || !rig->valid() || rig->root() == nullptr)
     return refuse("the control rig " + found.fullName() + " of the rig message does not load", reason);

@@ -7,7 +7,6 @@
 
 #include "logging/log.h"
 #include "realtime/engine.h"
-#include "realtime/stream_settings.h"
 #include "realtime/transport/decoding_configuration.h"
 #include "realtime/transport/player.h"
 #include "realtime/transport/shipped_rig.h"
@@ -28,18 +27,17 @@ std::shared_ptr<ResourceArchive> archive_copy(std::string_view bytes) {
 
 }  // namespace
 
-Transceiver::Transceiver(std::string_view voice, std::string_view face, const std::string& letters,
-                         int output_node_selection, PacketSink sink, int thread_count, ErrorSink on_error)
-    : output_node_selection_(output_node_selection), sink_(std::move(sink)) {
-  stream_settings().packet_callback_present = static_cast<bool>(sink_);
-  if (letters.empty()) return;
+Transceiver::Transceiver(std::string_view voice, std::string_view face, StreamSettings settings, PacketSink sink,
+                         int thread_count, ErrorSink on_error)
+    : settings_(std::move(settings)), sink_(std::move(sink)) {
+  settings_.packet_callback_present = static_cast<bool>(sink_);
+  if (settings_.stream_letters.empty()) return;
 
-  auto manager = pavilion::ResourceManager::instance();
-  manager->clearGroups();
-  manager->addGroup(archive_copy(face));
-  manager->addGroup(archive_copy(voice));
-  engine_ = manager->load<Engine>("*." + letters + ".engine");
-  manager->clearGroups();
+  ResourceSet resources;
+  resources.add(archive_copy(face));
+  resources.add(archive_copy(voice));
+  const EngineContext context(std::move(resources), settings_);
+  engine_ = context.load<Engine>("*." + settings_.stream_letters + ".engine");
   if (!engine_ || !engine_->valid()) {
     engine_.reset();
     PAV_LOG(Error) << kTag << kEngineFailed;
@@ -97,7 +95,8 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
   std::string rig_reason;
   std::unique_ptr<ControlRig> rig = load_shipped_rig(parts->rig_message, &rig_reason);
   if (!rig) return refuse("the rig does not load: " + rig_reason);
-  auto player = std::make_unique<Player>(parts->player_configuration, output_node_selection_);
+  auto player = std::make_unique<Player>(parts->player_configuration, settings_.output_node_selection,
+                                         PlayerBuffering::from_settings(settings_));
   player->attach_rig(rig.get());
 
   std::unique_lock lock(users_mutex_);
@@ -139,9 +138,12 @@ int Transceiver::SetParameter(const std::string& name, std::string& value) {
   return engine_->send_command(name, &value) ? Ok : NoCommandTaker;
 }
 
-void Transceiver::UpdateInputTraits() {
+void Transceiver::UpdateInputTraits(const StreamSettings& settings) {
+  settings_.input_sample_rate = settings.input_sample_rate;
+  settings_.input_sample_type = settings.input_sample_type;
+  settings_.user_data_sample_size = settings.user_data_sample_size;
   if (!engine_) return;
-  engine_->restart();
+  engine_->restart(settings_);
   if (!self_connected_) return;
   DisconnectUser(0);
   decoding_configuration_ = engine_->output_description();

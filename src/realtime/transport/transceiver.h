@@ -3,10 +3,17 @@
 // the engine that turns the host's audio into packets; on the receiving side
 // one Player and one control rig per connected remote user.
 //
-//   Transceiver standalone(voice, face, "ma", 0, nullptr, 1, nullptr);
+//   StreamSettings settings;                      // what the creation recorded
+//   settings.stream_letters = "ma";
+//   Transceiver standalone(voice, face, settings, nullptr, 1, nullptr);
 //   standalone.Input(samples, 160, nullptr);      // host's audio thread
 //   standalone.AdvanceOutput(16.667);             // host's render thread
 //   standalone.FindOutput(0)->audio;              // its own packets, played
+//
+// The transceiver owns everything it was created from: its archives (the
+// resource set its engine and players are built within), its stream
+// settings and its callbacks. Nothing of it is process-wide, so transceivers
+// are created, fed and destroyed on any threads at once.
 //
 // Without a packet sink the transceiver plays its own packets back: user 0
 // is connected to its own decoding configuration and every packet the
@@ -29,6 +36,8 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+
+#include "realtime/stream_settings.h"
 
 namespace pavilion {
 class ControlRig;
@@ -56,15 +65,17 @@ class Transceiver {
     NoCommandTaker = 3
   };
 
-  // Builds the engine "*.<letters>.engine" from the two character archives
-  // (copied; `face` is searched first) unless `letters` is empty, sizes its
+  // Keeps `settings` (its packet-callback flag set from whether a sink is
+  // given) and builds the engine "*.<stream letters>.engine" within the two
+  // character archives (copied; `face` is searched first) and those settings,
+  // unless the stream letters are empty; sizes its
   // pool to one worker (thread counts below 1 are raised to 1, above 1
   // lowered to 1), connects user 0 to itself when no sink is given, and
   // starts the engine. Throws std::runtime_error "Engine construction
   // failed." when the engine cannot be built, and another runtime error when
   // a transceiver without sink cannot play its own packets.
-  Transceiver(std::string_view voice, std::string_view face, const std::string& letters, int output_node_selection,
-              PacketSink sink, int thread_count, ErrorSink on_error);
+  Transceiver(std::string_view voice, std::string_view face, StreamSettings settings, PacketSink sink,
+              int thread_count, ErrorSink on_error);
   // Stops and destroys the engine first (no packet arrives afterwards), then
   // the users.
   ~Transceiver();
@@ -93,10 +104,10 @@ class Transceiver {
   // "get_" the answering filter writes into `value`. Ok when a filter took
   // it, NoCommandTaker when none did, NoEngine without engine.
   int SetParameter(const std::string& name, std::string& value);
-  // Restarts the engine so that it reads the process-wide input settings
-  // again; a self-connected transceiver reconnects user 0 to the new
-  // decoding configuration.
-  void UpdateInputTraits();
+  // Takes the input format of `settings` (sample rate, sample type,
+  // user-data size) and restarts the engine with it; a self-connected
+  // transceiver reconnects user 0 to the new decoding configuration.
+  void UpdateInputTraits(const StreamSettings& settings);
   // Advances every user's player by `step_ms` of playback time.
   void AdvanceOutput(double step_ms);
   // The user's output record, null when the user is not connected. Valid
@@ -110,6 +121,9 @@ class Transceiver {
   // engine. Changes only in UpdateInputTraits.
   const std::string& decoding_configuration() const { return decoding_configuration_; }
   bool self_connected() const { return self_connected_; }
+  // What the creation recorded, with the input format of the last
+  // UpdateInputTraits.
+  const StreamSettings& settings() const { return settings_; }
   bool has_engine() const { return engine_ != nullptr; }
   Engine* engine() const { return engine_.get(); }
   // The user's player, null when not connected (tests and tools).
@@ -123,7 +137,7 @@ class Transceiver {
   std::map<std::uint64_t, std::unique_ptr<Player>> players_;
   std::map<std::uint64_t, std::unique_ptr<ControlRig>> rigs_;
   mutable std::shared_mutex users_mutex_;
-  int output_node_selection_;
+  StreamSettings settings_;
   bool self_connected_ = false;
   PacketSink sink_;
 };

@@ -87,13 +87,17 @@ class NormalizerTest : public ::testing::Test {
     return std::unique_ptr<Normalizer>(dynamic_cast<Normalizer*>(filter.release()));
   }
 
+  // The calling thread's groups (the statistics offered), as an engine
+  // context.
+  EngineContext context() const { return EngineContext::of(manager->threadContext()); }
+
   test::TempFolder folder;
   std::shared_ptr<ResourceManager> manager;
 };
 
 TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocument) {
   provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
-  Normalizer norm;
+  Normalizer norm(context());
   ASSERT_TRUE(norm.valid());
   EXPECT_EQ(norm.max_window(), 10000);
   EXPECT_EQ(norm.min_window(), 600);
@@ -121,18 +125,18 @@ TEST_F(NormalizerTest, ReadsItsWindowsFromTheDocument) {
 }
 
 TEST_F(NormalizerTest, MissingOrMalformedStatisticsMakeNoFilter) {
-  EXPECT_FALSE(Normalizer().valid());
-  EXPECT_TRUE(Normalizer().inputs().empty());
+  EXPECT_FALSE(Normalizer(context()).valid());
+  EXPECT_TRUE(Normalizer(context()).inputs().empty());
   EXPECT_EQ(load(R"(max_window="500" min_window="100")"), nullptr);
 
   provide_stats(test::cmvn_stats_bytes(2, 4, kSums, 'X'));
-  EXPECT_FALSE(Normalizer().valid());
+  EXPECT_FALSE(Normalizer(context()).valid());
 }
 
 TEST_F(NormalizerTest, NonFiniteStatisticsMakeNoFilterWithALoggedReason) {
   provide_stats(test::cmvn_stats_bytes(2, 4, {100, -200, kNan, 100, 200, 500, 125, 0}));
   test::CapturedLog log;
-  Normalizer norm;
+  Normalizer norm(context());
   EXPECT_FALSE(norm.valid());
   EXPECT_TRUE(norm.inputs().empty());
   EXPECT_NE(log.finish().find("Specified file holds statistics that are not finite."), std::string::npos)
@@ -153,7 +157,7 @@ TEST_F(NormalizerTest, RefusesWindowsBeyondTheirBoundsBeforeAllocating) {
 
 TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
   provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
-  Normalizer norm;
+  Normalizer norm(context());
   test::FilterHarness harness(norm);
   const std::vector<float> x = {3.0f, 0.0f, -1.5f};
 
@@ -205,7 +209,7 @@ TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
 
 TEST_F(NormalizerTest, FitsAFrameOfAnotherDimensionToItsInput) {
   provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
-  Normalizer norm;
+  Normalizer norm(context());
   test::FilterHarness harness(norm);
   // Nameless pins connect at any dimension; the filter still normalises
   // exactly the statistics' three channels.

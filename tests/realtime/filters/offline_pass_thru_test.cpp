@@ -9,7 +9,6 @@
 #include "realtime/filters/muxer.h"
 #include "realtime/filters/splitter.h"
 #include "realtime/offline_runner.h"
-#include "realtime/stream_settings.h"
 
 namespace pavilion::test {
 namespace {
@@ -27,7 +26,6 @@ std::vector<float> noise(std::size_t count) {
 class OfflinePassThru : public ::testing::Test {
  protected:
   OfflinePassThru() {
-    stream_settings() = StreamSettings{};
     types.add<realtime::DebugPassThru>("rt_debugpt");
   }
 

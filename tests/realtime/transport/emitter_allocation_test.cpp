@@ -13,7 +13,6 @@
 #include "realtime/stream_settings.h"
 #include "realtime/transport/emitter.h"
 #include "support/emitter_harness.h"
-#include "support/settings_guard.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion::test {
@@ -26,9 +25,9 @@ constexpr int kSteps = 200;
 // Runs kSteps steps over frames queued beforehand (queueing allocates the
 // frames and the streams' storage) and counts what the steps allocate.
 long allocationsOfSteps(bool networked) {
-  SettingsGuard guard;
-  stream_settings().packet_callback_present = networked;
-  Emitter emitter;
+  StreamSettings settings;
+  settings.packet_callback_present = networked;
+  Emitter emitter(realtime::EngineContext(ResourceSet(), settings));
   std::vector<std::size_t> sizes;
   sizes.reserve(kSteps);
   EmitterHarness harness(emitter);

@@ -16,7 +16,6 @@
 #include "realtime/codecs/opus_codec.h"
 #include "realtime/stream_settings.h"
 #include "support/emitter_harness.h"
-#include "support/settings_guard.h"
 #include "rig/control_rig.h"
 #include "rig/control_rig_root.h"
 #include "support/archive_builder.h"
@@ -56,18 +55,22 @@ class EmitterTest : public ::testing::Test {
  protected:
   EmitterTest() { registerBuiltinTypes(); }
 
-  // The emitter the resource manager builds from these resources.
-  std::unique_ptr<Emitter> build(const ArchiveEntries& entries) {
-    ResourceManager::instance()->addGroup(archiveOf(entries));
-    return ResourceManager::instance()->load<Emitter>("*.emitter");
+  // The emitter the resource manager builds from these resources and
+  // settings_.
+  std::unique_ptr<Emitter> build(const ArchiveEntries& entries) const {
+    ResourceSet resources;
+    resources.add(archiveOf(entries));
+    return realtime::EngineContext(std::move(resources), settings_).load<Emitter>("*.emitter");
   }
+  // An engine context without resources, with settings_.
+  realtime::EngineContext context() const { return realtime::EngineContext(ResourceSet(), settings_); }
 
-  SettingsGuard guard_;
+  StreamSettings settings_;
 };
 
 TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
-  stream_settings().packet_callback_present = false;
-  Emitter emitter;
+  settings_.packet_callback_present = false;
+  Emitter emitter(context());
   for (auto stream : {Emitter::Motion, Emitter::Audio, Emitter::Analytics})
     EXPECT_EQ(emitter.codec_config(stream).type, "no_compression");
   EmitterHarness harness(emitter);
@@ -86,8 +89,8 @@ TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
 }
 
 TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation) {
-  stream_settings().packet_callback_present = true;
-  Emitter emitter;
+  settings_.packet_callback_present = true;
+  Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Audio, 160);
   harness.connect(Emitter::Motion, 4);
@@ -117,7 +120,7 @@ TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation)
 }
 
 TEST_F(EmitterTest, FrameIndexCountsStepsAndRestartsAtZeroAfterReset) {
-  Emitter emitter;
+  Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, 2);
   for (int i = 0; i < 3; ++i) {
@@ -135,7 +138,7 @@ TEST_F(EmitterTest, FrameIndexCountsStepsAndRestartsAtZeroAfterReset) {
 }
 
 TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
-  Emitter emitter;
+  Emitter emitter(context());
   emitter.set_allow_frame_dropping(true);
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, 1);
@@ -154,8 +157,8 @@ TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
 }
 
 TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutMotion) {
-  stream_settings().packet_callback_present = true;
-  Emitter emitter;
+  settings_.packet_callback_present = true;
+  Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Audio, 160);
   for (int i = 0; i < 3; ++i) {
@@ -171,13 +174,13 @@ TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutM
     EXPECT_EQ(packet.user_data_data_size(), 0);
   }
 
-  const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe()).player;
+  const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe(settings_)).player;
   EXPECT_FALSE(player.motion_output());
   EXPECT_TRUE(player.audio_output());
   EXPECT_FALSE(player.analytics_output());
   EXPECT_FALSE(player.user_data_output());
   EXPECT_EQ(player.audio_sample_rate(), 16000u);
-  EXPECT_EQ(player.audio_sample_type(), static_cast<std::uint32_t>(stream_settings().input_sample_type));
+  EXPECT_EQ(player.audio_sample_type(), static_cast<std::uint32_t>(settings_.input_sample_type));
   EXPECT_EQ(player.audio_codec_descriptor().type(), "opus");
   ASSERT_EQ(player.audio_codec_descriptor().properties_size(), 1);
   EXPECT_EQ(player.audio_codec_descriptor().properties(0).key(), "sample_rate");
@@ -186,7 +189,7 @@ TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutM
 }
 
 TEST_F(EmitterTest, UserDataTravelsUnchangedAndItsLengthIsDescribed) {
-  Emitter emitter;
+  Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, 1);
   harness.connect_user_data(5);
@@ -197,13 +200,13 @@ TEST_F(EmitterTest, UserDataTravelsUnchangedAndItsLengthIsDescribed) {
   ASSERT_EQ(harness.packets()[0].user_data_data_size(), 1);
   EXPECT_EQ(bytesOf(harness.packets()[0].user_data_data(0)), (std::vector<std::uint8_t>{1, 2, 3, 0, 255}));
 
-  const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe()).player;
+  const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe(settings_)).player;
   EXPECT_TRUE(player.user_data_output());
   EXPECT_EQ(player.user_data_length(), 5u);
 }
 
 TEST_F(EmitterTest, IsNeverReadyWhileNothingIsConnected) {
-  Emitter emitter;
+  Emitter emitter(context());
   EXPECT_FALSE(emitter.is_ready());
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, 1);
@@ -213,11 +216,11 @@ TEST_F(EmitterTest, IsNeverReadyWhileNothingIsConnected) {
 }
 
 TEST_F(EmitterTest, DescribesChannelNamesInFrameOrderOnePerValue) {
-  Emitter emitter;
+  Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(Emitter::Motion, 3, {"jaw", "lip", "brow"});
   harness.connect(Emitter::Analytics, 2);
-  const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe()).player;
+  const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe(settings_)).player;
   EXPECT_EQ(std::vector<std::string>(player.motion_channels().begin(), player.motion_channels().end()),
             (std::vector<std::string>{"jaw", "lip", "brow"}));
   // Unnamed channels are still counted.
@@ -230,7 +233,7 @@ TEST_F(EmitterTest, TheFileChoosesTheCodecsOfANetworkedSenderOnly) {
       <motion_codec type="quantization" nbit="6" vmin="-4" vmax="4"/>
       <analytics_codec type="no_compression"/>
     </emitter>)"}};
-  stream_settings().packet_callback_present = true;
+  settings_.packet_callback_present = true;
   auto networked = build(entries);
   ASSERT_NE(networked, nullptr);
   EXPECT_EQ(networked->codec_config(Emitter::Motion).properties,
@@ -239,8 +242,7 @@ TEST_F(EmitterTest, TheFileChoosesTheCodecsOfANetworkedSenderOnly) {
   // An element the file leaves out takes its stream's default.
   EXPECT_EQ(networked->codec_config(Emitter::Audio).type, "opus");
 
-  ResourceManager::instance()->clearGroups();
-  stream_settings().packet_callback_present = false;
+  settings_.packet_callback_present = false;
   auto local = build(entries);
   ASSERT_NE(local, nullptr);
   for (auto stream : {Emitter::Motion, Emitter::Audio, Emitter::Analytics})
@@ -269,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmitterBadFile,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmitterTest, ARefusedCodecLeavesItsStreamEmptyButAnnounced) {
-  stream_settings().packet_callback_present = true;
+  settings_.packet_callback_present = true;
   CapturedLog log;
   auto emitter = build({{"voice.emitter", R"(<emitter><audio_codec type="opus" complexity="11"/></emitter>)"}});
   ASSERT_NE(emitter, nullptr);
@@ -283,7 +285,7 @@ TEST_F(EmitterTest, ARefusedCodecLeavesItsStreamEmptyButAnnounced) {
   ASSERT_EQ(harness.packets().size(), 1u);
   EXPECT_EQ(harness.packets()[0].audio_data_size(), 0);
   EXPECT_EQ(harness.packets()[0].motion_data_size(), 1);
-  EXPECT_TRUE(decodeConfiguration(emitter->describe()).player.audio_output());
+  EXPECT_TRUE(decodeConfiguration(emitter->describe(settings_)).player.audio_output());
   EXPECT_NE(log.finish().find("Codec: property not recognized (complexity)"), std::string::npos) << log.finish();
 }
 
@@ -292,7 +294,7 @@ TEST_F(EmitterTest, ShipsTheCharactersRigAsAnArchiveThatLoadsAsARig) {
   ASSERT_NE(emitter, nullptr);
   ASSERT_NE(emitter->rig(), nullptr);
   const std::string original = rigText(*emitter->rig());
-  const DecodedConfiguration decoded = decodeConfiguration(emitter->describe());
+  const DecodedConfiguration decoded = decodeConfiguration(emitter->describe(settings_));
   ASSERT_EQ(decoded.rig_message.data_size(), 1);
 
   const std::unique_ptr<ControlRig> shipped = loadShippedRig(decoded.rig_message);
@@ -301,7 +303,7 @@ TEST_F(EmitterTest, ShipsTheCharactersRigAsAnArchiveThatLoadsAsARig) {
   EXPECT_EQ(shipped->path().fullName(), "face.ctr");
   EXPECT_EQ(rigText(*shipped), original);
   // Describing again ships the same rig.
-  EXPECT_EQ(rigText(*loadShippedRig(decodeConfiguration(emitter->describe()).rig_message)), original);
+  EXPECT_EQ(rigText(*loadShippedRig(decodeConfiguration(emitter->describe(settings_)).rig_message)), original);
 }
 
 TEST_F(EmitterTest, WithoutALoadableRigTheRigMessageCarriesNoArchive) {
@@ -317,11 +319,10 @@ TEST_F(EmitterTest, WithoutALoadableRigTheRigMessageCarriesNoArchive) {
   };
   for (const Case& c : cases) {
     CapturedLog log;
-    ResourceManager::instance()->clearGroups();
     auto emitter = build(c.entries);
     ASSERT_NE(emitter, nullptr) << c.name;
     EXPECT_EQ(emitter->rig(), nullptr) << c.name;
-    const std::string description = emitter->describe();
+    const std::string description = emitter->describe(settings_);
     EXPECT_EQ(description.substr(0, 4), std::string(4, '\0')) << c.name;
     const DecodedConfiguration decoded = decodeConfiguration(description);
     EXPECT_EQ(decoded.rig_message.data_size(), 0) << c.name;

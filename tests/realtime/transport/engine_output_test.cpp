@@ -14,7 +14,6 @@
 #include "realtime/resource_manager.h"
 #include "realtime/stream_settings.h"
 #include "realtime/transport/emitter.h"
-#include "support/settings_guard.h"
 #include "support/archive_builder.h"
 #include "support/decoded_configuration.h"
 
@@ -62,28 +61,28 @@ class EngineOutputTest : public ::testing::Test {
   EngineOutputTest() {
     registerBuiltinTypes();
     ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
-    stream_settings().input_sample_rate = 16000;
-    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
-    stream_settings().packet_callback_present = true;
+    settings_.packet_callback_present = true;
   }
 
+  // The engine of the entries, built within them and settings_.
   std::unique_ptr<Engine> build(ArchiveEntries entries) {
-    ResourceManager::instance()->addGroup(archiveOf(entries));
-    auto engine = ResourceManager::instance()->load<Engine>("*.a.engine");
+    ResourceSet resources;
+    resources.add(archiveOf(entries));
+    auto engine = realtime::EngineContext(std::move(resources), settings_).load<Engine>("*.a.engine");
     if (engine) engine->set_pool_size(1);
     return engine;
   }
 
-  // Pushes `frames` 10 ms frames of silence at the input rate and waits
-  // until the graph has settled.
+  // Pushes `frames` 10 ms frames of silence at the engine's input rate and
+  // waits until the graph has settled.
   static void run(Engine& engine, int frames) {
-    const std::vector<float> frame(static_cast<std::size_t>(stream_settings().input_sample_rate / 100), 0.0f);
+    const std::vector<float> frame(static_cast<std::size_t>(engine.settings().input_sample_rate / 100), 0.0f);
     for (int i = 0; i < frames; ++i)
       engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
     ASSERT_TRUE(engine.wait_until_idle(std::chrono::seconds(10)));
   }
 
-  SettingsGuard guard_;
+  StreamSettings settings_;
 };
 
 TEST_F(EngineOutputTest, EveryStartNumbersThePacketsFromZero) {
@@ -111,8 +110,8 @@ TEST_F(EngineOutputTest, RestartRebuildsTheAudioCodecForANewInputRate) {
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(decodeConfiguration(engine->output_description()).player.audio_sample_rate(), 16000u);
 
-  stream_settings().input_sample_rate = 48000;
-  engine->restart();
+  settings_.input_sample_rate = 48000;
+  engine->restart(settings_);
   const auto* emitter = dynamic_cast<const Emitter*>(engine->emitter());
   ASSERT_NE(emitter, nullptr);
   EXPECT_EQ(emitter->codec_config(Emitter::Audio).properties.at("sample_rate"), "48000");

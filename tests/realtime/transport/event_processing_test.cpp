@@ -19,8 +19,6 @@
 #include "realtime/engine.h"
 #include "realtime/offline_runner.h"
 #include "realtime/resource_manager.h"
-#include "realtime/stream_settings.h"
-#include "support/settings_guard.h"
 #include "support/archive_builder.h"
 #include "support/log_capture.h"
 #include "support/recorded_take.h"
@@ -43,12 +41,13 @@ class EventProcessing : public testing::Test {
     registerBuiltinTypes();
     ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
     setRequireScrambledXml(false);
-    stream_settings().input_sample_rate = 16000;
-    stream_settings().input_sample_type = realtime::kSampleTypeFloat;
-    ResourceManager::instance()->addGroup(archiveOf({{"voice.m.engine", kRecordingEngine}}));
+    resources_.add(archiveOf({{"voice.m.engine", kRecordingEngine}}));
   }
 
-  static std::unique_ptr<Engine> build() { return ResourceManager::instance()->load<Engine>("*.m.engine"); }
+  // The recording engine, built within the character's resources.
+  std::unique_ptr<Engine> build() const {
+    return realtime::EngineContext(resources_, StreamSettings{}).load<Engine>("*.m.engine");
+  }
 
   std::shared_ptr<Event> eventWith(std::vector<float> samples, std::uint32_t rate) {
     auto event = Event::open((folder_.path() / "take.zip").string());
@@ -58,7 +57,7 @@ class EventProcessing : public testing::Test {
     return event;
   }
 
-  SettingsGuard guard_;
+  ResourceSet resources_;
   TempFolder folder_;
 };
 
@@ -165,9 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                             "its series mocap.rts runs at 30"}));
 
 TEST_F(EventProcessing, APipelineRunsItsEngineOnTheEvent) {
-  ResourceManager::instance()->addGroup(
+  ResourceSet resources = resources_;
+  resources.add(
       archiveOf({{"offline.pipe", "<pipeline><processor type=\"engine\" config=\"voice.m\"/></pipeline>"}}));
-  auto pipeline = ResourceManager::instance()->load<Pipeline>("offline.pipe");
+  auto pipeline = BuildContext(resources).load<Pipeline>("offline.pipe");
   ASSERT_NE(pipeline, nullptr);
   ASSERT_EQ(pipeline->processors().size(), 1u);
   auto event = eventWith(voicedTone(16000, 0.3), 16000);

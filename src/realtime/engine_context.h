@@ -1,0 +1,46 @@
+#pragma once
+// What an engine and every filter in it are built from besides their own
+// configuration: the resource set of the transceiver (or tool) that creates
+// the engine, and the stream settings its creation recorded. Filters take it
+// as a constructor argument; the engine keeps a copy for the filters it
+// builds and for its source's reconfiguration.
+
+#include <memory>
+#include <type_traits>
+
+#include "realtime/stream_settings.h"
+#include "resources/build_context.h"
+
+namespace pavilion::realtime {
+
+class EngineContext : public BuildContext {
+ public:
+  EngineContext(ResourceSet resources, StreamSettings settings, std::shared_ptr<ResourceManager> manager = nullptr);
+  EngineContext(const BuildContext& base, StreamSettings settings);
+
+  // The context itself when `context` is an engine context, else one over
+  // its resources with default stream settings (a filter loaded on its own,
+  // outside an engine).
+  static EngineContext of(const BuildContext& context);
+
+  const StreamSettings& settings() const { return settings_; }
+  void set_settings(const StreamSettings& settings) { settings_ = settings; }
+
+ private:
+  StreamSettings settings_;
+};
+
+// A T built within a build's context: from the engine context (see
+// EngineContext::of) when T takes one, else as constructWithin builds it.
+// The factories of the type tables use it.
+template <class T>
+std::unique_ptr<T> construct_within(const BuildContext& context) {
+  if constexpr (std::is_constructible_v<T, const EngineContext&> &&
+                !std::is_constructible_v<T, const BuildContext&>) {
+    return std::make_unique<T>(EngineContext::of(context));
+  } else {
+    return constructWithin<T>(context);
+  }
+}
+
+}  // namespace pavilion::realtime

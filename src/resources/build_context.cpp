@@ -1,0 +1,12 @@
+#include "resources/build_context.h"
+
+#include "resources/resource_manager.h"
+
+namespace pavilion {
+
+BuildContext::BuildContext(ResourceSet resources, std::shared_ptr<ResourceManager> manager)
+    : resources_(std::move(resources)), manager_(manager ? std::move(manager) : ResourceManager::instance()) {}
+
+BuildContext::~BuildContext() = default;
+
+}  // namespace pavilion
