@@ -18,6 +18,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "logging/log.h"
 #include "logging/output_failure_report.h"
@@ -74,7 +75,7 @@ bool ensureFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    std::cerr << "Could not create folder " << folder.string() << ": " << ec.message() << std::endl;
+    keepLogOutputReport("Could not create folder " + folder.string() + ": " + ec.message());
     return false;
   }
   return true;
@@ -136,8 +137,8 @@ void addSyslogSink(const LogOptions& options) {
   logging::core::get()->add_sink(sink);
 }
 
-// A sink that cannot be set up is left out, with the reason on standard
-// error; the others still work.
+// A sink that cannot be set up is left out, with the reason kept for the
+// next record; the others still work.
 void addSink(const char* what, void (*add)(const LogOptions&), const LogOptions& options) {
   try {
     add(options);
@@ -146,9 +147,10 @@ void addSink(const char* what, void (*add)(const LogOptions&), const LogOptions&
   }
 }
 
-// The highest severity value that some installed sink lets through; with no
-// sink of ours the logging library's default console output takes every
-// record.
+// The highest severity value that some installed sink lets through, -1
+// without sinks: records are then not even made, so the logging library's
+// own console output (which takes records when no sink is installed) never
+// writes to the process's standard streams.
 int sinkCeiling(const LogOptions& o) {
   int ceiling = -1;
   if (o.activate_file_logging) ceiling = std::max(ceiling, static_cast<int>(o.file_filter_severity));
@@ -156,9 +158,6 @@ int sinkCeiling(const LogOptions& o) {
     ceiling = std::max(ceiling, static_cast<int>(o.stderr_filter_severity));
   if (o.activate_syslog_logging)
     ceiling = std::max(ceiling, static_cast<int>(o.syslog_filter_severity));
-  if (!o.activate_file_logging && !o.activate_stderr_logging && !o.activate_syslog_logging) {
-    ceiling = 255;
-  }
   return ceiling;
 }
 
@@ -220,6 +219,11 @@ void writeLog(LogSeverityLevel level, std::string_view text) noexcept {
     LoggerState& s = state();
     if (!logEnabled(level)) return;
     BOOST_LOG_SEV(s.logger, level) << threadPrefix() << text;
+    // An output that failed meanwhile is reported to those that work.
+    if (logEnabled(LogSeverityLevel::Error)) {
+      for (const std::string& report : takeLogOutputReports())
+        BOOST_LOG_SEV(s.logger, LogSeverityLevel::Error) << threadPrefix() << report;
+    }
   } catch (...) {
     // Out of memory while formatting: the record is lost, the host goes on.
   }

@@ -1,21 +1,52 @@
 #include "logging/output_failure_report.h"
 
 #include <exception>
-#include <iostream>
+#include <mutex>
+#include <utility>
 
 namespace pavilion {
 
 namespace {
 
+struct KeptReports {
+  std::atomic<bool> any{false};
+  std::mutex mutex;
+  std::vector<std::string> texts;
+};
+
+// Never destroyed: outputs may fail while the process exits.
+KeptReports& keptReports() {
+  static KeptReports* reports = new KeptReports();
+  return *reports;
+}
+
 void report(const char* output, const char* reason) noexcept {
   try {
-    std::cerr << "Logging: cannot write " << output << " (" << reason
-              << "); going on without it until it works again" << std::endl;
+    keepLogOutputReport(std::string("Logging: cannot write ") + output + " (" + reason +
+                        "); going on without it until it works again");
   } catch (...) {
   }
 }
 
 }  // namespace
+
+void keepLogOutputReport(std::string text) noexcept {
+  try {
+    KeptReports& reports = keptReports();
+    std::lock_guard lock(reports.mutex);
+    reports.texts.push_back(std::move(text));
+    reports.any.store(true);
+  } catch (...) {
+  }
+}
+
+std::vector<std::string> takeLogOutputReports() {
+  KeptReports& reports = keptReports();
+  if (!reports.any.load()) return {};
+  std::lock_guard lock(reports.mutex);
+  reports.any.store(false);
+  return std::exchange(reports.texts, {});
+}
 
 OutputFailureReport::OutputFailureReport(const char* output)
     : output_(output), reported_(std::make_shared<std::atomic<bool>>(false)) {}
