@@ -8,6 +8,9 @@ namespace pavilion {
 
 namespace {
 
+// Reports beyond this many, while none can be written, are dropped.
+constexpr std::size_t kMostKeptReports = 16;
+
 struct KeptReports {
   std::atomic<bool> any{false};
   std::mutex mutex;
@@ -34,6 +37,7 @@ void keepLogOutputReport(std::string text) noexcept {
   try {
     KeptReports& reports = keptReports();
     std::lock_guard lock(reports.mutex);
+    if (reports.texts.size() >= kMostKeptReports) return;
     reports.texts.push_back(std::move(text));
     reports.any.store(true);
   } catch (...) {

@@ -79,8 +79,9 @@ void Beacon::run(std::uint16_t port) {
   const asio::ip::udp::endpoint everyone(asio::ip::make_address_v4(kBroadcastAddress), port);
   while (!stop_.requested() && wanted_()) {
     socket.send_to(asio::buffer(beaconBytes().data(), beaconBytes().size()), everyone, 0, error);
-    if (error)
+    if (error) {
       PAV_LOG(Error) << "[Connection:broadcast_server_IP] error sending : " << error.value();
+    }
     if (stop_.wait_for(kBeaconPeriod)) break;
   }
   socket.close(error);

@@ -52,7 +52,9 @@ std::string_view strip_trailing_space(std::string_view text) {
 
 int read_nnet(std::istream& in, Nnet& layers) {
   const std::string key = readKey(in);
-  if (!key.empty()) PAV_LOG(Info) << "Nnet: key " << key;
+  if (!key.empty()) {
+    PAV_LOG(Info) << "Nnet: key " << key;
+  }
   char marker = '\0';
   if (!in.get(marker) || marker != 'B') return kNnetNotBinary;
   if (readToken(in) != "<Nnet> ") return kNnetNoHeader;

@@ -52,7 +52,7 @@ class HostEngineFailure : public HostTest {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     VX_Status status = VX_OK;
     while (status == VX_OK && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
       status = VX_Input(handle, frame_.data(), kFrame, nullptr);
     }
     return status;
