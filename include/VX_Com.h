@@ -23,7 +23,12 @@
  * - Status: every function returning VX_Status gives VX_OK (0) on success and
  *   one of the VX_ERR_ codes below otherwise. Nothing ever throws across this
  *   interface: a failure inside the library returns VX_ERR_EXCEPTION (15) and
- *   its text is available from VX_GetExceptionText().
+ *   its text is available from VX_GetExceptionText(). Audio or packets the
+ *   library cannot take are reported by the status of the call that gave
+ *   them (VX_ERR_INPUT_DROPPED, VX_ERR_ENGINE_FAILED, VX_ERR_PACKET), never
+ *   only in the log; the log says why.
+ * - The library never writes to standard output or standard error by
+ *   itself: its diagnostics go to its log (VX_SetLoggingLevel).
  * - Threads: any export may be called from any host thread unless its entry
  *   says otherwise. Each transceiver keeps what its creation call was given
  *   (archives, input traits, stream flags, output node selection, buffering,
@@ -72,7 +77,10 @@ enum {
   VX_ERR_USER = 11,            /* the user id names no connected user */
   VX_ERR_NODE = 12,            /* unknown animation node name or index */
   VX_ERR_CHANNEL = 13,         /* channel index beyond the node's channels */
-  VX_ERR_EXCEPTION = 15        /* the library failed; see VX_GetExceptionText() */
+  VX_ERR_EXCEPTION = 15,       /* the library failed; see VX_GetExceptionText() */
+  VX_ERR_INPUT_DROPPED = 16,   /* audio was not stored in full and is lost (reason logged) */
+  VX_ERR_ENGINE_FAILED = 17,   /* the engine stopped after a failed step (reason logged) */
+  VX_ERR_PACKET = 18           /* a packet was refused as unreadable (reason logged) */
 };
 
 /* Sample type codes of input and output audio. */
@@ -148,10 +156,11 @@ VX_API VX_Status VX_Shutdown(void);
 /* Replaces the logger's sinks:
  *   1      errors to the log file and standard error;
  *   2      everything (debug and up) to both;
- *   other  no sinks at all.
+ *   other  no sinks at all: nothing is written anywhere.
  * Log files are written under $XDG_DATA_HOME/Orrery/Pavilion/logs (or
  * ~/.local/share/...), rotate at 5 MiB and daily at 12:00. A log file that
- * cannot be opened is reported once on standard error and never stops the
+ * cannot be opened or written is reported once, as an ERROR record to the
+ * outputs that work (standard error at levels 1 and 2), and never stops the
  * host. Then writes the version and the operating-system version at INFO.
  * Before the first call the settings file pavilion_log.ini of that folder,
  * if present, chooses the sinks.
@@ -238,9 +247,13 @@ VX_API VX_Status VX_STDLN_ConnectUser(TransceiverPtr transceiver, uint64_t userI
 VX_API VX_Status VX_STDLN_DisconnectUser(TransceiverPtr transceiver, uint64_t userId);
 
 /* Hands one packet of the user's sender to the user's player (copied).
- * Packets for users that are not connected, empty packets and packets that
- * do not decode are dropped (the latter with a logged reason).
- * Returns: VX_OK; VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
+ * An empty packet (length 0 or NULL) is ignored. Duplicates and packets
+ * that arrive too late are dropped without a status, as a network drops
+ * them; the player counts them.
+ * Returns: VX_OK (also for an empty packet); VX_ERR_USER when the user is
+ * not connected (the packet is dropped); VX_ERR_PACKET when the packet is
+ * larger than any packet or does not parse (dropped, the reason logged);
+ * VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
  * Thread: any (typically a network thread, or inside the sender's packet
  * callback). */
 VX_API VX_Status VX_STDLN_Receive(TransceiverPtr transceiver, uint64_t userId, const char* packet, size_t length);
@@ -260,11 +273,17 @@ VX_API VX_Status VX_STDLN_SynchronizeClock(TransceiverPtr transceiver, const cha
 
 /* Feeds audio: count samples of the input sample type at samples (copied),
  * and userData, the UDSS bytes of user data of this call (or NULL). The
- * engine works in 10 ms frames; pieces of any size are collected. What does
- * not fit the input buffer (inputBufferSec) is dropped with a logged error;
- * 0 samples are logged and ignored.
- * Returns: VX_OK; VX_ERR_INPUT when the transceiver has no engine;
- * VX_ERR_TRANSCEIVER for a null handle; VX_ERR_EXCEPTION.
+ * engine works in 10 ms frames; pieces of any size are collected. 0 samples
+ * store nothing (a WARNING record).
+ * Returns: VX_OK; VX_ERR_INPUT_DROPPED when the audio was not stored in
+ * full: the input buffer (inputBufferSec) had no room for all of it (what
+ * fit is kept, the call's user data is not sent), samples is NULL, or the
+ * sample type code has no sample size (the reason is logged at ERROR);
+ * VX_ERR_ENGINE_FAILED once a step of the engine has failed: the engine
+ * processes no more audio and nothing of this call is stored (the failure
+ * is logged at ERROR) until VX_UpdateInputTraits restarts it;
+ * VX_ERR_INPUT when the transceiver has no engine; VX_ERR_TRANSCEIVER for a
+ * null handle; VX_ERR_EXCEPTION.
  * Thread: one host thread at a time (the audio thread), concurrently with
  * the output exports on another. */
 VX_API VX_Status VX_Input(TransceiverPtr transceiver, const void* samples, unsigned int count, const void* userData);
@@ -272,7 +291,9 @@ VX_API VX_Status VX_Input(TransceiverPtr transceiver, const void* samples, unsig
 /* Stores new input traits in the transceiver and restarts its engine with
  * them (other transceivers are not touched); a transceiver playing its own packets
  * reconnects user 0 (its output starts over). Pointers from
- * VX_STDLN_GetDecodingConfiguration become invalid.
+ * VX_STDLN_GetDecodingConfiguration become invalid. An engine that stopped
+ * after a failed step (VX_Input answered VX_ERR_ENGINE_FAILED) runs again,
+ * from a reset state.
  * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (the engine is still
  * restarted with the unchanged settings); VX_ERR_TRANSCEIVER for a null
  * handle; VX_ERR_EXCEPTION.

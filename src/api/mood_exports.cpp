@@ -1,13 +1,19 @@
 // The mood and intensity exports: named commands to the character's
-// filters, through the transceiver.
+// filters, through the transceiver. The host's texts and floats become
+// command values here, and answers become texts and floats here; nothing
+// inside the library reads or writes a command as text.
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "VX_Com.h"
 #include "api/bytes_view.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/gaze_text.h"
 #include "api/intensity_text.h"
 #include "api/transceiver_handle.h"
 #include "logging/log.h"
@@ -15,6 +21,7 @@
 using pavilion::api::guarded;
 using pavilion::api::outArgument;
 using pavilion::api::Transceiver;
+using pavilion::realtime::CommandValue;
 
 namespace {
 
@@ -27,13 +34,28 @@ Transceiver* checked(TransceiverPtr handle, const char* exportName) {
   return transceiver;
 }
 
+// An answered text, or a list of names joined by ","; "" when nobody
+// answered.
+std::string answerText(const CommandValue& answer) {
+  if (const auto* text = std::get_if<std::string>(&answer)) return *text;
+  std::string joined;
+  if (const auto* names = std::get_if<std::vector<std::string>>(&answer)) {
+    for (const std::string& name : *names) {
+      if (!joined.empty()) joined += ',';
+      joined += name;
+    }
+  }
+  return joined;
+}
+
 // Sends the query and copies the answer with its NUL when it fits.
 VX_Status answerQuery(TransceiverPtr handle, const char* command, char* text, size_t capacity, const char* exportName,
                       const char* tooShort) {
   Transceiver* transceiver = checked(handle, exportName);
   if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-  std::string answer;
-  transceiver->SetParameter(command, answer);
+  CommandValue query;
+  transceiver->SetParameter(command, query);
+  const std::string answer = answerText(query);
   if (answer.size() >= capacity) {
     PAV_LOG(Info) << "[DERIR] : " << exportName << ": " << tooShort;
     return VX_ERR_BUFFER_TOO_SHORT;
@@ -53,16 +75,22 @@ VX_API VX_Status VX_SetMood(TransceiverPtr handle, const char* mood) {
     VX_ENTRY("VX_SetMood");
     Transceiver* transceiver = checked(handle, "VX_SetMood");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-    std::string text = mood != nullptr ? mood : "";
+    const std::string_view text = mood != nullptr ? mood : "";
     // "lookat:X,Y,Z" is not a mood but the character's gaze target, for the
     // look-at generator's "lookat" command.
-    constexpr std::string_view kGaze = "lookat:";
-    if (std::string_view(text).substr(0, kGaze.size()) == kGaze) {
-      std::string target = text.substr(kGaze.size());
-      transceiver->SetParameter("lookat", target);
+    if (const auto gaze = pavilion::api::gazeTextOf(text)) {
+      const auto target = pavilion::api::parseGazeTarget(*gaze);
+      if (!target) {
+        PAV_LOG(Warning) << "[DERIR] : VX_SetMood: Ignoring gaze target \"" << gaze->substr(0, 64)
+                         << "\" (three numbers X,Y,Z are needed).";
+        return VX_OK;
+      }
+      CommandValue value = *target;
+      transceiver->SetParameter("lookat", value);
       return VX_OK;
     }
-    transceiver->SetParameter("mood", text);
+    CommandValue value = std::string(text);
+    transceiver->SetParameter("mood", value);
     return VX_OK;
   });
 }
@@ -72,8 +100,8 @@ VX_API VX_Status VX_SetIntensity(TransceiverPtr handle, float intensity) {
     VX_ENTRY("VX_SetIntensity");
     Transceiver* transceiver = checked(handle, "VX_SetIntensity");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-    std::string speech = pavilion::api::formatIntensity(intensity);
-    std::string expression = speech;
+    CommandValue speech = pavilion::api::commandIntensity(intensity);
+    CommandValue expression = speech;
     transceiver->SetParameter("speech_magnitude", speech);
     transceiver->SetParameter("expression_magnitude", expression);
     return VX_OK;
@@ -102,9 +130,9 @@ VX_API VX_Status VX_GetCurrentIntensity(TransceiverPtr handle, float* intensity)
     Transceiver* transceiver = checked(handle, "VX_GetCurrentIntensity");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
     float& out = outArgument(intensity, "VX_GetCurrentIntensity");
-    std::string answer;
+    CommandValue answer;
     transceiver->SetParameter("get_speech_magnitude", answer);
-    out = pavilion::api::parseIntensity(answer);
+    out = pavilion::api::intensityOfAnswer(answer);
     return VX_OK;
   });
 }

@@ -152,8 +152,14 @@ VX_API VX_Status VX_STDLN_Receive(TransceiverPtr handle, uint64_t userId, const 
     VX_ENTRY("VX_STDLN_Receive");
     Transceiver* transceiver = pavilion::api::checkedTransceiver(handle, "VX_STDLN_Receive");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-    transceiver->Receive(userId, bytesOf(packet, length));
-    return VX_OK;
+    switch (transceiver->Receive(userId, bytesOf(packet, length))) {
+      case Transceiver::Refused:
+        return VX_ERR_USER;
+      case Transceiver::PacketRefused:
+        return VX_ERR_PACKET;
+      default:
+        return VX_OK;
+    }
   });
 }
 
@@ -189,11 +195,17 @@ VX_API VX_Status VX_Input(TransceiverPtr handle, const void* samples, unsigned i
       PAV_LOG(Info) << "[DERIR] : VX_Input: invalid Tranceiver.";
       return VX_ERR_TRANSCEIVER;
     }
-    if (transceiver->Input(samples, count, userData) != Transceiver::Ok) {
-      PAV_LOG(Info) << "[DERIR] : VX_Input: input failure.";
-      return VX_ERR_INPUT;
+    switch (transceiver->Input(samples, count, userData)) {
+      case Transceiver::Ok:
+        return VX_OK;
+      case Transceiver::InputDropped:
+        return VX_ERR_INPUT_DROPPED;
+      case Transceiver::EngineFailed:
+        return VX_ERR_ENGINE_FAILED;
+      default:
+        PAV_LOG(Info) << "[DERIR] : VX_Input: input failure.";
+        return VX_ERR_INPUT;
     }
-    return VX_OK;
   });
 }
 

@@ -1,7 +1,7 @@
 #include "data/audio.h"
 
-#include <iostream>
 #include <limits>
+#include <ostream>
 
 #include "data/wav_format.h"
 #include "logging/log.h"
@@ -51,12 +51,12 @@ FileStatus Audio::save() {
   return writeFileText(formatFloatWav(rate_, samples_));
 }
 
-void Audio::print() const {
-  Sequence::print();
-  std::cout << "#duration\n"
-            << duration() << "\n#sample_rate\n"
-            << rate_ << "\n#num_samples\n"
-            << samples_.size() << "\n";
+void Audio::print(std::ostream& out) const {
+  Sequence::print(out);
+  out << "#duration\n"
+      << duration() << "\n#sample_rate\n"
+      << rate_ << "\n#num_samples\n"
+      << samples_.size() << "\n";
 }
 
 }  // namespace pavilion

@@ -40,7 +40,7 @@ class Audio : public Signal {
   FileStatus save() override;
   // Adds "#duration", the duration, "#sample_rate", the rate,
   // "#num_samples" and the sample count.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  private:
   std::vector<float> samples_;

@@ -1,7 +1,7 @@
 #include "data/categorical_time_series.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "data/number_text.h"
 #include "data/phone_tree.h"
@@ -78,13 +78,13 @@ FileStatus CategoricalTimeSeries::save() {
   return writeFileText(formatCategoricalSeries(segments_));
 }
 
-void CategoricalTimeSeries::print() const {
-  TimeSeries::print();
+void CategoricalTimeSeries::print(std::ostream& out) const {
+  TimeSeries::print(out);
   std::string text = "#duration\n";
   appendShortest(text, duration());
   const std::size_t levels = segments_.empty() ? 1 : segments_.back().labels.size();
   text += "\n#height\n" + std::to_string(levels - 1) + "\n";
-  std::cout << text;
+  out << text;
 }
 
 }  // namespace pavilion

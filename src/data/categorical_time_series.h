@@ -41,7 +41,7 @@ class CategoricalTimeSeries : public TimeSeries {
   FileStatus save() override;
   // Adds "#duration", the duration, "#height" and the label levels of the
   // last segment minus one (0 without segments).
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  private:
   std::vector<Segment> segments_;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
+#include <ostream>
 
 #include "data/audio.h"
 #include "data/event_entries.h"
@@ -218,13 +218,14 @@ FileStatus Event::save() {
   return archive->saveTo(path().fullPath());
 }
 
-void Event::print() const {
-  Component::print();
-  std::cout << "#duration\n"
-            << duration_ << "\n#frame_rate\n"
-            << frameRate_ << "\n#num_sequences\n"
-            << sequences_.size() << "\n#sequences\n";
-  for (const auto& sequence : sequences_) std::cout << sequence->typeName() << "," << sequence->path().name() << "\n";
+void Event::print(std::ostream& out) const {
+  Component::print(out);
+  out << "#duration\n"
+      << duration_ << "\n#frame_rate\n"
+      << frameRate_ << "\n#num_sequences\n"
+      << sequences_.size() << "\n#sequences\n";
+  for (const auto& sequence : sequences_)
+    out << sequence->typeName() << "," << sequence->path().name() << "\n";
 }
 
 }  // namespace pavilion

@@ -85,7 +85,7 @@ class Event : public Component, public std::enable_shared_from_this<Event> {
   FileStatus save() override;
   // Adds "#duration", "#frame_rate", "#num_sequences" and "#sequences", then
   // per sequence its type name, "," and its name.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  private:
   void load();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <ostream>
 
 #include "data/irregular_series_format.h"
 
@@ -109,14 +109,14 @@ FileStatus IrregularTimeSeries::save() {
   return writeFileText(formatIrregularSeries(text));
 }
 
-void IrregularTimeSeries::print() const {
-  NumericalTimeSeries::print();
+void IrregularTimeSeries::print(std::ostream& out) const {
+  NumericalTimeSeries::print(out);
   std::string text = "#channels\n";
   for (std::size_t c = 0; c < channels_.size(); ++c) {
     text += channelName(c) + "," + std::string(interpolationName(channels_[c].interpolation.kind)) + "\n";
     text += std::to_string(channels_[c].keys.size()) + "\n";
   }
-  std::cout << text;
+  out << text;
 }
 
 }  // namespace pavilion

@@ -59,7 +59,7 @@ class IrregularTimeSeries : public NumericalTimeSeries {
   // break cannot be written: StatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#channels" and per channel "name,interpolation" and its key count.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  private:
   struct Channel {

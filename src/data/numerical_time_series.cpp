@@ -1,6 +1,6 @@
 #include "data/numerical_time_series.h"
 
-#include <iostream>
+#include <ostream>
 
 #include "data/number_text.h"
 
@@ -38,12 +38,12 @@ void NumericalTimeSeries::bindRig(ControlRig& rig) { bindings_.bind(rig, names_)
 
 void NumericalTimeSeries::unbindRig(const ControlRig* rig) { bindings_.unbind(rig); }
 
-void NumericalTimeSeries::print() const {
-  TimeSeries::print();
+void NumericalTimeSeries::print(std::ostream& out) const {
+  TimeSeries::print(out);
   std::string text = "#duration\n";
   appendShortest(text, duration());
   text += "\n#num_channels\n" + std::to_string(names_.size()) + "\n";
-  std::cout << text;
+  out << text;
 }
 
 }  // namespace pavilion

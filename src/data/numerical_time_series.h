@@ -53,7 +53,7 @@ class NumericalTimeSeries : public TimeSeries {
   void setBindingGuard(std::mutex* guard) { bindings_.setGuard(guard); }
 
   // Adds "#duration", the duration, "#num_channels" and the channel count.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  protected:
   NumericalTimeSeries() = default;

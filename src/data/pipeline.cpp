@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-#include <iostream>
+#include <ostream>
 
 #include "logging/log.h"
 #include "resources/resource_manager.h"
@@ -107,12 +107,12 @@ FileStatus Pipeline::save() {
   return path().saveXml(document);
 }
 
-void Pipeline::print() const {
-  Component::print();
-  std::cout << "#processors\n";
+void Pipeline::print(std::ostream& out) const {
+  Component::print(out);
+  out << "#processors\n";
   for (const auto& processor : processors_)
-    std::cout << processor->typeName() << "," << processor->path().name() << "," << processor->path().fullPath()
-              << "\n";
+    out << processor->typeName() << "," << processor->path().name() << ","
+        << processor->path().fullPath() << "\n";
 }
 
 }  // namespace pavilion

@@ -52,7 +52,7 @@ class Pipeline : public Processor {
   FileStatus save() override;
   // Adds "#processors", then per processor its type name, ",", its name,
   // "," and its full path.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  private:
   void load(const BuildContext& context);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
+#include <ostream>
 
 #include "data/load_limits.h"
 #include "data/number_text.h"
@@ -180,13 +180,13 @@ FileStatus RegularTimeSeries::save() {
   return writeFileText(formatRegularSeries(fileHeader(), channelNames(), data_, static_cast<std::size_t>(length_)));
 }
 
-void RegularTimeSeries::print() const {
-  NumericalTimeSeries::print();
+void RegularTimeSeries::print(std::ostream& out) const {
+  NumericalTimeSeries::print(out);
   std::string text = "#sample_rate\n";
   appendShortest(text, sampleRate_);
   text += "\n#channels\n";
   for (const auto& name : channelNames()) text += name + "\n";
-  std::cout << text;
+  out << text;
 }
 
 }  // namespace pavilion

@@ -94,7 +94,7 @@ class RegularTimeSeries : public NumericalTimeSeries {
   // cannot be written: StatusWriteFailed, logged.
   FileStatus save() override;
   // Adds "#sample_rate", the rate, "#channels" and each channel name.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  protected:
   struct Deferred {};

@@ -1,6 +1,6 @@
 #include "data/string_sequence.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace pavilion {
 
@@ -21,9 +21,9 @@ void String::setText(std::string text) {
 
 FileStatus String::save() { return writeFileText(text_); }
 
-void String::print() const {
-  Sequence::print();
-  std::cout << "#length\n" + std::to_string(text_.size()) + "\n";
+void String::print(std::ostream& out) const {
+  Sequence::print(out);
+  out << "#length\n" + std::to_string(text_.size()) + "\n";
 }
 
 }  // namespace pavilion

@@ -24,7 +24,7 @@ class String : public Sequence {
   // Writes the text unchanged.
   FileStatus save() override;
   // Adds "#length" and the length of the text.
-  void print() const override;
+  void print(std::ostream& out) const override;
 
  private:
   std::string text_;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <variant>
 
 #include "data/character_scale_settings.h"
 #include "data/expression_library.h"
 #include "generators/expression_muscle.h"
 #include "generators/random_seed.h"
 #include "logging/log.h"
-#include "resources/number_text.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
@@ -194,40 +195,40 @@ bool ExpressionGenerator::select_group(const std::string& name) {
   return true;
 }
 
-void ExpressionGenerator::command(const std::string& name, void* data) {
-  if (data == nullptr) return;
-  std::string& text = *static_cast<std::string*>(data);
+void ExpressionGenerator::command(const std::string& name, CommandValue& value) {
   std::lock_guard lock(mutex_);
   if (name == "expression_group" || name == "mood") {
-    requested_group_ = text;
+    const auto* group = std::get_if<std::string>(&value);
+    if (group == nullptr) return;
+    requested_group_ = *group;
     group_requested_ = true;
   } else if (name == "expression_magnitude") {
-    const double magnitude = leadingReal(text);
-    if (!std::isfinite(magnitude) || magnitude < 0.0) {
-      PAV_LOG(Warning) << "ExpressionGenerator: Ignoring expression magnitude " << text.substr(0, 64)
+    const double* magnitude = std::get_if<double>(&value);
+    if (magnitude == nullptr || !std::isfinite(*magnitude) || *magnitude < 0.0) {
+      PAV_LOG(Warning) << "ExpressionGenerator: Ignoring expression magnitude "
+                       << (magnitude != nullptr ? std::to_string(*magnitude)
+                                                : std::string("that is not a number"))
                        << " (a finite number of at least 0 is needed).";
       return;
     }
-    expression_magnitude_ = magnitude;
+    expression_magnitude_ = *magnitude;
   } else if (name == "get_expression_group" || name == "get_mood") {
-    text = current_group_;
+    value = current_group_;
   } else if (name == "get_expression_groups" || name == "get_moods") {
-    answer_groups(text);
+    answer_groups(value);
   } else if (name == "get_expression_magnitude") {
-    text = formatReal(expression_magnitude_);
+    value = expression_magnitude_;
   } else if (name == "get_phrase_stress") {
-    text = formatReal(published_stress_);
+    value = published_stress_.load();
   }
 }
 
-void ExpressionGenerator::answer_groups(std::string& text) const {
-  std::string names;
+void ExpressionGenerator::answer_groups(CommandValue& value) const {
+  std::vector<std::string> names;
   for (const ExpressionGroup* group : library_->root()->subgroups()) {
-    if (!is_mood_name(group->name())) continue;
-    if (!names.empty()) names += ',';
-    names += group->name();
+    if (is_mood_name(group->name())) names.push_back(group->name());
   }
-  if (!names.empty()) text = names;
+  if (!names.empty()) value = std::move(names);
 }
 
 void ExpressionGenerator::drop_frame() { write_dropped_frames(); }

@@ -13,11 +13,13 @@
 // (optional; a seeded run repeats exactly).
 // Pins: inputs "speech_pause" (1), "energy" (1), "pitch" (1); output
 // "motion", one channel per driven muscle, named after it.
-// Commands (data: std::string*): "expression_group"/"mood" request a group
-// by name (applied at the next expression), "expression_magnitude" sets the
-// magnitude from the text's leading number; "get_expression_group"/
-// "get_mood", "get_expression_groups"/"get_moods",
-// "get_expression_magnitude" and "get_phrase_stress" answer into the text.
+// Commands (CommandValue): "expression_group"/"mood" request a group by
+// name (a text; applied at the next expression), "expression_magnitude"
+// sets the magnitude (a number, finite and at least 0); the queries
+// "get_expression_group"/"get_mood" answer the group name (a text),
+// "get_expression_groups"/"get_moods" the mood names (a list; nothing when
+// the library has none), "get_expression_magnitude" and "get_phrase_stress"
+// a number.
 // Configuration (root attributes): long_window_frames (600),
 // short_window_frames (200), min_plateau_frames (25), max_plateau_frames
 // (200), max_buffer_size (1000, the longest expression in frames).
@@ -60,7 +62,7 @@ class ExpressionGenerator : public Filter {
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
-  void command(const std::string& name, void* data) override;
+  void command(const std::string& name, CommandValue& value) override;
 
   const std::vector<std::unique_ptr<Muscle>>& muscles() const { return muscles_; }
   double phrase_stress() const { return phrase_stress_; }
@@ -91,7 +93,7 @@ class ExpressionGenerator : public Filter {
   void update_statistics(double energy, double pitch);
   void plan();
   void plan_muscle(std::size_t j, double target, int n_transition, int n_plateau);
-  void answer_groups(std::string& text) const;
+  void answer_groups(CommandValue& value) const;
 
   Settings settings_;
   std::unique_ptr<ExpressionLibrary> library_;

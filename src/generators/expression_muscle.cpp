@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <numbers>
 #include <stdexcept>
 
+#include "logging/log.h"
 #include "rig/muscles/muscle.h"
 
 namespace pavilion::realtime {
@@ -88,7 +88,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::monotonic_segment(
   try {
     return fit_monotonic(y0, y1, g0, phase, n, row);
   } catch (const MonotonicityException& e) {
-    std::cerr << e.what() << '\n';
+    PAV_LOG(Debug) << "ExpressionGenerator: " << e.what();
     return regular_segment(y0, y1, g0, phase, n, row);
   }
 }

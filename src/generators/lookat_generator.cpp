@@ -1,16 +1,15 @@
 #include "generators/lookat_generator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <set>
-#include <string_view>
+#include <variant>
 
 #include "data/expression_library.h"
 #include "data/interpolation.h"
 #include "generators/random_seed.h"
 #include "logging/log.h"
-#include "resources/number_text.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
@@ -23,34 +22,13 @@ constexpr const char* kWho = "LookatGenerator";
 constexpr const char* kRawNames[3] = {"lookat_x", "lookat_y", "lookat_z"};
 constexpr double kFrameMs = 10.0;
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool parse_number(std::string_view text, double& value) {
-  text = trimmed(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
 
-bool LookatGenerator::parse_target(const std::string& text, Target& target) {
-  std::string_view rest(text);
-  Target parsed{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::size_t comma = rest.find(',');
-    if ((i < 2) == (comma == std::string_view::npos)) return false;
-    if (!parse_number(rest.substr(0, comma), parsed[i])) return false;
-    if (!std::isfinite(parsed[i]) || std::abs(parsed[i]) > kLargestCoordinate) return false;
-    rest = i < 2 ? rest.substr(comma + 1) : std::string_view{};
-  }
-  target = parsed;
-  return true;
+bool LookatGenerator::acceptable(const GazeTarget& target) {
+  const double coordinates[] = {target.x, target.y, target.z};
+  return std::all_of(std::begin(coordinates), std::end(coordinates), [](double v) {
+    return std::isfinite(v) && std::abs(v) <= kLargestCoordinate;
+  });
 }
 
 LookatGenerator::LookatGenerator(const EngineContext& context) {
@@ -153,21 +131,24 @@ std::vector<std::string> LookatGenerator::muscle_names() const {
   return names;
 }
 
-void LookatGenerator::command(const std::string& name, void* data) {
-  if (data == nullptr) return;
-  std::string& text = *static_cast<std::string*>(data);
+void LookatGenerator::command(const std::string& name, CommandValue& value) {
   if (name == "lookat") {
-    Target target{};
-    if (!parse_target(text, target)) {
-      PAV_LOG(Warning) << kWho << ": Ignoring gaze target \"" << text.substr(0, 64)
-                       << "\" (three finite numbers X,Y,Z of magnitude up to 1e6 are needed).";
+    const auto* target = std::get_if<GazeTarget>(&value);
+    if (target == nullptr || !acceptable(*target)) {
+      if (target == nullptr) {
+        PAV_LOG(Warning) << kWho << ": Ignoring gaze target that is not a target.";
+      } else {
+        PAV_LOG(Warning) << kWho << ": Ignoring gaze target " << target->x << "," << target->y
+                         << "," << target->z
+                         << " (three finite numbers X,Y,Z of magnitude up to 1e6 are needed).";
+      }
       return;
     }
     std::lock_guard lock(mutex_);
-    requested_ = target;
+    requested_ = {target->x, target->y, target->z};
   } else if (name == "get_lookat") {
     std::lock_guard lock(mutex_);
-    text = formatReal(current_[0]) + "," + formatReal(current_[1]) + "," + formatReal(current_[2]);
+    value = GazeTarget{current_[0], current_[1], current_[2]};
   }
 }
 

@@ -14,10 +14,9 @@
 // direction groups), "*.ctr" (required), "random_seed.uint" (optional).
 // Pins: input "input" (flexible; read and not used), output "motion", one
 // channel per driven muscle (rig order), named after it.
-// Commands (data: std::string*): "lookat" with the text "X,Y,Z" requests a
-// target; a text that is not three finite numbers of magnitude up to 1e6
-// changes nothing (logged). "get_lookat" answers the current target as
-// three "%f" numbers joined by ",".
+// Commands (CommandValue): "lookat" with a GazeTarget requests it; a target
+// whose coordinates are not finite or exceed 1e6 in magnitude changes
+// nothing (logged). "get_lookat" answers the current target (a GazeTarget).
 //
 // Every value written is finite and within its muscle's limits. After
 // construction a step allocates nothing.
@@ -53,11 +52,11 @@ class LookatGenerator : public Filter {
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
-  void command(const std::string& name, void* data) override;
+  void command(const std::string& name, CommandValue& value) override;
 
-  // Parses "X,Y,Z" (blanks allowed around the numbers); false when the
-  // text is not three finite numbers within kLargestCoordinate.
-  static bool parse_target(const std::string& text, Target& target);
+  // Whether a gaze target can be taken: three finite coordinates within
+  // kLargestCoordinate.
+  static bool acceptable(const GazeTarget& target);
 
   std::vector<std::string> muscle_names() const;
   // The time the current move ends (ms from its start) and where it is now.

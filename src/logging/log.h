@@ -28,14 +28,15 @@ void enableLogCore();
 LogOptions activeLogOptions();
 
 // The folder that holds "pavilion_log.ini" and the "logs" folder; created on
-// demand, failures reported on standard error.
+// demand, a failure reported with the next record (output_failure_report.h).
 std::filesystem::path logFolder();
 
 // True when a record of this severity would reach at least one sink.
 bool logEnabled(LogSeverityLevel level);
 
 // Writes one record; the thread prefix is added here. Never throws: an
-// output that fails is reported once on standard error and skipped.
+// output that fails is skipped and reported once, as an ERROR record to the
+// outputs that work.
 void writeLog(LogSeverityLevel level, std::string_view text) noexcept;
 
 // "[" + calling thread id in hexadecimal + "]".

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "logging/log.h"
 #include "logging/output_failure_report.h"
@@ -41,6 +42,8 @@ struct LoggerState {
   // Highest severity value any installed sink lets through, or -1 when the
   // core is off; lets disabled records skip their formatting.
   std::atomic<int> maxSeverity{-1};
+  // The same for the sinks installed now, whether or not the core is on.
+  int installedCeiling = -1;
 
   LoggerState() { logging::core::get()->set_logging_enabled(false); }
 };
@@ -74,7 +77,7 @@ bool ensureFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    std::cerr << "Could not create folder " << folder.string() << ": " << ec.message() << std::endl;
+    keepLogOutputReport("Could not create folder " + folder.string() + ": " + ec.message());
     return false;
   }
   return true;
@@ -91,9 +94,9 @@ auto severityAtMost(LogSeverityLevel level) {
   return expr::attr<LogSeverityLevel>("Severity") <= level;
 }
 
-void addFileSink(const LogOptions& options) {
+bool addFileSink(const LogOptions& options) {
   const auto logs = logFolder() / "logs";
-  if (!ensureFolder(logs) || !ensureFolder(logs / "rotated")) return;
+  if (!ensureFolder(logs) || !ensureFolder(logs / "rotated")) return false;
   const std::string name = platform::processImageName() + ".%Y-%m-%d__%H-%M-%S." +
                            std::to_string(platform::processId()) + ".%N.log";
   auto backend = boost::make_shared<sinks::text_file_backend>(
@@ -107,9 +110,10 @@ void addFileSink(const LogOptions& options) {
   sink->set_filter(severityAtMost(options.file_filter_severity));
   sink->set_exception_handler(OutputFailureReport("the log file"));
   logging::core::get()->add_sink(sink);
+  return true;
 }
 
-void addStderrSink(const LogOptions& options) {
+bool addStderrSink(const LogOptions& options) {
   auto backend = boost::make_shared<sinks::text_ostream_backend>();
   backend->add_stream(boost::shared_ptr<std::ostream>(&std::cerr, boost::null_deleter()));
   backend->auto_flush(true);
@@ -118,9 +122,10 @@ void addStderrSink(const LogOptions& options) {
   sink->set_filter(severityAtMost(options.stderr_filter_severity));
   sink->set_exception_handler(OutputFailureReport("to standard error"));
   logging::core::get()->add_sink(sink);
+  return true;
 }
 
-void addSyslogSink(const LogOptions& options) {
+bool addSyslogSink(const LogOptions& options) {
   auto backend = boost::make_shared<sinks::syslog_backend>(
       keywords::facility = sinks::syslog::user);
   // Our severities are numbered like syslog's own levels.
@@ -134,32 +139,19 @@ void addSyslogSink(const LogOptions& options) {
   sink->set_filter(severityAtMost(options.syslog_filter_severity));
   sink->set_exception_handler(OutputFailureReport("to the system log"));
   logging::core::get()->add_sink(sink);
+  return true;
 }
 
-// A sink that cannot be set up is left out, with the reason on standard
-// error; the others still work.
-void addSink(const char* what, void (*add)(const LogOptions&), const LogOptions& options) {
+// A sink that cannot be set up is left out, with the reason kept for the
+// next record; the others still work.
+// Whether it was installed.
+bool addSink(const char* what, bool (*add)(const LogOptions&), const LogOptions& options) {
   try {
-    add(options);
+    return add(options);
   } catch (...) {
     OutputFailureReport{what}();
   }
-}
-
-// The highest severity value that some installed sink lets through; with no
-// sink of ours the logging library's default console output takes every
-// record.
-int sinkCeiling(const LogOptions& o) {
-  int ceiling = -1;
-  if (o.activate_file_logging) ceiling = std::max(ceiling, static_cast<int>(o.file_filter_severity));
-  if (o.activate_stderr_logging)
-    ceiling = std::max(ceiling, static_cast<int>(o.stderr_filter_severity));
-  if (o.activate_syslog_logging)
-    ceiling = std::max(ceiling, static_cast<int>(o.syslog_filter_severity));
-  if (!o.activate_file_logging && !o.activate_stderr_logging && !o.activate_syslog_logging) {
-    ceiling = 255;
-  }
-  return ceiling;
+  return false;
 }
 
 void applyLocked(LoggerState& state, const LogOptions& options) {
@@ -167,13 +159,24 @@ void applyLocked(LoggerState& state, const LogOptions& options) {
   state.active = options;
   core->remove_all_sinks();
   core->set_exception_handler(OutputFailureReport("a log record"));
-  if (options.activate_file_logging) addSink("the log file", addFileSink, options);
-  if (options.activate_stderr_logging) addSink("to standard error", addStderrSink, options);
-  if (options.activate_syslog_logging) addSink("to the system log", addSyslogSink, options);
+  // The highest severity value that an installed sink lets through, -1
+  // without sinks: records are then not even made, so the logging library's
+  // own console output (which takes records when no sink is installed)
+  // never writes to the process's standard streams.
+  int ceiling = -1;
+  const auto install = [&](bool wanted, const char* what, bool (*add)(const LogOptions&),
+                           LogSeverityLevel severity) {
+    if (wanted && addSink(what, add, options)) ceiling = std::max(ceiling, static_cast<int>(severity));
+  };
+  install(options.activate_file_logging, "the log file", addFileSink, options.file_filter_severity);
+  install(options.activate_stderr_logging, "to standard error", addStderrSink,
+          options.stderr_filter_severity);
+  install(options.activate_syslog_logging, "to the system log", addSyslogSink,
+          options.syslog_filter_severity);
+  state.installedCeiling = ceiling;
   logging::add_common_attributes();
   core->set_logging_enabled(options.activate_logging);
-  state.maxSeverity.store(options.activate_logging ? sinkCeiling(options) : -1,
-                          std::memory_order_release);
+  state.maxSeverity.store(options.activate_logging ? ceiling : -1, std::memory_order_release);
 }
 
 }  // namespace
@@ -202,7 +205,7 @@ void enableLogCore() {
   LoggerState& s = state();
   std::lock_guard lock(s.applyMutex);
   logging::core::get()->set_logging_enabled(true);
-  s.maxSeverity.store(sinkCeiling(s.active), std::memory_order_release);
+  s.maxSeverity.store(s.installedCeiling, std::memory_order_release);
 }
 
 bool logEnabled(LogSeverityLevel level) {
@@ -220,6 +223,11 @@ void writeLog(LogSeverityLevel level, std::string_view text) noexcept {
     LoggerState& s = state();
     if (!logEnabled(level)) return;
     BOOST_LOG_SEV(s.logger, level) << threadPrefix() << text;
+    // An output that failed meanwhile is reported to those that work.
+    if (logEnabled(LogSeverityLevel::Error)) {
+      for (const std::string& report : takeLogOutputReports())
+        BOOST_LOG_SEV(s.logger, LogSeverityLevel::Error) << threadPrefix() << report;
+    }
   } catch (...) {
     // Out of memory while formatting: the record is lost, the host goes on.
   }

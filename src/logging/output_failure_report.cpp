@@ -1,21 +1,56 @@
 #include "logging/output_failure_report.h"
 
 #include <exception>
-#include <iostream>
+#include <mutex>
+#include <utility>
 
 namespace pavilion {
 
 namespace {
 
+// Reports beyond this many, while none can be written, are dropped.
+constexpr std::size_t kMostKeptReports = 16;
+
+struct KeptReports {
+  std::atomic<bool> any{false};
+  std::mutex mutex;
+  std::vector<std::string> texts;
+};
+
+// Never destroyed: outputs may fail while the process exits.
+KeptReports& keptReports() {
+  static KeptReports* reports = new KeptReports();
+  return *reports;
+}
+
 void report(const char* output, const char* reason) noexcept {
   try {
-    std::cerr << "Logging: cannot write " << output << " (" << reason
-              << "); going on without it until it works again" << std::endl;
+    keepLogOutputReport(std::string("Logging: cannot write ") + output + " (" + reason +
+                        "); going on without it until it works again");
   } catch (...) {
   }
 }
 
 }  // namespace
+
+void keepLogOutputReport(std::string text) noexcept {
+  try {
+    KeptReports& reports = keptReports();
+    std::lock_guard lock(reports.mutex);
+    if (reports.texts.size() >= kMostKeptReports) return;
+    reports.texts.push_back(std::move(text));
+    reports.any.store(true);
+  } catch (...) {
+  }
+}
+
+std::vector<std::string> takeLogOutputReports() {
+  KeptReports& reports = keptReports();
+  if (!reports.any.load()) return {};
+  std::lock_guard lock(reports.mutex);
+  reports.any.store(false);
+  return std::exchange(reports.texts, {});
+}
 
 OutputFailureReport::OutputFailureReport(const char* output)
     : output_(output), reported_(std::make_shared<std::atomic<bool>>(false)) {}

@@ -6,8 +6,8 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <cstdio>
 
+#include "logging/log.h"
 #include "network/p2p_wire.h"
 
 namespace pavilion::network {
@@ -73,15 +73,14 @@ void Beacon::run(std::uint16_t port) {
   if (!error) socket.set_option(asio::socket_base::reuse_address(true), error);
   if (!error) socket.set_option(asio::socket_base::broadcast(true), error);
   if (error) {
-    std::printf("[Connection:broadcast_server_IP] error sending : %d\n", error.value());
+    PAV_LOG(Error) << "[Connection:broadcast_server_IP] error sending : " << error.value();
     return;
   }
   const asio::ip::udp::endpoint everyone(asio::ip::make_address_v4(kBroadcastAddress), port);
   while (!stop_.requested() && wanted_()) {
     socket.send_to(asio::buffer(beaconBytes().data(), beaconBytes().size()), everyone, 0, error);
     if (error) {
-      std::printf("[Connection:broadcast_server_IP] error sending : %d\n", error.value());
-      std::fflush(stdout);
+      PAV_LOG(Error) << "[Connection:broadcast_server_IP] error sending : " << error.value();
     }
     if (stop_.wait_for(kBeaconPeriod)) break;
   }

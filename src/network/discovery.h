@@ -26,7 +26,7 @@ std::string discoverServer(std::uint16_t port, std::chrono::milliseconds timeout
 
 // Broadcasts the beacon to 255.255.255.255:port every 200 ms on its own
 // thread while `wanted` answers true and stop is not requested. Send errors
-// are written to standard output.
+// are logged (ERROR).
 class Beacon {
  public:
   Beacon(std::uint16_t port, StopSignal& stop, std::function<bool()> wanted);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 #include "logging/log.h"
 #include "nnet/network_resource.h"
 #include "nnet/nnet_reader.h"
-#include "resources/number_text.h"
 
 namespace pavilion::realtime {
 
@@ -121,18 +122,19 @@ void LSTMMotionSynthesizer::reset() {
   Filter::reset();
 }
 
-void LSTMMotionSynthesizer::command(const std::string& name, void* data) {
-  if (data == nullptr) return;
-  auto& text = *static_cast<std::string*>(data);
+void LSTMMotionSynthesizer::command(const std::string& name, CommandValue& value) {
   if (name == "speech_magnitude") {
-    const float magnitude = static_cast<float>(leadingReal(text));
-    if (!std::isfinite(magnitude)) {
-      PAV_LOG(Warning) << "LSTMMotionSynthesizer: Ignoring speech magnitude " << text;
+    const double* given = std::get_if<double>(&value);
+    const float magnitude = given != nullptr ? static_cast<float>(*given) : 0.0f;
+    if (given == nullptr || !std::isfinite(magnitude)) {
+      PAV_LOG(Warning) << "LSTMMotionSynthesizer: Ignoring speech magnitude "
+                       << (given != nullptr ? std::to_string(*given)
+                                            : std::string("that is not a number"));
       return;
     }
     speech_magnitude_.store(magnitude);
   } else if (name == "get_speech_magnitude") {
-    text = formatReal(static_cast<double>(speech_magnitude_.load()));
+    value = static_cast<double>(speech_magnitude_.load());
   }
 }
 

@@ -32,7 +32,7 @@ class LSTMMotionSynthesizer : public Filter {
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
-  void command(const std::string& name, void* data) override;
+  void command(const std::string& name, CommandValue& value) override;
 
   bool amplified() const { return amplified_; }
   float speech_magnitude() const { return speech_magnitude_.load(); }

@@ -1,19 +1,19 @@
 #include "nnet/nnet_reader.h"
 
 #include <functional>
-#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string_view>
 
+#include "logging/log.h"
 #include "nnet/affine_transform_layer.h"
-#include "resources/binary_reader.h"
 #include "nnet/lstm_layer.h"
 #include "nnet/rescale_layer.h"
 #include "nnet/shift_layer.h"
 #include "nnet/sparse_affine_transform_layer.h"
 #include "nnet/sparse_lstm_layer.h"
 #include "nnet/splice_layer.h"
+#include "resources/binary_reader.h"
 
 namespace pavilion {
 namespace {
@@ -52,7 +52,9 @@ std::string_view strip_trailing_space(std::string_view text) {
 
 int read_nnet(std::istream& in, Nnet& layers) {
   const std::string key = readKey(in);
-  if (!key.empty()) std::cout << key << std::endl;
+  if (!key.empty()) {
+    PAV_LOG(Info) << "Nnet: key " << key;
+  }
   char marker = '\0';
   if (!in.get(marker) || marker != 'B') return kNnetNotBinary;
   if (readToken(in) != "<Nnet> ") return kNnetNoHeader;

@@ -154,10 +154,10 @@ std::vector<std::string> Engine::command_names() const {
   return names;
 }
 
-bool Engine::send_command(const std::string& name, void* data) {
+bool Engine::send_command(const std::string& name, CommandValue& value) {
   const auto found = command_table_.find(name);
   if (found == command_table_.end()) return false;
-  for (Filter* filter : found->second) filter->command(name, data);
+  for (Filter* filter : found->second) filter->command(name, value);
   return !found->second.empty();
 }
 

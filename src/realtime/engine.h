@@ -18,6 +18,7 @@
 #include "realtime/filter.h"
 #include "realtime/filter_host.h"
 #include "realtime/graph_node.h"
+#include "realtime/input_result.h"
 #include "realtime/output_stage.h"
 
 namespace pavilion::realtime {
@@ -92,10 +93,11 @@ class Engine : public Processor, public FilterHost {
   void add_node(std::unique_ptr<Filter> filter);
 
   // Calls `command` on every filter that registered the name, in the order
-  // they were added; false when none did.
+  // they were added; false when none did. A query's answer is left in
+  // `value` (unchanged when nobody answered).
   // The table is fixed once the engine is built, so any thread may send;
   // a name nobody registered changes nothing.
-  bool send_command(const std::string& name, void* data);
+  bool send_command(const std::string& name, CommandValue& value);
   // The command names the filters registered, in name order.
   std::vector<std::string> command_names() const;
 
@@ -147,9 +149,10 @@ class Engine : public Processor, public FilterHost {
   // emitter.
   std::string output_description();
 
-  // Hands audio to the source when there is one and the engine runs;
-  // otherwise it is discarded.
-  void push_audio(const void* samples, unsigned int count, const void* user_data);
+  // Hands audio to the source when there is one and the engine runs and
+  // answers what the source did with it; otherwise the audio is discarded
+  // (Stopped, or Dropped without a source).
+  InputResult push_audio(const void* samples, unsigned int count, const void* user_data);
 
   // FilterHost: wakes the run loop.
   void wake() override;

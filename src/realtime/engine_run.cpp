@@ -122,8 +122,10 @@ void Engine::restart(const StreamSettings& settings) {
   if (was_running) start();
 }
 
-void Engine::push_audio(const void* samples, unsigned int count, const void* user_data) {
-  if (source_ != nullptr && running_.load()) source_->push_input(samples, count, user_data);
+InputResult Engine::push_audio(const void* samples, unsigned int count, const void* user_data) {
+  if (source_ == nullptr) return InputResult::Dropped;
+  if (!running_.load()) return InputResult::Stopped;
+  return source_->push_input(samples, count, user_data);
 }
 
 void Engine::wake() {

@@ -58,7 +58,7 @@ void Filter::propagate_dimensions() {
 }
 
 void Filter::prepare() {}
-void Filter::command(const std::string&, void*) {}
+void Filter::command(const std::string&, CommandValue&) {}
 void Filter::start_recording() {}
 std::unique_ptr<Component> Filter::take_recording() { return nullptr; }
 

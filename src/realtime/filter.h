@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tinyxml2.h>
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -7,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml2.h>
-
+#include "realtime/command_value.h"
 #include "realtime/filter_host.h"
 #include "realtime/frame.h"
 #include "realtime/pin.h"
@@ -73,10 +74,11 @@ class Filter : public Component {
   virtual void propagate_dimensions();
   // Called once the graph's shapes are settled.
   virtual void prepare();
-  // A named command from the host; `data` is a value to set or a place to
-  // write a reading, as the command's filter defines. Runs on the host's
-  // thread, possibly during a step. Unknown names are ignored.
-  virtual void command(const std::string& name, void* data);
+  // A named command from the host: `value` holds the value to set, or
+  // receives the reading of a query ("get_..."), of the kind the command's
+  // filter defines. Runs on the host's thread, possibly during a step.
+  // Unknown names, and values of another kind, are ignored.
+  virtual void command(const std::string& name, CommandValue& value);
   // Offline recording of a processed event; only pass-through filters record.
   virtual void start_recording();
   // The recorded time series, or null.

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <numbers>
 #include <numeric>
+
+#include "logging/log.h"
 
 namespace pavilion::realtime {
 
@@ -22,7 +23,8 @@ constexpr std::size_t kOutputKeep = 301;
 Resampler::Resampler(int input_rate, int output_rate, double cutoff, int zero_crossings) : cutoff_(cutoff) {
   const double highest = std::min(input_rate, output_rate) / 2.0;
   if (cutoff_ > highest) {
-    std::cout << "WARNING: the specified cutoff frequency is too high! Lowering it to " << highest << std::endl;
+    PAV_LOG(Warning) << "WARNING: the specified cutoff frequency is too high! Lowering it to "
+                     << highest;
     cutoff_ = highest;
   }
   const std::int64_t a = static_cast<std::int64_t>(input_rate) * 1000;
@@ -112,8 +114,9 @@ double Resampler::output_for(std::int64_t p) const {
 std::span<const double> Resampler::output_at(std::int64_t index) const {
   const std::int64_t newest = output_offset_ + static_cast<std::int64_t>(output_.size()) - 1;
   if (index < output_offset_ || index > newest) {
-    std::cout << "WARNING: out_buffer_offset_ is " << output_offset_ << ", out_buffer.size() is " << output_.size()
-              << ", attempted to access " << index << std::endl;
+    PAV_LOG(Warning) << "WARNING: out_buffer_offset_ is " << output_offset_
+                     << ", out_buffer.size() is " << output_.size() << ", attempted to access "
+                     << index;
     return {};
   }
   return std::span<const double>(output_).subspan(static_cast<std::size_t>(index - output_offset_));

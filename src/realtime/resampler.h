@@ -23,7 +23,7 @@ class Resampler {
   std::int64_t process(std::span<const double> input);
 
   // The output at absolute index `index` and those after it, up to the
-  // newest. Empty (with a warning on standard output) when the index is no
+  // newest. Empty (with a warning in the log) when the index is no
   // longer, or not yet, held.
   std::span<const double> output_at(std::int64_t index) const;
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <stdexcept>
+
+#include "logging/log.h"
 
 namespace pavilion::realtime {
 
@@ -20,8 +21,8 @@ void RingBuffer<T>::insert(const T* source, int n, int stride) {
   if (n <= 0) throw std::runtime_error("The number of frames inserted must be positive.\n");
   if (capacity_ == 0) return;
   if (n > capacity_) {
-    std::cout << "WARNING: ringbuffer is not large enough to hold " << n
-              << " data points. Part of the input will be lost" << std::endl;
+    PAV_LOG(Warning) << "WARNING: ringbuffer is not large enough to hold " << n
+                     << " data points. Part of the input will be lost";
   }
   if (empty_) {
     for (int slot = 0; slot < capacity_; ++slot)
@@ -43,9 +44,10 @@ void RingBuffer<T>::insert(const T* source, int n, int stride) {
 template <typename T>
 const T* RingBuffer<T>::at(std::int64_t offset) const {
   if (offset < 0) {
-    std::cout << "Negative offset (" << offset << ") is not allowed. Using " << -offset << " instead."
-              << std::endl;
-    offset = offset == INT64_MIN ? INT64_MAX : -offset;
+    const std::int64_t magnitude = offset == INT64_MIN ? INT64_MAX : -offset;
+    PAV_LOG(Warning) << "Negative offset (" << offset << ") is not allowed. Using " << magnitude
+                     << " instead.";
+    offset = magnitude;
   }
   if (empty_ || offset > capacity_ - 1) return nullptr;
   const auto slot = static_cast<std::ptrdiff_t>((newest_ + capacity_ - offset) % capacity_);

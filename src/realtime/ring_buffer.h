@@ -10,7 +10,7 @@ namespace pavilion::realtime {
 //
 // The first insertion into an empty buffer fills every slot with the first
 // frame, so a young buffer reads as if it had always held that frame.
-// Messages go to standard output; the two misuse errors are thrown as
+// Warnings go to the log; the two misuse errors are thrown as
 // std::runtime_error.
 template <typename T>
 class RingBuffer {

@@ -87,24 +87,25 @@ std::size_t Source::stored_bytes() const {
   return audio_store_->read_available();
 }
 
-void Source::push_input(const void* samples, unsigned int sample_count, const void* user_data) {
+InputResult Source::push_input(const void* samples, unsigned int sample_count,
+                               const void* user_data) {
   if (sample_count == 0) {
     PAV_LOG(Warning) << kTag << "Empty audio input: nothing received.";
-    return;
+    return InputResult::Empty;
   }
   {
     std::lock_guard lock(input_mutex_);
     if (samples == nullptr || bytes_per_sample_ == 0) {
       PAV_LOG(Error) << kTag << "Audio input of unknown sample type " << input_sample_type_
                      << " or without samples: nothing stored.";
-      return;
+      return InputResult::Dropped;
     }
     const std::size_t bytes = std::size_t{sample_count} * bytes_per_sample_;
     const std::size_t pushed = audio_store_->push(static_cast<const std::uint8_t*>(samples), bytes);
     if (pushed != bytes) {
       PAV_LOG(Error) << kTag << "Audio store push failure.  audio_bytes_pushed = " << pushed
                      << " audio_bytes = " << bytes;
-      return;
+      return InputResult::Dropped;
     }
     if (user_data != nullptr && user_data_size_ != 0 && user_data_pin_->has_live_peer()) {
       auto* bytes_in = static_cast<const std::uint8_t*>(user_data);
@@ -112,6 +113,7 @@ void Source::push_input(const void* samples, unsigned int sample_count, const vo
     }
   }
   if (engine() != nullptr) engine()->wake();
+  return InputResult::Stored;
 }
 
 bool Source::is_ready() {

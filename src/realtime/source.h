@@ -1,14 +1,14 @@
 #pragma once
 
+#include <boost/lockfree/spsc_queue.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include <boost/lockfree/spsc_queue.hpp>
-
 #include "realtime/filter.h"
+#include "realtime/input_result.h"
 #include "realtime/stream_settings.h"
 #include "realtime/resampler.h"
 #include "realtime/sample_format.h"
@@ -53,8 +53,11 @@ class Source : public Filter {
 
   // Stores `sample_count` samples of the input sample type and, when given,
   // sends the first user-data-size bytes of `user_data` on "user_data"; then
-  // wakes the engine. Runs on the host's threads.
-  void push_input(const void* samples, unsigned int sample_count, const void* user_data);
+  // wakes the engine. Runs on the host's threads. Stored; Empty for 0
+  // samples; Dropped (reason logged) when the samples are null, the input
+  // format has no sample size, or the store had no room for all of them
+  // (what fit stays stored; the user data is not sent).
+  InputResult push_input(const void* samples, unsigned int sample_count, const void* user_data);
 
   // Ready when a whole input frame is stored (whether busy or not); not
   // while a step, reset or reconfigure holds the source.

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <typeinfo>
 
 #include "resources/build_scope.h"
@@ -45,12 +45,12 @@ std::int32_t Component::currentRevision() const {
 
 bool Component::isModified() const { return savedRevision_ != currentRevision(); }
 
-void Component::print() const {
-  std::cout << "#-------------------------------\n"
-            << "#type\n"
-            << typeName() << "\n"
-            << "#path\n"
-            << path_.fullPath() << "\n";
+void Component::print(std::ostream& out) const {
+  out << "#-------------------------------\n"
+      << "#type\n"
+      << typeName() << "\n"
+      << "#path\n"
+      << path_.fullPath() << "\n";
 }
 
 FileStatus Component::saveAndMarkClean() {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ class Component {
   // The last saved revision differs from the current one.
   virtual bool isModified() const;
   // Writes the separator line, "#type", typeName(), "#path", fullPath() to
-  // standard output, one per line.
-  virtual void print() const;
+  // `out`, one per line (a tool or test passes its stream; the library
+  // never prints by itself).
+  virtual void print(std::ostream& out) const;
 
   // save(); on success the current revision becomes the saved one.
   FileStatus saveAndMarkClean();

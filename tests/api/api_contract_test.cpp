@@ -149,10 +149,14 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
       {"disconnect, unknown user", [&] { return VX_STDLN_DisconnectUser(bare, 99); }, VX_ERR_USER},
       {"disconnect, null handle", [&] { return VX_STDLN_DisconnectUser(nullptr, 0); }, VX_ERR_TRANSCEIVER,
        "VX_STDLN_DisconnectUser: invalid Transceiver."},
-      {"receive, unknown user", [&] { return VX_STDLN_Receive(bare, 99, "abc", 3); }, VX_OK},
+      {"receive, unknown user", [&] { return VX_STDLN_Receive(bare, 99, "abc", 3); }, VX_ERR_USER},
       {"receive, null packet", [&] { return VX_STDLN_Receive(self, 0, nullptr, 50); }, VX_OK},
+      {"receive, empty packet, unknown user", [&] { return VX_STDLN_Receive(self, 99, "", 0); }, VX_ERR_USER},
       {"receive, garbage packet", [&] { return VX_STDLN_Receive(self, 0, notArchive.data(), notArchive.size()); },
-       VX_OK},
+       VX_ERR_PACKET, "Player: unable to parse input packet; it is dropped."},
+      {"receive, packet larger than any packet",
+       [&] { return VX_STDLN_Receive(self, 0, longMood.data(), longMood.size()); }, VX_ERR_PACKET,
+       "Player: input packet of 1048576 bytes is larger than"},
       {"receive, null handle", [&] { return VX_STDLN_Receive(nullptr, 0, "abc", 3); }, VX_ERR_TRANSCEIVER},
       {"decoding configuration, null data", [&] { return VX_STDLN_GetDecodingConfiguration(self, nullptr, &length); },
        VX_ERR_EXCEPTION, "VX_STDLN_GetDecodingConfiguration: null out pointer."},
@@ -170,9 +174,20 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
        "[DERIR] : VX_Input: input failure."},
       {"input, 0 samples", [&] { return VX_Input(self, millions.data(), 0, nullptr); }, VX_OK, "Empty audio input"},
       {"input, millions of samples", [&] {
-         return VX_Input(self, millions.data(), static_cast<unsigned>(millions.size()), nullptr); }, VX_OK,
-       "Audio store push failure"},
-      {"input, null samples", [&] { return VX_Input(self, nullptr, 160, nullptr); }, VX_OK, "without samples"},
+         return VX_Input(self, millions.data(), static_cast<unsigned>(millions.size()), nullptr); },
+       VX_ERR_INPUT_DROPPED, "Audio store push failure"},
+      {"input, null samples", [&] { return VX_Input(self, nullptr, 160, nullptr); }, VX_ERR_INPUT_DROPPED,
+       "without samples"},
+      {"input, sample type without size", [&]() -> VX_Status {
+         const VX_InputTraits odd{9, 2, 0};
+         TransceiverPtr handle = nullptr;
+         if (VX_STDLN_CreateTransceiver(voice.data(), voice.size(), face.data(), face.size(), &odd, VX_STREAM_MOTION,
+                                        queuePacket, 0, 1, 0.3f, 100.0f, &handle) != VX_OK)
+           return VX_ERR_TRANSCEIVER;
+         const VX_Status status = VX_Input(handle, millions.data(), 160, nullptr);
+         VX_STDLN_DestroyTransceiver(handle);
+         return status;
+       }, VX_ERR_INPUT_DROPPED, "unknown sample type 9"},
       {"update traits, null traits", [&] { return VX_UpdateInputTraits(nullptr, bare); }, VX_ERR_INPUT_TRAITS,
        "[DERIR] : Invalid input traits."},
       {"update traits, null handle", [&] { return VX_UpdateInputTraits(&traits, nullptr); }, VX_ERR_TRANSCEIVER,
@@ -248,6 +263,8 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
       {"mood, empty", [&] { return VX_SetMood(self, ""); }, VX_OK},
       {"mood, a megabyte", [&] { return VX_SetMood(self, longMood.c_str()); }, VX_OK},
       {"mood, null text", [&] { return VX_SetMood(self, nullptr); }, VX_OK},
+      {"mood, malformed gaze target", [&] { return VX_SetMood(self, "lookat:1,,2"); }, VX_OK,
+       "VX_SetMood: Ignoring gaze target \"1,,2\""},
       {"mood, null handle", [&] { return VX_SetMood(nullptr, "happy"); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_SetMood: invalid TransceiverPtr."},
       {"current mood, capacity 0", [&] { return VX_GetCurrentMood(self, text, 0); }, VX_ERR_BUFFER_TOO_SHORT,

@@ -1,17 +1,23 @@
 // The gaze target through the exports: VX_SetMood with "lookat:X,Y,Z"
 // reaches the look-at generator's command, the face's lookat channels move
 // to the target, and a malformed target and the mood itself are left alone.
+// The "lookat:" text is read at the export alone: a table of texts it takes
+// and refuses.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "api/gaze_text.h"
 #include "support/face_rig.h"
 #include "support/host_fixture.h"
+#include "support/log_capture.h"
 
 namespace pavilion::test {
 namespace {
@@ -93,6 +99,41 @@ TEST_F(GazeExports, SetMoodWithALookatTextMovesTheGaze) {
   ASSERT_EQ(VX_GetCurrentMood(handle, mood, sizeof mood), VX_OK);
   EXPECT_STREQ(mood, "");  // no expression generator: the gaze is not a mood
   EXPECT_EQ(VX_STDLN_DestroyTransceiver(handle), VX_OK);
+}
+
+TEST(GazeText, TakesThreeNumbersAndNothingElse) {
+  using realtime::GazeTarget;
+  EXPECT_EQ(api::gazeTextOf("lookat:1,2,3"), std::optional<std::string_view>("1,2,3"));
+  EXPECT_EQ(api::gazeTextOf("lookat:"), std::optional<std::string_view>(""));
+  EXPECT_EQ(api::gazeTextOf("lookat"), std::nullopt);
+  EXPECT_EQ(api::gazeTextOf("happy"), std::nullopt);
+  EXPECT_EQ(api::gazeTextOf(" lookat:1,2,3"), std::nullopt);
+  const auto taken = [](std::string_view text) {
+    const auto target = api::parseGazeTarget(text);
+    return target ? std::vector<double>{target->x, target->y, target->z} : std::vector<double>{};
+  };
+  EXPECT_EQ(taken(" 0.5 , -0.25,0"), (std::vector<double>{0.5, -0.25, 0}));
+  EXPECT_EQ(taken("+1,\t2\n,3 "), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(taken("1e6,-1e6,1e300"), (std::vector<double>{1e6, -1e6, 1e300}));
+  // Not finite: read as written, refused by the generator.
+  EXPECT_TRUE(std::isnan(taken("nan,0,0")[0]));
+  EXPECT_TRUE(std::isinf(taken("0,inf,0")[1]));
+  for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "1,,2", "0x10,0,0", "1,2,3,", ",1,2,3",
+                          "1 2,3,4", "1,2,3x", "--1,2,3", "1e400,0,0"}) {
+    EXPECT_EQ(api::parseGazeTarget(bad), std::nullopt) << bad;
+  }
+}
+
+TEST_F(GazeExports, AMalformedTargetIsRefusedAtTheExportWithAReason) {
+  TransceiverPtr handle = create(VX_STREAM_MOTION, nullptr);
+  ASSERT_NE(handle, nullptr);
+  CapturedLog log;
+  EXPECT_EQ(VX_SetMood(handle, "lookat:1,2"), VX_OK);
+  EXPECT_NE(
+      log.finish().find(
+          "[DERIR] : VX_SetMood: Ignoring gaze target \"1,2\" (three numbers X,Y,Z are needed)."),
+      std::string::npos)
+      << log.finish();
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "support/comma_locale.h"
 #include "support/host_fixture.h"
 
 namespace pavilion::test {
@@ -121,16 +124,27 @@ TEST_F(HostRoad, CallbackCarriesPacketsToASecondTransceiver) {
   EXPECT_EQ(VX_GetOutputAnimation(receiver, 7, "blend", nullptr), VX_ERR_EXCEPTION);
 }
 
+// The intensity travels inside as a number; at the export it is written as
+// "%f" writes it (six decimals) and read back, in every process locale: a
+// host with a decimal comma in its locale still sets and reads 0.97.
 TEST_F(HostRoad, IntensityIsSetAndReadBack) {
   TransceiverPtr handle = create(VX_STREAM_MOTION, nullptr);
   ASSERT_NE(handle, nullptr);
-  ASSERT_EQ(VX_SetIntensity(handle, 1.25f), VX_OK);
-  float intensity = 0.0f;
-  ASSERT_EQ(VX_GetCurrentIntensity(handle, &intensity), VX_OK);
-  EXPECT_FLOAT_EQ(intensity, 1.25f);
-  ASSERT_EQ(VX_SetIntensity(handle, 0.5f), VX_OK);
-  ASSERT_EQ(VX_GetCurrentIntensity(handle, &intensity), VX_OK);
-  EXPECT_FLOAT_EQ(intensity, 0.5f);
+  const std::pair<float, float> cases[] = {
+      {1.25f, 1.25f}, {0.5f, 0.5f}, {0.97f, 0.97f}, {1.2345678f, 1.234568f}};
+  for (const bool comma : {false, true}) {
+    std::optional<CommaLocale> locale;
+    if (comma) {
+      locale.emplace();
+      if (!locale->active()) GTEST_SKIP() << CommaLocale::kMissing;
+    }
+    for (const auto& [set, read] : cases) {
+      ASSERT_EQ(VX_SetIntensity(handle, set), VX_OK);
+      float intensity = 0.0f;
+      ASSERT_EQ(VX_GetCurrentIntensity(handle, &intensity), VX_OK);
+      EXPECT_EQ(intensity, read) << set << (comma ? " with a decimal comma" : "");
+    }
+  }
 }
 
 TEST_F(HostRoad, MoodCallsWithoutExpressionGeneratorAnswerEmpty) {

@@ -62,8 +62,18 @@ TEST_F(Library, LoggingLevelsInstallTheirSinks) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(VX_SetLoggingLevel(c.level), VX_OK);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    // Without sinks nothing reaches the process's streams (the records of
+    // VX_SetLoggingLevel, and one of the highest severity, included); with
+    // them only the standard-error sink writes.
+    if (!c.file) {
+      PAV_LOG(Emergency) << "a record at every level";
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "") << c.level;
+    if (!c.stderrSink) {
+      EXPECT_EQ(err, "") << c.level;
+    }
     const LogOptions active = activeLogOptions();
     EXPECT_EQ(active.activate_file_logging, c.file) << c.level;
     EXPECT_EQ(active.activate_stderr_logging, c.stderrSink) << c.level;

@@ -73,14 +73,17 @@ class MoodExports : public HostTest {
     return handle;
   }
 
-  // Plays `seconds` of speech and returns the largest blend weight of
-  // muscle `index` seen.
+  // Plays `seconds` of speech, in real time (as a host's audio thread
+  // delivers it, so that no input is dropped however busy the machine), and
+  // returns the largest blend weight of muscle `index` seen.
   float speak(TransceiverPtr handle, double seconds, int index) {
     const std::vector<float>& samples = speech();
     float most = 0.0f;
     const auto frames = static_cast<std::size_t>(seconds * 100);
     std::size_t at = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t f = 0; f < frames; ++f) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * f));
       if (at + kFrame > samples.size()) at = 0;
       EXPECT_EQ(VX_Input(handle, samples.data() + at, kFrame, nullptr), VX_OK);
       at += kFrame;
@@ -89,7 +92,6 @@ class MoodExports : public HostTest {
       if (VX_GetOutputAnimation(handle, 0, "blend", &weights) == VX_OK && weights != nullptr) {
         most = std::max(most, weights[index]);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return most;
   }

@@ -36,15 +36,15 @@ TEST(ExpressionAllocation, StepsAllocateNothing) {
     feeds.push_back(feed);
   }
   for (int i = 0; i < 1000; ++i) generator->step();
-  std::string mood = "sad";
-  generator->command("mood", &mood);
+  realtime::CommandValue mood = std::string("sad");
+  generator->command("mood", mood);
   const long allocations = countMallocs([&] {
     for (int i = 1000; i < kFrames; ++i) generator->step();
   });
   EXPECT_EQ(allocations, 0);
-  std::string answer;
-  generator->command("get_mood", &answer);
-  EXPECT_EQ(answer, "sad");
+  realtime::CommandValue answer;
+  generator->command("get_mood", answer);
+  EXPECT_EQ(answer, realtime::CommandValue(std::string("sad")));
 }
 
 }  // namespace

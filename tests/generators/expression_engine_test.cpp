@@ -72,8 +72,8 @@ class ExpressionEngine : public ::testing::Test {
     EXPECT_NE(engine, nullptr);
     if (engine == nullptr) return nullptr;
     if (mood != nullptr) {
-      std::string text = mood;
-      EXPECT_TRUE(engine->send_command("mood", &text));
+      realtime::CommandValue text = std::string(mood);
+      EXPECT_TRUE(engine->send_command("mood", text));
     }
     auto recordings = realtime::run_offline(*engine, samples, 16000);
     EXPECT_EQ(recordings.size(), 1u);

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "generators/expression_character.h"
@@ -21,9 +22,26 @@ namespace {
 
 using realtime::ExpressionGenerator;
 
-std::string ask(ExpressionGenerator& generator, const std::string& name, std::string text = "") {
-  generator.command(name, &text);
-  return text;
+using realtime::CommandValue;
+
+// Sends the command with `value`; returns what the command left in it.
+CommandValue ask(ExpressionGenerator& generator, const std::string& name, CommandValue value = {}) {
+  generator.command(name, value);
+  return value;
+}
+// The text a command left, "(no text)" when it left something else.
+std::string textOf(const CommandValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  return text != nullptr ? *text : "(no text)";
+}
+// The number a command left, NaN when it left something else.
+double numberOf(const CommandValue& value) {
+  const double* number = std::get_if<double>(&value);
+  return number != nullptr ? *number : std::nan("");
+}
+std::vector<std::string> namesOf(const CommandValue& value) {
+  const auto* names = std::get_if<std::vector<std::string>>(&value);
+  return names != nullptr ? *names : std::vector<std::string>{"(no list)"};
 }
 
 // Feeds one frame of energy, pitch and (when given) speech/pause and takes
@@ -120,21 +138,26 @@ TEST(ExpressionGenerator, Commands) {
   ExpressionCharacter character;
   auto generator = character.generator();
   ASSERT_NE(generator, nullptr);
-  EXPECT_EQ(ask(*generator, "get_moods"), "happy,sad,empty");
-  EXPECT_EQ(ask(*generator, "get_expression_groups"), "happy,sad,empty");
-  EXPECT_EQ(ask(*generator, "get_mood"), "default");
-  EXPECT_EQ(ask(*generator, "get_expression_magnitude"), "1.000000");
-  ask(*generator, "expression_magnitude", "1.5 and more");
-  EXPECT_EQ(ask(*generator, "get_expression_magnitude"), "1.500000");
-  for (const char* bad : {"nan", "inf", "-2", "-inf"}) {
+  const std::vector<std::string> moods{"happy", "sad", "empty"};
+  EXPECT_EQ(namesOf(ask(*generator, "get_moods")), moods);
+  EXPECT_EQ(namesOf(ask(*generator, "get_expression_groups")), moods);
+  EXPECT_EQ(textOf(ask(*generator, "get_mood")), "default");
+  EXPECT_EQ(numberOf(ask(*generator, "get_expression_magnitude")), 1.0);
+  ask(*generator, "expression_magnitude", 1.5);
+  EXPECT_EQ(numberOf(ask(*generator, "get_expression_magnitude")), 1.5);
+  for (const CommandValue& bad :
+       {CommandValue(std::nan("")), CommandValue(INFINITY), CommandValue(-2.0),
+        CommandValue(-INFINITY), CommandValue(std::string("2")), CommandValue()}) {
     CapturedLog log;
     ask(*generator, "expression_magnitude", bad);
-    EXPECT_EQ(ask(*generator, "get_expression_magnitude"), "1.500000") << bad;
-    EXPECT_NE(log.finish().find("Ignoring expression magnitude"), std::string::npos);
+    EXPECT_EQ(numberOf(ask(*generator, "get_expression_magnitude")), 1.5) << bad.index();
+    EXPECT_NE(log.finish().find("Ignoring expression magnitude"), std::string::npos) << bad.index();
   }
-  EXPECT_EQ(ask(*generator, "get_phrase_stress"), "0.000000");
-  EXPECT_EQ(ask(*generator, "no_such_command", "kept"), "kept");
-  generator->command("mood", nullptr);  // no data: nothing happens
+  EXPECT_EQ(numberOf(ask(*generator, "get_phrase_stress")), 0.0);
+  EXPECT_EQ(textOf(ask(*generator, "no_such_command", std::string("kept"))), "kept");
+  ask(*generator, "mood", 3.0);  // not a text: nothing happens
+  ask(*generator, "mood", {});
+  EXPECT_EQ(textOf(ask(*generator, "get_mood")), "default");
 }
 
 TEST(ExpressionGenerator, MoodListWithoutMoodsLeavesTheText) {
@@ -144,7 +167,7 @@ TEST(ExpressionGenerator, MoodListWithoutMoodsLeavesTheText) {
                         R"(<expression name="loose" muscles="smile" coordinates="1"/></lib>)"}});
   auto generator = character.generator();
   ASSERT_NE(generator, nullptr);
-  EXPECT_EQ(ask(*generator, "get_moods", "unchanged"), "unchanged");
+  EXPECT_EQ(textOf(ask(*generator, "get_moods", std::string("unchanged"))), "unchanged");
 }
 
 // Above its long-term pitch the voice plays the "high" expressions, below it
@@ -184,27 +207,27 @@ TEST(ExpressionGenerator, MoodChangeTakesEffectAtTheNextExpression) {
   driver.step(1.0f, 150.0f);
   const int first = generator->current_expression();
   const int length = generator->segment_length();
-  ask(*generator, "mood", "sad");
-  EXPECT_EQ(ask(*generator, "get_mood"), "default");
+  ask(*generator, "mood", std::string("sad"));
+  EXPECT_EQ(textOf(ask(*generator, "get_mood")), "default");
   for (int i = 1; i < length; ++i) {
     driver.step(1.0f, 150.0f);
     ASSERT_EQ(generator->current_expression(), first);
   }
   driver.step(1.0f, 150.0f);
-  EXPECT_EQ(ask(*generator, "get_mood"), "sad");
+  EXPECT_EQ(textOf(ask(*generator, "get_mood")), "sad");
   const auto names = generator->expression_names();
   for (const std::string& name : driver.choices(3000, 1.0f, [](int) { return 150.0f; })) {
     EXPECT_TRUE(name == "pout" || name == "droop") << name;
   }
   // A mood that does not exist is reported as set, and the face goes on
   // with the previous expressions.
-  ask(*generator, "mood", "nowhere");
+  ask(*generator, "mood", std::string("nowhere"));
   for (const std::string& name : driver.choices(3000, 1.0f, [](int) { return 150.0f; })) {
     EXPECT_TRUE(name == "pout" || name == "droop") << name;
   }
-  EXPECT_EQ(ask(*generator, "get_mood"), "nowhere");
+  EXPECT_EQ(textOf(ask(*generator, "get_mood")), "nowhere");
   // A mood without expressions relaxes the face.
-  ask(*generator, "mood", "empty");
+  ask(*generator, "mood", std::string("empty"));
   std::vector<float> last;
   Driver& d = driver;
   for (int i = 0; i < 3000; ++i) last = d.step(1.0f, 150.0f);
@@ -222,7 +245,7 @@ TEST(ExpressionGenerator, QuietLevelAndFixedPlateau) {
   auto generator = character.generator(
       R"(<rt_exp_gen pavilion_version="51" min_plateau_frames="60" max_plateau_frames="60"/>)");
   ASSERT_NE(generator, nullptr);
-  ask(*generator, "expression_magnitude", "2");
+  ask(*generator, "expression_magnitude", 2.0);
   Driver driver(*generator, true);
   driver.step(5.0f, 100.0f, 0.0f);
   const auto& smile = *generator->muscles()[0];
@@ -231,8 +254,7 @@ TEST(ExpressionGenerator, QuietLevelAndFixedPlateau) {
   std::vector<float> value;
   for (int i = 1; i < transition + 60; ++i) value = driver.step(5.0f, 100.0f, 0.0f);
   EXPECT_NEAR(value[0], 0.8 * 0.25 * 2, 1e-6);
-  const std::string stress = ask(*generator, "get_phrase_stress");
-  EXPECT_TRUE(stress == "0.000000" || stress == "-0.000000") << stress;
+  EXPECT_EQ(numberOf(ask(*generator, "get_phrase_stress")), 0.0);
 }
 
 std::vector<std::vector<float>> seeded_run(const std::map<std::string, std::string>& extra) {
@@ -269,15 +291,15 @@ TEST(ExpressionGenerator, HostileLongRunStaysWithinLimits) {
   std::atomic<bool> running{true};
   std::thread host([&] {
     const char* moods[] = {"happy", "sad", "empty", "nowhere", "default", "high", "lookat"};
-    const char* magnitudes[] = {"1", "1e300", "0", "nan", "-1", "3.5", "inf", "0.2"};
+    const double magnitudes[] = {1, 1e300, 0, std::nan(""), -1, 3.5, INFINITY, 0.2};
     for (int i = 0; running; ++i) {
-      std::string mood = moods[i % 7];
-      std::string magnitude = magnitudes[i % 8];
-      std::string answer;
-      generator->command("mood", &mood);
-      generator->command("expression_magnitude", &magnitude);
-      generator->command("get_mood", &answer);
-      generator->command("get_phrase_stress", &answer);
+      CommandValue mood = std::string(moods[i % 7]);
+      CommandValue magnitude = magnitudes[i % 8];
+      CommandValue answer;
+      generator->command("mood", mood);
+      generator->command("expression_magnitude", magnitude);
+      generator->command("get_mood", answer);
+      generator->command("get_phrase_stress", answer);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });

@@ -47,10 +47,12 @@ TEST(EyeAllocation, StepsAllocateNothing) {
     for (int i = 0; i < 100; ++i) filter->step();
   }
   auto& lookat = *filters.back();
-  std::string targets[] = {"0.5,0.5,0", "-0.5,-0.5,1", "0.1,-0.9,0"};
+  realtime::CommandValue targets[] = {realtime::GazeTarget{0.5, 0.5, 0},
+                                      realtime::GazeTarget{-0.5, -0.5, 1},
+                                      realtime::GazeTarget{0.1, -0.9, 0}};
   const long allocations = countMallocs([&] {
     for (int i = 100; i < kFrames; ++i) {
-      if (i % 500 == 0) lookat.command("lookat", &targets[(i / 500) % 3]);
+      if (i % 500 == 0) lookat.command("lookat", targets[(i / 500) % 3]);
       for (auto& filter : filters) filter->step();
     }
   });

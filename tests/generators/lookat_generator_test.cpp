@@ -8,21 +8,40 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "generators/eye_character.h"
 #include "support/filter_harness.h"
 #include "support/log_capture.h"
 
+namespace pavilion::realtime {
+// How a failing expectation shows a target.
+void PrintTo(const GazeTarget& target, std::ostream* out) {
+  *out << target.x << "," << target.y << "," << target.z;
+}
+}  // namespace pavilion::realtime
+
 namespace pavilion::test {
 namespace {
 
 using realtime::LookatGenerator;
 
-std::string ask(LookatGenerator& generator, const std::string& name, std::string text = "") {
-  generator.command(name, &text);
-  return text;
+using realtime::CommandValue;
+using realtime::GazeTarget;
+
+// Sends the command with `value`; returns what the command left in it.
+CommandValue ask(LookatGenerator& generator, const std::string& name, CommandValue value = {}) {
+  generator.command(name, value);
+  return value;
+}
+// The target "get_lookat" answers (NaN coordinates when it answers none).
+GazeTarget currentTarget(LookatGenerator& generator) {
+  const CommandValue answer = ask(generator, "get_lookat");
+  const auto* target = std::get_if<GazeTarget>(&answer);
+  return target != nullptr ? *target : GazeTarget{std::nan(""), std::nan(""), std::nan("")};
 }
 
 // Steps the generator and keeps each motion frame by channel name.
@@ -97,18 +116,22 @@ TEST(LookatGenerator, TargetCommandRefusesWhatIsNotThreeSaneNumbers) {
   auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   LookatDriver driver(*lookat);
-  ask(*lookat, "lookat", " 0.5 , -0.25,0");
+  ask(*lookat, "lookat", GazeTarget{0.5, -0.25, 0});
   driver.run(2);
-  EXPECT_EQ(ask(*lookat, "get_lookat"), "0.500000,-0.250000,0.000000");
-  for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "1,,2", "nan,0,0", "0,inf,0", "0,0,-inf",
-                          "1e300,0,0", "2e6,0,0", "0x10,0,0", "1,2,3,"}) {
-    SCOPED_TRACE(bad);
+  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0.5, -0.25, 0}));
+  const double inf = INFINITY;
+  for (const CommandValue& bad :
+       {CommandValue(GazeTarget{std::nan(""), 0, 0}), CommandValue(GazeTarget{0, inf, 0}),
+        CommandValue(GazeTarget{0, 0, -inf}), CommandValue(GazeTarget{1e300, 0, 0}),
+        CommandValue(GazeTarget{2e6, 0, 0}), CommandValue(GazeTarget{0, -1000001, 0}),
+        CommandValue(std::string("1,2,3")), CommandValue(1.0), CommandValue()}) {
+    SCOPED_TRACE(bad.index());
     CapturedLog log;
     ask(*lookat, "lookat", bad);
     EXPECT_NE(log.finish().find("Ignoring gaze target"), std::string::npos);
   }
   driver.run(200);
-  EXPECT_EQ(ask(*lookat, "get_lookat"), "0.500000,-0.250000,0.000000");
+  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0.5, -0.25, 0}));
   for (const auto& frame : driver.frames()) {
     for (float v : frame) EXPECT_TRUE(std::isfinite(v));
   }
@@ -124,7 +147,7 @@ TEST(LookatGenerator, EveryDrivenMuscleArrivesInTheSameFrame) {
   driver.run(3);
   // Right (x < 0, the only "right" expression) and down: eye_yaw -0.9 * 0.5,
   // head_turn -0.4 * 0.5 + 0.2 * 0.25, eye_pitch -0.8 * 0.25.
-  ask(*lookat, "lookat", "-0.5,-0.25,0.75");
+  ask(*lookat, "lookat", GazeTarget{-0.5, -0.25, 0.75});
   driver.run(300);
   const std::map<std::string, float> expected{{"eye_yaw", -0.45f},  {"head_turn", -0.15f},
                                               {"eye_pitch", -0.2f}, {"lookat_x", -0.5f},
@@ -149,18 +172,18 @@ TEST(LookatGenerator, TargetsAreTakenUpAfterTheMoveAndOnlyWhenTheyChange) {
   auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   LookatDriver driver(*lookat);
-  ask(*lookat, "lookat", "0,1,0");
+  ask(*lookat, "lookat", GazeTarget{0, 1, 0});
   driver.run(2);
   const double first_end = lookat->move_end_ms();
   EXPECT_GT(first_end, 0.0);
-  ask(*lookat, "lookat", "0,-1,0");  // during the move: waits
+  ask(*lookat, "lookat", GazeTarget{0, -1, 0});  // during the move: waits
   driver.run(5);
-  EXPECT_EQ(ask(*lookat, "get_lookat"), "0.000000,1.000000,0.000000");
+  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0, 1, 0}));
   driver.run(static_cast<int>(first_end / 10.0) + 2);
-  EXPECT_EQ(ask(*lookat, "get_lookat"), "0.000000,-1.000000,0.000000");
+  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0, -1, 0}));
   driver.run(300);
   const double end = lookat->move_end_ms();
-  ask(*lookat, "lookat", "0,-1,0");  // the same target: no new move
+  ask(*lookat, "lookat", GazeTarget{0, -1, 0});  // the same target: no new move
   driver.run(3);
   EXPECT_EQ(lookat->move_end_ms(), end);
   EXPECT_GT(lookat->time_ms(), end);
@@ -172,9 +195,9 @@ TEST(LookatGenerator, HugeTargetsStayWithinTheMuscles) {
   auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   LookatDriver driver(*lookat);
-  ask(*lookat, "lookat", "1e6,-1e6,1e6");
+  ask(*lookat, "lookat", GazeTarget{1e6, -1e6, 1e6});
   driver.run(3);
-  ask(*lookat, "lookat", "-1e6,1e6,-1e6");
+  ask(*lookat, "lookat", GazeTarget{-1e6, 1e6, -1e6});
   driver.run(6100);
   for (const auto& frame : driver.frames()) {
     for (float v : frame) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
@@ -190,7 +213,7 @@ TEST(LookatGenerator, SeededRunsRepeatExactly) {
     ASSERT_NE(lookat, nullptr);
     LookatDriver driver(*lookat);
     for (int k = 0; k < 12; ++k) {
-      ask(*lookat, "lookat", k % 2 == 0 ? "0.8,0.2,0" : "0.4,-0.6,1");
+      ask(*lookat, "lookat", k % 2 == 0 ? GazeTarget{0.8, 0.2, 0} : GazeTarget{0.4, -0.6, 1});
       driver.run(150);
     }
     run = driver.frames();

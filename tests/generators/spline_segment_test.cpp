@@ -12,6 +12,7 @@
 
 #include "generators/cubic_segment.h"
 #include "generators/expression_muscle.h"
+#include "support/log_capture.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -146,12 +147,14 @@ TEST(MonotonicSegment, FallsBackToRegularWhenStartingAway) {
   const Muscle m = muscle();
   std::vector<double> row(12);
   std::vector<double> regular(12);
-  testing::internal::CaptureStderr();
+  test::QuietRun run;
   const Muscle::End end = m.monotonic_segment(0, 1, -0.2, kPi, 12, row);
-  const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(printed,
-            "An error occurred during the creation of a monotonic spline segment. Falling back to regular spline "
-            "segment\n");
+  EXPECT_EQ(run.messages(), std::vector<std::string>{
+                                "ExpressionGenerator: An error occurred during the creation of a "
+                                "monotonic spline segment. Falling back to regular spline "
+                                "segment"});
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(run.standardError(), "");
   const Muscle::End expected = m.regular_segment(0, 1, -0.2, kPi, 12, regular);
   EXPECT_EQ(row, regular);
   EXPECT_EQ(end.value, expected.value);

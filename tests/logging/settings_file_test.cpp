@@ -46,16 +46,29 @@ TEST(LoggerFromSettingsFile, InfoLineHasPaddedSeverity) {
   EXPECT_NE(logs.find("]hello\n"), std::string::npos) << logs;
 }
 
+// The failure is reported as a record to the outputs that work (here
+// standard error), never written to the process's streams by itself.
 TEST(LoggerFromSettingsFile, UncreatableFolderKeepsWorking) {
   TempFolder data;
   writeFile(data.path() / "file", "x");
   ::setenv("XDG_DATA_HOME", (data.path() / "file").c_str(), 1);  // a file, not a folder
+  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   applyLogOptions(LogOptions(true, true, LogSeverityLevel::Debug, false, LogSeverityLevel::Debug,
                              false, LogSeverityLevel::Debug));
+  PAV_LOG(Error) << "alone";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  testing::internal::CaptureStderr();
+  applyLogOptions(LogOptions(true, true, LogSeverityLevel::Debug, true, LogSeverityLevel::Debug,
+                             false, LogSeverityLevel::Debug));
   PAV_LOG(Error) << "still alive";
   const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("]still alive\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("ERROR     : ["), std::string::npos) << err;
   EXPECT_NE(err.find("Could not create folder"), std::string::npos) << err;
+  applyLogOptions(LogOptions());
 }
 
 }  // namespace

@@ -6,25 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <variant>
 
-#include "support/network_filter_fixture.h"
-#include "support/nnet_fixtures.h"
-#include "support/reference_lstm.h"
 #include "realtime/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "support/log_capture.h"
-#include "support/comma_locale.h"
+#include "support/network_filter_fixture.h"
+#include "support/nnet_fixtures.h"
 #include "support/nnet_writer.h"
+#include "support/reference_lstm.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::test {
 namespace {
 
+using realtime::CommandValue;
 using realtime::FloatPin;
 using realtime::FramePtr;
 using realtime::LSTMMotionSynthesizer;
@@ -162,14 +164,14 @@ TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
   const std::vector<float> main{3.5f, 1.0f};
   const std::vector<float> amplified{10.5f, -1.0f};
   struct Case {
-    const char* magnitude;
+    double magnitude;
     float main_weight, amplified_weight;
   };
-  for (const Case& c : {Case{"1", 1, 0}, Case{"0.25", 0.25f, 0}, Case{"0", 0, 0}, Case{"-3", 0, 0},
-                        Case{"1.5", 0.5f, 0.5f}, Case{"2", 0, 1}, Case{"3", 0, 2}, Case{"20", 0, 10},
-                        Case{"11", 0, 10}}) {
-    std::string text = c.magnitude;
-    synthesizer.command("speech_magnitude", &text);
+  for (const Case& c :
+       {Case{1, 1, 0}, Case{0.25, 0.25f, 0}, Case{0, 0, 0}, Case{-3, 0, 0}, Case{1.5, 0.5f, 0.5f},
+        Case{2, 0, 1}, Case{3, 0, 2}, Case{20, 0, 10}, Case{11, 0, 10}}) {
+    CommandValue magnitude = c.magnitude;
+    synthesizer.command("speech_magnitude", magnitude);
     const auto frame = harness.step(input);
     ASSERT_TRUE(frame.has_value());
     for (int k = 0; k < 2; ++k) {
@@ -184,8 +186,8 @@ TEST_F(MotionSynthesizer, WithoutAmplifierTheMagnitudeChangesNothing) {
   LSTMMotionSynthesizer synthesizer;
   EXPECT_FALSE(synthesizer.amplified());
   Harness harness(synthesizer);
-  std::string zero = "0";
-  synthesizer.command("speech_magnitude", &zero);
+  CommandValue zero = 0.0;
+  synthesizer.command("speech_magnitude", zero);
   EXPECT_EQ(harness.step({1, 1, 0.5f})->values, (std::vector<float>{3.5f, 1.0f}));
 }
 
@@ -193,8 +195,8 @@ TEST_F(MotionSynthesizer, FallsBackToTheShoutifierNetwork) {
   provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_shoutifier.nnet", blendAmplifier()}});
   LSTMMotionSynthesizer synthesizer;
   ASSERT_TRUE(synthesizer.amplified());
-  std::string two = "2";
-  synthesizer.command("speech_magnitude", &two);
+  CommandValue two = 2.0;
+  synthesizer.command("speech_magnitude", two);
   EXPECT_EQ(Harness(synthesizer).step({1, 1, 0.5f})->values, (std::vector<float>{10.5f, -1.0f}));
 }
 
@@ -214,8 +216,8 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
     EXPECT_NE(log.finish().find("Unable to load *amplified* resource from file"), std::string::npos) << what;
     ASSERT_TRUE(synthesizer.valid()) << what;
     EXPECT_FALSE(synthesizer.amplified()) << what;
-    std::string two = "2";
-    synthesizer.command("speech_magnitude", &two);
+    CommandValue two = 2.0;
+    synthesizer.command("speech_magnitude", two);
     EXPECT_EQ(Harness(synthesizer).step({1, 1, 0.5f})->values, (std::vector<float>{3.5f, 1.0f})) << what;
   }
 }
@@ -223,34 +225,27 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
 TEST_F(MotionSynthesizer, SpeechMagnitudeCommands) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
   LSTMMotionSynthesizer synthesizer;
-  std::string reading = "anything";
-  synthesizer.command("get_speech_magnitude", &reading);
-  EXPECT_EQ(reading, "1.000000");
-  for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"1.25", "1.250000"}, {"2.5volts", "2.500000"}, {"loud", "0.000000"}, {"nan", "0.000000"},
-           {"-0.75", "-0.750000"}, {"1e300", "-0.750000"}}) {
-    std::string value = text;
-    synthesizer.command("speech_magnitude", &value);
-    synthesizer.command("get_speech_magnitude", &reading);
-    EXPECT_EQ(reading, expected) << text;
+  CommandValue reading = std::string("anything");
+  synthesizer.command("get_speech_magnitude", reading);
+  EXPECT_EQ(reading, CommandValue(1.0));
+  // Numbers that are not finite as a float, and values that are not
+  // numbers, leave the magnitude as it was.
+  for (const auto& [given, expected] :
+       std::vector<std::pair<CommandValue, double>>{{1.25, 1.25},
+                                                    {std::nan(""), 1.25},
+                                                    {0.0, 0.0},
+                                                    {-0.75, -0.75},
+                                                    {1e300, -0.75},
+                                                    {-INFINITY, -0.75},
+                                                    {std::string("2"), -0.75},
+                                                    {CommandValue(), -0.75}}) {
+    CommandValue value = given;
+    synthesizer.command("speech_magnitude", value);
+    synthesizer.command("get_speech_magnitude", reading);
+    EXPECT_EQ(reading, CommandValue(expected)) << given.index();
   }
-  synthesizer.command("speech_magnitude", nullptr);
-  synthesizer.command("mood", &reading);
-  EXPECT_EQ(reading, "-0.750000");
-}
-
-// A host with a decimal comma in its locale still talks "0.97" with the
-// synthesiser.
-TEST_F(MotionSynthesizer, SpeechMagnitudeTextIgnoresTheProcessLocale) {
-  CommaLocale comma;
-  if (!comma.active()) GTEST_SKIP() << CommaLocale::kMissing;
-  provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer;
-  std::string value = "0.97";
-  synthesizer.command("speech_magnitude", &value);
-  std::string reading;
-  synthesizer.command("get_speech_magnitude", &reading);
-  EXPECT_EQ(reading, "0.970000");
+  synthesizer.command("mood", reading);
+  EXPECT_EQ(reading, CommandValue(-0.75));
 }
 
 TEST_F(MotionSynthesizer, ASpliceDelaysTheFirstMotionFrameAgainAfterReset) {

@@ -1,13 +1,15 @@
 // Reading network files: the stream grammar, identity removal, the binary
 // primitives, target names, and refusal of malformed files.
 
+#include "nnet/nnet_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
-#include "nnet/nnet_reader.h"
+#include "support/log_capture.h"
 #include "support/nnet_fixtures.h"
 #include "support/nnet_writer.h"
 
@@ -55,10 +57,14 @@ TEST(ReadNnet, StatusesOfTheStreamFrame) {
   EXPECT_EQ(cut.layers, 1u);
 }
 
-TEST(ReadNnet, PrintsANonEmptyKeyAndRefusesAnOverlongOne) {
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(readBytes(NnetWriter().begin("motion").end().bytes()).status, kNnetRead);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "motion\n");
+TEST(ReadNnet, LogsANonEmptyKeyAndRefusesAnOverlongOne) {
+  {
+    test::QuietRun run;
+    EXPECT_EQ(readBytes(NnetWriter().begin("motion").end().bytes()).status, kNnetRead);
+    EXPECT_EQ(run.messages(), std::vector<std::string>{"Nnet: key motion"});
+    EXPECT_EQ(run.standardOutput(), "");
+    EXPECT_EQ(run.standardError(), "");
+  }
   EXPECT_EQ(readBytes(NnetWriter().begin(std::string(100, 'k')).end().bytes()).error,
             "File does not contain binary data.\n");
 }
@@ -326,7 +332,7 @@ TEST(ReadNnet, CorruptedBytesNeverReadOutOfBounds) {
   std::mt19937 random(13);
   std::uniform_int_distribution<std::size_t> position(0, whole.size() - 1);
   std::uniform_int_distribution<int> byte(0, 255);
-  testing::internal::CaptureStdout();  // corrupted keys are printed
+  test::QuietRun run;  // corrupted keys are logged
   for (int trial = 0; trial < 3000; ++trial) {
     std::string bytes = whole;
     for (int k = 0; k < 3; ++k) bytes[position(random)] = static_cast<char>(byte(random));
@@ -341,7 +347,7 @@ TEST(ReadNnet, CorruptedBytesNeverReadOutOfBounds) {
     } catch (const std::runtime_error&) {
     }
   }
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(run.standardOutput(), "");
 }
 
 struct TargetRead {

@@ -205,13 +205,14 @@ TEST_F(EngineConstruction, EngineWithoutDocumentIsEmptyButValid) {
 TEST_F(EngineConstruction, CommandsReachEveryRegisteredFilterInOrder) {
   auto engine = build_engine(EngineConfig{{"rt_test_ping", "rt_test_relay", "rt_test_ping"}, {}});
   ASSERT_TRUE(engine);
-  std::vector<std::string> received;
-  EXPECT_TRUE(engine->send_command("ping", &received));
+  realtime::CommandValue received = std::vector<std::string>{};
+  EXPECT_TRUE(engine->send_command("ping", received));
   const auto& filters = engine->configured_filters();
-  EXPECT_EQ(received, (std::vector<std::string>{"ping@" + std::to_string(filters[0]->id()),
-                                                "ping@" + std::to_string(filters[2]->id())}));
-  EXPECT_FALSE(engine->send_command("pong", &received));
-  EXPECT_EQ(received.size(), 2u);
+  const std::vector<std::string> expected{"ping@" + std::to_string(filters[0]->id()),
+                                          "ping@" + std::to_string(filters[2]->id())};
+  EXPECT_EQ(std::get<std::vector<std::string>>(received), expected);
+  EXPECT_FALSE(engine->send_command("pong", received));
+  EXPECT_EQ(std::get<std::vector<std::string>>(received), expected);
 }
 
 // Hosts send commands from any thread: looking up a name nobody registered
@@ -224,7 +225,9 @@ TEST_F(EngineConstruction, UnknownCommandsFromManyThreadsLeaveTheTableAlone) {
   for (int t = 0; t < 4; ++t) {
     hosts.emplace_back([&engine, &answered, t] {
       for (int i = 0; i < 200; ++i) {
-        if (engine->send_command("unknown_" + std::to_string(t) + "_" + std::to_string(i), nullptr)) ++answered;
+        realtime::CommandValue nothing;
+        if (engine->send_command("unknown_" + std::to_string(t) + "_" + std::to_string(i), nothing))
+          ++answered;
       }
     });
   }

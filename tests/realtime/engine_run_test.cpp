@@ -33,8 +33,8 @@ class EngineRun : public ::testing::Test {
 
   Collector& collector(Engine& engine) { return dynamic_cast<Collector&>(*engine.configured_filters()[0]); }
 
-  void push(Engine& engine, const std::vector<float>& samples) {
-    engine.push_audio(samples.data(), static_cast<unsigned int>(samples.size()), nullptr);
+  realtime::InputResult push(Engine& engine, const std::vector<float>& samples) {
+    return engine.push_audio(samples.data(), static_cast<unsigned int>(samples.size()), nullptr);
   }
 
   TestTypes types;
@@ -70,16 +70,16 @@ TEST_F(EngineRun, FramesArriveInOrderAndUnchanged) {
 TEST_F(EngineRun, AudioPushedWhileStoppedIsDiscarded) {
   auto engine = collecting_engine();
   engine->set_pool_size(1);
-  push(*engine, ramp(kFrame, 0));
+  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), realtime::InputResult::Stopped);
   ASSERT_EQ(engine->start(), 0);
   ASSERT_TRUE(engine->wait_until_idle(5s));
   EXPECT_TRUE(collector(*engine).frames().empty());
   engine->stop();
-  push(*engine, ramp(kFrame, 0));
+  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), realtime::InputResult::Stopped);
   engine->start();
   ASSERT_TRUE(engine->wait_until_idle(5s));
   EXPECT_TRUE(collector(*engine).frames().empty());
-  push(*engine, ramp(kFrame, 7));
+  EXPECT_EQ(push(*engine, ramp(kFrame, 7)), realtime::InputResult::Stored);
   ASSERT_TRUE(engine->wait_until_idle(5s));
   EXPECT_EQ(collector(*engine).frames().size(), 1u);
 }
@@ -116,8 +116,9 @@ TEST_F(EngineRun, AThrowingFilterReachesTheErrorCallbackOnceAndANewPoolRecovers)
   ASSERT_EQ(engine->start(), 0);
   push(*engine, ramp(kFrame, 0));
   ASSERT_EQ(first.get_future().wait_for(5s), std::future_status::ready);
-  // Later audio is discarded: the loop has ended.
-  push(*engine, ramp(kFrame, 0));
+  // Later audio is discarded: the loop has ended and marked the engine
+  // stopped.
+  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), realtime::InputResult::Stopped);
   engine->stop();
   {
     std::lock_guard lock(mutex);

@@ -1,12 +1,15 @@
 // The filter contract: readiness, the step with its zero placeholders and
 // frame dropping, shapes, commands, configuration reading and the filter
 // table of the realtime resource manager.
+#include "realtime/filter.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
-#include "realtime/filter.h"
 #include "realtime/resource_manager.h"
 #include "support/temp_folder.h"
 
@@ -45,8 +48,9 @@ class SumFilter : public Filter {
     ++drops;
     write_dropped_frames();
   }
-  void command(const std::string& name, void* data) override {
-    if (name == "scale") scale = *static_cast<double*>(data);
+  void command(const std::string& name, realtime::CommandValue& value) override {
+    if (const double* given = std::get_if<double>(&value); name == "scale" && given != nullptr)
+      scale = *given;
   }
 
   double scale = 1.0;
@@ -268,9 +272,12 @@ TEST(Filter, ShapesFlowFromThePeerThroughInputZero) {
 TEST(Filter, CommandsAndEvents) {
   Rig rig;
   EXPECT_EQ(rig.filter.command_names(), Names{"scale"});
-  double value = 3.0;
-  rig.filter.command("scale", &value);
-  rig.filter.command("unknown", nullptr);
+  CommandValue value = 3.0;
+  rig.filter.command("scale", value);
+  CommandValue other = 5.0;
+  rig.filter.command("unknown", other);
+  CommandValue text = std::string("4");
+  rig.filter.command("scale", text);  // a value of another kind: ignored
   EXPECT_EQ(rig.filter.scale, 3.0);
   rig.filter.raise_event("vad", "1");
   EXPECT_EQ(rig.host.events, Names{"vad=1"});

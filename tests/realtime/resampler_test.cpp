@@ -1,10 +1,12 @@
 // The polyphase resampler: its ratio reduction, taps and history.
+#include "realtime/resampler.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
 
-#include "realtime/resampler.h"
+#include "support/log_capture.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -77,10 +79,13 @@ TEST(Resampler, EightKilohertzInterpolatesHalfwayPoints) {
 }
 
 TEST(Resampler, TooHighCutoffIsLoweredWithAWarning) {
-  testing::internal::CaptureStdout();
+  test::QuietRun run;
   Resampler resampler(8000, 16000, 6000, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "WARNING: the specified cutoff frequency is too high! Lowering it to 4000\n");
+  EXPECT_EQ(run.messages(),
+            std::vector<std::string>{
+                "WARNING: the specified cutoff frequency is too high! Lowering it to 4000"});
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(run.standardError(), "");
   EXPECT_EQ(resampler.cutoff(), 4000);
 }
 
@@ -90,13 +95,15 @@ TEST(Resampler, OutputsOutsideTheHistoryAreRefused) {
   for (int i = 0; i < 10; ++i) resampler.process(frame);
   // 1600 outputs made; the history was trimmed to its newest ones.
   EXPECT_FALSE(resampler.output_at(1599).empty());
-  testing::internal::CaptureStdout();
+  test::QuietRun run;
   EXPECT_TRUE(resampler.output_at(0).empty());
   EXPECT_TRUE(resampler.output_at(1600).empty());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string& out = run.records();
   EXPECT_NE(out.find("WARNING: out_buffer_offset_ is "), std::string::npos) << out;
   EXPECT_NE(out.find(", attempted to access 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find(", attempted to access 1600\n"), std::string::npos) << out;
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(run.standardError(), "");
 }
 
 }  // namespace

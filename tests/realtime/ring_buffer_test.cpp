@@ -1,10 +1,12 @@
 // The ring buffer's first-frame fill, its window of the newest frames and its
 // messages.
+#include "realtime/ring_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "realtime/ring_buffer.h"
+#include "support/log_capture.h"
 
 namespace pavilion::realtime {
 namespace {
@@ -27,10 +29,13 @@ TEST(RingBuffer, OversizedInsertWarnsAndKeepsTheLastFrames) {
   RingBuffer<std::int32_t> ring(4, 1);
   std::vector<std::int32_t> frames(10);
   std::iota(frames.begin(), frames.end(), 0);
-  testing::internal::CaptureStdout();
+  test::QuietRun run;
   ring.insert(frames.data(), 10, 1);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "WARNING: ringbuffer is not large enough to hold 10 data points. Part of the input will be lost\n");
+  EXPECT_EQ(run.messages(),
+            std::vector<std::string>{"WARNING: ringbuffer is not large enough to hold 10 data "
+                                     "points. Part of the input will be lost"});
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(run.standardError(), "");
   EXPECT_EQ(ring.newest(), 9);
   for (int offset = 0; offset < 4; ++offset) EXPECT_EQ(*ring.at(offset), 9 - offset);
 }
@@ -53,9 +58,12 @@ TEST(RingBuffer, NegativeOffsetIsReportedAndUsedAsItsMagnitude) {
   RingBuffer<double> ring(4, 1);
   const double frames[] = {1, 2, 3, 4};
   ring.insert(frames, 4, 1);
-  testing::internal::CaptureStdout();
+  test::QuietRun run;
   const double* back = ring.at(-2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Negative offset (-2) is not allowed. Using 2 instead.\n");
+  EXPECT_EQ(run.messages(),
+            std::vector<std::string>{"Negative offset (-2) is not allowed. Using 2 instead."});
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(run.standardError(), "");
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(*back, 2);
 }

@@ -240,7 +240,10 @@ TEST_F(SourceTest, AFullStoreKeepsWhatFitsAndReportsBothCounts) {
   EXPECT_EQ(source->input_capacity_bytes(), 19200u);
   const std::vector<float> samples(5000, 0.25f);
   const std::vector<std::uint8_t> user_data(4, 1);
-  const std::string text = logged([&] { source->push_input(samples.data(), 5000, user_data.data()); });
+  InputResult result = InputResult::Stored;
+  const std::string text =
+      logged([&] { result = source->push_input(samples.data(), 5000, user_data.data()); });
+  EXPECT_EQ(result, InputResult::Dropped);
   EXPECT_NE(text.find("[DERIR::Source] : Audio store push failure.  audio_bytes_pushed = 19200 audio_bytes = 20000"),
             std::string::npos)
       << text;
@@ -253,7 +256,9 @@ TEST_F(SourceTest, AFullStoreKeepsWhatFitsAndReportsBothCounts) {
 TEST_F(SourceTest, EmptyInputIsReportedAndIgnored) {
   build();
   const float sample = 1.0f;
-  const std::string text = logged([&] { source->push_input(&sample, 0, nullptr); });
+  InputResult result = InputResult::Dropped;
+  const std::string text = logged([&] { result = source->push_input(&sample, 0, nullptr); });
+  EXPECT_EQ(result, InputResult::Empty);
   EXPECT_NE(text.find("[DERIR::Source] : Empty audio input: nothing received."), std::string::npos) << text;
   EXPECT_EQ(source->stored_bytes(), 0u);
   EXPECT_EQ(host.wakes, 0);
@@ -263,8 +268,11 @@ TEST_F(SourceTest, UnknownSampleTypeStoresNothingAndNeverSteps) {
   settings.input_sample_type = 7;
   build();
   const std::vector<std::uint8_t> bytes(640, 1);
-  const std::string text = logged([&] { source->push_input(bytes.data(), 160, nullptr); });
+  InputResult result = InputResult::Stored;
+  const std::string text = logged([&] { result = source->push_input(bytes.data(), 160, nullptr); });
+  EXPECT_EQ(result, InputResult::Dropped);
   EXPECT_NE(text.find("unknown sample type 7"), std::string::npos) << text;
+  EXPECT_EQ(source->push_input(nullptr, 160, nullptr), InputResult::Dropped);
   EXPECT_FALSE(source->is_ready());
   source->step();
   EXPECT_EQ(resampled->reader()->queued(), 0u);
@@ -276,8 +284,8 @@ TEST_F(SourceTest, UserDataGoesOutOncePerInputCall) {
   build();
   const std::vector<float> samples(160, 0.0f);
   const std::uint8_t user_data[5] = {9, 8, 7, 6, 5};
-  source->push_input(samples.data(), 160, user_data);
-  source->push_input(samples.data(), 160, nullptr);
+  EXPECT_EQ(source->push_input(samples.data(), 160, user_data), InputResult::Stored);
+  EXPECT_EQ(source->push_input(samples.data(), 160, nullptr), InputResult::Stored);
   ASSERT_EQ(user->reader()->queued(), 1u);
   user->reader()->advance();
   const auto bytes = frame_bytes(*user->reader()->current());
@@ -379,7 +387,9 @@ TEST_F(SourceTest, AnInputBufferOutsideItsBoundsIsRefused) {
     EXPECT_EQ(source->input_capacity_bytes(), 0u) << seconds;
     EXPECT_NE(text.find("[DERIR::Source] : Input buffer of"), std::string::npos) << seconds << text;
     const std::vector<double> samples(480, 0.5);
-    text = logged([&] { source->push_input(samples.data(), 480, nullptr); });
+    InputResult result = InputResult::Stored;
+    text = logged([&] { result = source->push_input(samples.data(), 480, nullptr); });
+    EXPECT_EQ(result, InputResult::Dropped) << seconds;
     EXPECT_NE(text.find("Audio store push failure."), std::string::npos) << seconds << text;
     EXPECT_FALSE(source->is_ready()) << seconds;
   }

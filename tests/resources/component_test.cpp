@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include "support/log_capture.h"
+#include <sstream>
+
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace pavilion {
@@ -138,10 +140,11 @@ TEST_F(ComponentTest, BrokenXmlMakesComponentInvalid) {
 TEST_F(ComponentTest, PrintWritesTypeAndPath) {
   Note note;
   note.path().setPath("/chars/a.note");
-  testing::internal::CaptureStdout();
-  note.print();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "#-------------------------------\n#type\nNote\n#path\n/chars/a.note\n");
+  std::ostringstream out;
+  test::QuietRun run;
+  note.print(out);
+  EXPECT_EQ(out.str(), "#-------------------------------\n#type\nNote\n#path\n/chars/a.note\n");
+  EXPECT_EQ(run.standardOutput(), "");
 }
 
 }  // namespace

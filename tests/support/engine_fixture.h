@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "realtime/engine.h"
@@ -97,8 +98,8 @@ class Thrower : public Filter {
   std::atomic<int> steps{0};
 };
 
-// Registers the command "ping" and records who received it into a shared
-// log through its data pointer.
+// Registers the command "ping" and appends who received it to the list of
+// names the command carries.
 class Pinger : public Filter {
  public:
   Pinger() {
@@ -108,8 +109,9 @@ class Pinger : public Filter {
   }
   void process_frame() override {}
   void drop_frame() override {}
-  void command(const std::string& name, void* data) override {
-    static_cast<std::vector<std::string>*>(data)->push_back(name + "@" + std::to_string(id()));
+  void command(const std::string& name, realtime::CommandValue& value) override {
+    if (auto* received = std::get_if<std::vector<std::string>>(&value))
+      received->push_back(name + "@" + std::to_string(id()));
   }
 };
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "resources/resource_manager.h"
@@ -48,11 +48,11 @@ class SeriesFiles {
   TempFolder folder_;
 };
 
-// What print() writes to standard output.
+// What print() writes to the stream it is given.
 inline std::string printed(const Component& component) {
-  testing::internal::CaptureStdout();
-  component.print();
-  return testing::internal::GetCapturedStdout();
+  std::ostringstream out;
+  component.print(out);
+  return out.str();
 }
 
 }  // namespace pavilion::test

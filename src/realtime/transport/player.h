@@ -108,8 +108,11 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // Packet intake: one serialised Serializer.Packet.
-  void take_packet(std::string_view bytes);
+  // Packet intake: one serialised Serializer.Packet. False when it is
+  // refused as unreadable (larger than any packet, or it does not parse);
+  // duplicates and late packets are dropped as the network's normal
+  // behaviour and answer true.
+  bool take_packet(std::string_view bytes);
   // Advances playback by `step_ms` (0 to kMaxStepMs; not a number or
   // negative counts as 0) and fills the output: always the step's audio
   // (silence while buffering) and user data; the motion only while

@@ -24,18 +24,18 @@ std::string_view first_payload(const google::protobuf::RepeatedPtrField<std::str
 
 }  // namespace
 
-void Player::take_packet(std::string_view bytes) {
+bool Player::take_packet(std::string_view bytes) {
   std::lock_guard lock(packet_mutex_);
   if (bytes.size() > kMaxPacketBytes) {
     count(Refused);
     PAV_LOG(Error) << "Player: input packet of " << bytes.size() << " bytes is larger than " << kMaxPacketBytes
                    << "; it is dropped.";
-    return;
+    return false;
   }
   if (!parseCompleteMessage(packet_, bytes)) {
     count(Refused);
     PAV_LOG(Error) << "Player: unable to parse input packet; it is dropped.";
-    return;
+    return false;
   }
   const std::uint32_t index = packet_.frame_index();
   const PacketSequencer::Placement placement = sequencer_.place(index);
@@ -43,16 +43,16 @@ void Player::take_packet(std::string_view bytes) {
     case PacketSequencer::Verdict::Duplicate:
       count(Duplicates);
       PAV_LOG(Debug) << kTag << "duplicate packet " << index << " received, discarding it.";
-      return;
+      return true;
     case PacketSequencer::Verdict::Late:
       count(Late);
       PAV_LOG(Debug) << kTag << "out-of-order packet received, discarding it.";
-      return;
+      return true;
     case PacketSequencer::Verdict::Unconfirmed:
       count(Unconfirmed);
       PAV_LOG(Debug) << kTag << "packet " << index << " is far from the stream; discarding it until "
                      << kRenumberConfirmations << " consecutive packets confirm the new numbering.";
-      return;
+      return true;
     case PacketSequencer::Verdict::Take:
       break;
   }
@@ -73,6 +73,7 @@ void Player::take_packet(std::string_view bytes) {
   if (audio_ring_) take_audio(placement);
   if (user_data_ring_) take_user_data(placement.lost);
   if (motion_) take_motion(placement.lost);
+  return true;
 }
 
 void Player::take_audio(const PacketSequencer::Placement& placement) {

@@ -45,7 +45,10 @@ Transceiver::Transceiver(std::string_view voice, std::string_view face, StreamSe
   }
 
   engine_->set_output_callback([this](std::string_view packet) { handle_packet(packet); });
-  engine_->set_error_callback(std::move(on_error));
+  engine_->set_error_callback([this, on_error = std::move(on_error)](const std::string& message) {
+    record_engine_failure(message);
+    if (on_error) on_error(message);
+  });
   if (thread_count != 1) {
     PAV_LOG(Debug) << kTag << "Thread count " << thread_count << " changed to 1.";
   }
@@ -69,6 +72,21 @@ Transceiver::~Transceiver() {
   PAV_LOG(Debug) << kTag << "Transceiver::destructor completed";
   players_.clear();
   rigs_.clear();
+}
+
+void Transceiver::record_engine_failure(const std::string& message) {
+  {
+    std::lock_guard lock(failure_mutex_);
+    engine_failure_ = message;
+  }
+  engine_failed_.store(true);
+  PAV_LOG(Error) << kTag << "The engine stopped after a failed step (" << message
+                 << "); input is refused until the input traits are updated.";
+}
+
+std::string Transceiver::engine_failure() const {
+  std::lock_guard lock(failure_mutex_);
+  return engine_failure_;
 }
 
 void Transceiver::handle_packet(std::string_view packet) {
@@ -123,19 +141,31 @@ int Transceiver::Receive(std::uint64_t user, std::string_view packet) {
   std::shared_lock lock(users_mutex_);
   auto found = players_.find(user);
   if (found == players_.end()) return Refused;
-  if (!packet.empty()) found->second->take_packet(packet);
-  return Ok;
+  if (packet.empty()) return Ok;
+  return found->second->take_packet(packet) ? Ok : PacketRefused;
 }
 
 int Transceiver::Input(const void* samples, unsigned int count, const void* user_data) {
   if (!engine_) return NoEngine;
-  engine_->push_audio(samples, count, user_data);
-  return Ok;
+  if (engine_failed_.load()) return EngineFailed;
+  switch (engine_->push_audio(samples, count, user_data)) {
+    case InputResult::Stored:
+    case InputResult::Empty:
+      return Ok;
+    case InputResult::Stopped:
+      // The engine runs from construction to destruction unless a step
+      // failed: its run loop marks it stopped just before it reports the
+      // failure to record_engine_failure.
+      return EngineFailed;
+    case InputResult::Dropped:
+      break;
+  }
+  return InputDropped;
 }
 
-int Transceiver::SetParameter(const std::string& name, std::string& value) {
+int Transceiver::SetParameter(const std::string& name, CommandValue& value) {
   if (!engine_) return NoEngine;
-  return engine_->send_command(name, &value) ? Ok : NoCommandTaker;
+  return engine_->send_command(name, value) ? Ok : NoCommandTaker;
 }
 
 void Transceiver::UpdateInputTraits(const StreamSettings& settings) {
@@ -143,7 +173,19 @@ void Transceiver::UpdateInputTraits(const StreamSettings& settings) {
   settings_.input_sample_type = settings.input_sample_type;
   settings_.user_data_sample_size = settings.user_data_sample_size;
   if (!engine_) return;
+  const bool failed = engine_failed_.load();
+  if (failed) {
+    // The run loop ended on the failure: stop joins it (its error callback
+    // has returned), and a new pool replaces the failed one, which runs no
+    // further step.
+    engine_->stop();
+    engine_->set_pool_size(1);
+    std::lock_guard lock(failure_mutex_);
+    engine_failure_.clear();
+    engine_failed_.store(false);
+  }
   engine_->restart(settings_);
+  if (failed) engine_->start();
   if (!self_connected_) return;
   DisconnectUser(0);
   decoding_configuration_ = engine_->output_description();

@@ -28,15 +28,18 @@
 // Receive and AdvanceOutput take it shared, so a user that disconnects while
 // packets arrive is never used after it is gone.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 
+#include "realtime/command_value.h"
 #include "realtime/stream_settings.h"
 
 namespace pavilion {
@@ -62,7 +65,13 @@ class Transceiver {
     NoEngine = 1,
     // Unknown user, user already connected, or a refused configuration.
     Refused = 2,
-    NoCommandTaker = 3
+    NoCommandTaker = 3,
+    // Input: some or all of the audio was not stored (reason logged).
+    InputDropped = 4,
+    // Input: the engine stopped after a failed step and takes no audio.
+    EngineFailed = 5,
+    // Receive: the packet is too large or does not parse (reason logged).
+    PacketRefused = 6
   };
 
   // Keeps `settings` (its packet-callback flag set from whether a sink is
@@ -73,7 +82,9 @@ class Transceiver {
   // lowered to 1), connects user 0 to itself when no sink is given, and
   // starts the engine. Throws std::runtime_error "Engine construction
   // failed." when the engine cannot be built, and another runtime error when
-  // a transceiver without sink cannot play its own packets.
+  // a transceiver without sink cannot play its own packets. A failed engine
+  // step is recorded (Input then answers EngineFailed) before `on_error`, if
+  // given, receives its message.
   Transceiver(std::string_view voice, std::string_view face, StreamSettings settings, PacketSink sink,
               int thread_count, ErrorSink on_error);
   // Stops and destroys the engine first (no packet arrives afterwards), then
@@ -95,18 +106,24 @@ class Transceiver {
   // Ok, or Refused when the user is not connected.
   int DisconnectUser(std::uint64_t user);
   // Hands one packet to the user's player (an empty one is ignored): Ok,
-  // or Refused when the user is not connected.
+  // Refused when the user is not connected, PacketRefused when the player
+  // dropped the packet as unreadable.
   int Receive(std::uint64_t user, std::string_view packet);
   // Passes the samples (`count` of the input sample type) and the user
-  // data to the engine: Ok, or NoEngine.
+  // data to the engine: Ok (also for 0 samples, which are only logged),
+  // NoEngine, InputDropped when the engine's source did not store all of
+  // them, EngineFailed once a step of the engine has failed (nothing is
+  // passed on then).
   int Input(const void* samples, unsigned int count, const void* user_data);
   // Sends a named command to the engine's filters; for names beginning
   // "get_" the answering filter writes into `value`. Ok when a filter took
   // it, NoCommandTaker when none did, NoEngine without engine.
-  int SetParameter(const std::string& name, std::string& value);
+  int SetParameter(const std::string& name, CommandValue& value);
   // Takes the input format of `settings` (sample rate, sample type,
   // user-data size) and restarts the engine with it; a self-connected
-  // transceiver reconnects user 0 to the new decoding configuration.
+  // transceiver reconnects user 0 to the new decoding configuration. An
+  // engine whose step failed gets a new worker pool and runs again; the
+  // recorded failure is cleared.
   void UpdateInputTraits(const StreamSettings& settings);
   // Advances every user's player by `step_ms` of playback time.
   void AdvanceOutput(double step_ms);
@@ -125,12 +142,18 @@ class Transceiver {
   // UpdateInputTraits.
   const StreamSettings& settings() const { return settings_; }
   bool has_engine() const { return engine_ != nullptr; }
+  // Whether a step of the engine failed since construction or the last
+  // UpdateInputTraits, and the failure's message ("" when none).
+  bool engine_failed() const { return engine_failed_.load(); }
+  std::string engine_failure() const;
   Engine* engine() const { return engine_.get(); }
   // The user's player, null when not connected (tests and tools).
   const Player* player(std::uint64_t user) const;
 
  private:
   void handle_packet(std::string_view packet);
+  // The engine's error callback: records the failure (run-loop thread).
+  void record_engine_failure(const std::string& message);
 
   std::unique_ptr<Engine> engine_;
   std::string decoding_configuration_;
@@ -140,6 +163,9 @@ class Transceiver {
   StreamSettings settings_;
   bool self_connected_ = false;
   PacketSink sink_;
+  std::atomic<bool> engine_failed_ = false;
+  mutable std::mutex failure_mutex_;
+  std::string engine_failure_;
 };
 
 }  // namespace pavilion::realtime

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/log_capture.h"
+
 namespace pavilion::realtime {
 namespace {
 
@@ -78,10 +80,14 @@ TEST(Fft, RefusesSizesThatAreNotPowersOfTwo) {
 TEST(Fft, LeavesDataThatIsNotWholeRowsUnchangedAndSaysSo) {
   Fft fft(8);
   std::vector<std::complex<double>> data(12, {1.0, 2.0});
-  testing::internal::CaptureStdout();
+  test::QuietRun run;
   fft.transform(data);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error: the size of the given input does not match that of a matrix with 8 columns.\n");
+  EXPECT_EQ(
+      run.messages(),
+      std::vector<std::string>{
+          "Error: the size of the given input does not match that of a matrix with 8 columns."});
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(run.standardError(), "");
   for (const auto& v : data) EXPECT_EQ(v, std::complex<double>(1.0, 2.0));
 }
 

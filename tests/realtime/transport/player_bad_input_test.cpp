@@ -201,7 +201,9 @@ TEST_P(PlayerPacketInput, IsAbsorbedAndPlaybackGoesOn) {
   for (std::uint32_t n = 0; n < 5; ++n) player.take_packet(sender.packet(n));
   {
     CapturedLog log;
-    player.take_packet(c.bad(sender));
+    // Only a packet that cannot be read is refused; the others are a
+    // network's usual losses, or damage within a readable packet.
+    EXPECT_EQ(player.take_packet(c.bad(sender)), c.counter != &PlayerCounters::refused);
     EXPECT_NE(log.finish().find(c.logged), std::string::npos) << log.finish();
   }
   EXPECT_EQ(player.counters().*c.counter, 1u);

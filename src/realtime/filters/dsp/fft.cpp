@@ -1,10 +1,11 @@
 #include "realtime/filters/dsp/fft.h"
 
 #include <cmath>
-#include <iostream>
 #include <numbers>
 #include <stdexcept>
 #include <utility>
+
+#include "logging/log.h"
 
 namespace pavilion::realtime {
 
@@ -105,8 +106,8 @@ void Fft::transform_split(double* re, double* im, std::size_t n) const {
 
 void Fft::transform(std::vector<std::complex<double>>& data) {
   if (data.size() % size_ != 0) {
-    std::cout << "Error: the size of the given input does not match that of a matrix with " << size_
-              << " columns.\n";
+    PAV_LOG(Error) << "Error: the size of the given input does not match that of a matrix with "
+                   << size_ << " columns.";
     return;
   }
   for (std::size_t offset = 0; offset < data.size(); offset += size_) {

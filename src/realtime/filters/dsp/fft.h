@@ -20,7 +20,7 @@ class Fft {
   std::size_t size() const { return size_; }
 
   // Transforms every row of size() values of data (forward, unscaled). A
-  // length that is not a multiple of size() is reported on standard output
+  // length that is not a multiple of size() is reported in the log (ERROR)
   // and the data is left unchanged.
   void transform(std::vector<std::complex<double>>& data);
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <numbers>
 #include <stdexcept>
+
+#include "logging/log.h"
 
 namespace pavilion::realtime {
 
@@ -12,8 +13,8 @@ LagInterpolator::LagInterpolator(const std::vector<double>& times, int samples, 
                                  double cutoff, int zeros)
     : samples_(samples) {
   if (cutoff > rate / 2) {
-    std::cout << "WARNING: The filter cutoff must be lower than the Nyquist frequency." << std::endl
-              << "  Correcting specified value (" << cutoff << ") to " << rate / 2 << std::endl;
+    PAV_LOG(Warning) << "WARNING: The filter cutoff must be lower than the Nyquist frequency."
+                     << "  Correcting specified value (" << cutoff << ") to " << rate / 2;
     cutoff = rate / 2;
   }
   const double pi = std::numbers::pi;

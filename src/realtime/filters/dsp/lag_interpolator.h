@@ -11,7 +11,7 @@ namespace pavilion::realtime {
 // product per point.
 class LagInterpolator {
  public:
-  // A cutoff above R/2 is lowered to R/2 with a warning on standard output.
+  // A cutoff above R/2 is lowered to R/2 with a warning in the log.
   // Throws std::runtime_error for a negative time, a time past N / R, or a
   // point whose window holds no sample.
   LagInterpolator(const std::vector<double>& times, int samples, double rate, double cutoff,
