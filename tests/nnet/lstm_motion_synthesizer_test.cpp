@@ -108,7 +108,7 @@ struct MotionNetwork {
 TEST_F(MotionSynthesizer, FollowsTheNetworkEquationsOverHundredsOfFrames) {
   const MotionNetwork network(21);
   provide({{"face.lstm_msynth.nnet", network.bytes()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   ASSERT_TRUE(synthesizer.valid());
   EXPECT_FALSE(synthesizer.amplified());
   EXPECT_EQ(synthesizer.path().extension(), "rt_lstm_msynth");
@@ -122,7 +122,7 @@ TEST_F(MotionSynthesizer, FollowsTheNetworkEquationsOverHundredsOfFrames) {
 
 TEST_F(MotionSynthesizer, HasItsPinsAndCommands) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(23).bytes()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   ASSERT_EQ(synthesizer.inputs().size(), 2u);
   EXPECT_EQ(synthesizer.inputs()[0]->name(), "lstm_speech_pause");
   EXPECT_EQ(synthesizer.inputs()[0]->dimension(), 1);
@@ -140,7 +140,7 @@ TEST_F(MotionSynthesizer, EnergyScaleMultipliesTheFirstCoefficientOnly) {
   auto scaled = build(R"(<rt_lstm_msynth energy_scale="0.5"/>)");
   ASSERT_NE(scaled, nullptr);
   EXPECT_EQ(dynamic_cast<LSTMMotionSynthesizer&>(*scaled).energy_scale(), 0.5f);
-  LSTMMotionSynthesizer plain;
+  LSTMMotionSynthesizer plain(context());
   std::mt19937 random(25);
   const Frames inputs = randomFrames(random, 50, 4, 2.0f);
   Frames halved = inputs;
@@ -157,7 +157,7 @@ std::string blendAmplifier() { return NnetWriter().begin().rescale({3, -1}).end(
 
 TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
   provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_amplifier.nnet", blendAmplifier()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   ASSERT_TRUE(synthesizer.amplified());
   Harness harness(synthesizer);
   const std::vector<float> input{1, 1, 0.5f};
@@ -183,7 +183,7 @@ TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
 
 TEST_F(MotionSynthesizer, WithoutAmplifierTheMagnitudeChangesNothing) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   EXPECT_FALSE(synthesizer.amplified());
   Harness harness(synthesizer);
   CommandValue zero = 0.0;
@@ -193,7 +193,7 @@ TEST_F(MotionSynthesizer, WithoutAmplifierTheMagnitudeChangesNothing) {
 
 TEST_F(MotionSynthesizer, FallsBackToTheShoutifierNetwork) {
   provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_shoutifier.nnet", blendAmplifier()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   ASSERT_TRUE(synthesizer.amplified());
   CommandValue two = 2.0;
   synthesizer.command("speech_magnitude", two);
@@ -212,7 +212,7 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
     manager->clearGroups();
     provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_amplifier.nnet", bytes}});
     CapturedLog log;
-    LSTMMotionSynthesizer synthesizer;
+    LSTMMotionSynthesizer synthesizer(context());
     EXPECT_NE(log.finish().find("Unable to load *amplified* resource from file"), std::string::npos) << what;
     ASSERT_TRUE(synthesizer.valid()) << what;
     EXPECT_FALSE(synthesizer.amplified()) << what;
@@ -224,7 +224,7 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
 
 TEST_F(MotionSynthesizer, SpeechMagnitudeCommands) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   CommandValue reading = std::string("anything");
   synthesizer.command("get_speech_magnitude", reading);
   EXPECT_EQ(reading, CommandValue(1.0));
@@ -252,7 +252,7 @@ TEST_F(MotionSynthesizer, ASpliceDelaysTheFirstMotionFrameAgainAfterReset) {
   const std::string splice2 =
       NnetWriter().begin().splice(1, {-2, -1, 0, 1, 2}).end().targets(names(5)).bytes();
   provide({{"face.lstm_msynth.nnet", splice2}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   Harness harness(synthesizer);
   for (int round = 0; round < 2; ++round) {
     EXPECT_FALSE(harness.step({1}).has_value());
@@ -266,7 +266,7 @@ TEST_F(MotionSynthesizer, ASpliceDelaysTheFirstMotionFrameAgainAfterReset) {
 
 TEST_F(MotionSynthesizer, ResetReproducesTheMotion) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(26).bytes()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   Harness harness(synthesizer);
   std::mt19937 random(27);
   const Frames inputs = randomFrames(random, 60, 4, 2.0f);
@@ -278,8 +278,8 @@ TEST_F(MotionSynthesizer, ResetReproducesTheMotion) {
 
 TEST_F(MotionSynthesizer, ADroppedStepWritesZerosAndKeepsTheState) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(28).bytes()}});
-  LSTMMotionSynthesizer reference;
-  LSTMMotionSynthesizer dropping;
+  LSTMMotionSynthesizer reference(context());
+  LSTMMotionSynthesizer dropping(context());
   dropping.set_allow_frame_dropping(true);
   Harness expected(reference);
   Harness actual(dropping);
@@ -304,7 +304,7 @@ TEST_F(MotionSynthesizer, ADroppedStepWritesZerosAndKeepsTheState) {
 
 TEST_F(MotionSynthesizer, ANarrowerFrameRunsZeroPadded) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer;
+  LSTMMotionSynthesizer synthesizer(context());
   Harness harness(synthesizer);
   EXPECT_EQ(harness.step({1, 2})->values, (std::vector<float>{5.5f, -2.0f}));
 }
@@ -322,7 +322,7 @@ TEST_F(MotionSynthesizer, IsInvalidWithoutAUsableMainNetwork) {
   for (const auto& [what, entries] : cases) {
     manager->clearGroups();
     provide(entries);
-    LSTMMotionSynthesizer synthesizer;
+    LSTMMotionSynthesizer synthesizer(context());
     EXPECT_FALSE(synthesizer.valid()) << what;
     EXPECT_TRUE(synthesizer.inputs().empty()) << what;
     EXPECT_TRUE(synthesizer.outputs().empty()) << what;
@@ -331,7 +331,7 @@ TEST_F(MotionSynthesizer, IsInvalidWithoutAUsableMainNetwork) {
 
 TEST_F(MotionSynthesizer, AMalformedLayerRecordFailsConstruction) {
   provide({{"face.lstm_msynth.nnet", NnetWriter().begin().token("<Rescale>").integer(2).integer(3).bytes()}});
-  EXPECT_THROW(LSTMMotionSynthesizer{}, std::runtime_error);
+  EXPECT_THROW(LSTMMotionSynthesizer{context()}, std::runtime_error);
 }
 
 TEST_F(MotionSynthesizer, AnUnreadableConfigurationMakesItInvalid) {

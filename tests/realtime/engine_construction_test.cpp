@@ -160,7 +160,7 @@ TEST_F(EngineConstruction, FiltersThatCannotBeBuiltMakeTheEngineInvalid) {
 }
 
 TEST_F(EngineConstruction, EngineFilesOlderThanFormat33AreRefused) {
-  EXPECT_EQ(Engine().minimumVersion(), 33);
+  EXPECT_EQ(Engine(realtime::EngineContext(ResourceSet(), StreamSettings{})).minimumVersion(), 33);
   for (const auto& [version, readable] :
        std::vector<std::pair<std::string, bool>>{{"0", false}, {"32", false}, {"33", true}, {"51", true}}) {
     CapturedLog log;

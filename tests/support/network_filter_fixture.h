@@ -55,6 +55,10 @@ class NetworkFilterTest : public testing::Test {
     return manager->load<realtime::Filter>(file.string());
   }
 
+  // The resources offered so far, as the engine context a filter is built
+  // from.
+  realtime::EngineContext context() const { return realtime::EngineContext::of(manager->threadContext()); }
+
   TempFolder folder;
   std::shared_ptr<realtime::ResourceManager> manager;
 
