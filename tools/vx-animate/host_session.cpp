@@ -205,7 +205,13 @@ Animation HostSession::run(const std::vector<float>& samples) {
         const std::string text = "lookat:" + options_.look_at[next_gaze++].second;
         check(VX_SetMood(sender_, text.c_str()), "VX_SetMood");
       }
-      check(VX_Input(sender_, buffer.data(), static_cast<unsigned>(piece), nullptr), "VX_Input");
+      const VX_Status input = VX_Input(sender_, buffer.data(), static_cast<unsigned>(piece), nullptr);
+      // Fed no further ahead than the input buffer holds, audio that finds
+      // no room means the engine stopped taking it.
+      if (input == VX_ERR_INPUT_DROPPED)
+        throw std::runtime_error("the engine's input buffer is full: its filter graph cannot make progress with "
+                                 "the audio (check the character's engine configuration)");
+      check(input, "VX_Input");
       ++fed;
       progress(fed, total);
     }
