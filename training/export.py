@@ -1,8 +1,9 @@
 """The trained PyTorch models written in the library's network format."""
 
 import numpy as np
+import torch
 
-from nnet_format import NnetWriter
+from nnet_format import NnetWriter, read_arrays
 
 
 def _array(tensor):
@@ -24,3 +25,17 @@ def network_bytes(model, feature_dim, channel_names):
 def vad_network_bytes(model):
     """The speech/pause network: LSTM and affine to one score."""
     return _lstm_and_affine(NnetWriter().begin(), model.lstm, model.out).bytes()
+
+
+def load_motion_network(model, data):
+    """Sets MODEL's weights from a motion network file written by network_bytes (splice, LSTM,
+    affine): training can go on from a network the character holds."""
+    wx, wr, bias, peep_i, peep_f, peep_o, _, weights, out_bias = read_arrays(data)
+    with torch.no_grad():
+        for parameter, value in [(model.lstm.wx.weight, wx), (model.lstm.wr.weight, wr), (model.lstm.wx.bias, bias),
+                                 (model.lstm.peep_i, peep_i), (model.lstm.peep_f, peep_f),
+                                 (model.lstm.peep_o, peep_o), (model.out.weight, weights), (model.out.bias, out_bias)]:
+            if tuple(parameter.shape) != value.shape:
+                raise ValueError(f"the network file holds {value.shape} where the model has {tuple(parameter.shape)}")
+            parameter.copy_(torch.from_numpy(value))
+    return model

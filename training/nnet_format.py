@@ -1,5 +1,6 @@
 """Writers of the binary formats the library reads: network files
-("*.nnet") and normalisation statistics ("*.cmvn_stats").
+("*.nnet") and normalisation statistics ("*.cmvn_stats"), and a reader of
+the real matrices and vectors of a network file this module wrote.
 
 Little-endian throughout. Integers are written as a width byte (4) and an
 int32; real matrices as "FM " or "DM ", rows, columns and the values row by
@@ -122,3 +123,23 @@ def read_cmvn_stats(data):
     rows, columns = struct.unpack_from("<xixi", data, at)
     matrix = np.frombuffer(data, dtype="<f8", count=rows * columns, offset=at + 10).reshape(rows, columns)
     return matrix[0, :-1].copy(), matrix[1, :-1].copy(), float(matrix[0, -1])
+
+
+def read_arrays(data):
+    """The real matrices ("FM ") and vectors ("FV ") of a network file written by NnetWriter, in
+    file order. Records are found by their markers, each read past its values, so the values
+    themselves are never mistaken for markers."""
+    arrays, at = [], 0
+    while True:
+        found = [k for k in (data.find(b"FM ", at), data.find(b"FV ", at)) if k >= 0]
+        if not found:
+            return arrays
+        at = min(found)
+        if data[at:at + 3] == b"FM ":
+            rows, columns = struct.unpack("<i", data[at + 4:at + 8])[0], struct.unpack("<i", data[at + 9:at + 13])[0]
+            count, start, shape = rows * columns, at + 13, (rows, columns)
+        else:
+            count, start = struct.unpack("<i", data[at + 4:at + 8])[0], at + 8
+            shape = (count,)
+        arrays.append(np.frombuffer(data, dtype="<f4", count=count, offset=start).reshape(shape).copy())
+        at = start + 4 * count

@@ -51,7 +51,8 @@ HELD_OUT_SESSIONS = 400
 # What a report says of the training that made the network, kept when the network is only measured.
 TRAINING_FACTS = ["cells", "lookahead_frames", "channel_loss_weights", "epochs", "seed", "training_minutes_of_audio",
                   "training_wall_minutes", "network_bytes", "library_max_feature_difference",
-                  "library_max_motion_difference", "augmented_training_sessions", "lip_fault_weight"]
+                  "library_max_motion_difference", "augmented_training_sessions", "lip_fault_weight",
+                  "learning_rate", "fine_tuned_from"]
 
 
 def log(text):
@@ -197,6 +198,9 @@ def main():
                         help="loss weight of lip_close on t, d, k, g, n, ng and open vowels whose lips are "
                              "open (1: like every other frame)")
     parser.add_argument("--report", default=REPORT, help="folder the report is written into")
+    parser.add_argument("--init", help="network file to go on training from (fine-tuning); the character's "
+                                       "statistics are then kept as they are, since the network was trained on them")
+    parser.add_argument("--rate", type=float, default=5e-3, help="learning rate at the start of the schedule")
     parser.add_argument("--evaluate", action="store_true",
                         help="measure the character's network and statistics as they are, through the library, "
                              "and rewrite the report's figures, without training")
@@ -220,7 +224,7 @@ def main():
     mfcc = features.extract_mfcc(args.tools, args.work, character, wavs)
 
     stats_file = os.path.join(character, "demo.cmvn_stats")
-    if args.evaluate:
+    if args.evaluate or args.init:
         with open(stats_file, "rb") as source:
             sums, squares, count = read_cmvn_stats(source.read())
     else:
@@ -242,12 +246,19 @@ def main():
             out.write(network)
         return network
 
+    def make_model(dim, cells, channels):
+        model = MotionNet(dim, cells, channels, offsets)
+        if args.init:
+            with open(args.init, "rb") as source:
+                export.load_motion_network(model, source.read())
+        return model
+
     train_started = time.time()
     deadline = None if args.minutes is None else train_started + 60.0 * args.minutes
     model, epochs_run = train.train(training_pieces(sets["train"], args.lip_fault_weight),
                                     [(f, t) for _, f, t, _ in sets["valid"]], args.cells, args.epochs, args.seed,
                                     log=log, on_best=save_network, deadline=deadline,
-                                    make_model=lambda dim, cells, channels: MotionNet(dim, cells, channels, offsets),
+                                    make_model=make_model, rate=args.rate,
                                     lookahead=args.lookahead, loss=train.weighted_loss(weights))
     train_minutes = (time.time() - train_started) / 60.0
     network = save_network(model)
@@ -258,7 +269,8 @@ def main():
     info = {"cells": args.cells, "lookahead_frames": args.lookahead,
             "channel_loss_weights": dict(zip(phonemes.CHANNELS, weights)), "epochs": epochs_run,
             "augmented_training_sessions": sum("augment" in s[3] for s in sets["train"]),
-            "lip_fault_weight": args.lip_fault_weight, "seed": args.seed, "sessions": counts,
+            "lip_fault_weight": args.lip_fault_weight, "learning_rate": args.rate,
+            "fine_tuned_from": os.path.basename(args.init) if args.init else None, "seed": args.seed, "sessions": counts,
             "training_minutes_of_audio": round(minutes, 1), "training_wall_minutes": round(train_minutes, 1),
             "network_bytes": len(network), "library_max_feature_difference": worst_features,
             "library_max_motion_difference": worst_motion}
