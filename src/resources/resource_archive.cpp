@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fstream>
 
 #include "logging/log.h"
@@ -17,6 +18,15 @@ namespace pavilion {
 namespace {
 
 std::atomic<bool> scrambledXmlRequired{false};
+
+// libzip reads the time zone (tzset) while it opens an archive; the C
+// library guards that with a lock of its own that ThreadSanitizer cannot
+// see. Archives are opened under this lock, so that opening archives on
+// several threads at once is visibly safe.
+std::mutex& openingLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // An archive without entries: only the end-of-central-directory record.
 const std::string kEmptyArchive = std::string("PK\x05\x06", 4) + std::string(18, '\0');
@@ -55,10 +65,13 @@ ResourceArchive::ResourceArchive(std::vector<std::uint8_t> bytes) : ownedBytes_(
 }
 
 ResourceArchive::ResourceArchive(const std::string& path) : ResourceGroup(path) {
-  int error = 0;
-  if (zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error)) {
-    reader_ = std::make_unique<ZipHandle>();
-    reader_->zip = zip;
+  {
+    std::lock_guard opening(openingLock());
+    int error = 0;
+    if (zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error)) {
+      reader_ = std::make_unique<ZipHandle>();
+      reader_->zip = zip;
+    }
   }
   openWriter();
 }
@@ -72,6 +85,7 @@ ResourceArchive::~ResourceArchive() {
 }
 
 void ResourceArchive::openReader(const void* data, std::size_t size) {
+  std::lock_guard opening(openingLock());
   if (data == nullptr || size == 0) return;
   zip_error_t error;
   zip_error_init(&error);
@@ -88,6 +102,7 @@ void ResourceArchive::openReader(const void* data, std::size_t size) {
 }
 
 void ResourceArchive::openWriter() {
+  std::lock_guard opening(openingLock());
   zip_error_t error;
   zip_error_init(&error);
   // The buffer source grows as entries are written.
