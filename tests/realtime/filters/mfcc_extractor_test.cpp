@@ -193,6 +193,8 @@ TEST_F(MFCCConfiguration, RefusesConfigurationsThatCannotWork) {
       {R"(num_mfcc="24")", "\"num_mfcc\""},
       {R"(floor_dbfs="3")", "\"floor_dbfs\""},
       {R"(floor_dbfs="-250")", "\"floor_dbfs\""},
+      {R"(floor_dbfs="nan")", "\"floor_dbfs\""},
+      {R"(floor_dbfs="-inf")", "\"floor_dbfs\""},
   };
   for (const auto& [attributes, message] : cases) {
     try {
