@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "realtime/filters/dsp/pitch_viterbi.h"
-#include "realtime/filters/energy_detector.h"
+#include "filters/dsp/pitch_viterbi.h"
+#include "filters/energy_detector.h"
 #include "support/filter_harness.h"
-#include "realtime/filters/pitch_detector.h"
-#include "realtime/filters/pitch_settings.h"
-#include "realtime/filters/smoother.h"
+#include "filters/pitch_detector.h"
+#include "filters/dsp/pitch_settings.h"
+#include "filters/smoother.h"
 #include "support/voiced_signal.h"
 
 namespace pavilion::realtime {

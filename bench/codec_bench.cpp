@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/codecs/create_codec.h"
-#include "realtime/codecs/opus_codec.h"
+#include "codecs/create_codec.h"
+#include "codecs/opus_codec.h"
 // The speech-like test signal of the codec tests (tests/ is on the path).
 #include "support/speech_signal.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "realtime/transport/emitter.h"
+#include "transport/emitter.h"
 #include "resources/resource_manager.h"
 // Test fixtures (tests/ is on the path).
 #include "support/speech_signal.h"

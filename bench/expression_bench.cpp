@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/expression_character.h"
+#include "filters/expression_character.h"
 #include "support/face_rig.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "support/cmvn_stats_writer.h"
-#include "realtime/filters/dsp/fft.h"
+#include "filters/dsp/fft.h"
 #include "support/filter_harness.h"
-#include "realtime/filters/dsp/mfcc_chain.h"
-#include "realtime/filters/mfcc_extractor.h"
-#include "realtime/filters/normalizer.h"
+#include "filters/dsp/mfcc_chain.h"
+#include "filters/mfcc_extractor.h"
+#include "filters/normalizer.h"
 #include "support/speech_features_engine.h"
-#include "realtime/offline_runner.h"
-#include "realtime/resource_manager.h"
+#include "engine/offline_runner.h"
+#include "engine/resource_manager.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "nnet/nnet.h"
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/nnet.h"
+#include "filters/nnet/nnet_reader.h"
 #include "support/nnet_writer.h"
 
 namespace {

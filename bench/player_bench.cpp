@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "rig/control_rig.h"
 // Test helpers (tests/ is on the path): the speech-like signal, the packet
 // sender and the face rig.

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "realtime/pin.h"
-#include "realtime/source.h"
-#include "realtime/stream_settings.h"
+#include "engine/pin.h"
+#include "engine/source.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
-#include "realtime/codecs/create_codec.h"
+#include "codecs/create_codec.h"
 
 namespace pavilion::fuzz {
 

@@ -8,7 +8,7 @@
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
 #include "entries/packet_framing.h"
-#include "realtime/transport/transceiver.h"
+#include "transport/transceiver.h"
 
 namespace pavilion::fuzz {
 

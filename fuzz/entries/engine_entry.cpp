@@ -12,7 +12,7 @@
 #include "entries/character_groups.h"
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
-#include "realtime/engine.h"
+#include "engine/engine.h"
 #include "resources/resource_manager.h"
 
 namespace pavilion::fuzz {

@@ -3,7 +3,7 @@
 
 #include "catalog/catalog.h"
 #include "entries/fuzz_entry.h"
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 
 namespace pavilion::fuzz {
 

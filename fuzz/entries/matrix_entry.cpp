@@ -8,7 +8,7 @@
 
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
-#include "realtime/filters/cmvn_stats.h"
+#include "filters/cmvn_stats.h"
 #include "resources/binary_reader.h"
 
 namespace pavilion::fuzz {

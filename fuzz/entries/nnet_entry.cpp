@@ -8,8 +8,8 @@
 
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
-#include "nnet/nnet.h"
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/nnet.h"
+#include "filters/nnet/nnet_reader.h"
 
 namespace pavilion::fuzz {
 

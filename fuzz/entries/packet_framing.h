@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Serializer.pb.h"
-#include "realtime/transport/decoding_configuration.h"
+#include "transport/decoding_configuration.h"
 #include "support/archive_builder.h"
 #include "support/face_rig.h"
 #include "support/stream_sender.h"

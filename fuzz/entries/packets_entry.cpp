@@ -9,7 +9,7 @@
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
 #include "entries/packet_framing.h"
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 

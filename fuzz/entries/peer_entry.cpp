@@ -20,7 +20,7 @@
 #include "network/configuration_intake.h"
 #include "network/datagram_gate.h"
 #include "network/p2p_wire.h"
-#include "realtime/transport/transceiver.h"
+#include "transport/transceiver.h"
 
 namespace pavilion::fuzz {
 

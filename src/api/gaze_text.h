@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "realtime/command_value.h"
+#include "engine/command_value.h"
 
 namespace pavilion::api {
 

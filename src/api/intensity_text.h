@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "realtime/command_value.h"
+#include "engine/command_value.h"
 
 namespace pavilion::api {
 

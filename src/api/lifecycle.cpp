@@ -3,7 +3,7 @@
 #include "api/registries.h"
 #include "catalog/catalog.h"
 #include "logging/log.h"
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 

@@ -12,7 +12,7 @@
 #include "api/text_copy.h"
 #include "api/transceiver_handle.h"
 #include "logging/log.h"
-#include "realtime/transport/player_output.h"
+#include "transport/player_output.h"
 #include "rig/nodes/control_node.h"
 
 using pavilion::api::guarded;

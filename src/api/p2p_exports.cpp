@@ -14,7 +14,7 @@
 #include "api/transceiver_handle.h"
 #include "logging/log.h"
 #include "network/p2p_connection.h"
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 using pavilion::api::bytesOf;
 using pavilion::api::guarded;

@@ -13,7 +13,7 @@
 #include "api/text_argument.h"
 #include "api/transceiver_handle.h"
 #include "logging/log.h"
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 using pavilion::api::guarded;
 using pavilion::api::requiredText;

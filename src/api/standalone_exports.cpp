@@ -12,7 +12,7 @@
 #include "api/exception_barrier.h"
 #include "api/transceiver_handle.h"
 #include "logging/log.h"
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 using pavilion::api::bytesOf;
 using pavilion::api::guarded;

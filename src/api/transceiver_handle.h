@@ -8,8 +8,8 @@
 
 #include "VX_Com.h"
 #include "api/registries.h"
-#include "realtime/stream_settings.h"
-#include "realtime/transport/transceiver.h"
+#include "engine/stream_settings.h"
+#include "transport/transceiver.h"
 
 namespace pavilion::api {
 

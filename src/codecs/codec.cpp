@@ -1,4 +1,4 @@
-#include "realtime/codecs/codec.h"
+#include "codecs/codec.h"
 
 namespace pavilion::realtime {
 

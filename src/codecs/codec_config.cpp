@@ -1,8 +1,8 @@
-#include "realtime/codecs/codec_config.h"
+#include "codecs/codec_config.h"
 
 #include <tinyxml2.h>
 
-#include "realtime/codecs/quantization_codec.h"
+#include "codecs/quantization_codec.h"
 
 namespace pavilion::realtime {
 

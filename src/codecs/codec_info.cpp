@@ -1,4 +1,4 @@
-#include "realtime/codecs/codec_info.h"
+#include "codecs/codec_info.h"
 
 namespace pavilion::realtime {
 

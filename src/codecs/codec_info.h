@@ -2,7 +2,7 @@
 // A codec configuration as it travels in the player configuration.
 
 #include "Serializer.pb.h"
-#include "realtime/codecs/codec_config.h"
+#include "codecs/codec_config.h"
 
 namespace pavilion::realtime {
 

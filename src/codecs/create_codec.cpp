@@ -1,13 +1,13 @@
-#include "realtime/codecs/create_codec.h"
+#include "codecs/create_codec.h"
 
 #include <exception>
 #include <optional>
 
 #include "logging/log.h"
-#include "realtime/codecs/no_compression_codec.h"
-#include "realtime/codecs/opus_codec.h"
-#include "realtime/codecs/property_value.h"
-#include "realtime/codecs/quantization_codec.h"
+#include "codecs/no_compression_codec.h"
+#include "codecs/opus_codec.h"
+#include "codecs/property_value.h"
+#include "codecs/quantization_codec.h"
 
 namespace pavilion::realtime {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "realtime/codecs/codec.h"
-#include "realtime/codecs/codec_config.h"
+#include "codecs/codec.h"
+#include "codecs/codec_config.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/codecs/message_parsing.h"
+#include "codecs/message_parsing.h"
 
 #include <climits>
 #include <cstddef>

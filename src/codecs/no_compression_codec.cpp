@@ -1,4 +1,4 @@
-#include "realtime/codecs/no_compression_codec.h"
+#include "codecs/no_compression_codec.h"
 
 #include <bit>
 #include <cstdint>

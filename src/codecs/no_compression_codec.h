@@ -1,7 +1,7 @@
 #pragma once
 // Values as they are: 32-bit IEEE floats, little-endian, one after another.
 
-#include "realtime/codecs/codec.h"
+#include "codecs/codec.h"
 
 namespace pavilion::realtime {
 

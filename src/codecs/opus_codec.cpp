@@ -1,11 +1,11 @@
-#include "realtime/codecs/opus_codec.h"
+#include "codecs/opus_codec.h"
 
 #include <opus.h>
 
 #include <climits>
 #include <stdexcept>
 
-#include "realtime/codecs/property_value.h"
+#include "codecs/property_value.h"
 
 namespace pavilion::realtime {
 

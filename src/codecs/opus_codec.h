@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "realtime/codecs/codec.h"
+#include "codecs/codec.h"
 
 struct OpusEncoder;
 struct OpusDecoder;

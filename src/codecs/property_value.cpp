@@ -1,4 +1,4 @@
-#include "realtime/codecs/property_value.h"
+#include "codecs/property_value.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "realtime/codecs/quantization_codec.h"
+#include "codecs/quantization_codec.h"
 
 #include <algorithm>
 #include <cmath>

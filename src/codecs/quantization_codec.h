@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "realtime/codecs/codec.h"
+#include "codecs/codec.h"
 
 namespace pavilion::realtime {
 

@@ -1,14 +1,14 @@
-#include "realtime/engine.h"
+#include "engine/engine.h"
 
 #include <tinyxml2.h>
 
 #include <stdexcept>
 
 #include "logging/log.h"
-#include "realtime/engine_connection.h"
-#include "realtime/graph_progress.h"
-#include "realtime/source.h"
-#include "realtime/thread_pool.h"
+#include "engine/engine_connection.h"
+#include "engine/graph_progress.h"
+#include "engine/source.h"
+#include "engine/thread_pool.h"
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
 

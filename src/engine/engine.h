@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "data/processor.h"
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
-#include "realtime/filter_host.h"
-#include "realtime/graph_node.h"
-#include "realtime/input_result.h"
-#include "realtime/output_stage.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
+#include "engine/filter_host.h"
+#include "engine/graph_node.h"
+#include "engine/input_result.h"
+#include "engine/output_stage.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/engine_connection.h"
+#include "engine/engine_connection.h"
 
 #include <charconv>
 #include <sstream>

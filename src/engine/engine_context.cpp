@@ -1,4 +1,4 @@
-#include "realtime/engine_context.h"
+#include "engine/engine_context.h"
 
 namespace pavilion::realtime {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 #include "resources/build_context.h"
 
 namespace pavilion::realtime {

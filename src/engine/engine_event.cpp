@@ -8,10 +8,10 @@
 #include "data/event.h"
 #include "data/regular_time_series.h"
 #include "logging/log.h"
-#include "realtime/engine.h"
-#include "realtime/offline_runner.h"
-#include "realtime/packet_recorder.h"
-#include "realtime/sample_format.h"
+#include "engine/engine.h"
+#include "engine/offline_runner.h"
+#include "engine/packet_recorder.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::realtime {
 

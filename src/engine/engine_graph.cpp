@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "realtime/engine.h"
+#include "engine/engine.h"
 
 namespace pavilion::realtime {
 

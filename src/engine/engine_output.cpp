@@ -1,6 +1,6 @@
 // The engine's side of its output: the emitter at the tail of the graph.
 
-#include "realtime/engine.h"
+#include "engine/engine.h"
 
 namespace pavilion::realtime {
 

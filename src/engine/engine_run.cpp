@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "logging/log.h"
-#include "realtime/engine.h"
-#include "realtime/source.h"
-#include "realtime/thread_pool.h"
+#include "engine/engine.h"
+#include "engine/source.h"
+#include "engine/thread_pool.h"
 
 namespace pavilion::realtime {
 

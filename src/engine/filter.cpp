@@ -1,4 +1,4 @@
-#include "realtime/filter.h"
+#include "engine/filter.h"
 
 #include <algorithm>
 #include <stdexcept>

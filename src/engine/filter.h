@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "realtime/command_value.h"
-#include "realtime/filter_host.h"
-#include "realtime/frame.h"
-#include "realtime/pin.h"
-#include "realtime/thread_pool.h"
+#include "engine/command_value.h"
+#include "engine/filter_host.h"
+#include "engine/frame.h"
+#include "engine/pin.h"
+#include "engine/thread_pool.h"
 #include "resources/component.h"
 
 namespace pavilion::realtime {

@@ -1,4 +1,4 @@
-#include "realtime/frame_pool.h"
+#include "engine/frame_pool.h"
 
 namespace pavilion::realtime {
 

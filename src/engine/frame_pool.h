@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "realtime/frame.h"
+#include "engine/frame.h"
 
 namespace pavilion::realtime {
 

@@ -3,7 +3,7 @@
 #include <boost/circular_buffer.hpp>
 #include <cstddef>
 
-#include "realtime/frame.h"
+#include "engine/frame.h"
 
 namespace pavilion::realtime {
 

@@ -1,11 +1,11 @@
-#include "realtime/graph_progress.h"
+#include "engine/graph_progress.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
-#include "realtime/engine.h"
+#include "engine/engine.h"
 
 namespace pavilion::realtime {
 

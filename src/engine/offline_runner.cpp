@@ -1,4 +1,4 @@
-#include "realtime/offline_runner.h"
+#include "engine/offline_runner.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "realtime/graph_progress.h"
-#include "realtime/sample_format.h"
-#include "realtime/source.h"
-#include "realtime/stream_settings.h"
+#include "engine/graph_progress.h"
+#include "engine/sample_format.h"
+#include "engine/source.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::realtime {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/regular_time_series.h"
-#include "realtime/engine.h"
+#include "engine/engine.h"
 
 namespace pavilion::realtime {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::realtime {
 

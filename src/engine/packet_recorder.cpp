@@ -1,4 +1,4 @@
-#include "realtime/packet_recorder.h"
+#include "engine/packet_recorder.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "realtime/pin.h"
+#include "engine/pin.h"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "realtime/frame.h"
-#include "realtime/frame_pool.h"
-#include "realtime/stream_reader.h"
-#include "realtime/stream_writer.h"
+#include "engine/frame.h"
+#include "engine/frame_pool.h"
+#include "engine/stream_reader.h"
+#include "engine/stream_writer.h"
 
 namespace pavilion::realtime {
 

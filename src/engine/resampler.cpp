@@ -1,4 +1,4 @@
-#include "realtime/resampler.h"
+#include "engine/resampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 
 #include <map>
 #include <mutex>

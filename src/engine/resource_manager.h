@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
 #include "resources/resource_manager.h"
 
 namespace pavilion::realtime {

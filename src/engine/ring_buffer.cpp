@@ -1,4 +1,4 @@
-#include "realtime/ring_buffer.h"
+#include "engine/ring_buffer.h"
 
 #include <algorithm>
 #include <cstdint>

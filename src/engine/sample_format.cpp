@@ -1,4 +1,4 @@
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 
 #include <cmath>
 #include <cstring>

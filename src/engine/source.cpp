@@ -1,10 +1,10 @@
-#include "realtime/source.h"
+#include "engine/source.h"
 
 #include <algorithm>
 #include <span>
 
 #include "logging/log.h"
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::realtime {
 

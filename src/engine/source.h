@@ -7,11 +7,11 @@
 #include <mutex>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/input_result.h"
-#include "realtime/stream_settings.h"
-#include "realtime/resampler.h"
-#include "realtime/sample_format.h"
+#include "engine/filter.h"
+#include "engine/input_result.h"
+#include "engine/stream_settings.h"
+#include "engine/resampler.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/stream.h"
+#include "engine/stream.h"
 
 namespace pavilion::realtime {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <mutex>
 
-#include "realtime/frame.h"
-#include "realtime/frame_queue.h"
+#include "engine/frame.h"
+#include "engine/frame_queue.h"
 
 namespace pavilion::realtime {
 

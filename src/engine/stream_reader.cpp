@@ -1,4 +1,4 @@
-#include "realtime/stream_reader.h"
+#include "engine/stream_reader.h"
 
 namespace pavilion::realtime {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "realtime/frame.h"
-#include "realtime/frame_pool.h"
-#include "realtime/stream.h"
+#include "engine/frame.h"
+#include "engine/frame_pool.h"
+#include "engine/stream.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion {
 

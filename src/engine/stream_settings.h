@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 
 namespace pavilion {
 

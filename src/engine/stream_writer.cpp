@@ -1,4 +1,4 @@
-#include "realtime/stream_writer.h"
+#include "engine/stream_writer.h"
 
 namespace pavilion::realtime {
 

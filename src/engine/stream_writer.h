@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "realtime/frame.h"
-#include "realtime/stream.h"
+#include "engine/frame.h"
+#include "engine/stream.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/thread_pool.h"
+#include "engine/thread_pool.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "generators/blink_generator.h"
+#include "filters/blink_generator.h"
 
 #include <algorithm>
 

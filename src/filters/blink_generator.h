@@ -6,7 +6,7 @@
 // closes in the muscle's full contraction time, holds for its
 // "plateau_duration" and opens in its full release time.
 
-#include "generators/eye_event_generator.h"
+#include "filters/eye_event_generator.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/cmvn_stats.h"
+#include "filters/cmvn_stats.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include <istream>
 
-#include "realtime/filters/dsp/statistics.h"
+#include "filters/dsp/statistics.h"
 
 namespace pavilion::realtime {
 

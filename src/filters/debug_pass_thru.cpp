@@ -1,4 +1,4 @@
-#include "realtime/filters/debug_pass_thru.h"
+#include "filters/debug_pass_thru.h"
 
 #include <algorithm>
 

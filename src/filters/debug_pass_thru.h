@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "data/regular_time_series.h"
-#include "realtime/filter.h"
+#include "engine/filter.h"
 
 namespace pavilion::realtime {
 

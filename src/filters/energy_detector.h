@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/filters/dsp/framer.h"
+#include "engine/filter.h"
+#include "filters/dsp/framer.h"
 
 namespace pavilion::realtime {
 

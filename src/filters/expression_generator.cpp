@@ -1,4 +1,4 @@
-#include "generators/expression_generator.h"
+#include "filters/expression_generator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include "data/character_scale_settings.h"
 #include "data/expression_library.h"
-#include "generators/expression_muscle.h"
-#include "generators/random_seed.h"
+#include "filters/expression_muscle.h"
+#include "filters/behaviour/random_seed.h"
 #include "logging/log.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
-#include "realtime/ring_buffer.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
+#include "engine/ring_buffer.h"
 
 namespace pavilion {
 class CharacterScaleSettings;

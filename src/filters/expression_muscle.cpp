@@ -1,4 +1,4 @@
-#include "generators/expression_muscle.h"
+#include "filters/expression_muscle.h"
 
 #include <algorithm>
 #include <cmath>

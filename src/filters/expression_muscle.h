@@ -21,8 +21,8 @@
 #include <span>
 #include <string>
 
-#include "generators/cubic_segment.h"
-#include "generators/expression_generator.h"
+#include "filters/behaviour/cubic_segment.h"
+#include "filters/expression_generator.h"
 #include "rig/muscles/muscle_model.h"
 
 namespace pavilion {

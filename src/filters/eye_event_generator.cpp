@@ -1,9 +1,9 @@
-#include "generators/eye_event_generator.h"
+#include "filters/eye_event_generator.h"
 
 #include <cmath>
 
 #include "data/interpolation.h"
-#include "generators/random_seed.h"
+#include "filters/behaviour/random_seed.h"
 #include "logging/log.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

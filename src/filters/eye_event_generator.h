@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "generators/event_timer.h"
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
+#include "filters/behaviour/event_timer.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
 
 namespace pavilion {
 class Muscle;

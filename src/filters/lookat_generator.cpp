@@ -1,4 +1,4 @@
-#include "generators/lookat_generator.h"
+#include "filters/lookat_generator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "data/expression_library.h"
 #include "data/interpolation.h"
-#include "generators/random_seed.h"
+#include "filters/behaviour/random_seed.h"
 #include "logging/log.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

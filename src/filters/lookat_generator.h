@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
 #include "rig/muscles/muscle_model.h"
 
 namespace pavilion {

@@ -1,4 +1,4 @@
-#include "nnet/lstm_motion_synthesizer.h"
+#include "filters/lstm_motion_synthesizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "logging/log.h"
-#include "nnet/network_resource.h"
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/network_resource.h"
+#include "filters/nnet/nnet_reader.h"
 
 namespace pavilion::realtime {
 

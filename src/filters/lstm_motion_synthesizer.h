@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "nnet/nnet.h"
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
+#include "filters/nnet/nnet.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
 
 namespace pavilion::realtime {
 

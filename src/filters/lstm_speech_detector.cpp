@@ -1,12 +1,12 @@
-#include "nnet/lstm_speech_detector.h"
+#include "filters/lstm_speech_detector.h"
 
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
 #include "logging/log.h"
-#include "nnet/network_resource.h"
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/network_resource.h"
+#include "filters/nnet/nnet_reader.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "nnet/nnet.h"
-#include "nnet/speech_pause_ramp.h"
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
+#include "filters/nnet/nnet.h"
+#include "filters/nnet/speech_pause_ramp.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
 
 namespace pavilion::realtime {
 

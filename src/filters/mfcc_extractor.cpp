@@ -1,4 +1,4 @@
-#include "realtime/filters/mfcc_extractor.h"
+#include "filters/mfcc_extractor.h"
 
 #include <stdexcept>
 #include <string>

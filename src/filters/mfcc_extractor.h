@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/frame_queue.h"
-#include "realtime/filters/dsp/framer.h"
-#include "realtime/filters/dsp/mfcc_chain.h"
-#include "realtime/filters/mfcc_settings.h"
+#include "engine/filter.h"
+#include "engine/frame_queue.h"
+#include "filters/dsp/framer.h"
+#include "filters/dsp/mfcc_chain.h"
+#include "filters/dsp/mfcc_settings.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "generators/microdart_generator.h"
+#include "filters/microdart_generator.h"
 
 #include "rig/muscles/muscle.h"
 

@@ -7,7 +7,7 @@
 // range (-1 to 1) in the muscle's own time for that distance; each jump
 // starts from where the last one ended.
 
-#include "generators/eye_event_generator.h"
+#include "filters/eye_event_generator.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/muxer.h"
+#include "filters/muxer.h"
 
 #include <tinyxml2.h>
 

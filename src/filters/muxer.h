@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/filters/dsp/numbered_pins.h"
+#include "engine/filter.h"
+#include "filters/numbered_pins.h"
 
 namespace pavilion::realtime {
 

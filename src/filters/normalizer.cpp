@@ -1,10 +1,10 @@
-#include "realtime/filters/normalizer.h"
+#include "filters/normalizer.h"
 
 #include <stdexcept>
 #include <string>
 
 #include "logging/log.h"
-#include "realtime/filters/cmvn_stats.h"
+#include "filters/cmvn_stats.h"
 
 namespace pavilion::realtime {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
-#include "realtime/filters/dsp/sliding_cmvn.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
+#include "filters/dsp/sliding_cmvn.h"
 
 namespace pavilion::realtime {
 

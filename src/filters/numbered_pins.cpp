@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/numbered_pins.h"
+#include "filters/numbered_pins.h"
 
 #include <cerrno>
 #include <climits>

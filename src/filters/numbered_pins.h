@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "realtime/filter.h"
-#include "realtime/pin.h"
+#include "engine/filter.h"
+#include "engine/pin.h"
 
 namespace pavilion::realtime {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/filters/dsp/pitch_tracker.h"
-#include "realtime/filters/pitch_settings.h"
+#include "engine/filter.h"
+#include "filters/dsp/pitch_tracker.h"
+#include "filters/dsp/pitch_settings.h"
 
 namespace pavilion::realtime {
 

@@ -1,10 +1,10 @@
-#include "realtime/filters/smoother.h"
+#include "filters/smoother.h"
 
 #include <stdexcept>
 #include <string>
 
 #include "logging/log.h"
-#include "realtime/filters/dsp/causal_polynomial_fit.h"
+#include "filters/dsp/causal_polynomial_fit.h"
 
 namespace pavilion::realtime {
 

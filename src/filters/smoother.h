@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/ring_buffer.h"
+#include "engine/filter.h"
+#include "engine/ring_buffer.h"
 
 namespace pavilion::realtime {
 

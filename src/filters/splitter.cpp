@@ -1,4 +1,4 @@
-#include "realtime/filters/splitter.h"
+#include "filters/splitter.h"
 
 namespace pavilion::realtime {
 

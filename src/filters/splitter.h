@@ -1,7 +1,7 @@
 #pragma once
 
-#include "realtime/filter.h"
-#include "realtime/filters/dsp/numbered_pins.h"
+#include "engine/filter.h"
+#include "filters/numbered_pins.h"
 
 namespace pavilion::realtime {
 

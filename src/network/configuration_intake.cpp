@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "network/p2p_wire.h"
-#include "realtime/transport/transceiver.h"
+#include "transport/transceiver.h"
 
 namespace pavilion::network {
 

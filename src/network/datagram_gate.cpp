@@ -1,7 +1,7 @@
 #include "network/datagram_gate.h"
 
 #include "network/p2p_wire.h"
-#include "realtime/codecs/message_parsing.h"
+#include "codecs/message_parsing.h"
 
 namespace pavilion::network {
 

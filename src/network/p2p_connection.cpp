@@ -6,7 +6,7 @@
 
 #include "logging/log.h"
 #include "network/p2p_wire.h"
-#include "realtime/transport/transceiver.h"
+#include "transport/transceiver.h"
 
 namespace pavilion::network {
 

@@ -31,7 +31,7 @@
 #include "network/rendezvous_client.h"
 #include "network/rendezvous_server.h"
 #include "network/stop_signal.h"
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::realtime {
 class Transceiver;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::network {
 

@@ -1,4 +1,4 @@
-#include "realtime/transport/decoding_configuration.h"
+#include "transport/decoding_configuration.h"
 
 #include <cstdint>
 #include <limits>

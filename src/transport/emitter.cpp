@@ -1,4 +1,4 @@
-#include "realtime/transport/emitter.h"
+#include "transport/emitter.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,8 +6,8 @@
 #include <tinyxml2.h>
 
 #include "logging/log.h"
-#include "realtime/codecs/codec_info.h"
-#include "realtime/transport/decoding_configuration.h"
+#include "codecs/codec_info.h"
+#include "transport/decoding_configuration.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Serializer.pb.h"
-#include "realtime/engine_context.h"
-#include "realtime/filter.h"
-#include "realtime/output_stage.h"
-#include "realtime/transport/emitter_stream.h"
+#include "engine/engine_context.h"
+#include "engine/filter.h"
+#include "engine/output_stage.h"
+#include "transport/emitter_stream.h"
 
 namespace pavilion {
 class ControlRig;

@@ -1,9 +1,9 @@
-#include "realtime/transport/emitter_stream.h"
+#include "transport/emitter_stream.h"
 
 #include <algorithm>
 
 #include "logging/log.h"
-#include "realtime/codecs/create_codec.h"
+#include "codecs/create_codec.h"
 
 namespace pavilion::realtime {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Serializer.pb.h"
-#include "realtime/codecs/codec.h"
-#include "realtime/codecs/codec_config.h"
+#include "codecs/codec.h"
+#include "codecs/codec_config.h"
 
 namespace pavilion::realtime {
 

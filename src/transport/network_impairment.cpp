@@ -1,4 +1,4 @@
-#include "realtime/transport/network_impairment.h"
+#include "transport/network_impairment.h"
 
 #include <algorithm>
 #include <random>

@@ -1,11 +1,11 @@
-#include "realtime/transport/output_samples.h"
+#include "transport/output_samples.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::realtime {
 

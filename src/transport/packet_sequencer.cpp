@@ -1,4 +1,4 @@
-#include "realtime/transport/packet_sequencer.h"
+#include "transport/packet_sequencer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include "data/event.h"
 #include "data/regular_time_series.h"
 #include "logging/log.h"
-#include "realtime/stream_settings.h"
-#include "realtime/transport/output_samples.h"
-#include "realtime/transport/player_registry.h"
+#include "engine/stream_settings.h"
+#include "transport/output_samples.h"
+#include "transport/player_registry.h"
 
 namespace pavilion::realtime {
 

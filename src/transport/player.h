@@ -42,11 +42,11 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/stream_settings.h"
-#include "realtime/transport/byte_ring.h"
-#include "realtime/transport/packet_sequencer.h"
-#include "realtime/transport/player_output.h"
-#include "realtime/transport/player_streams.h"
+#include "engine/stream_settings.h"
+#include "transport/byte_ring.h"
+#include "transport/packet_sequencer.h"
+#include "transport/player_output.h"
+#include "transport/player_streams.h"
 
 namespace pavilion {
 class ControlRig;

@@ -6,9 +6,9 @@
 
 #include "data/circular_time_series.h"
 #include "logging/log.h"
-#include "realtime/codecs/message_parsing.h"
-#include "realtime/transport/output_samples.h"
-#include "realtime/transport/player.h"
+#include "codecs/message_parsing.h"
+#include "transport/output_samples.h"
+#include "transport/player.h"
 
 namespace pavilion::realtime {
 

@@ -1,6 +1,6 @@
-#include "realtime/transport/player_output.h"
+#include "transport/player_output.h"
 
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::realtime {
 

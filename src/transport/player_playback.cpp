@@ -6,7 +6,7 @@
 
 #include "data/circular_time_series.h"
 #include "logging/log.h"
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "rig/control_rig.h"
 
 namespace pavilion::realtime {

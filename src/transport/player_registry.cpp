@@ -1,9 +1,9 @@
-#include "realtime/transport/player_registry.h"
+#include "transport/player_registry.h"
 
 #include <mutex>
 #include <set>
 
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "rig/rig_lifetime.h"
 
 namespace pavilion::realtime {

@@ -3,7 +3,7 @@
 
 #include "data/circular_time_series.h"
 #include "logging/log.h"
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "rig/control_rig.h"
 #include "rig/nodes/control_node.h"
 #include "rig/output_nodes.h"

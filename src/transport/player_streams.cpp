@@ -1,15 +1,15 @@
-#include "realtime/transport/player_streams.h"
+#include "transport/player_streams.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "Serializer.pb.h"
 #include "logging/log.h"
-#include "realtime/codecs/codec_info.h"
-#include "realtime/codecs/create_codec.h"
-#include "realtime/codecs/message_parsing.h"
-#include "realtime/codecs/property_value.h"
-#include "realtime/sample_format.h"
+#include "codecs/codec_info.h"
+#include "codecs/create_codec.h"
+#include "codecs/message_parsing.h"
+#include "codecs/property_value.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::realtime {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "realtime/codecs/codec.h"
+#include "codecs/codec.h"
 
 namespace pavilion::realtime {
 

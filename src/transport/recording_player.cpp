@@ -1,8 +1,8 @@
-#include "realtime/transport/recording_player.h"
+#include "transport/recording_player.h"
 
 #include "logging/log.h"
-#include "realtime/transport/decoding_configuration.h"
-#include "realtime/transport/player.h"
+#include "transport/decoding_configuration.h"
+#include "transport/player.h"
 
 namespace pavilion::realtime {
 

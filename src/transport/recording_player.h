@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "realtime/packet_recorder.h"
+#include "engine/packet_recorder.h"
 
 namespace pavilion::realtime {
 

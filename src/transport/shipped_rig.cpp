@@ -1,9 +1,9 @@
-#include "realtime/transport/shipped_rig.h"
+#include "transport/shipped_rig.h"
 
 
 #include "Serializer.pb.h"
 #include "logging/log.h"
-#include "realtime/codecs/message_parsing.h"
+#include "codecs/message_parsing.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

@@ -1,4 +1,4 @@
-#include "realtime/transport/transceiver.h"
+#include "transport/transceiver.h"
 
 #include <algorithm>
 #include <mutex>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "logging/log.h"
-#include "realtime/engine.h"
-#include "realtime/transport/decoding_configuration.h"
-#include "realtime/transport/player.h"
-#include "realtime/transport/shipped_rig.h"
+#include "engine/engine.h"
+#include "transport/decoding_configuration.h"
+#include "transport/player.h"
+#include "transport/shipped_rig.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

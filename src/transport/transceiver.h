@@ -39,8 +39,8 @@
 #include <string>
 #include <string_view>
 
-#include "realtime/command_value.h"
-#include "realtime/stream_settings.h"
+#include "engine/command_value.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion {
 class ControlRig;

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 #include "support/host_fixture.h"
 #include "support/tool_run.h"
 

@@ -8,7 +8,7 @@
 #include "api/lifecycle.h"
 #include "api/registries.h"
 #include "logging/log.h"
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "support/temp_folder.h"
 

@@ -14,7 +14,7 @@
 #include "api/registries.h"
 #include "api/server_connection_entry.h"
 #include "network/server_connection.h"
-#include "realtime/stream_settings.h"
+#include "engine/stream_settings.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -1,11 +1,11 @@
 // Codec configurations from the emitter file, their defaults, and their form
 // in the player configuration.
-#include "realtime/codecs/codec_config.h"
+#include "codecs/codec_config.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include "realtime/codecs/codec_info.h"
+#include "codecs/codec_info.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -1,12 +1,12 @@
 // Building codecs from configurations, and every refusal with its record.
-#include "realtime/codecs/create_codec.h"
+#include "codecs/create_codec.h"
 
 #include <gtest/gtest.h>
 
-#include "realtime/codecs/no_compression_codec.h"
-#include "realtime/codecs/opus_codec.h"
-#include "realtime/codecs/property_value.h"
-#include "realtime/codecs/quantization_codec.h"
+#include "codecs/no_compression_codec.h"
+#include "codecs/opus_codec.h"
+#include "codecs/property_value.h"
+#include "codecs/quantization_codec.h"
 #include "support/log_capture.h"
 
 namespace pavilion::realtime {

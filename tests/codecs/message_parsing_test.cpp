@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Serializer.pb.h"
-#include "realtime/codecs/message_parsing.h"
+#include "codecs/message_parsing.h"
 
 namespace pavilion::realtime {
 namespace {

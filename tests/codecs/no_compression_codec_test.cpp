@@ -1,5 +1,5 @@
 // Raw floats: little-endian IEEE bytes, nothing else.
-#include "realtime/codecs/no_compression_codec.h"
+#include "codecs/no_compression_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Opus audio: frame sizes, properties, speech round trip and hostile payloads.
-#include "realtime/codecs/opus_codec.h"
+#include "codecs/opus_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Scalar quantisation: the byte values peers exchange, the signed versions'
 // position list, and refusal of malformed payloads.
-#include "realtime/codecs/quantization_codec.h"
+#include "codecs/quantization_codec.h"
 
 #include <gtest/gtest.h>
 

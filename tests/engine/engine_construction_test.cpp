@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "support/engine_fixture.h"
-#include "realtime/engine_connection.h"
-#include "realtime/source.h"
+#include "engine/engine_connection.h"
+#include "engine/source.h"
 #include "support/log_capture.h"
 
 namespace pavilion::test {

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "support/engine_fixture.h"
-#include "realtime/source.h"
+#include "engine/source.h"
 
 namespace pavilion::test {
 namespace {

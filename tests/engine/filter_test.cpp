@@ -1,7 +1,7 @@
 // The filter contract: readiness, the step with its zero placeholders and
 // frame dropping, shapes, commands, configuration reading and the filter
 // table of the realtime resource manager.
-#include "realtime/filter.h"
+#include "engine/filter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::realtime {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/frame_pool.h"
-#include "realtime/frame_queue.h"
-#include "realtime/pin.h"
-#include "realtime/stream.h"
+#include "engine/frame_pool.h"
+#include "engine/frame_queue.h"
+#include "engine/pin.h"
+#include "engine/stream.h"
 
 namespace pavilion::realtime {
 namespace {

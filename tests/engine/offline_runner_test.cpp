@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/engine_fixture.h"
-#include "realtime/offline_runner.h"
+#include "engine/offline_runner.h"
 #include "support/log_capture.h"
 
 namespace pavilion::test {

@@ -2,7 +2,7 @@
 // output to the input.
 #include <gtest/gtest.h>
 
-#include "realtime/pin.h"
+#include "engine/pin.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -1,5 +1,5 @@
 // The polyphase resampler: its ratio reduction, taps and history.
-#include "realtime/resampler.h"
+#include "engine/resampler.h"
 
 #include <gtest/gtest.h>
 

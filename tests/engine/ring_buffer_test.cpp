@@ -1,6 +1,6 @@
 // The ring buffer's first-frame fill, its window of the newest frames and its
 // messages.
-#include "realtime/ring_buffer.h"
+#include "engine/ring_buffer.h"
 
 #include <gtest/gtest.h>
 

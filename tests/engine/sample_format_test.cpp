@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "realtime/sample_format.h"
-#include "realtime/stream_settings.h"
+#include "engine/sample_format.h"
+#include "engine/stream_settings.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "logging/log.h"
-#include "realtime/resampler.h"
-#include "realtime/source.h"
-#include "realtime/stream_settings.h"
+#include "engine/resampler.h"
+#include "engine/source.h"
+#include "engine/stream_settings.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::realtime {

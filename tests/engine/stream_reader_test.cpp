@@ -2,8 +2,8 @@
 // synchronised and unsynchronised inputs.
 #include <gtest/gtest.h>
 
-#include "realtime/stream_reader.h"
-#include "realtime/stream_writer.h"
+#include "engine/stream_reader.h"
+#include "engine/stream_writer.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/energy_detector.h"
-#include "realtime/filters/pitch_detector.h"
-#include "realtime/filters/smoother.h"
-#include "realtime/pin.h"
+#include "filters/energy_detector.h"
+#include "filters/pitch_detector.h"
+#include "filters/smoother.h"
+#include "engine/pin.h"
 #include "support/malloc_counter.h"
 #include "support/voiced_signal.h"
 

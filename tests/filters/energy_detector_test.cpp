@@ -1,4 +1,4 @@
-#include "realtime/filters/energy_detector.h"
+#include "filters/energy_detector.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/expression_character.h"
+#include "filters/expression_character.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion::test {

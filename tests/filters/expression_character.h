@@ -12,9 +12,9 @@
 #include <string>
 
 #include "catalog/catalog.h"
-#include "generators/expression_generator.h"
+#include "filters/expression_generator.h"
 #include "support/cmvn_stats_writer.h"
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "support/face_rig.h"
 
 namespace pavilion::test {

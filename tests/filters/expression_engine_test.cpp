@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "generators/expression_character.h"
-#include "realtime/engine.h"
+#include "filters/expression_character.h"
+#include "engine/engine.h"
 #include "support/speech_sample.h"
-#include "realtime/offline_runner.h"
+#include "engine/offline_runner.h"
 
 namespace pavilion::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "generators/expression_character.h"
-#include "generators/expression_muscle.h"
+#include "filters/expression_character.h"
+#include "filters/expression_muscle.h"
 #include "support/filter_harness.h"
 #include "support/log_capture.h"
 

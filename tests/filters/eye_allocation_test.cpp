@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/eye_character.h"
+#include "filters/eye_character.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion::test {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "generators/blink_generator.h"
-#include "generators/expression_character.h"
-#include "generators/lookat_generator.h"
-#include "generators/microdart_generator.h"
+#include "filters/blink_generator.h"
+#include "filters/expression_character.h"
+#include "filters/lookat_generator.h"
+#include "filters/microdart_generator.h"
 
 namespace pavilion::test {
 

@@ -10,7 +10,7 @@
 #include <numeric>
 #include <vector>
 
-#include "generators/eye_character.h"
+#include "filters/eye_character.h"
 #include "support/filter_harness.h"
 #include "support/log_capture.h"
 

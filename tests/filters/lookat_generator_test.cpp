@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "generators/eye_character.h"
+#include "filters/eye_character.h"
 #include "support/filter_harness.h"
 #include "support/log_capture.h"
 

@@ -2,7 +2,7 @@
 // network pass with its amplifier blend and energy scale, commands, frame
 // dropping and reset.
 
-#include "nnet/lstm_motion_synthesizer.h"
+#include "filters/lstm_motion_synthesizer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "support/log_capture.h"
 #include "support/network_filter_fixture.h"

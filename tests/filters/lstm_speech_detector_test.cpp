@@ -3,7 +3,7 @@
 // frame dropping and reset, refused configurations, and a step that
 // allocates nothing.
 
-#include "nnet/lstm_speech_detector.h"
+#include "filters/lstm_speech_detector.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "support/network_filter_fixture.h"
 #include "support/nnet_fixtures.h"
 #include "support/reference_lstm.h"
-#include "realtime/filter_host.h"
-#include "realtime/resource_manager.h"
+#include "engine/filter_host.h"
+#include "engine/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "support/log_capture.h"
 #include "support/malloc_counter.h"

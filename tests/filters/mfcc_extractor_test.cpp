@@ -1,4 +1,4 @@
-#include "realtime/filters/mfcc_extractor.h"
+#include "filters/mfcc_extractor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "support/filter_harness.h"
 #include "support/reference_mfcc.h"
 #include "support/speech_sample.h"
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::realtime {

@@ -7,17 +7,17 @@
 
 #include <random>
 
-#include "nnet/lstm_motion_synthesizer.h"
+#include "filters/lstm_motion_synthesizer.h"
 #include "support/network_engine_config.h"
 #include "support/reference_lstm.h"
-#include "realtime/engine.h"
+#include "engine/engine.h"
 #include "support/cmvn_stats_writer.h"
-#include "realtime/filters/debug_pass_thru.h"
-#include "realtime/filters/mfcc_extractor.h"
-#include "realtime/filters/normalizer.h"
+#include "filters/debug_pass_thru.h"
+#include "filters/mfcc_extractor.h"
+#include "filters/normalizer.h"
 #include "support/speech_sample.h"
-#include "realtime/offline_runner.h"
-#include "realtime/resource_manager.h"
+#include "engine/offline_runner.h"
+#include "engine/resource_manager.h"
 #include "support/nnet_writer.h"
 
 namespace pavilion::test {

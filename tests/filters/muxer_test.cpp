@@ -1,10 +1,10 @@
-#include "realtime/filters/muxer.h"
+#include "filters/muxer.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::realtime {

@@ -1,4 +1,4 @@
-#include "realtime/filters/normalizer.h"
+#include "filters/normalizer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "realtime/filters/cmvn_stats.h"
+#include "filters/cmvn_stats.h"
 #include "support/cmvn_stats_writer.h"
 #include "support/filter_harness.h"
-#include "realtime/resource_manager.h"
+#include "engine/resource_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

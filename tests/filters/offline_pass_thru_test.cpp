@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "support/engine_fixture.h"
-#include "realtime/filters/debug_pass_thru.h"
-#include "realtime/filters/muxer.h"
-#include "realtime/filters/splitter.h"
-#include "realtime/offline_runner.h"
+#include "filters/debug_pass_thru.h"
+#include "filters/muxer.h"
+#include "filters/splitter.h"
+#include "engine/offline_runner.h"
 
 namespace pavilion::test {
 namespace {

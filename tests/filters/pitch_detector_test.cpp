@@ -1,4 +1,4 @@
-#include "realtime/filters/pitch_detector.h"
+#include "filters/pitch_detector.h"
 
 #include <gtest/gtest.h>
 

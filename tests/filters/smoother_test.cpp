@@ -1,4 +1,4 @@
-#include "realtime/filters/smoother.h"
+#include "filters/smoother.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/dsp/causal_polynomial_fit.h"
+#include "filters/dsp/causal_polynomial_fit.h"
 #include "support/filter_harness.h"
 #include "support/configured_filter.h"
 

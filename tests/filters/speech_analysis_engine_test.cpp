@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "realtime/filters/dsp/pitch_tracker.h"
-#include "realtime/filters/energy_detector.h"
-#include "realtime/filters/pitch_detector.h"
+#include "filters/dsp/pitch_tracker.h"
+#include "filters/energy_detector.h"
+#include "filters/pitch_detector.h"
 #include "support/speech_features_engine.h"
 #include "support/speech_sample.h"
-#include "realtime/filters/splitter.h"
-#include "realtime/offline_runner.h"
+#include "filters/splitter.h"
+#include "engine/offline_runner.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -12,15 +12,15 @@
 #include <random>
 #include <string>
 
-#include "nnet/lstm_speech_detector.h"
-#include "realtime/engine.h"
+#include "filters/lstm_speech_detector.h"
+#include "engine/engine.h"
 #include "support/cmvn_stats_writer.h"
-#include "realtime/filters/debug_pass_thru.h"
-#include "realtime/filters/mfcc_extractor.h"
-#include "realtime/filters/normalizer.h"
+#include "filters/debug_pass_thru.h"
+#include "filters/mfcc_extractor.h"
+#include "filters/normalizer.h"
 #include "support/speech_sample.h"
-#include "realtime/offline_runner.h"
-#include "realtime/resource_manager.h"
+#include "engine/offline_runner.h"
+#include "engine/resource_manager.h"
 #include "support/network_engine_config.h"
 #include "support/nnet_writer.h"
 

@@ -11,7 +11,7 @@
 
 #include "support/reference_mfcc.h"
 #include "support/speech_sample.h"
-#include "realtime/offline_runner.h"
+#include "engine/offline_runner.h"
 
 namespace pavilion::realtime {
 namespace {

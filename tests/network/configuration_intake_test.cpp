@@ -13,7 +13,7 @@
 #include "support/host_fixture.h"
 #include "api/transceiver_handle.h"
 #include "network/p2p_wire.h"
-#include "realtime/transport/decoding_configuration.h"
+#include "transport/decoding_configuration.h"
 #include "support/log_capture.h"
 
 namespace pavilion::network {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "realtime/filter.h"
-#include "realtime/resource_manager.h"
+#include "engine/filter.h"
+#include "engine/resource_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Serializer.pb.h"
-#include "realtime/transport/decoding_configuration.h"
+#include "transport/decoding_configuration.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/pin.h"
-#include "realtime/transport/emitter.h"
+#include "engine/pin.h"
+#include "transport/emitter.h"
 
 namespace pavilion::test {
 

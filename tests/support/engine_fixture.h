@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "realtime/engine.h"
+#include "engine/engine.h"
 #include "resources/resource_manager.h"
 #include "support/temp_folder.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/pin.h"
+#include "engine/filter.h"
+#include "engine/pin.h"
 
 namespace pavilion::test {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filter.h"
-#include "realtime/resource_manager.h"
+#include "engine/filter.h"
+#include "engine/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "support/temp_folder.h"
 

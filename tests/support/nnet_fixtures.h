@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "nnet/nnet.h"
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/nnet.h"
+#include "filters/nnet/nnet_reader.h"
 #include "support/nnet_writer.h"
 
 namespace pavilion::test {

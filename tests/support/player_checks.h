@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/circular_time_series.h"
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 
 namespace pavilion::test {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "realtime/engine.h"
+#include "engine/engine.h"
 #include "support/cmvn_stats_writer.h"
-#include "realtime/filters/debug_pass_thru.h"
-#include "realtime/filters/mfcc_extractor.h"
-#include "realtime/filters/normalizer.h"
-#include "realtime/resource_manager.h"
+#include "filters/debug_pass_thru.h"
+#include "filters/mfcc_extractor.h"
+#include "filters/normalizer.h"
+#include "engine/resource_manager.h"
 
 namespace pavilion::test {
 

@@ -19,8 +19,8 @@ namespace pavilion::test {
 // may compile with relative paths.
 inline std::filesystem::path filters_data_folder() {
   if (const char* source = std::getenv("PAVILION_SOURCE_DIR"); source != nullptr && *source != '\0')
-    return std::filesystem::path(source) / "tests" / "realtime" / "filters" / "data";
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "realtime" / "filters" / "data";
+    return std::filesystem::path(source) / "tests" / "filters" / "data";
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "filters" / "data";
 }
 
 inline std::vector<double> load_speech_16k() {

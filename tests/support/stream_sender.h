@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/codecs/codec.h"
-#include "realtime/codecs/codec_info.h"
-#include "realtime/codecs/create_codec.h"
-#include "realtime/sample_format.h"
+#include "codecs/codec.h"
+#include "codecs/codec_info.h"
+#include "codecs/create_codec.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::test {
 

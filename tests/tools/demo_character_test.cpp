@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "nnet/network_resource.h"
-#include "nnet/nnet.h"
-#include "nnet/nnet_reader.h"
-#include "nnet/splice_layer.h"
+#include "filters/nnet/network_resource.h"
+#include "filters/nnet/nnet.h"
+#include "filters/nnet/nnet_reader.h"
+#include "filters/nnet/splice_layer.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "support/archive_builder.h"
@@ -50,7 +50,7 @@ fs::path binaryDir() {
 fs::path speechWav() {
   const char* source = std::getenv("PAVILION_SOURCE_DIR");
   if (source == nullptr) throw std::runtime_error("PAVILION_SOURCE_DIR is not set; run the test through ctest");
-  return fs::path(source) / "tests" / "realtime" / "filters" / "data" / "speech_16k.wav";
+  return fs::path(source) / "tests" / "filters" / "data" / "speech_16k.wav";
 }
 
 fs::path voiceArchive() { return binaryDir() / "characters" / "demo_voice.zip"; }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 fs::path speechWav() {
   const char* source = std::getenv("PAVILION_SOURCE_DIR");
   if (source == nullptr) throw std::runtime_error("PAVILION_SOURCE_DIR is not set; run the test through ctest");
-  return fs::path(source) / "tests" / "realtime" / "filters" / "data" / "speech_16k.wav";
+  return fs::path(source) / "tests" / "filters" / "data" / "speech_16k.wav";
 }
 
 std::size_t count(const std::string& text, const std::string& part) {

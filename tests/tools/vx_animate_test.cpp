@@ -33,7 +33,7 @@ constexpr double kCodecStep = 2.0 / 255.0;
 fs::path speechWav() {
   const char* source = std::getenv("PAVILION_SOURCE_DIR");
   if (source == nullptr) throw std::runtime_error("PAVILION_SOURCE_DIR is not set; run the test through ctest");
-  return fs::path(source) / "tests" / "realtime" / "filters" / "data" / "speech_16k.wav";
+  return fs::path(source) / "tests" / "filters" / "data" / "speech_16k.wav";
 }
 
 // The motion at stream time t ms, interpolated between its 10 ms frames.

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/codecs/codec_info.h"
-#include "realtime/codecs/create_codec.h"
+#include "codecs/codec_info.h"
+#include "codecs/create_codec.h"
 #include "support/speech_sample.h"
-#include "realtime/transport/decoding_configuration.h"
+#include "transport/decoding_configuration.h"
 #include "support/archive_builder.h"
 #include "support/decoded_configuration.h"
 #include "support/face_rig.h"

@@ -1,7 +1,7 @@
 // Joining and splitting the decoding configuration, including the malformed
 // byte strings a receiver must refuse rather than read past.
 
-#include "realtime/transport/decoding_configuration.h"
+#include "transport/decoding_configuration.h"
 
 #include <gtest/gtest.h>
 

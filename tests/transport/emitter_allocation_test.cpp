@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "realtime/stream_settings.h"
-#include "realtime/transport/emitter.h"
+#include "engine/stream_settings.h"
+#include "transport/emitter.h"
 #include "support/emitter_harness.h"
 #include "support/malloc_counter.h"
 

@@ -2,7 +2,7 @@
 // file, one packet per step, frame indexes, the decoding configuration with
 // and without a rig, and the failures it reports.
 
-#include "realtime/transport/emitter.h"
+#include "transport/emitter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "realtime/codecs/no_compression_codec.h"
-#include "realtime/codecs/opus_codec.h"
-#include "realtime/stream_settings.h"
+#include "codecs/no_compression_codec.h"
+#include "codecs/opus_codec.h"
+#include "engine/stream_settings.h"
 #include "support/emitter_harness.h"
 #include "rig/control_rig.h"
 #include "rig/control_rig_root.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "realtime/codecs/opus_codec.h"
-#include "realtime/engine.h"
-#include "realtime/resource_manager.h"
-#include "realtime/stream_settings.h"
-#include "realtime/transport/emitter.h"
+#include "codecs/opus_codec.h"
+#include "engine/engine.h"
+#include "engine/resource_manager.h"
+#include "engine/stream_settings.h"
+#include "transport/emitter.h"
 #include "support/archive_builder.h"
 #include "support/decoded_configuration.h"
 

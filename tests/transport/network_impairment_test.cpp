@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "realtime/transport/network_impairment.h"
+#include "transport/network_impairment.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "realtime/transport/output_samples.h"
+#include "transport/output_samples.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/transport/packet_sequencer.h"
+#include "transport/packet_sequencer.h"
 
 namespace pavilion::realtime {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "rig/control_rig.h"
 #include "support/rig_test_support.h"
 #include "support/face_rig.h"

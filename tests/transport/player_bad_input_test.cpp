@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "support/player_checks.h"
 #include "support/log_capture.h"
 #include "support/stream_sender.h"

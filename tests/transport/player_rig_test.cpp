@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "realtime/transport/player.h"
-#include "realtime/transport/player_registry.h"
+#include "transport/player.h"
+#include "transport/player_registry.h"
 #include "rig/control_rig.h"
 #include "rig/nodes/control_node.h"
 #include "support/rig_test_support.h"

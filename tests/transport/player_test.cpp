@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/circular_time_series.h"
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "support/player_checks.h"
 #include "support/log_capture.h"
 #include "support/stream_sender.h"

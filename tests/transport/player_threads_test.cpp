@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "realtime/transport/player.h"
+#include "transport/player.h"
 #include "support/player_checks.h"
 #include "rig/control_rig.h"
 #include "rig/nodes/control_node.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Serializer.pb.h"
-#include "realtime/transport/shipped_rig.h"
+#include "transport/shipped_rig.h"
 #include "rig/control_rig.h"
 #include "support/archive_builder.h"
 #include "support/face_rig.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 
 namespace pavilion::tools {
 

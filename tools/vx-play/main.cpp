@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "realtime/stream_settings.h"
-#include "realtime/transport/decoding_configuration.h"
-#include "realtime/transport/network_impairment.h"
-#include "realtime/transport/player.h"
-#include "realtime/transport/shipped_rig.h"
+#include "engine/stream_settings.h"
+#include "transport/decoding_configuration.h"
+#include "transport/network_impairment.h"
+#include "transport/player.h"
+#include "transport/shipped_rig.h"
 #include "rig/control_rig.h"
 #include "packet_reader.h"
 #include "play_outputs.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "realtime/sample_format.h"
+#include "engine/sample_format.h"
 #include "rig/nodes/control_node.h"
 
 namespace pavilion::tools {

@@ -1,4 +1,4 @@
-#include "generators/cubic_segment.h"
+#include "filters/behaviour/cubic_segment.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "generators/event_timer.h"
+#include "filters/behaviour/event_timer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "generators/random_seed.h"
+#include "filters/behaviour/random_seed.h"
 
 #include <charconv>
 #include <istream>

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/audio_to_power_spectrum.h"
+#include "filters/dsp/audio_to_power_spectrum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "realtime/filters/dsp/feat_processor.h"
-#include "realtime/filters/dsp/fft.h"
+#include "filters/dsp/feat_processor.h"
+#include "filters/dsp/fft.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/causal_polynomial_fit.h"
+#include "filters/dsp/causal_polynomial_fit.h"
 
 #include <Eigen/Dense>
 #include <stdexcept>

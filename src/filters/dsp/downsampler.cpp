@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/downsampler.h"
+#include "filters/dsp/downsampler.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "realtime/resampler.h"
+#include "engine/resampler.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/framer.h"
+#include "filters/dsp/framer.h"
 
 #include <climits>
 #include <numeric>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "realtime/ring_buffer.h"
+#include "engine/ring_buffer.h"
 
 namespace pavilion::realtime {
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/lag_grid.h"
+#include "filters/dsp/lag_grid.h"
 
 namespace pavilion::realtime {
 

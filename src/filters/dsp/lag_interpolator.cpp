@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/lag_interpolator.h"
+#include "filters/dsp/lag_interpolator.h"
 
 #include <algorithm>
 #include <cmath>

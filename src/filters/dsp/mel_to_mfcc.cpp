@@ -1,11 +1,11 @@
-#include "realtime/filters/dsp/mel_to_mfcc.h"
+#include "filters/dsp/mel_to_mfcc.h"
 
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
-#include "realtime/filters/dsp/power_spectrum_to_mel.h"
+#include "filters/dsp/power_spectrum_to_mel.h"
 
 namespace pavilion::realtime {
 

@@ -3,7 +3,7 @@
 #include <Eigen/Dense>
 #include <vector>
 
-#include "realtime/filters/dsp/feat_processor.h"
+#include "filters/dsp/feat_processor.h"
 
 namespace pavilion::realtime {
 

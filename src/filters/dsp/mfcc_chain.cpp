@@ -1,11 +1,11 @@
-#include "realtime/filters/dsp/mfcc_chain.h"
+#include "filters/dsp/mfcc_chain.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "realtime/filters/dsp/audio_to_power_spectrum.h"
-#include "realtime/filters/dsp/mel_to_mfcc.h"
-#include "realtime/filters/dsp/power_spectrum_to_mel.h"
+#include "filters/dsp/audio_to_power_spectrum.h"
+#include "filters/dsp/mel_to_mfcc.h"
+#include "filters/dsp/power_spectrum_to_mel.h"
 
 namespace pavilion::realtime {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "realtime/filters/dsp/feat_processor.h"
-#include "realtime/filters/mfcc_settings.h"
+#include "filters/dsp/feat_processor.h"
+#include "filters/dsp/mfcc_settings.h"
 
 namespace pavilion::realtime {
 

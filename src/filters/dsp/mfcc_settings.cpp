@@ -1,11 +1,11 @@
-#include "realtime/filters/mfcc_settings.h"
+#include "filters/dsp/mfcc_settings.h"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "realtime/filters/dsp/audio_to_power_spectrum.h"
-#include "realtime/filters/dsp/power_spectrum_to_mel.h"
+#include "filters/dsp/audio_to_power_spectrum.h"
+#include "filters/dsp/power_spectrum_to_mel.h"
 
 namespace pavilion::realtime {
 

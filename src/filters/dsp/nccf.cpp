@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/nccf.h"
+#include "filters/dsp/nccf.h"
 
 #include <cmath>
 

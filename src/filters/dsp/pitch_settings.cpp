@@ -1,4 +1,4 @@
-#include "realtime/filters/pitch_settings.h"
+#include "filters/dsp/pitch_settings.h"
 
 #include <cmath>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/pitch_tracker.h"
+#include "filters/dsp/pitch_tracker.h"
 
 #include <cmath>
 #include <numeric>

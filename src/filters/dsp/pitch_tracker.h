@@ -4,12 +4,12 @@
 #include <span>
 #include <vector>
 
-#include "realtime/filters/dsp/downsampler.h"
-#include "realtime/filters/dsp/lag_grid.h"
-#include "realtime/filters/dsp/lag_interpolator.h"
-#include "realtime/filters/dsp/nccf.h"
-#include "realtime/filters/dsp/pitch_viterbi.h"
-#include "realtime/filters/pitch_settings.h"
+#include "filters/dsp/downsampler.h"
+#include "filters/dsp/lag_grid.h"
+#include "filters/dsp/lag_interpolator.h"
+#include "filters/dsp/nccf.h"
+#include "filters/dsp/pitch_viterbi.h"
+#include "filters/dsp/pitch_settings.h"
 
 namespace pavilion::realtime {
 

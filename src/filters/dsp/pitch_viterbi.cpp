@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/pitch_viterbi.h"
+#include "filters/dsp/pitch_viterbi.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/power_spectrum_to_mel.h"
+#include "filters/dsp/power_spectrum_to_mel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "realtime/filters/dsp/feat_processor.h"
+#include "filters/dsp/feat_processor.h"
 
 namespace pavilion::realtime {
 

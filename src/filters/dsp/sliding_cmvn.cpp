@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/sliding_cmvn.h"
+#include "filters/dsp/sliding_cmvn.h"
 
 #include <algorithm>
 #include <cmath>

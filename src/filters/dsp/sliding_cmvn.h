@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "realtime/filters/dsp/statistics.h"
-#include "realtime/ring_buffer.h"
+#include "filters/dsp/statistics.h"
+#include "engine/ring_buffer.h"
 
 namespace pavilion::realtime {
 

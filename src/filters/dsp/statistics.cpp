@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/statistics.h"
+#include "filters/dsp/statistics.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "nnet/affine_transform_layer.h"
+#include "filters/nnet/affine_transform_layer.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 namespace pavilion {
 namespace {

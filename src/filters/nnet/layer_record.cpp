@@ -1,4 +1,4 @@
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 #include <algorithm>
 #include <stdexcept>

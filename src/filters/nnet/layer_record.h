@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "nnet/layer_types.h"
+#include "filters/nnet/layer_types.h"
 
 namespace pavilion {
 

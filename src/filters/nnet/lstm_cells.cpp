@@ -1,8 +1,8 @@
-#include "nnet/lstm_cells.h"
+#include "filters/nnet/lstm_cells.h"
 
 #include <cmath>
 
-#include "nnet/stable_sigmoid.h"
+#include "filters/nnet/stable_sigmoid.h"
 
 namespace pavilion {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "nnet/layer_types.h"
+#include "filters/nnet/layer_types.h"
 
 namespace pavilion {
 

@@ -1,9 +1,9 @@
-#include "nnet/lstm_layer.h"
+#include "filters/nnet/lstm_layer.h"
 
 #include <stdexcept>
 
 #include "resources/binary_reader.h"
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 namespace pavilion {
 namespace {

@@ -1,8 +1,8 @@
-#include "nnet/network_resource.h"
+#include "filters/nnet/network_resource.h"
 
 #include <utility>
 
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/nnet_reader.h"
 
 namespace pavilion {
 

@@ -5,7 +5,7 @@
 #include <istream>
 #include <memory>
 
-#include "nnet/nnet.h"
+#include "filters/nnet/nnet.h"
 #include "resources/resource_path.h"
 
 namespace pavilion {

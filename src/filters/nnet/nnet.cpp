@@ -1,4 +1,4 @@
-#include "nnet/nnet.h"
+#include "filters/nnet/nnet.h"
 
 #include <algorithm>
 #include <stdexcept>

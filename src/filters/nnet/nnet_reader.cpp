@@ -1,4 +1,4 @@
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/nnet_reader.h"
 
 #include <functional>
 #include <map>
@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "logging/log.h"
-#include "nnet/affine_transform_layer.h"
-#include "nnet/lstm_layer.h"
-#include "nnet/rescale_layer.h"
-#include "nnet/shift_layer.h"
-#include "nnet/sparse_affine_transform_layer.h"
-#include "nnet/sparse_lstm_layer.h"
-#include "nnet/splice_layer.h"
+#include "filters/nnet/affine_transform_layer.h"
+#include "filters/nnet/lstm_layer.h"
+#include "filters/nnet/rescale_layer.h"
+#include "filters/nnet/shift_layer.h"
+#include "filters/nnet/sparse_affine_transform_layer.h"
+#include "filters/nnet/sparse_lstm_layer.h"
+#include "filters/nnet/splice_layer.h"
 #include "resources/binary_reader.h"
 
 namespace pavilion {

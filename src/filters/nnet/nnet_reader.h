@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nnet/nnet.h"
+#include "filters/nnet/nnet.h"
 
 namespace pavilion {
 

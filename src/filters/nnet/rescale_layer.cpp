@@ -1,6 +1,6 @@
-#include "nnet/rescale_layer.h"
+#include "filters/nnet/rescale_layer.h"
 
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 namespace pavilion {
 

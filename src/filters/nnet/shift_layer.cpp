@@ -1,6 +1,6 @@
-#include "nnet/shift_layer.h"
+#include "filters/nnet/shift_layer.h"
 
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 namespace pavilion {
 

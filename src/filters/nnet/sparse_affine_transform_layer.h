@@ -5,8 +5,8 @@
 #include <istream>
 #include <memory>
 
-#include "nnet/layer.h"
-#include "nnet/layer_types.h"
+#include "filters/nnet/layer.h"
+#include "filters/nnet/layer_types.h"
 
 namespace pavilion {
 

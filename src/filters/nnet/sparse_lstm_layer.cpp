@@ -1,8 +1,8 @@
-#include "nnet/sparse_lstm_layer.h"
+#include "filters/nnet/sparse_lstm_layer.h"
 
 #include <stdexcept>
 
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 namespace pavilion {
 namespace {

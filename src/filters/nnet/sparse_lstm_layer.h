@@ -5,9 +5,9 @@
 #include <istream>
 #include <memory>
 
-#include "nnet/layer.h"
-#include "nnet/layer_types.h"
-#include "nnet/lstm_cells.h"
+#include "filters/nnet/layer.h"
+#include "filters/nnet/layer_types.h"
+#include "filters/nnet/lstm_cells.h"
 
 namespace pavilion {
 

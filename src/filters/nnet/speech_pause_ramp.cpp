@@ -1,4 +1,4 @@
-#include "nnet/speech_pause_ramp.h"
+#include "filters/nnet/speech_pause_ramp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "nnet/splice_layer.h"
+#include "filters/nnet/splice_layer.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "resources/binary_reader.h"
-#include "nnet/layer_record.h"
+#include "filters/nnet/layer_record.h"
 
 namespace pavilion {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "nnet/layer.h"
+#include "filters/nnet/layer.h"
 
 namespace pavilion {
 

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "generators/cubic_segment.h"
-#include "generators/expression_muscle.h"
+#include "filters/behaviour/cubic_segment.h"
+#include "filters/expression_muscle.h"
 #include "support/log_capture.h"
 
 namespace pavilion::realtime {

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/downsampler.h"
+#include "filters/dsp/downsampler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "realtime/resampler.h"
+#include "engine/resampler.h"
 
 namespace pavilion::realtime {
 namespace {

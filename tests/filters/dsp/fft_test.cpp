@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/fft.h"
+#include "filters/dsp/fft.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/framer.h"
+#include "filters/dsp/framer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "realtime/filters/mfcc_settings.h"
+#include "filters/dsp/mfcc_settings.h"
 
 namespace pavilion::realtime {
 namespace {

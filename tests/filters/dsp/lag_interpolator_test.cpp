@@ -1,7 +1,7 @@
 // The lag interpolator's cutoff guard: a cutoff above half the rate is
 // lowered to it, with the warning in the log and nothing on the process's
 // standard streams.
-#include "realtime/filters/dsp/lag_interpolator.h"
+#include "filters/dsp/lag_interpolator.h"
 
 #include <gtest/gtest.h>
 

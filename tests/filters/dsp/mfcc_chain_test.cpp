@@ -1,4 +1,4 @@
-#include "realtime/filters/dsp/mfcc_chain.h"
+#include "filters/dsp/mfcc_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "realtime/filters/dsp/audio_to_power_spectrum.h"
-#include "realtime/filters/dsp/framer.h"
-#include "realtime/filters/dsp/mel_to_mfcc.h"
-#include "realtime/filters/dsp/power_spectrum_to_mel.h"
+#include "filters/dsp/audio_to_power_spectrum.h"
+#include "filters/dsp/framer.h"
+#include "filters/dsp/mel_to_mfcc.h"
+#include "filters/dsp/power_spectrum_to_mel.h"
 #include "support/reference_mfcc.h"
 #include "support/speech_sample.h"
 

@@ -1,6 +1,6 @@
 // The pitch tracker on synthetic voiced signals of known f0, its derived
 // sizes, and its Viterbi search against an exhaustive one.
-#include "realtime/filters/dsp/pitch_tracker.h"
+#include "filters/dsp/pitch_tracker.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "nnet/lstm_layer.h"
-#include "nnet/splice_layer.h"
-#include "nnet/stable_sigmoid.h"
+#include "filters/nnet/lstm_layer.h"
+#include "filters/nnet/splice_layer.h"
+#include "filters/nnet/stable_sigmoid.h"
 #include "support/nnet_fixtures.h"
 #include "support/reference_lstm.h"
 #include "support/nnet_writer.h"

@@ -1,7 +1,7 @@
 // Reading network files: the stream grammar, identity removal, the binary
 // primitives, target names, and refusal of malformed files.
 
-#include "nnet/nnet_reader.h"
+#include "filters/nnet/nnet_reader.h"
 
 #include <gtest/gtest.h>
 
