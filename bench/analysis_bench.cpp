@@ -16,7 +16,7 @@
 #include "filters/smoother.h"
 #include "support/voiced_signal.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 // Ten seconds of a glide from 80 to 300 Hz at 10 dB SNR, as 10 ms frames.
@@ -47,14 +47,14 @@ void step_audio_filter(benchmark::State& state, const char* output) {
   state.SetLabel("ns per 10 ms frame");
 }
 
-void PitchStep(benchmark::State& state) { step_audio_filter<PitchDetector>(state, "pitch"); }
+void PitchStep(benchmark::State& state) { step_audio_filter<filters::PitchDetector>(state, "pitch"); }
 BENCHMARK(PitchStep);
 
-void EnergyStep(benchmark::State& state) { step_audio_filter<EnergyDetector>(state, "energy"); }
+void EnergyStep(benchmark::State& state) { step_audio_filter<filters::EnergyDetector>(state, "energy"); }
 BENCHMARK(EnergyStep);
 
 void SmootherStep(benchmark::State& state) {
-  Smoother smoother;  // order 2 over 30 frames
+  filters::Smoother smoother;  // order 2 over 30 frames
   test::FilterHarness harness(smoother);
   std::vector<std::vector<float>> frames;
   for (int f = 0; f < 100; ++f) {
@@ -74,8 +74,8 @@ void SmootherStep(benchmark::State& state) {
 BENCHMARK(SmootherStep);
 
 void PitchViterbiStep(benchmark::State& state) {
-  const PitchSettings settings;
-  PitchViterbi viterbi(417, settings.jump_factor(), settings.max_latency);
+  const filters::dsp::PitchSettings settings;
+  filters::dsp::PitchViterbi viterbi(417, settings.jump_factor(), settings.max_latency);
   std::mt19937 random(1);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   std::vector<std::vector<double>> costs(64, std::vector<double>(417));
@@ -88,4 +88,4 @@ void PitchViterbiStep(benchmark::State& state) {
 BENCHMARK(PitchViterbiStep);
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

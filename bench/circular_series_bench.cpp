@@ -14,7 +14,7 @@ void BM_CircularAppendSeekValue(benchmark::State& state) {
   const auto channels = static_cast<std::size_t>(state.range(0));
   std::vector<std::string> names;
   for (std::size_t c = 0; c < channels; ++c) names.push_back("c" + std::to_string(c));
-  pavilion::realtime::CircularTimeSeries series(names, 50, 100.0);
+  pavilion::data::CircularTimeSeries series(names, 50, 100.0);
   std::vector<double> frame(channels, 0.5);
   double sum = 0.0;
   for (auto _ : state) {

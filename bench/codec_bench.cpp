@@ -15,26 +15,26 @@
 
 namespace {
 
-using pavilion::realtime::Codec;
-using pavilion::realtime::CodecConfig;
-using pavilion::realtime::createCodec;
+using pavilion::codecs::Codec;
+using pavilion::codecs::CodecConfig;
+using pavilion::codecs::createCodec;
 
 constexpr int kMotionChannels = 60;
 constexpr double kSignalSeconds = 2.0;
 
-std::unique_ptr<Codec> opusCodec(int sampleRate) {
-  return createCodec({{{"sample_rate", std::to_string(sampleRate)}}, "opus", "1"});
+std::unique_ptr<pavilion::codecs::Codec> opusCodec(int sampleRate) {
+  return pavilion::codecs::createCodec({{{"sample_rate", std::to_string(sampleRate)}}, "opus", "1"});
 }
 
-std::unique_ptr<Codec> quantizationCodec(const std::string& version) {
+std::unique_ptr<pavilion::codecs::Codec> quantizationCodec(const std::string& version) {
   const std::string vmin = version == "1" ? "-1" : "0";
-  return createCodec({{{"length", std::to_string(kMotionChannels)}, {"nbit", "8"}, {"vmax", "1"},
+  return pavilion::codecs::createCodec({{{"length", std::to_string(kMotionChannels)}, {"nbit", "8"}, {"vmax", "1"},
                        {"vmin", vmin}},
                       "quantization",
                       version});
 }
 
-std::unique_ptr<Codec> rawCodec() { return createCodec({{}, "no_compression", "1"}); }
+std::unique_ptr<pavilion::codecs::Codec> rawCodec() { return pavilion::codecs::createCodec({{}, "no_compression", "1"}); }
 
 // Consecutive 10 ms frames of a test signal, one vector each.
 using Frames = std::vector<std::vector<float>>;
@@ -61,13 +61,13 @@ Frames motionFrames() {
   return frames;
 }
 
-std::vector<std::string> encodeAll(Codec& codec, const Frames& frames) {
+std::vector<std::string> encodeAll(pavilion::codecs::Codec& codec, const Frames& frames) {
   std::vector<std::string> payloads(frames.size());
   for (std::size_t i = 0; i < frames.size(); ++i) codec.encode(frames[i], payloads[i]);
   return payloads;
 }
 
-void runEncode(benchmark::State& state, Codec& codec, const Frames& frames) {
+void runEncode(benchmark::State& state, pavilion::codecs::Codec& codec, const Frames& frames) {
   std::string bytes;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -77,7 +77,7 @@ void runEncode(benchmark::State& state, Codec& codec, const Frames& frames) {
   }
 }
 
-void runDecode(benchmark::State& state, Codec& codec, const std::vector<std::string>& payloads) {
+void runDecode(benchmark::State& state, pavilion::codecs::Codec& codec, const std::vector<std::string>& payloads) {
   std::vector<float> values;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -133,7 +133,7 @@ BENCHMARK(BM_NoCompressionDecode)->Arg(16000)->Arg(48000);
 // Encodes every frame of the test signals into packets as the emitter does
 // and reports the mean sizes; the time is that of building and serialising
 // one packet from already encoded payloads.
-void packetBytes(benchmark::State& state, Codec& audio, Codec& motion) {
+void packetBytes(benchmark::State& state, pavilion::codecs::Codec& audio, pavilion::codecs::Codec& motion) {
   const auto audioPayloads = encodeAll(audio, audioFrames(16000));
   const auto motionPayloads = encodeAll(motion, motionFrames());
   const std::size_t count = std::min(audioPayloads.size(), motionPayloads.size());

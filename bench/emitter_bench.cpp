@@ -18,23 +18,23 @@
 
 namespace {
 
-using pavilion::realtime::Emitter;
+using pavilion::transport::Emitter;
 
 constexpr int kMotionChannels = 60;
 constexpr std::size_t kAudioFrame = 160;
 
 // A sender whose packets leave the process.
-pavilion::realtime::EngineContext senderContext(pavilion::ResourceSet resources = {}) {
-  pavilion::StreamSettings settings;
+pavilion::engine::EngineContext senderContext(pavilion::resources::ResourceSet resources = {}) {
+  pavilion::engine::StreamSettings settings;
   settings.packet_callback_present = true;
-  return pavilion::realtime::EngineContext(std::move(resources), settings);
+  return pavilion::engine::EngineContext(std::move(resources), settings);
 }
 
 void BM_EmitterStep(benchmark::State& state) {
-  Emitter emitter(senderContext());
+  pavilion::transport::Emitter emitter(senderContext());
   pavilion::test::EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, kMotionChannels);
-  harness.connect(Emitter::Audio, static_cast<int>(kAudioFrame));
+  harness.connect(pavilion::transport::Emitter::Motion, kMotionChannels);
+  harness.connect(pavilion::transport::Emitter::Audio, static_cast<int>(kAudioFrame));
   std::size_t bytes = 0;
   emitter.set_output_callback([&bytes](std::string_view packet) { bytes += packet.size(); });
 
@@ -44,10 +44,10 @@ void BM_EmitterStep(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto at = speech.begin() + static_cast<std::ptrdiff_t>(kAudioFrame * frame);
-    harness.feed(Emitter::Audio, std::vector<float>(at, at + static_cast<std::ptrdiff_t>(kAudioFrame)));
+    harness.feed(pavilion::transport::Emitter::Audio, std::vector<float>(at, at + static_cast<std::ptrdiff_t>(kAudioFrame)));
     std::vector<float> motion(kMotionChannels);
     for (int c = 0; c < kMotionChannels; ++c) motion[c] = 0.9f * static_cast<float>(std::sin(0.05 * frame + c));
-    harness.feed(Emitter::Motion, std::move(motion));
+    harness.feed(pavilion::transport::Emitter::Motion, std::move(motion));
     frame = (frame + 1) % frames;
     state.ResumeTiming();
     emitter.step();
@@ -68,16 +68,16 @@ constexpr const char* kRig = R"(<control_rig pavilion_version="51">
 </control_rig>)";
 
 void BM_EmitterDescribe(benchmark::State& state) {
-  pavilion::registerBuiltinTypes();
-  pavilion::ResourceSet resources;
+  pavilion::catalog::registerBuiltinTypes();
+  pavilion::resources::ResourceSet resources;
   resources.add(pavilion::test::archiveOf({{"face.ctr", kRig}}));
-  const pavilion::realtime::EngineContext context = senderContext(std::move(resources));
-  Emitter emitter(context);
+  const pavilion::engine::EngineContext context = senderContext(std::move(resources));
+  pavilion::transport::Emitter emitter(context);
   pavilion::test::EmitterHarness harness(emitter);
   std::vector<std::string> names;
   for (int c = 0; c < kMotionChannels; ++c) names.push_back("muscle_" + std::to_string(c));
-  harness.connect(Emitter::Motion, kMotionChannels, names);
-  harness.connect(Emitter::Audio, static_cast<int>(kAudioFrame));
+  harness.connect(pavilion::transport::Emitter::Motion, kMotionChannels, names);
+  harness.connect(pavilion::transport::Emitter::Audio, static_cast<int>(kAudioFrame));
   std::size_t size = 0;
   for (auto _ : state) {
     const std::string description = emitter.describe(context.settings());

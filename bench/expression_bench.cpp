@@ -15,8 +15,8 @@
 
 namespace {
 
-using pavilion::realtime::FloatPin;
-using pavilion::realtime::Pin;
+using pavilion::engine::FloatPin;
+using pavilion::engine::Pin;
 
 constexpr int kMuscles = 40;
 constexpr int kBatch = 4096;
@@ -51,18 +51,18 @@ void BM_ExpressionStep40Muscles(benchmark::State& state) {
     state.SkipWithError("the generator was not built with 40 muscles");
     return;
   }
-  std::vector<std::shared_ptr<Pin>> feeds;
+  std::vector<std::shared_ptr<pavilion::engine::Pin>> feeds;
   for (const char* name : {"energy", "pitch"}) {
     auto input = generator->input_pin(name).lock();
     input->reader()->set_synchronised(true);
-    auto feed = std::make_shared<FloatPin>("feed", Pin::Output);
+    auto feed = std::make_shared<pavilion::engine::FloatPin>("feed", pavilion::engine::Pin::Output);
     feed->connect(*input);
     feeds.push_back(feed);
   }
   const auto refill = [&] {
     for (int i = 0; i < kBatch; ++i) {
-      feeds[0]->write(std::make_unique<pavilion::realtime::Frame>(std::vector<float>{1.0f + (i % 23) * 0.3f}));
-      feeds[1]->write(std::make_unique<pavilion::realtime::Frame>(std::vector<float>{100.0f + (i % 57)}));
+      feeds[0]->write(std::make_unique<pavilion::engine::Frame>(std::vector<float>{1.0f + (i % 23) * 0.3f}));
+      feeds[1]->write(std::make_unique<pavilion::engine::Frame>(std::vector<float>{100.0f + (i % 57)}));
     }
   };
   int left = 0;

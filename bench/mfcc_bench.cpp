@@ -19,7 +19,7 @@
 #include "engine/offline_runner.h"
 #include "engine/resource_manager.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 std::vector<float> tone(std::size_t count, std::size_t offset) {
@@ -31,7 +31,7 @@ std::vector<float> tone(std::size_t count, std::size_t offset) {
 }
 
 void Fft512(benchmark::State& state) {
-  Fft fft(512);
+  filters::dsp::Fft fft(512);
   std::vector<std::complex<double>> data(512);
   const auto samples = tone(512, 0);
   for (auto _ : state) {
@@ -45,7 +45,7 @@ BENCHMARK(Fft512);
 
 // The power spectrum of 512 real values, as the MFCC front end takes it.
 void PowerSpectrum512(benchmark::State& state) {
-  Fft fft(512);
+  filters::dsp::Fft fft(512);
   const auto samples = tone(512, 0);
   const std::vector<double> input(samples.begin(), samples.end());
   std::vector<double> power;
@@ -58,7 +58,7 @@ void PowerSpectrum512(benchmark::State& state) {
 BENCHMARK(PowerSpectrum512);
 
 void MfccWindow(benchmark::State& state) {
-  MfccChain chain(MfccSettings{});
+  filters::dsp::MfccChain chain(filters::dsp::MfccSettings{});
   const auto samples = tone(400, 0);
   const std::vector<double> window(samples.begin(), samples.end());
   std::vector<double> coefficients;
@@ -71,7 +71,7 @@ void MfccWindow(benchmark::State& state) {
 BENCHMARK(MfccWindow);
 
 void MfccStep(benchmark::State& state) {
-  MFCCExtractor mfcc;
+  filters::MFCCExtractor mfcc;
   test::FilterHarness harness(mfcc);
   std::vector<std::vector<float>> steps;
   for (std::size_t s = 0; s < 100; ++s) steps.push_back(tone(160, 160 * s));
@@ -87,7 +87,7 @@ void MfccStep(benchmark::State& state) {
 BENCHMARK(MfccStep);
 
 // Statistics of 13 dimensions over 1000 frames, offered through an archive.
-void provide_stats(ResourceManager& manager) {
+void provide_stats(engine::ResourceManager& manager) {
   std::vector<double> mean(13), variance(13);
   for (int j = 0; j < 13; ++j) {
     mean[j] = 0.1 * j;
@@ -97,10 +97,10 @@ void provide_stats(ResourceManager& manager) {
 }
 
 void CmvnStep(benchmark::State& state) {
-  auto manager = std::make_shared<ResourceManager>();
-  pavilion::ResourceManager::setInstance(manager);
+  auto manager = std::make_shared<engine::ResourceManager>();
+  pavilion::resources::ResourceManager::setInstance(manager);
   provide_stats(*manager);
-  Normalizer norm(EngineContext::of(manager->threadContext()));
+  filters::Normalizer norm(engine::EngineContext::of(manager->threadContext()));
   test::FilterHarness harness(norm);
   std::vector<std::vector<float>> frames;
   for (std::size_t f = 0; f < 100; ++f) frames.push_back(tone(13, 13 * f));
@@ -112,7 +112,7 @@ void CmvnStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("ns per 10 ms frame");
-  pavilion::ResourceManager::setInstance(nullptr);
+  pavilion::resources::ResourceManager::setInstance(nullptr);
 }
 BENCHMARK(CmvnStep);
 
@@ -127,11 +127,11 @@ void OfflineSpeechFeatures(benchmark::State& state) {
     return;
   }
   const auto samples = tone(160000, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(run_offline(*engine, samples, 16000));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::run_offline(*engine, samples, 16000));
   state.SetItemsProcessed(state.iterations() * 1000);
   state.SetLabel("items = 10 ms frames");
 }
 BENCHMARK(OfflineSpeechFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -45,19 +45,19 @@ std::string motionNetwork(bool sparse) {
 
 void runMotionNetwork(benchmark::State& state, bool sparse) {
   std::istringstream in(motionNetwork(sparse));
-  Nnet layers;
-  if (read_nnet(in, layers) != kNnetRead) {
+  filters::nnet::Nnet layers;
+  if (filters::nnet::read_nnet(in, layers) != filters::nnet::kNnetRead) {
     state.SkipWithError("network did not load");
     return;
   }
-  ChainBuffers buffers(layers);
+  filters::nnet::ChainBuffers buffers(layers);
   std::mt19937 random(42);
   std::vector<std::vector<float>> inputs;
   for (int k = 0; k < 64; ++k) inputs.push_back(randomVector(random, kCoefficients, 1.0f));
   std::vector<float> output(kTargets);
   std::size_t frame = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(propagate_chain(layers, inputs[frame++ % inputs.size()], output, buffers));
+    benchmark::DoNotOptimize(filters::nnet::propagate_chain(layers, inputs[frame++ % inputs.size()], output, buffers));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());  // one frame per iteration

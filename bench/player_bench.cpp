@@ -23,8 +23,8 @@
 
 namespace {
 
-using pavilion::ControlRig;
-using pavilion::realtime::Player;
+using pavilion::rig::ControlRig;
+using pavilion::transport::Player;
 using pavilion::test::faceRigXml;
 using pavilion::test::numberedNames;
 using pavilion::test::TestSender;
@@ -33,7 +33,7 @@ constexpr int kChannels = 60;
 constexpr int kJoints = 20;
 constexpr double kHostStepMs = 1000.0 / 60.0;
 constexpr double kSeconds = 10.0;
-constexpr pavilion::realtime::PlayerBuffering kBuffering{.jitter_buffer_ms = 100, .input_buffer_sec = 0.3};
+constexpr pavilion::transport::PlayerBuffering kBuffering{.jitter_buffer_ms = 100, .input_buffer_sec = 0.3};
 
 // Ten seconds of packets of a speech-like signal and smooth motion.
 const std::vector<std::string>& packets() {
@@ -61,8 +61,8 @@ const std::string& configuration() {
   return bytes;
 }
 
-std::unique_ptr<ControlRig> faceRig() {
-  return std::make_unique<ControlRig>(pavilion::test::buildRig(faceRigXml(numberedNames("m", kChannels), kJoints)));
+std::unique_ptr<pavilion::rig::ControlRig> faceRig() {
+  return std::make_unique<pavilion::rig::ControlRig>(pavilion::test::buildRig(faceRigXml(numberedNames("m", kChannels), kJoints)));
 }
 
 // CPU time of the calling thread, so that a busy machine does not inflate
@@ -79,8 +79,8 @@ enum class Measure { Intake, Advance };
 
 void playerLoop(benchmark::State& state, Measure measure, bool with_rig) {
   const std::vector<std::string>& all = packets();
-  std::unique_ptr<ControlRig> rig = with_rig ? faceRig() : nullptr;
-  auto player = std::make_unique<Player>(configuration(), 0, kBuffering);
+  std::unique_ptr<pavilion::rig::ControlRig> rig = with_rig ? faceRig() : nullptr;
+  auto player = std::make_unique<pavilion::transport::Player>(configuration(), 0, kBuffering);
   player->attach_rig(rig.get());
   std::size_t next = 0;
   double host_ms = 0.0;
@@ -89,7 +89,7 @@ void playerLoop(benchmark::State& state, Measure measure, bool with_rig) {
     host_ms += kHostStepMs;
     if (next >= all.size()) {
       state.PauseTiming();
-      player = std::make_unique<Player>(configuration(), 0, kBuffering);
+      player = std::make_unique<pavilion::transport::Player>(configuration(), 0, kBuffering);
       player->attach_rig(rig.get());
       next = 0;
       host_ms = kHostStepMs;
@@ -115,7 +115,7 @@ void BM_PlayerAdvanceWithFaceRig(benchmark::State& state) { playerLoop(state, Me
 
 // One evaluation of the face rig alone.
 void BM_FaceRigUpdate(benchmark::State& state) {
-  std::unique_ptr<ControlRig> rig = faceRig();
+  std::unique_ptr<pavilion::rig::ControlRig> rig = faceRig();
   for (auto _ : state) rig->update();
 }
 

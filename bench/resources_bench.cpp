@@ -26,17 +26,17 @@ std::string rigText(int nodes) {
 void scrambleValue(benchmark::State& state) {
   const std::string value(static_cast<std::size_t>(state.range(0)), 'v');
   for (auto _ : state) {
-    std::string scrambled = pavilion::scrambleText(value);
-    benchmark::DoNotOptimize(pavilion::unscrambleText(scrambled));
+    std::string scrambled = pavilion::resources::scrambleText(value);
+    benchmark::DoNotOptimize(pavilion::resources::unscrambleText(scrambled));
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(scrambleValue)->Arg(8)->Arg(64)->Arg(4096);
 
 void loadScrambledEntry(benchmark::State& state) {
-  auto archive = std::make_shared<pavilion::ResourceArchive>(
-      pavilion::packEntries({{"face.ctr", rigText(static_cast<int>(state.range(0)))}}));
-  pavilion::ResourcePath path("face.ctr", archive);
+  auto archive = std::make_shared<pavilion::resources::ResourceArchive>(
+      pavilion::resources::packEntries({{"face.ctr", rigText(static_cast<int>(state.range(0)))}}));
+  pavilion::resources::ResourcePath path("face.ctr", archive);
   for (auto _ : state) {
     tinyxml2::XMLDocument document;
     benchmark::DoNotOptimize(path.loadXml(document, 33));
@@ -48,7 +48,7 @@ void packArchive(benchmark::State& state) {
   const std::map<std::string, std::string> entries = {
       {"face.ctr", rigText(static_cast<int>(state.range(0)))},
       {"model.bin", std::string(1 << 16, 'b')}};
-  for (auto _ : state) benchmark::DoNotOptimize(pavilion::packEntries(entries));
+  for (auto _ : state) benchmark::DoNotOptimize(pavilion::resources::packEntries(entries));
 }
 BENCHMARK(packArchive)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -8,23 +8,23 @@
 #include "engine/source.h"
 #include "engine/stream_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 void SourceStep(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
-  StreamSettings settings;
+  engine::StreamSettings settings;
   settings.input_sample_rate = rate;
-  settings.input_sample_type = kSampleTypeSigned16;
-  Source source(settings);
-  auto resampled = std::make_shared<FloatPin>("r", Pin::Input);
-  auto original = std::make_shared<FloatPin>("o", Pin::Input);
+  settings.input_sample_type = engine::kSampleTypeSigned16;
+  engine::Source source(settings);
+  auto resampled = std::make_shared<engine::FloatPin>("r", engine::Pin::Input);
+  auto original = std::make_shared<engine::FloatPin>("o", engine::Pin::Input);
   source.output_pin("resampled_audio").lock()->connect(resampled);
   source.output_pin("original_audio").lock()->connect(original);
   std::vector<std::int16_t> frame(static_cast<std::size_t>(rate / 100));
   for (std::size_t i = 0; i < frame.size(); ++i)
     frame[i] = static_cast<std::int16_t>(10000 * std::sin(0.05 * static_cast<double>(i)));
-  FramePtr sink;
+  engine::FramePtr sink;
   for (auto _ : state) {
     source.push_input(frame.data(), static_cast<unsigned>(frame.size()), nullptr);
     source.step();
@@ -43,8 +43,8 @@ BENCHMARK(SourceStep)->Apply([](benchmark::internal::Benchmark* bench) {
 // A 160-value frame built on an output pin, written and advanced to on the
 // connected input: the per-frame cost of every connection.
 void StreamPushPop(benchmark::State& state) {
-  auto out = std::make_shared<FloatPin>("out", Pin::Output, 160, std::vector<std::string>{});
-  auto in = std::make_shared<FloatPin>("in", Pin::Input, 160, std::vector<std::string>{});
+  auto out = std::make_shared<engine::FloatPin>("out", engine::Pin::Output, 160, std::vector<std::string>{});
+  auto in = std::make_shared<engine::FloatPin>("in", engine::Pin::Input, 160, std::vector<std::string>{});
   out->connect(in);
   for (auto _ : state) {
     out->write(out->make_filled_frame(0.5f));
@@ -56,8 +56,8 @@ BENCHMARK(StreamPushPop);
 
 // The stream alone: one existing frame moved in and out.
 void StreamMoveOnly(benchmark::State& state) {
-  Stream stream;
-  FramePtr frame = std::make_unique<Frame>(std::vector<float>(160, 0.5f));
+  engine::Stream stream;
+  engine::FramePtr frame = std::make_unique<engine::Frame>(std::vector<float>(160, 0.5f));
   for (auto _ : state) {
     stream.push(std::move(frame));
     stream.pop(frame);
@@ -67,4 +67,4 @@ void StreamMoveOnly(benchmark::State& state) {
 BENCHMARK(StreamMoveOnly);
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

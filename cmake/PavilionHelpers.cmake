@@ -17,6 +17,10 @@ function(pavilion_add_library name)
     file(CONFIGURE OUTPUT ${sources} CONTENT "")
   endif()
   add_library(pavilion_${name} STATIC ${sources})
+  # Compiled in batches of eight files (PAVILION_UNITY_BUILD): the headers
+  # every file includes are parsed once a batch, which takes a full build
+  # from about a quarter of an hour to a few minutes on two cores.
+  set_target_properties(pavilion_${name} PROPERTIES UNITY_BUILD ${PAVILION_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(pavilion_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
   target_link_libraries(pavilion_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
 endfunction()

@@ -20,14 +20,14 @@ namespace {
 // Entries looked at per archive; a hostile archive may list many.
 constexpr std::size_t kEntriesLooked = 32;
 
-void readEntry(const ResourceArchive& archive, const std::string& name) {
+void readEntry(const resources::ResourceArchive& archive, const std::string& name) {
   std::string bytes;
-  if (archive.extract(name, bytes) != StatusOk) return;
+  if (archive.extract(name, bytes) != resources::StatusOk) return;
   tinyxml2::XMLDocument document;
   (void)archive.loadXml(name, document, 0);
   try {
-    (void)unpackEntryBytes(bytes);
-  } catch (const ArchiveError&) {
+    (void)resources::unpackEntryBytes(bytes);
+  } catch (const resources::ArchiveError&) {
     // A damaged scrambled value: refused with a reason.
   }
 }
@@ -36,7 +36,7 @@ void readEntry(const ResourceArchive& archive, const std::string& name) {
 
 void fuzzArchive(Bytes data) {
   prepareFuzzing();
-  auto archive = std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(data.begin(), data.end()));
+  auto archive = std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(data.begin(), data.end()));
   if (!archive->readerOpen()) return;
   const std::vector<std::string> names = archive->names();
   for (std::size_t i = 0; i < names.size() && i < kEntriesLooked; ++i) readEntry(*archive, names[i]);

@@ -15,12 +15,12 @@ namespace pavilion::fuzz {
 
 namespace {
 
-std::shared_ptr<ResourceArchive> archiveOfText(const std::string& bytes) {
-  return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+std::shared_ptr<resources::ResourceArchive> archiveOfText(const std::string& bytes) {
+  return std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // Every file of the folder as one archive, packed as vx-pack packs it.
-std::shared_ptr<ResourceArchive> packedFolder(const std::filesystem::path& folder) {
+std::shared_ptr<resources::ResourceArchive> packedFolder(const std::filesystem::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
     if (!item.is_regular_file()) continue;
@@ -28,8 +28,8 @@ std::shared_ptr<ResourceArchive> packedFolder(const std::filesystem::path& folde
     entries[item.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
   }
   if (entries.empty()) throw std::runtime_error("no character files in " + folder.string());
-  const std::vector<std::uint8_t> packed = packEntries(entries);
-  return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(packed));
+  const std::vector<std::uint8_t> packed = resources::packEntries(entries);
+  return std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(packed));
 }
 
 }  // namespace
@@ -50,23 +50,23 @@ const CharacterGroups& characterGroups() {
   return groups;
 }
 
-std::shared_ptr<ResourceArchive> singleEntryArchive(const std::string& name, std::string_view bytes) {
-  ResourceArchive writer;
+std::shared_ptr<resources::ResourceArchive> singleEntryArchive(const std::string& name, std::string_view bytes) {
+  resources::ResourceArchive writer;
   writer.setStoredEntries(true);  // deflating every input would cost more than parsing it
   writer.addEntry(name, std::string(bytes));
   std::vector<std::uint8_t> packed;
   writer.bufferTo(packed);
-  return std::make_shared<ResourceArchive>(std::move(packed));
+  return std::make_shared<resources::ResourceArchive>(std::move(packed));
 }
 
-CharacterScope::CharacterScope(std::shared_ptr<ResourceArchive> first, const CharacterGroups& groups) {
-  auto manager = ResourceManager::instance();
+CharacterScope::CharacterScope(std::shared_ptr<resources::ResourceArchive> first, const CharacterGroups& groups) {
+  auto manager = resources::ResourceManager::instance();
   manager->clearGroups();
   if (first) manager->addGroup(std::move(first));
   manager->addGroup(groups.face);
   manager->addGroup(groups.voice);
 }
 
-CharacterScope::~CharacterScope() { ResourceManager::instance()->clearGroups(); }
+CharacterScope::~CharacterScope() { resources::ResourceManager::instance()->clearGroups(); }
 
 }  // namespace pavilion::fuzz

@@ -12,8 +12,8 @@
 namespace pavilion::fuzz {
 
 struct CharacterGroups {
-  std::shared_ptr<ResourceArchive> voice;
-  std::shared_ptr<ResourceArchive> face;
+  std::shared_ptr<resources::ResourceArchive> voice;
+  std::shared_ptr<resources::ResourceArchive> face;
 };
 
 // Built once per process.
@@ -26,14 +26,14 @@ const CharacterGroups& demoCharacterGroups();
 
 // An archive holding one entry with exactly these bytes (not stamped or
 // scrambled).
-std::shared_ptr<ResourceArchive> singleEntryArchive(const std::string& name, std::string_view bytes);
+std::shared_ptr<resources::ResourceArchive> singleEntryArchive(const std::string& name, std::string_view bytes);
 
 // Clears the calling thread's groups, then adds `first` (when given) and the
 // character's face and voice (the speaking character's unless others are
 // given); the destructor clears them again.
 class CharacterScope {
  public:
-  explicit CharacterScope(std::shared_ptr<ResourceArchive> first,
+  explicit CharacterScope(std::shared_ptr<resources::ResourceArchive> first,
                           const CharacterGroups& character = characterGroups());
   ~CharacterScope();
   CharacterScope(const CharacterScope&) = delete;

@@ -16,10 +16,10 @@ namespace pavilion::fuzz {
 namespace {
 
 // Built codecs are kept: building Opus decoders per input would dominate.
-realtime::Codec* codecFor(std::uint8_t selector, FuzzInput& input) {
+codecs::Codec* codecFor(std::uint8_t selector, FuzzInput& input) {
   static const std::array<const char*, 5> kRates{"8000", "12000", "16000", "24000", "48000"};
-  static std::array<std::unique_ptr<realtime::Codec>, 7> kept;
-  realtime::CodecConfig config;
+  static std::array<std::unique_ptr<codecs::Codec>, 7> kept;
+  codecs::CodecConfig config;
   const std::size_t slot = selector % 7;
   if (slot == 0) {
     config.type = "no_compression";
@@ -33,10 +33,10 @@ realtime::Codec* codecFor(std::uint8_t selector, FuzzInput& input) {
                          {"nbit", std::to_string(input.byte() % 40)},
                          {"vmax", std::to_string(static_cast<std::int8_t>(input.byte()))},
                          {"vmin", std::to_string(static_cast<std::int8_t>(input.byte()))}};
-    kept[slot] = realtime::createCodec(config);
+    kept[slot] = codecs::createCodec(config);
     return kept[slot].get();
   }
-  if (!kept[slot]) kept[slot] = realtime::createCodec(config);
+  if (!kept[slot]) kept[slot] = codecs::createCodec(config);
   return kept[slot].get();
 }
 
@@ -44,7 +44,7 @@ realtime::Codec* codecFor(std::uint8_t selector, FuzzInput& input) {
 
 void fuzzCodec(Bytes data) {
   FuzzInput input(data);
-  realtime::Codec* codec = codecFor(input.byte(), input);
+  codecs::Codec* codec = codecFor(input.byte(), input);
   if (codec == nullptr) return;
   std::vector<float> values;
   (void)codec->decode(input.rest(), values);

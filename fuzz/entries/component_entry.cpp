@@ -30,18 +30,18 @@ constexpr std::array kTypes{"rts",       "sts",        "its",      "seg",       
 
 }  // namespace
 
-std::unique_ptr<Component> buildFuzzedComponent(Bytes data) {
+std::unique_ptr<resources::Component> buildFuzzedComponent(Bytes data) {
   prepareFuzzing();
   FuzzInput input(data);
   const std::string type = kTypes[input.byte() % kTypes.size()];
   auto archive = singleEntryArchive("fuzz." + type, input.rest());
   const CharacterScope scope(archive, demoCharacterGroups());
-  return ResourceManager::instance()->build(ResourcePath("fuzz." + type, archive));
+  return resources::ResourceManager::instance()->build(resources::ResourcePath("fuzz." + type, archive));
 }
 
 void fuzzComponent(Bytes data) {
   try {
-    const std::unique_ptr<Component> built = buildFuzzedComponent(data);
+    const std::unique_ptr<resources::Component> built = buildFuzzedComponent(data);
     if (built) (void)built->valid();
   } catch (const std::exception&) {
     // Refused with its reason.

@@ -16,9 +16,9 @@ namespace {
 
 // Never destroyed: at exit the rig lifetime registry may already be gone
 // when a static transceiver would destroy its users' rigs.
-realtime::Transceiver& receiver() {
+transport::Transceiver& receiver() {
   static auto* const transceiver =
-      new realtime::Transceiver({}, {}, StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
+      new transport::Transceiver({}, {}, engine::StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
   return *transceiver;
 }
 
@@ -36,8 +36,8 @@ const std::vector<std::string>& somePackets() {
 
 void fuzzDecodingConfiguration(Bytes data) {
   prepareFuzzing();
-  realtime::Transceiver& transceiver = receiver();
-  if (transceiver.ConnectUser(1, asText(data)) != realtime::Transceiver::Ok) return;
+  transport::Transceiver& transceiver = receiver();
+  if (transceiver.ConnectUser(1, asText(data)) != transport::Transceiver::Ok) return;
   for (const std::string& packet : somePackets()) {
     transceiver.Receive(1, packet);
     transceiver.AdvanceOutput(10.0);

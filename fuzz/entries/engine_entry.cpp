@@ -22,7 +22,7 @@ void fuzzEngine(Bytes data) {
   auto archive = singleEntryArchive("fuzz.engine", asText(data));
   const CharacterScope scope(archive);
   try {
-    const auto engine = ResourceManager::instance()->load<realtime::Engine>(ResourcePath("fuzz.engine", archive));
+    const auto engine = resources::ResourceManager::instance()->load<engine::Engine>(resources::ResourcePath("fuzz.engine", archive));
     if (engine && engine->valid()) (void)engine->output_description();
   } catch (const std::exception&) {
     // Refused with its reason.

@@ -36,8 +36,8 @@ const FuzzEntry* findFuzzEntry(std::string_view name) {
 
 void prepareFuzzing() {
   static const bool prepared = [] {
-    registerBuiltinTypes();
-    pavilion::ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
+    catalog::registerBuiltinTypes();
+    pavilion::resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
     return true;
   }();
   (void)prepared;

@@ -11,9 +11,9 @@
 #include <span>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::resources {
 class Component;
-}
+}  // namespace pavilion::resources
 
 namespace pavilion::fuzz {
 
@@ -47,6 +47,6 @@ void fuzzPeer(Bytes data);
 
 // The component the component entry builds from these bytes (null when the
 // manager refuses it); throws what its constructor throws.
-std::unique_ptr<Component> buildFuzzedComponent(Bytes data);
+std::unique_ptr<resources::Component> buildFuzzedComponent(Bytes data);
 
 }  // namespace pavilion::fuzz

@@ -17,15 +17,15 @@ namespace {
 
 void readOne(std::uint8_t selector, std::istream& in) {
   switch (selector % 7) {
-    case 0: (void)readFloatMatrix(in); break;
-    case 1: (void)readDoubleMatrix(in); break;
-    case 2: (void)readFloatVector(in); break;
-    case 3: (void)readIntVector(in, true); break;
-    case 4: (void)readIntVector(in, false); break;
-    case 5: (void)realtime::read_cmvn_stats(in); break;
+    case 0: (void)resources::readFloatMatrix(in); break;
+    case 1: (void)resources::readDoubleMatrix(in); break;
+    case 2: (void)resources::readFloatVector(in); break;
+    case 3: (void)resources::readIntVector(in, true); break;
+    case 4: (void)resources::readIntVector(in, false); break;
+    case 5: (void)filters::read_cmvn_stats(in); break;
     default:
-      (void)readKey(in);
-      while (in && !readToken(in).empty()) (void)readInt(in);
+      (void)resources::readKey(in);
+      while (in && !resources::readToken(in).empty()) (void)resources::readInt(in);
       break;
   }
 }

@@ -15,16 +15,16 @@ namespace pavilion::fuzz {
 
 void fuzzNnet(Bytes data) {
   std::istringstream in{std::string(asText(data))};
-  Nnet layers;
+  filters::nnet::Nnet layers;
   try {
-    if (read_nnet(in, layers) != kNnetRead) return;
+    if (filters::nnet::read_nnet(in, layers) != filters::nnet::kNnetRead) return;
     std::vector<std::string> names;
-    (void)read_target_names(in, names);
+    (void)filters::nnet::read_target_names(in, names);
     if (layers.empty()) return;
-    ChainBuffers buffers(layers);
+    filters::nnet::ChainBuffers buffers(layers);
     const std::vector<float> input(static_cast<std::size_t>(layers.input_dimension()), 0.0f);
     std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
-    for (int frame = 0; frame < 3; ++frame) (void)propagate_chain(layers, input, output, buffers);
+    for (int frame = 0; frame < 3; ++frame) (void)filters::nnet::propagate_chain(layers, input, output, buffers);
     layers.reset();
   } catch (const std::runtime_error&) {
     // A malformed layer record, refused with its reason.

@@ -35,7 +35,7 @@ inline std::string fuzzSenderDecodingConfiguration() {
   const std::vector<std::uint8_t> archive =
       test::buildArchive({{"face.ctr", test::faceRigXml(test::numberedNames("m", 4), 1)}});
   rig.add_data(std::string(archive.begin(), archive.end()));
-  return realtime::join_decoding_configuration(rig.SerializeAsString(),
+  return transport::join_decoding_configuration(rig.SerializeAsString(),
                                                test::TestSender(fuzzSenderSpec()).configuration());
 }
 

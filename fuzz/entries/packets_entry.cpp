@@ -26,12 +26,12 @@ const std::string& playerConfiguration() {
 
 void fuzzPackets(Bytes data) {
   prepareFuzzing();
-  std::unique_ptr<ControlRig> rig;
+  std::unique_ptr<rig::ControlRig> rig;
   {
     const CharacterScope scope(nullptr);
-    rig = ResourceManager::instance()->load<ControlRig>("*.ctr");
+    rig = resources::ResourceManager::instance()->load<rig::ControlRig>("*.ctr");
   }
-  realtime::Player player(playerConfiguration(), 0, realtime::PlayerBuffering{30.0, 0.3});
+  transport::Player player(playerConfiguration(), 0, transport::PlayerBuffering{30.0, 0.3});
   player.attach_rig(rig.get());
   FuzzInput input(data);
   while (!input.empty()) {

@@ -32,14 +32,14 @@ constexpr std::uint32_t kPartnerAddress = 0x7f000001;
 
 // Never destroyed, as the decoding entry's receiver (the rig lifetime
 // registry may be gone at exit).
-realtime::Transceiver& peerTransceiver() {
+transport::Transceiver& peerTransceiver() {
   static auto* const transceiver =
-      new realtime::Transceiver({}, {}, StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
+      new transport::Transceiver({}, {}, engine::StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
   return *transceiver;
 }
 
 void takeConfiguration(std::string_view message) {
-  realtime::Transceiver& transceiver = peerTransceiver();
+  transport::Transceiver& transceiver = peerTransceiver();
   network::DatagramGate gate;
   network::MessageHandler handler = [](network::MessageType, network::MessageData&, const std::vector<char>*) {};
   network::ConfigurationIntake intake(kOwnUser, transceiver, handler, gate);
@@ -47,9 +47,9 @@ void takeConfiguration(std::string_view message) {
 }
 
 void takeDatagrams(FuzzInput& input) {
-  realtime::Transceiver& transceiver = peerTransceiver();
+  transport::Transceiver& transceiver = peerTransceiver();
   static const std::string configuration = test::TestSender(fuzzSenderSpec()).configuration();
-  if (transceiver.ConnectUser(kPartnerUser, configuration) != realtime::Transceiver::Ok) return;
+  if (transceiver.ConnectUser(kPartnerUser, configuration) != transport::Transceiver::Ok) return;
   network::DatagramGate gate;
   gate.setPartnerAddress(kPartnerAddress);
   gate.setPartnerUser(kPartnerUser);

@@ -19,17 +19,17 @@ void fuzzRig(Bytes data) {
   prepareFuzzing();
   auto archive = singleEntryArchive("fuzz.ctr", asText(data));
   const CharacterScope scope(archive);
-  const auto rig = ResourceManager::instance()->load<ControlRig>(ResourcePath("fuzz.ctr", archive));
+  const auto rig = resources::ResourceManager::instance()->load<rig::ControlRig>(resources::ResourcePath("fuzz.ctr", archive));
   if (!rig || !rig->valid()) return;
   double value = 0.25;
-  for (Scalar* muscle : rig->muscles()) {
+  for (rig::Scalar* muscle : rig->muscles()) {
     muscle->set(value);
     value = -value * 1.5;
   }
   rig->update();
   rig->update();
   for (int selection : {0, 1}) {
-    for (ControlNode* node : collectOutputNodes(*rig, selection)) {
+    for (rig::ControlNode* node : rig::collectOutputNodes(*rig, selection)) {
       (void)node->channelNames();
       (void)node->channelValues();
     }

@@ -189,7 +189,7 @@ void decodingSeeds() {
   // What a real emitter describes: the speaking character's engine with
   // audio, its rig shipped in the configuration.
   const fuzz::CharacterScope scope(nullptr);
-  const auto engine = ResourceManager::instance()->load<realtime::Engine>("*.ma.engine");
+  const auto engine = resources::ResourceManager::instance()->load<engine::Engine>("*.ma.engine");
   if (!engine || !engine->valid()) throw std::runtime_error("the speaking character's engine does not build");
   write("decoding", "speaking_ma", engine->output_description());
   write("decoding", "sender", fuzz::fuzzSenderDecodingConfiguration());
@@ -218,21 +218,21 @@ void peerSeeds() {
 
 void codecSeeds() {
   const std::vector<float> frame(160, 0.25f);
-  realtime::CodecConfig opus;
+  codecs::CodecConfig opus;
   opus.type = "opus";
   opus.properties["sample_rate"] = "16000";
   std::string bytes;
-  if (realtime::createCodec(opus)->encode(frame, bytes)) write("codec", "opus_16k", selected(3, bytes));
-  realtime::CodecConfig quantization;
+  if (codecs::createCodec(opus)->encode(frame, bytes)) write("codec", "opus_16k", selected(3, bytes));
+  codecs::CodecConfig quantization;
   quantization.type = "quantization";
   quantization.properties = {{"length", "4"}, {"nbit", "8"}, {"vmax", "1"}, {"vmin", "-1"}};
   const std::vector<float> motion{0.1f, -0.5f, 0.9f, 0.0f};
-  if (realtime::createCodec(quantization)->encode(motion, bytes)) {
+  if (codecs::createCodec(quantization)->encode(motion, bytes)) {
     write("codec", "quantization", selected(6, std::string{4, 8, 1, static_cast<char>(-1)} + bytes));
   }
-  realtime::CodecConfig plain;
+  codecs::CodecConfig plain;
   plain.type = "no_compression";
-  if (realtime::createCodec(plain)->encode(motion, bytes)) write("codec", "no_compression", selected(0, bytes));
+  if (codecs::createCodec(plain)->encode(motion, bytes)) write("codec", "no_compression", selected(0, bytes));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::optional<std::string_view> gazeTextOf(std::string_view mood) {
   return mood.substr(kGazePrefix.size());
 }
 
-std::optional<realtime::GazeTarget> parseGazeTarget(std::string_view text) {
+std::optional<engine::GazeTarget> parseGazeTarget(std::string_view text) {
   std::array<double, 3> numbers{};
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const std::size_t comma = text.find(',');
@@ -39,7 +39,7 @@ std::optional<realtime::GazeTarget> parseGazeTarget(std::string_view text) {
     if (!parseNumber(text.substr(0, comma), numbers[i])) return std::nullopt;
     text = i < 2 ? text.substr(comma + 1) : std::string_view{};
   }
-  return realtime::GazeTarget{numbers[0], numbers[1], numbers[2]};
+  return engine::GazeTarget{numbers[0], numbers[1], numbers[2]};
 }
 
 }  // namespace pavilion::api

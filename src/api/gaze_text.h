@@ -18,6 +18,6 @@ std::optional<std::string_view> gazeTextOf(std::string_view mood);
 // number, blanks after it); nothing when the text is anything else. The
 // numbers are taken as they are written ("nan", "inf" and 1e300 included):
 // whether a target can be taken is the generator's decision.
-std::optional<realtime::GazeTarget> parseGazeTarget(std::string_view text);
+std::optional<engine::GazeTarget> parseGazeTarget(std::string_view text);
 
 }  // namespace pavilion::api

@@ -33,7 +33,7 @@ double commandIntensity(float value) {
   return number;
 }
 
-float intensityOfAnswer(const realtime::CommandValue& answer) {
+float intensityOfAnswer(const engine::CommandValue& answer) {
   const double* number = std::get_if<double>(&answer);
   return parseIntensity(number != nullptr ? formatIntensity(*number) : std::string());
 }

@@ -30,6 +30,6 @@ double commandIntensity(float value);
 // with formatIntensity and read with parseIntensity. A query nobody
 // answered (no number) throws std::invalid_argument "invalid stof
 // argument".
-float intensityOfAnswer(const realtime::CommandValue& answer);
+float intensityOfAnswer(const engine::CommandValue& answer);
 
 }  // namespace pavilion::api

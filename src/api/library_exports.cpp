@@ -4,18 +4,18 @@
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
 #include "api/lifecycle.h"
+#include "api/log_categories.h"
 #include "api/version.h"
-#include "logging/log.h"
 #include "platform/platform.h"
 
-using pavilion::LogOptions;
-using pavilion::LogSeverityLevel;
+using pavilion::logging::LogOptions;
+using pavilion::logging::LogSeverityLevel;
 using pavilion::api::guarded;
 
 extern "C" {
 
 VX_API VX_Status VX_Initialize(void) {
-  return guarded([] {
+  return pavilion::api::guarded([] {
     VX_ENTRY("VX_Initialize");
     pavilion::api::initializeLibrary();
     return VX_OK;
@@ -23,7 +23,7 @@ VX_API VX_Status VX_Initialize(void) {
 }
 
 VX_API VX_Status VX_Shutdown(void) {
-  return guarded([] {
+  return pavilion::api::guarded([] {
     VX_ENTRY("VX_Shutdown");
     pavilion::api::shutdownLibrary();
     return VX_OK;
@@ -31,12 +31,12 @@ VX_API VX_Status VX_Shutdown(void) {
 }
 
 VX_API VX_Status VX_SetLoggingLevel(int level) {
-  return guarded([level] {
+  return pavilion::api::guarded([level] {
     VX_ENTRY("VX_SetLoggingLevel");
-    pavilion::applyLogOptions(pavilion::api::logOptionsForLevel(level));
-    pavilion::enableLogCore();
-    PAV_LOG(Info) << "[DERIR] : Version : " << pavilion::api::kVersionString;
-    PAV_LOG(Info) << "[DERIR] : " << pavilion::platform::osVersionLine();
+    pavilion::logging::applyLogOptions(pavilion::api::logOptionsForLevel(level));
+    pavilion::logging::enableLogCore();
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "Version : " << pavilion::api::kVersionString;
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << pavilion::platform::osVersionLine();
     return VX_OK;
   });
 }

@@ -1,8 +1,8 @@
 #include "api/lifecycle.h"
 
+#include "api/log_categories.h"
 #include "api/registries.h"
 #include "catalog/catalog.h"
-#include "logging/log.h"
 #include "engine/resource_manager.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
@@ -11,28 +11,28 @@ namespace pavilion::api {
 
 void initializeLibrary() {
   resetRegistries();
-  PAV_LOG(Info) << "[DERIR] : About to create ResourceManager.";
-  registerBuiltinTypes();
-  setRequireScrambledXml(true);
-  ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
-  PAV_LOG(Info) << "[DERIR] : ResourceManager created.";
+  PAV_LOG_TO(kLibraryLog, Info) << "About to create ResourceManager.";
+  catalog::registerBuiltinTypes();
+  resources::setRequireScrambledXml(true);
+  resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
+  PAV_LOG_TO(kLibraryLog, Info) << "ResourceManager created.";
 }
 
 void shutdownLibrary() {
-  PAV_LOG(Info) << "[DERIR] : About to shutdown.";
+  PAV_LOG_TO(kLibraryLog, Info) << "About to shutdown.";
   auto& r = registries();
   r.standalone.takeAll();
   r.connections.takeAll();
-  ResourceManager::setInstance(nullptr);
-  PAV_LOG(Info) << "[DERIR] : Shutdown complete.";
+  resources::ResourceManager::setInstance(nullptr);
+  PAV_LOG_TO(kLibraryLog, Info) << "Shutdown complete.";
 }
 
-LogOptions logOptionsForLevel(int level) {
-  using S = LogSeverityLevel;
+logging::LogOptions logOptionsForLevel(int level) {
+  using S = logging::LogSeverityLevel;
   switch (level) {
-    case 1: return LogOptions(true, true, S::Error, true, S::Error, false, S::Emergency);
-    case 2: return LogOptions(true, true, S::Debug, true, S::Debug, false, S::Emergency);
-    default: return LogOptions(false, false, S::Emergency, false, S::Emergency, false, S::Emergency);
+    case 1: return logging::LogOptions(true, true, S::Error, true, S::Error, false, S::Emergency);
+    case 2: return logging::LogOptions(true, true, S::Debug, true, S::Debug, false, S::Emergency);
+    default: return logging::LogOptions(false, false, S::Emergency, false, S::Emergency, false, S::Emergency);
   }
 }
 

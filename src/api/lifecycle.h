@@ -13,6 +13,6 @@ void shutdownLibrary();
 
 // The sinks VX_SetLoggingLevel installs: 1 errors to file and standard
 // error, 2 everything to both, any other level no sink at all.
-LogOptions logOptionsForLevel(int level);
+logging::LogOptions logOptionsForLevel(int level);
 
 }  // namespace pavilion::api

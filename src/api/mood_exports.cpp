@@ -15,28 +15,28 @@
 #include "api/exception_barrier.h"
 #include "api/gaze_text.h"
 #include "api/intensity_text.h"
+#include "api/log_categories.h"
 #include "api/transceiver_handle.h"
-#include "logging/log.h"
 
 using pavilion::api::guarded;
 using pavilion::api::outArgument;
 using pavilion::api::Transceiver;
-using pavilion::realtime::CommandValue;
+using pavilion::engine::CommandValue;
 
 namespace {
 
 // The transceiver; null after an ERROR record for a null handle.
-Transceiver* checked(TransceiverPtr handle, const char* exportName) {
-  Transceiver* transceiver = pavilion::api::transceiverOf(handle);
+pavilion::transport::Transceiver* checked(TransceiverPtr handle, const char* exportName) {
+  pavilion::transport::Transceiver* transceiver = pavilion::api::transceiverOf(handle);
   if (transceiver == nullptr) {
-    PAV_LOG(Error) << "[DERIR] : " << exportName << ": invalid TransceiverPtr.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << exportName << ": invalid TransceiverPtr.";
   }
   return transceiver;
 }
 
 // An answered text, or a list of names joined by ","; "" when nobody
 // answered.
-std::string answerText(const CommandValue& answer) {
+std::string answerText(const pavilion::engine::CommandValue& answer) {
   if (const auto* text = std::get_if<std::string>(&answer)) return *text;
   std::string joined;
   if (const auto* names = std::get_if<std::vector<std::string>>(&answer)) {
@@ -51,16 +51,16 @@ std::string answerText(const CommandValue& answer) {
 // Sends the query and copies the answer with its NUL when it fits.
 VX_Status answerQuery(TransceiverPtr handle, const char* command, char* text, size_t capacity, const char* exportName,
                       const char* tooShort) {
-  Transceiver* transceiver = checked(handle, exportName);
+  pavilion::transport::Transceiver* transceiver = checked(handle, exportName);
   if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-  CommandValue query;
+  pavilion::engine::CommandValue query;
   transceiver->SetParameter(command, query);
   const std::string answer = answerText(query);
   if (answer.size() >= capacity) {
-    PAV_LOG(Info) << "[DERIR] : " << exportName << ": " << tooShort;
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << exportName << ": " << tooShort;
     return VX_ERR_BUFFER_TOO_SHORT;
   }
-  char* out = &outArgument(text, exportName);
+  char* out = &pavilion::api::outArgument(text, exportName);
   answer.copy(out, answer.size());
   out[answer.size()] = '\0';
   return VX_OK;
@@ -71,9 +71,9 @@ VX_Status answerQuery(TransceiverPtr handle, const char* command, char* text, si
 extern "C" {
 
 VX_API VX_Status VX_SetMood(TransceiverPtr handle, const char* mood) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_SetMood");
-    Transceiver* transceiver = checked(handle, "VX_SetMood");
+    pavilion::transport::Transceiver* transceiver = checked(handle, "VX_SetMood");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
     const std::string_view text = mood != nullptr ? mood : "";
     // "lookat:X,Y,Z" is not a mood but the character's gaze target, for the
@@ -81,27 +81,27 @@ VX_API VX_Status VX_SetMood(TransceiverPtr handle, const char* mood) {
     if (const auto gaze = pavilion::api::gazeTextOf(text)) {
       const auto target = pavilion::api::parseGazeTarget(*gaze);
       if (!target) {
-        PAV_LOG(Warning) << "[DERIR] : VX_SetMood: Ignoring gaze target \"" << gaze->substr(0, 64)
+        PAV_LOG_TO(pavilion::api::kLibraryLog, Warning) << "VX_SetMood: Ignoring gaze target \"" << gaze->substr(0, 64)
                          << "\" (three numbers X,Y,Z are needed).";
         return VX_OK;
       }
-      CommandValue value = *target;
+      pavilion::engine::CommandValue value = *target;
       transceiver->SetParameter("lookat", value);
       return VX_OK;
     }
-    CommandValue value = std::string(text);
+    pavilion::engine::CommandValue value = std::string(text);
     transceiver->SetParameter("mood", value);
     return VX_OK;
   });
 }
 
 VX_API VX_Status VX_SetIntensity(TransceiverPtr handle, float intensity) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_SetIntensity");
-    Transceiver* transceiver = checked(handle, "VX_SetIntensity");
+    pavilion::transport::Transceiver* transceiver = checked(handle, "VX_SetIntensity");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-    CommandValue speech = pavilion::api::commandIntensity(intensity);
-    CommandValue expression = speech;
+    pavilion::engine::CommandValue speech = pavilion::api::commandIntensity(intensity);
+    pavilion::engine::CommandValue expression = speech;
     transceiver->SetParameter("speech_magnitude", speech);
     transceiver->SetParameter("expression_magnitude", expression);
     return VX_OK;
@@ -109,7 +109,7 @@ VX_API VX_Status VX_SetIntensity(TransceiverPtr handle, float intensity) {
 }
 
 VX_API VX_Status VX_GetCurrentMood(TransceiverPtr handle, char* text, size_t capacity) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetCurrentMood");
     return answerQuery(handle, "get_mood", text, capacity, "VX_GetCurrentMood",
                        "buffer is too short to hold mood name.");
@@ -117,7 +117,7 @@ VX_API VX_Status VX_GetCurrentMood(TransceiverPtr handle, char* text, size_t cap
 }
 
 VX_API VX_Status VX_GetMoodList(TransceiverPtr handle, char* text, size_t capacity) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetMoodList");
     return answerQuery(handle, "get_moods", text, capacity, "VX_GetMoodList",
                        "buffer is too short to hold mood list.");
@@ -125,12 +125,12 @@ VX_API VX_Status VX_GetMoodList(TransceiverPtr handle, char* text, size_t capaci
 }
 
 VX_API VX_Status VX_GetCurrentIntensity(TransceiverPtr handle, float* intensity) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetCurrentIntensity");
-    Transceiver* transceiver = checked(handle, "VX_GetCurrentIntensity");
+    pavilion::transport::Transceiver* transceiver = checked(handle, "VX_GetCurrentIntensity");
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
-    float& out = outArgument(intensity, "VX_GetCurrentIntensity");
-    CommandValue answer;
+    float& out = pavilion::api::outArgument(intensity, "VX_GetCurrentIntensity");
+    pavilion::engine::CommandValue answer;
     transceiver->SetParameter("get_speech_magnitude", answer);
     out = pavilion::api::intensityOfAnswer(answer);
     return VX_OK;

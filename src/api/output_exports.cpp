@@ -9,9 +9,9 @@
 #include "api/bytes_view.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/log_categories.h"
 #include "api/text_copy.h"
 #include "api/transceiver_handle.h"
-#include "logging/log.h"
 #include "transport/player_output.h"
 #include "rig/nodes/control_node.h"
 
@@ -19,23 +19,23 @@ using pavilion::api::guarded;
 using pavilion::api::outArgument;
 using pavilion::api::Transceiver;
 using pavilion::api::transceiverOf;
-using pavilion::realtime::PlayerOutput;
+using pavilion::transport::PlayerOutput;
 
 namespace {
 
 // The user's output record after the checks every query shares: a null
 // handle (ERROR, VX_ERR_TRANSCEIVER) and an unknown user (INFO,
 // VX_ERR_USER). Null with `status` set on failure.
-const PlayerOutput* findOutput(TransceiverPtr handle, uint64_t userId, const char* exportName, VX_Status& status) {
-  Transceiver* transceiver = transceiverOf(handle);
+const pavilion::transport::PlayerOutput* findOutput(TransceiverPtr handle, uint64_t userId, const char* exportName, VX_Status& status) {
+  pavilion::transport::Transceiver* transceiver = pavilion::api::transceiverOf(handle);
   if (transceiver == nullptr) {
-    PAV_LOG(Error) << "[DERIR] : " << exportName << ": invalid TransceiverPtr.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << exportName << ": invalid TransceiverPtr.";
     status = VX_ERR_TRANSCEIVER;
     return nullptr;
   }
-  const PlayerOutput* output = transceiver->FindOutput(userId);
+  const pavilion::transport::PlayerOutput* output = transceiver->FindOutput(userId);
   if (output == nullptr) {
-    PAV_LOG(Info) << "[DERIR] : " << exportName << ": invalid user_ID.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << exportName << ": invalid user_ID.";
     status = VX_ERR_USER;
   }
   return output;
@@ -43,10 +43,10 @@ const PlayerOutput* findOutput(TransceiverPtr handle, uint64_t userId, const cha
 
 // The node of that name; null after the INFO record for an unknown (or
 // null) name.
-pavilion::ControlNode* findNode(const PlayerOutput& output, const char* name, const char* exportName) {
-  pavilion::ControlNode* node = name != nullptr ? output.node(name) : nullptr;
+pavilion::rig::ControlNode* findNode(const pavilion::transport::PlayerOutput& output, const char* name, const char* exportName) {
+  pavilion::rig::ControlNode* node = name != nullptr ? output.node(name) : nullptr;
   if (node == nullptr) {
-    PAV_LOG(Info) << "[DERIR] : " << exportName << ": invalid animation node name.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << exportName << ": invalid animation node name.";
   }
   return node;
 }
@@ -61,11 +61,11 @@ const T* firstOrNull(const std::vector<T>& values) {
 template <class Read>
 VX_Status readStep(TransceiverPtr handle, uint64_t userId, const void** data, int* count, const char* exportName,
                    Read read) {
-  const void*& outData = outArgument(data, exportName);
-  int& outCount = outArgument(count, exportName);
+  const void*& outData = pavilion::api::outArgument(data, exportName);
+  int& outCount = pavilion::api::outArgument(count, exportName);
   outData = nullptr;
   VX_Status status = VX_OK;
-  const PlayerOutput* output = findOutput(handle, userId, exportName, status);
+  const pavilion::transport::PlayerOutput* output = findOutput(handle, userId, exportName, status);
   if (output == nullptr) return status;
   const auto [first, size] = read(*output);
   outData = first;
@@ -78,11 +78,11 @@ VX_Status readStep(TransceiverPtr handle, uint64_t userId, const void** data, in
 extern "C" {
 
 VX_API VX_Status VX_AdvanceOutput(TransceiverPtr handle, float stepMs) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_AdvanceOutput");
-    Transceiver* transceiver = transceiverOf(handle);
+    pavilion::transport::Transceiver* transceiver = pavilion::api::transceiverOf(handle);
     if (transceiver == nullptr) {
-      PAV_LOG(Error) << "[DERIR] : VX_AdvanceOutput: invalid TransceiverPtr.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_AdvanceOutput: invalid TransceiverPtr.";
       return VX_ERR_TRANSCEIVER;
     }
     transceiver->AdvanceOutput(stepMs);
@@ -91,18 +91,18 @@ VX_API VX_Status VX_AdvanceOutput(TransceiverPtr handle, float stepMs) {
 }
 
 VX_API VX_Status VX_GetOutputTraits(TransceiverPtr handle, uint64_t userId, VX_OutputTraits* traits) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetOutputTraits");
-    if (transceiverOf(handle) == nullptr) {
-      PAV_LOG(Error) << "[DERIR] : VX_GetOutputTraits: invalid TransceiverPtr.";
+    if (pavilion::api::transceiverOf(handle) == nullptr) {
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_GetOutputTraits: invalid TransceiverPtr.";
       return VX_ERR_TRANSCEIVER;
     }
     if (traits == nullptr) {
-      PAV_LOG(Info) << "[DERIR] : VX_GetOutputTraits: invalid VX_OutputTraits struct.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_GetOutputTraits: invalid VX_OutputTraits struct.";
       return VX_ERR_OUTPUT_TRAITS;
     }
     VX_Status status = VX_OK;
-    const PlayerOutput* output = findOutput(handle, userId, "VX_GetOutputTraits", status);
+    const pavilion::transport::PlayerOutput* output = findOutput(handle, userId, "VX_GetOutputTraits", status);
     if (output == nullptr) return status;
     uint32_t streams = 0;
     if (output->audio_present) streams |= VX_STREAM_AUDIO;
@@ -120,14 +120,14 @@ VX_API VX_Status VX_GetOutputTraits(TransceiverPtr handle, uint64_t userId, VX_O
 
 VX_API VX_Status VX_GetOutputAnimation(TransceiverPtr handle, uint64_t userId, const char* nodeName,
                                        const float** values) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetOutputAnimation");
-    const float*& out = outArgument(values, "VX_GetOutputAnimation");
+    const float*& out = pavilion::api::outArgument(values, "VX_GetOutputAnimation");
     out = nullptr;
     VX_Status status = VX_OK;
-    const PlayerOutput* output = findOutput(handle, userId, "VX_GetOutputAnimation", status);
+    const pavilion::transport::PlayerOutput* output = findOutput(handle, userId, "VX_GetOutputAnimation", status);
     if (output == nullptr) return status;
-    pavilion::ControlNode* node = findNode(*output, nodeName, "VX_GetOutputAnimation");
+    pavilion::rig::ControlNode* node = findNode(*output, nodeName, "VX_GetOutputAnimation");
     if (node == nullptr) return VX_ERR_NODE;
     out = firstOrNull(node->channelValues());
     return VX_OK;
@@ -135,18 +135,18 @@ VX_API VX_Status VX_GetOutputAnimation(TransceiverPtr handle, uint64_t userId, c
 }
 
 VX_API VX_Status VX_GetOutputAudio(TransceiverPtr handle, uint64_t userId, const void** data, int* count) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetOutputAudio");
-    return readStep(handle, userId, data, count, "VX_GetOutputAudio", [](const PlayerOutput& output) {
+    return readStep(handle, userId, data, count, "VX_GetOutputAudio", [](const pavilion::transport::PlayerOutput& output) {
       return std::pair(firstOrNull(output.audio), output.audio_samples());
     });
   });
 }
 
 VX_API VX_Status VX_GetOutputUserData(TransceiverPtr handle, uint64_t userId, const void** data, int* count) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetOutputUserData");
-    return readStep(handle, userId, data, count, "VX_GetOutputUserData", [](const PlayerOutput& output) {
+    return readStep(handle, userId, data, count, "VX_GetOutputUserData", [](const pavilion::transport::PlayerOutput& output) {
       return std::pair(firstOrNull(output.user_data), output.user_data_frames());
     });
   });
@@ -154,18 +154,18 @@ VX_API VX_Status VX_GetOutputUserData(TransceiverPtr handle, uint64_t userId, co
 
 VX_API VX_Status VX_GetAnimationNodeInfo(TransceiverPtr handle, uint64_t userId, int nodeIndex,
                                          VX_AnimationNodeInfo* info) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetAnimationNodeInfo");
-    VX_AnimationNodeInfo& out = outArgument(info, "VX_GetAnimationNodeInfo");
+    VX_AnimationNodeInfo& out = pavilion::api::outArgument(info, "VX_GetAnimationNodeInfo");
     VX_Status status = VX_OK;
-    const PlayerOutput* output = findOutput(handle, userId, "VX_GetAnimationNodeInfo", status);
+    const pavilion::transport::PlayerOutput* output = findOutput(handle, userId, "VX_GetAnimationNodeInfo", status);
     if (output == nullptr) return status;
     const auto index = static_cast<unsigned int>(nodeIndex);
     if (index >= output->nodes.size()) {
-      PAV_LOG(Info) << "[DERIR] : VX_GetAnimationNodeInfo: invalid animation node index.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_GetAnimationNodeInfo: invalid animation node index.";
       return VX_ERR_NODE;
     }
-    const pavilion::ControlNode& node = *output->nodes[index];
+    const pavilion::rig::ControlNode& node = *output->nodes[index];
     pavilion::api::copyText(node.displayName(), out.name, sizeof out.name);
     out.kind = node.channels().empty() ? static_cast<int32_t>(node.channelKind()) : 2;
     out.channel_count = static_cast<int32_t>(node.channelCount());
@@ -175,21 +175,21 @@ VX_API VX_Status VX_GetAnimationNodeInfo(TransceiverPtr handle, uint64_t userId,
 
 VX_API VX_Status VX_GetAnimationChannelName(TransceiverPtr handle, uint64_t userId, const char* nodeName,
                                             int channelIndex, char* text, size_t capacity) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetAnimationChannelName");
     VX_Status status = VX_OK;
-    const PlayerOutput* output = findOutput(handle, userId, "VX_GetAnimationChannelName", status);
+    const pavilion::transport::PlayerOutput* output = findOutput(handle, userId, "VX_GetAnimationChannelName", status);
     if (output == nullptr) return status;
-    pavilion::ControlNode* node = findNode(*output, nodeName, "VX_GetAnimationChannelName");
+    pavilion::rig::ControlNode* node = findNode(*output, nodeName, "VX_GetAnimationChannelName");
     if (node == nullptr) return VX_ERR_NODE;
     const std::vector<std::string> names = node->channelNames();
     const auto index = static_cast<unsigned int>(channelIndex);
     if (index >= names.size()) {
-      PAV_LOG(Info) << "[DERIR] : VX_GetAnimationChannelName: invalid animation channel index.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_GetAnimationChannelName: invalid animation channel index.";
       return VX_ERR_CHANNEL;
     }
     if (capacity == 0) return VX_ERR_BUFFER_TOO_SHORT;
-    pavilion::api::copyText(names[index], &outArgument(text, "VX_GetAnimationChannelName"), capacity);
+    pavilion::api::copyText(names[index], &pavilion::api::outArgument(text, "VX_GetAnimationChannelName"), capacity);
     return VX_OK;
   });
 }

@@ -11,8 +11,8 @@
 #include "api/bytes_view.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/log_categories.h"
 #include "api/transceiver_handle.h"
-#include "logging/log.h"
 #include "network/p2p_connection.h"
 #include "engine/stream_settings.h"
 
@@ -26,11 +26,11 @@ namespace {
 
 // One entry of the peer-to-peer registry; its address is the handle.
 struct P2PEntry : TransceiverHolder {
-  P2PEntry(std::unique_ptr<P2P_Connection> owned, VX_MessageCallback hostCallback)
+  P2PEntry(std::unique_ptr<network::P2P_Connection> owned, VX_MessageCallback hostCallback)
       : connection(std::move(owned)), callback(hostCallback) {}
-  Transceiver* currentTransceiver() override { return connection->transceiver(); }
+  transport::Transceiver* currentTransceiver() override { return connection->transceiver(); }
 
-  std::unique_ptr<P2P_Connection> connection;
+  std::unique_ptr<network::P2P_Connection> connection;
   VX_MessageCallback callback;
 };
 
@@ -52,43 +52,43 @@ VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const c
                                          int flags, int outputNodeSelection, int threadCount,
                                          float discoveryTimeoutSec, float connectTimeoutSec,
                                          VX_MessageCallback callback, VX_ConnectionPtr* out) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_P2P_CreateConnection");
-    PAV_LOG(Info) << "[DERIR] : VX_P2P_CreateConnection start.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_P2P_CreateConnection start.";
     if (traits == nullptr) {
-      PAV_LOG(Error) << "[DERIR] : Invalid input traits.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits.";
       return VX_ERR_INPUT_TRAITS;
     }
-    VX_ConnectionPtr& result = outArgument(out, "VX_P2P_CreateConnection");
+    VX_ConnectionPtr& result = pavilion::api::outArgument(out, "VX_P2P_CreateConnection");
     result = nullptr;
-    const pavilion::StreamSettings settings = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
+    const pavilion::engine::StreamSettings settings = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
 
     pavilion::network::P2PTimeouts timeouts;
     timeouts.discovery = pavilion::api::timeoutOf(discoveryTimeoutSec, timeouts.discovery);
     timeouts.connect = pavilion::api::timeoutOf(connectTimeoutSec, timeouts.connect);
-    auto connection = std::make_unique<P2P_Connection>(
-        userId, link, bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB), settings, threadCount,
+    auto connection = std::make_unique<pavilion::network::P2P_Connection>(
+        userId, link, pavilion::api::bytesOf(bufferA, lengthA), pavilion::api::bytesOf(bufferB, lengthB), settings, threadCount,
         pavilion::network::hostMessageHandler(callback), timeouts);
-    if (connection->start() != P2P_Connection::Started) {
-      PAV_LOG(Error) << "[DERIR] : Failed to initialise VX_P2P_CreateConnection.";
+    if (connection->start() != pavilion::network::P2P_Connection::Started) {
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Failed to initialise VX_P2P_CreateConnection.";
       return VX_ERR_P2P_INIT;
     }
     result = pavilion::api::registries().peerToPeer.insert(
         std::make_unique<pavilion::api::P2PEntry>(std::move(connection), callback));
-    PAV_LOG(Info) << "[DERIR] : VX_P2P_CreateConnection completed.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_P2P_CreateConnection completed.";
     return VX_OK;
   });
 }
 
 VX_API VX_Status VX_P2P_GetTransceiver(VX_ConnectionPtr connection, TransceiverPtr* out) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_P2P_GetTransceiver");
     auto* entry = dynamic_cast<pavilion::api::P2PEntry*>(pavilion::api::registries().peerToPeer.find(connection));
     if (entry == nullptr) {
-      PAV_LOG(Error) << "[DERIR] : VX_P2P_GetTransceiver: invalid connection.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_P2P_GetTransceiver: invalid connection.";
       return VX_ERR_TRANSCEIVER;
     }
-    TransceiverPtr& result = outArgument(out, "VX_P2P_GetTransceiver");
+    TransceiverPtr& result = pavilion::api::outArgument(out, "VX_P2P_GetTransceiver");
     entry->cell = entry->currentTransceiver();
     result = &entry->cell;
     return VX_OK;
@@ -96,15 +96,15 @@ VX_API VX_Status VX_P2P_GetTransceiver(VX_ConnectionPtr connection, TransceiverP
 }
 
 VX_API VX_Status VX_P2P_DestroyConnection(VX_ConnectionPtr connection) {
-  return guarded([&]() -> VX_Status {
+  return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_P2P_DestroyConnection");
     auto entry = pavilion::api::registries().peerToPeer.take(connection);
     if (!entry) {
-      PAV_LOG(Error) << "[DERIR] : VX_P2P_DestroyConnection: invalid connection.";
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_P2P_DestroyConnection: invalid connection.";
       return VX_ERR_TRANSCEIVER;
     }
     entry.reset();
-    PAV_LOG(Info) << "[DERIR] : VX_P2P_DestroyConnection completed.";
+    PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_P2P_DestroyConnection completed.";
     return VX_OK;
   });
 }

@@ -13,7 +13,7 @@ struct ServerConnectionEntry : TransceiverHolder {
   ServerConnectionEntry(std::unique_ptr<network::ServerConnection> owned, VX_MessageCallback hostCallback)
       : connection(std::move(owned)), callback(hostCallback) {}
   // A server connection has no transceiver of its own.
-  Transceiver* currentTransceiver() override { return nullptr; }
+  transport::Transceiver* currentTransceiver() override { return nullptr; }
 
   std::unique_ptr<network::ServerConnection> connection;
   VX_MessageCallback callback;

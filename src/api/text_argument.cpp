@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "logging/log.h"
+#include "api/log_categories.h"
 
 namespace pavilion::api {
 
@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void refuse(const char* exportName, const char* argument, const std::string& reason) {
   const std::string text = std::string(exportName) + ": " + argument + " " + reason;
-  PAV_LOG(Error) << "[DERIR] : " << text;
+  PAV_LOG_TO(kLibraryLog, Error) << text;
   throw std::invalid_argument(text);
 }
 

@@ -13,36 +13,36 @@
 
 namespace pavilion::api {
 
-using realtime::Transceiver;
+using transport::Transceiver;
 
 // One entry of the standalone registry; its handle is the cell's address.
 struct StandaloneEntry : RegistryEntry {
-  explicit StandaloneEntry(std::unique_ptr<Transceiver> owned) : cell(owned.get()), transceiver(std::move(owned)) {}
+  explicit StandaloneEntry(std::unique_ptr<transport::Transceiver> owned) : cell(owned.get()), transceiver(std::move(owned)) {}
   void* handle() override { return &cell; }
 
-  Transceiver* cell;
-  std::unique_ptr<Transceiver> transceiver;
+  transport::Transceiver* cell;
+  std::unique_ptr<transport::Transceiver> transceiver;
 };
 
 // A registry entry of a connection that owns a transceiver.
 struct TransceiverHolder : RegistryEntry {
   // The connection's transceiver now (null while it has none).
-  virtual Transceiver* currentTransceiver() = 0;
+  virtual transport::Transceiver* currentTransceiver() = 0;
 
-  Transceiver* cell = nullptr;
+  transport::Transceiver* cell = nullptr;
 };
 
 // The transceiver behind a handle; null for a null handle or an empty cell.
-inline Transceiver* transceiverOf(TransceiverPtr handle) {
-  return handle != nullptr ? *static_cast<Transceiver* const*>(handle) : nullptr;
+inline transport::Transceiver* transceiverOf(TransceiverPtr handle) {
+  return handle != nullptr ? *static_cast<transport::Transceiver* const*>(handle) : nullptr;
 }
 
 // Records the traits' sample type, user-data size and rate in `settings`.
-void storeInputTraits(const VX_InputTraits& traits, StreamSettings& settings);
+void storeInputTraits(const VX_InputTraits& traits, engine::StreamSettings& settings);
 
 // What a creation call records for the object it creates: the traits
 // (storeInputTraits), the stream letters of the flags and the output node
 // selection, over the defaults of everything else.
-StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection);
+engine::StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection);
 
 }  // namespace pavilion::api

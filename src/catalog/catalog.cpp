@@ -35,7 +35,7 @@
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 
-namespace pavilion {
+namespace pavilion::catalog {
 
 namespace {
 
@@ -43,60 +43,60 @@ namespace {
 // with its default constructor.
 template <class T>
 void registerComponent(const char* type) {
-  ResourceManager::registerType(type, [](const BuildContext& context) -> std::unique_ptr<Component> {
-    return realtime::construct_within<T>(context);
+  resources::ResourceManager::registerType(type, [](const resources::BuildContext& context) -> std::unique_ptr<resources::Component> {
+    return engine::construct_within<T>(context);
   });
 }
 
 void registerTimeSeries() {
-  registerComponent<RegularTimeSeries>("rts");
-  registerComponent<SpectralTimeSeries>("sts");
-  registerComponent<IrregularTimeSeries>("its");
-  registerComponent<CategoricalTimeSeries>("seg");
-  registerComponent<String>("txt");
-  registerComponent<Audio>("wav");
+  registerComponent<data::RegularTimeSeries>("rts");
+  registerComponent<data::SpectralTimeSeries>("sts");
+  registerComponent<data::IrregularTimeSeries>("its");
+  registerComponent<data::CategoricalTimeSeries>("seg");
+  registerComponent<data::String>("txt");
+  registerComponent<data::Audio>("wav");
 }
 
 void registerComponents() {
-  registerControlRigType();
-  registerComponent<ExpressionLibrary>("exp");
-  registerComponent<CharacterScaleSettings>("scale");
-  registerComponent<Event>("event");
-  registerComponent<Pipeline>("pipe");
-  registerComponent<PhoneTree>("phone_tree");
-  registerComponent<PhoneModelSet>("phone_models");
-  registerComponent<realtime::Engine>("engine");
+  rig::registerControlRigType();
+  registerComponent<data::ExpressionLibrary>("exp");
+  registerComponent<data::CharacterScaleSettings>("scale");
+  registerComponent<data::Event>("event");
+  registerComponent<data::Pipeline>("pipe");
+  registerComponent<data::PhoneTree>("phone_tree");
+  registerComponent<data::PhoneModelSet>("phone_models");
+  registerComponent<engine::Engine>("engine");
   // Without a "*.emitter" resource the manager builds this type by default,
   // so every engine gets an emitter with the default codecs.
-  registerComponent<realtime::Emitter>("emitter");
+  registerComponent<transport::Emitter>("emitter");
 }
 
 void registerFilters() {
-  using realtime::ResourceManager;
-  ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
-  ResourceManager::registerFilter<realtime::BlinkGenerator>("rt_blink_gen");
-  ResourceManager::registerFilter<realtime::MicrodartGenerator>("rt_dart_gen");
-  ResourceManager::registerFilter<realtime::LookatGenerator>("rt_lookat");
-  ResourceManager::registerFilter<realtime::ExpressionGenerator>("rt_exp_gen");
-  ResourceManager::registerFilter<realtime::EnergyDetector>("rt_energy");
-  ResourceManager::registerFilter<realtime::LSTMMotionSynthesizer>("rt_lstm_msynth");
-  ResourceManager::registerFilter<realtime::LSTMSpeechDetector>("rt_lstm_vad");
-  ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
-  ResourceManager::registerFilter<realtime::Muxer>("rt_mux");
-  ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
-  ResourceManager::registerFilter<realtime::PitchDetector>("rt_pitch");
-  ResourceManager::registerFilter<realtime::Smoother>("rt_smooth");
-  ResourceManager::registerFilter<realtime::Splitter>("rt_split");
+  using engine::ResourceManager;
+  ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
+  ResourceManager::registerFilter<filters::BlinkGenerator>("rt_blink_gen");
+  ResourceManager::registerFilter<filters::MicrodartGenerator>("rt_dart_gen");
+  ResourceManager::registerFilter<filters::LookatGenerator>("rt_lookat");
+  ResourceManager::registerFilter<filters::ExpressionGenerator>("rt_exp_gen");
+  ResourceManager::registerFilter<filters::EnergyDetector>("rt_energy");
+  ResourceManager::registerFilter<filters::LSTMMotionSynthesizer>("rt_lstm_msynth");
+  ResourceManager::registerFilter<filters::LSTMSpeechDetector>("rt_lstm_vad");
+  ResourceManager::registerFilter<filters::MFCCExtractor>("rt_mfcc");
+  ResourceManager::registerFilter<filters::Muxer>("rt_mux");
+  ResourceManager::registerFilter<filters::Normalizer>("rt_norm");
+  ResourceManager::registerFilter<filters::PitchDetector>("rt_pitch");
+  ResourceManager::registerFilter<filters::Smoother>("rt_smooth");
+  ResourceManager::registerFilter<filters::Splitter>("rt_split");
 }
 
 }  // namespace
 
 void registerBuiltinTypes() {
   // An engine processing a recorded event decodes its packets with a player.
-  realtime::set_packet_recorder_factory(realtime::make_recording_player);
+  engine::set_packet_recorder_factory(transport::make_recording_player);
   registerComponents();
   registerTimeSeries();
   registerFilters();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::catalog

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace pavilion {
+namespace pavilion::catalog {
 
 // Tells the resource manager how to build every component and filter type of
 // the system. Safe to call more than once.
 void registerBuiltinTypes();
 
-}  // namespace pavilion
+}  // namespace pavilion::catalog

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 class Codec {
  public:
@@ -33,4 +33,4 @@ class Codec {
   virtual bool getProperty(const std::string& key, std::string& value);
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

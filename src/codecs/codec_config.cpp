@@ -4,7 +4,7 @@
 
 #include "codecs/quantization_codec.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 namespace {
 
@@ -44,4 +44,4 @@ CodecConfig defaultCodecConfig(const std::string& type) {
   return config;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

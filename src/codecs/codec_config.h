@@ -10,7 +10,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 struct CodecConfig {
   // Property name to value text, in key order.
@@ -33,4 +33,4 @@ CodecConfig codecConfigFromElement(const tinyxml2::XMLElement& element);
 // for "quantization" 8 bits over [-1, 1].
 CodecConfig defaultCodecConfig(const std::string& type);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

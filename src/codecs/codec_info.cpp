@@ -1,6 +1,6 @@
 #include "codecs/codec_info.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 void fillCodecInfo(const CodecConfig& config, Serializer::PlayerConfiguration::CodecInfo& info) {
   info.Clear();
@@ -23,4 +23,4 @@ CodecConfig codecConfigFromInfo(const Serializer::PlayerConfiguration::CodecInfo
   return config;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -4,7 +4,7 @@
 #include "Serializer.pb.h"
 #include "codecs/codec_config.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 // Writes type, version and one key/value entry per property, in key order,
 // replacing what `info` held.
@@ -14,4 +14,4 @@ void fillCodecInfo(const CodecConfig& config, Serializer::PlayerConfiguration::C
 // its first value.
 CodecConfig codecConfigFromInfo(const Serializer::PlayerConfiguration::CodecInfo& info);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -9,7 +9,7 @@
 #include "codecs/property_value.h"
 #include "codecs/quantization_codec.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::unique_ptr<Codec> createCodec(const CodecConfig& config) {
   return nullptr;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -6,7 +6,7 @@
 #include "codecs/codec.h"
 #include "codecs/codec_config.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 // The codec a configuration describes, with 10 ms Opus frames:
 // - "opus" needs "sample_rate" (8000, 12000, 16000, 24000 or 48000); every
@@ -16,4 +16,4 @@ namespace pavilion::realtime {
 // Anything else gives none, after an ERROR record beginning with "Codec: ".
 std::unique_ptr<Codec> createCodec(const CodecConfig& config);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

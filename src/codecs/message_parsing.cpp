@@ -5,7 +5,7 @@
 
 #include <google/protobuf/message_lite.h>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 bool parseCompleteMessage(google::protobuf::MessageLite& message, std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -17,4 +17,4 @@ bool parseCompleteMessage(google::protobuf::MessageLite& message, std::string_vi
   return message.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())) && message.IsInitialized();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

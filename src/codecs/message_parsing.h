@@ -10,7 +10,7 @@ namespace google::protobuf {
 class MessageLite;
 }
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 // True when `bytes` hold a whole `message` (every required field present);
 // false, with nothing printed, when they do not parse, lack a required field
@@ -18,4 +18,4 @@ namespace pavilion::realtime {
 // way.
 bool parseCompleteMessage(google::protobuf::MessageLite& message, std::string_view bytes);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 namespace {
 
@@ -38,4 +38,4 @@ bool NoCompressionCodec::decode(std::string_view bytes, std::vector<float>& valu
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

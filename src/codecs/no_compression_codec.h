@@ -3,7 +3,7 @@
 
 #include "codecs/codec.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 class NoCompressionCodec : public Codec {
  public:
@@ -12,4 +12,4 @@ class NoCompressionCodec : public Codec {
   bool decode(std::string_view bytes, std::vector<float>& values) override;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -7,7 +7,7 @@
 
 #include "codecs/property_value.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool OpusCodec::getProperty(const std::string& key, std::string& value) {
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -8,7 +8,7 @@
 struct OpusEncoder;
 struct OpusDecoder;
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 class OpusCodec : public Codec {
  public:
@@ -46,4 +46,4 @@ class OpusCodec : public Codec {
   int frameSize_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

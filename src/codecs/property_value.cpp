@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 std::optional<int> parsePropertyInteger(std::string_view text) {
   std::size_t start = 0;
@@ -20,4 +20,4 @@ std::optional<int> parsePropertyInteger(std::string_view text) {
   return value;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 // The decimal integer at the start of `text`, after leading white space and
 // an optional sign; what follows the digits is ignored ("16000", " 8", "1.5"
@@ -12,4 +12,4 @@ namespace pavilion::realtime {
 // or the number does not fit an int.
 std::optional<int> parsePropertyInteger(std::string_view text);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 namespace {
 
@@ -91,4 +91,4 @@ bool QuantizationCodec::decode(std::string_view bytes, std::vector<float>& value
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

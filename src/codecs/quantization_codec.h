@@ -13,7 +13,7 @@
 
 #include "codecs/codec.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 
 // True for the versions that carry signs as a position list.
 bool isSignedQuantizationVersion(std::string_view version);
@@ -48,4 +48,4 @@ class QuantizationCodec : public Codec {
   float maxIndex_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -6,11 +6,11 @@
 #include "data/wav_format.h"
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
-constexpr const char* kTypeWord = "wav";
+constexpr const char* kWavTypeWord = "wav";
 constexpr std::size_t kWavHeaderBytes = 44;
 
 }  // namespace
@@ -27,26 +27,26 @@ Audio::Audio() {
       rejectFile(error);
     }
   }
-  path().addExtension(kTypeWord);
+  path().addExtension(kWavTypeWord);
 }
 
 Audio::Audio(std::vector<float> samples, std::uint32_t sampleRate) : samples_(std::move(samples)), rate_(sampleRate) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   if (rate_ == 0 || rate_ > kMaxWavSampleRate) {
     PAV_LOG(Error) << "Audio: the sample rate " << rate_ << " Hz is outside 1 to " << kMaxWavSampleRate;
     setValid(false);
   }
-  path().addExtension(kTypeWord);
+  path().addExtension(kWavTypeWord);
 }
 
 std::unique_ptr<TimeSeries> Audio::shifted(double) const { return nullptr; }
 
-FileStatus Audio::save() {
+resources::FileStatus Audio::save() {
   const std::size_t limit = (std::numeric_limits<std::uint32_t>::max() - kWavHeaderBytes) / sizeof(float);
   if (samples_.size() > limit) {
     PAV_LOG(Error) << "Audio: " << path().fullName() << ": " << samples_.size()
                    << " samples are more than a WAV file holds";
-    return StatusWriteFailed;
+    return resources::StatusWriteFailed;
   }
   return writeFileText(formatFloatWav(rate_, samples_));
 }
@@ -59,4 +59,4 @@ void Audio::print(std::ostream& out) const {
       << samples_.size() << "\n";
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -13,7 +13,7 @@
 
 #include "data/signal_sequence.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class Audio : public Signal {
  public:
@@ -37,7 +37,7 @@ class Audio : public Signal {
 
   // Writes the WAV file; audio too long for a WAV file (4 GiB) is refused
   // (StatusWriteFailed, logged).
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#duration", the duration, "#sample_rate", the rate,
   // "#num_samples" and the sample count.
   void print(std::ostream& out) const override;
@@ -47,4 +47,4 @@ class Audio : public Signal {
   std::uint32_t rate_ = 0;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -4,7 +4,7 @@
 #include "data/number_text.h"
 #include "data/text_lines.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string formatCategoricalSeries(const std::vector<Segment>& segments) {
   return text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

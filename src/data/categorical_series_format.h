@@ -13,7 +13,7 @@
 
 #include "resources/resource_archive.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 struct Segment {
   double start = 0.0;
@@ -26,7 +26,7 @@ struct Segment {
 // than a loader may allocate. What the text describes may take at most
 // `budgetBytes` bytes.
 bool parseCategoricalSeries(std::string_view text, std::vector<Segment>& out, std::string& error,
-                            std::uint64_t budgetBytes = kMaxArchiveEntrySize);
+                            std::uint64_t budgetBytes = resources::kMaxArchiveEntrySize);
 
 // Characters a label cannot hold in this format.
 inline constexpr std::string_view kLabelBreakers = "]\r\n";
@@ -35,4 +35,4 @@ inline constexpr std::string_view kLabelBreakers = "]\r\n";
 // decimals, " [" + label + "]" per label, "\n".
 std::string formatCategoricalSeries(const std::vector<Segment>& segments);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -6,7 +6,7 @@
 #include "data/number_text.h"
 #include "data/phone_tree.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -29,7 +29,7 @@ CategoricalTimeSeries::CategoricalTimeSeries() {
 }
 
 CategoricalTimeSeries::CategoricalTimeSeries(std::vector<Segment> segments) : segments_(std::move(segments)) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   for (Segment& segment : segments_) {
     if (segment.labels.empty()) segment.labels.emplace_back();
   }
@@ -71,9 +71,9 @@ std::ptrdiff_t CategoricalTimeSeries::segmentAt(double ms) const {
   return found == segments_.end() ? -1 : found - segments_.begin();
 }
 
-FileStatus CategoricalTimeSeries::save() {
+resources::FileStatus CategoricalTimeSeries::save() {
   for (const Segment& segment : segments_) {
-    if (refuseUnwritable(segment.labels, kLabelBreakers, "label")) return StatusWriteFailed;
+    if (refuseUnwritable(segment.labels, kLabelBreakers, "label")) return resources::StatusWriteFailed;
   }
   return writeFileText(formatCategoricalSeries(segments_));
 }
@@ -87,4 +87,4 @@ void CategoricalTimeSeries::print(std::ostream& out) const {
   out << text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

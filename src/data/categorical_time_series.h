@@ -9,7 +9,7 @@
 #include "data/categorical_series_format.h"
 #include "data/time_series.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class CategoricalTimeSeries : public TimeSeries {
  public:
@@ -38,7 +38,7 @@ class CategoricalTimeSeries : public TimeSeries {
 
   // Writes the "seg" text; a label holding "]" or a line break cannot be
   // written: StatusWriteFailed, logged.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#duration", the duration, "#height" and the label levels of the
   // last segment minus one (0 without segments).
   void print(std::ostream& out) const override;
@@ -47,4 +47,4 @@ class CategoricalTimeSeries : public TimeSeries {
   std::vector<Segment> segments_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -9,7 +9,7 @@
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -33,7 +33,7 @@ CharacterScaleSettings::CharacterScaleSettings() {
     std::array<double, fields.size()> read{};
     bool sound = true;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      read[i] = readRealAttribute(root, fields[i].first, *fields[i].second);
+      read[i] = resources::readRealAttribute(root, fields[i].first, *fields[i].second);
       if (!std::isfinite(read[i]) || read[i] < 0.0) {
         PAV_LOG(Error) << "CharacterScaleSettings: " << path().fullName() << ": " << fields[i].first
                        << " must be a finite number of at least 0; the file is refused.";
@@ -54,12 +54,12 @@ CharacterScaleSettings::CharacterScaleSettings() {
   assignId();
 }
 
-FileStatus CharacterScaleSettings::save() {
+resources::FileStatus CharacterScaleSettings::save() {
   tinyxml2::XMLDocument document;
   tinyxml2::XMLElement* root = document.NewElement(kRoot);
-  for (auto [name, field] : fieldsOf(*this)) writeRealAttribute(root, name, *field);
+  for (auto [name, field] : fieldsOf(*this)) resources::writeRealAttribute(root, name, *field);
   document.InsertEndChild(root);
   return path().saveXml(document);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

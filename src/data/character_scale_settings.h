@@ -14,13 +14,13 @@
 
 #include "resources/component.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
-class CharacterScaleSettings : public Component {
+class CharacterScaleSettings : public resources::Component {
  public:
   CharacterScaleSettings();
 
-  FileStatus save() override;
+  resources::FileStatus save() override;
 
   // Named as the scale file's attributes.
   // NOLINTBEGIN(readability-identifier-naming)
@@ -32,4 +32,4 @@ class CharacterScaleSettings : public Component {
   // NOLINTEND(readability-identifier-naming)
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-namespace pavilion::realtime {
+namespace pavilion::data {
 
 CircularTimeSeries::CircularTimeSeries(const std::vector<std::string>& channelNames, std::int32_t capacity,
                                        double rate)
     : RegularTimeSeries(Deferred{}), capacity_(std::max<std::int32_t>(capacity, 1)) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   acceptSampleRate(rate);
   slots_.reserve(channelNames.size() * static_cast<std::size_t>(capacity_));
   for (const auto& name : channelNames) addChannel(name);
@@ -92,7 +92,7 @@ std::int32_t CircularTimeSeries::length() const {
   return static_cast<std::int32_t>(std::min<std::int64_t>(appended_, std::numeric_limits<std::int32_t>::max()));
 }
 
-FileStatus CircularTimeSeries::save() { return StatusWriteFailed; }
+resources::FileStatus CircularTimeSeries::save() { return resources::StatusWriteFailed; }
 
 std::size_t CircularTimeSeries::addChannel(const std::string& name) {
   slots_.resize(slots_.size() + static_cast<std::size_t>(capacity_), 0.0);
@@ -129,4 +129,4 @@ std::int32_t CircularTimeSeries::oldest() const {
 
 std::int32_t CircularTimeSeries::latest() const { return appended_ == 0 ? -1 : slotOf(appended_ - 1); }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::data

@@ -19,7 +19,7 @@
 
 #include "data/regular_time_series.h"
 
-namespace pavilion::realtime {
+namespace pavilion::data {
 
 class CircularTimeSeries : public RegularTimeSeries {
  public:
@@ -53,7 +53,7 @@ class CircularTimeSeries : public RegularTimeSeries {
   // Frames appended since construction or reset (at most 2^31 − 1).
   std::int32_t length() const override;
   // Saving a circular buffer is not supported.
-  FileStatus save() override;
+  resources::FileStatus save() override;
 
   std::size_t addChannel(const std::string& name) override;
   void removeChannel(std::size_t channel) override;
@@ -93,4 +93,4 @@ class CircularTimeSeries : public RegularTimeSeries {
   std::int64_t readFrame_ = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::data

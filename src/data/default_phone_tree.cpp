@@ -6,7 +6,7 @@
 
 #include "data/phone_tree.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -157,4 +157,4 @@ const PhoneTree& defaultPhoneTree() {
   return tree;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

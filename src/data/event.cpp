@@ -17,11 +17,11 @@
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
-constexpr const char* kTypeWord = "event";
+constexpr const char* kEventTypeWord = "event";
 
 // The rate of the first regular series, or 0 when there is none.
 double regularRate(const std::vector<std::shared_ptr<TimeSeries>>& series) {
@@ -51,7 +51,7 @@ bool readCount(const tinyxml2::XMLElement* root, const char* name, std::size_t& 
 
 Event::Event() {
   load();
-  path().addExtension(kTypeWord);
+  path().addExtension(kEventTypeWord);
   assignId();
   registerEvent(*this);
 }
@@ -60,9 +60,9 @@ Event::~Event() { unregisterEvent(*this); }
 
 std::shared_ptr<Event> Event::open(const std::string& file) {
   // A bare file name has no directory part; the current folder is meant.
-  ResourcePath path(file.find(kPathSeparator) == std::string::npos ? "." + std::string(1, kPathSeparator) + file
+  resources::ResourcePath path(file.find(resources::kPathSeparator) == std::string::npos ? "." + std::string(1, resources::kPathSeparator) + file
                                                                    : file);
-  BuildScope scope(path);
+  resources::BuildScope scope(path);
   return std::make_shared<Event>();
 }
 
@@ -71,16 +71,16 @@ void Event::reject(const std::string& reason) {
   setValid(false);
 }
 
-std::shared_ptr<ResourceArchive> Event::openArchive() {
-  if (!path().archive()) return std::make_shared<ResourceArchive>(path().fullPath());
+std::shared_ptr<resources::ResourceArchive> Event::openArchive() {
+  if (!path().archive()) return std::make_shared<resources::ResourceArchive>(path().fullPath());
   std::string bytes;
-  if (path().archive()->extract(path().fullName(), bytes) != StatusOk) return nullptr;
-  return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  if (path().archive()->extract(path().fullName(), bytes) != resources::StatusOk) return nullptr;
+  return std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void Event::load() {
   if (!path().exists()) return;
-  const std::shared_ptr<ResourceArchive> archive = openArchive();
+  const std::shared_ptr<resources::ResourceArchive> archive = openArchive();
   if (!archive || !archive->readerOpen()) {
     reject("the file is not a readable archive");
     return;
@@ -97,18 +97,18 @@ void Event::load() {
   clearRevisions();
 }
 
-bool Event::loadFrom(const std::shared_ptr<ResourceArchive>& archive) {
+bool Event::loadFrom(const std::shared_ptr<resources::ResourceArchive>& archive) {
   if (!archive->contains(kEventConfigEntry)) {
     reject(std::string("the archive has no ") + kEventConfigEntry);
     return false;
   }
   tinyxml2::XMLDocument document;
-  if (archive->loadXml(kEventConfigEntry, document, 0) != StatusOk) {
+  if (archive->loadXml(kEventConfigEntry, document, 0) != resources::StatusOk) {
     reject(std::string("its ") + kEventConfigEntry + " cannot be loaded");
     return false;
   }
   const tinyxml2::XMLElement* root = document.RootElement();
-  if (root->Attribute("frame_rate") != nullptr && !setFrameRate(readRealAttribute(root, "frame_rate", 0.0))) {
+  if (root->Attribute("frame_rate") != nullptr && !setFrameRate(resources::readRealAttribute(root, "frame_rate", 0.0))) {
     reject("its frame rate cannot be used");
     return false;
   }
@@ -125,7 +125,7 @@ bool Event::loadFrom(const std::shared_ptr<ResourceArchive>& archive) {
   }
   for (std::size_t i = 0; i < count; ++i) {
     std::shared_ptr<Sequence> sequence =
-        ResourceManager::instance()->load<Sequence>(ResourcePath(entries[i], archive));
+        resources::ResourceManager::instance()->load<Sequence>(resources::ResourcePath(entries[i], archive));
     if (!sequence) {
       PAV_LOG(Error) << "Event: Could not load sequence: " << entries[i];
       reject("sequence " + std::to_string(i) + " cannot be loaded");
@@ -186,40 +186,40 @@ bool Event::setFrameRate(double rate) {
 
 std::shared_ptr<Audio> Event::lastAudio() const { return audio_.empty() ? nullptr : audio_.back(); }
 
-FileStatus Event::saveSequences(ResourceArchive& archive) {
-  std::shared_ptr<ResourceArchive> shared = archive.shared_from_this();
+resources::FileStatus Event::saveSequences(resources::ResourceArchive& archive) {
+  std::shared_ptr<resources::ResourceArchive> shared = archive.shared_from_this();
   for (std::size_t i = 0; i < sequences_.size(); ++i) {
     Sequence& sequence = *sequences_[i];
     const std::string fileName = sequence.path().fullName();
     sequence.path().setFileName(sequenceEntryPrefix(i) + fileName);
     sequence.path().setArchive(shared);
-    const FileStatus status = sequence.saveAndMarkClean();
+    const resources::FileStatus status = sequence.saveAndMarkClean();
     sequence.path().setFileName(fileName);
-    if (status != StatusOk) {
+    if (status != resources::StatusOk) {
       PAV_LOG(Error) << "Event: " << path().fullName() << ": sequence " << i << " (" << fileName
                      << ") cannot be written; the event is not saved";
       return status;
     }
   }
-  return StatusOk;
+  return resources::StatusOk;
 }
 
-FileStatus Event::save() {
-  auto archive = std::make_shared<ResourceArchive>();
+resources::FileStatus Event::save() {
+  auto archive = std::make_shared<resources::ResourceArchive>();
   archive->setScrambleOnSave(false);
   archive->setFixedEntryTime(true);
   tinyxml2::XMLDocument document;
   tinyxml2::XMLElement* root = document.NewElement("event");
   document.InsertEndChild(root);
-  writeIntAttribute(root, "num_sequences", static_cast<int>(sequences_.size()));
-  writeRealAttribute(root, "frame_rate", frameRate_);
-  if (const FileStatus status = archive->saveXml(kEventConfigEntry, document); status != StatusOk) return status;
-  if (const FileStatus status = saveSequences(*archive); status != StatusOk) return status;
+  resources::writeIntAttribute(root, "num_sequences", static_cast<int>(sequences_.size()));
+  resources::writeRealAttribute(root, "frame_rate", frameRate_);
+  if (const resources::FileStatus status = archive->saveXml(kEventConfigEntry, document); status != resources::StatusOk) return status;
+  if (const resources::FileStatus status = saveSequences(*archive); status != resources::StatusOk) return status;
   return archive->saveTo(path().fullPath());
 }
 
 void Event::print(std::ostream& out) const {
-  Component::print(out);
+  resources::Component::print(out);
   out << "#duration\n"
       << duration_ << "\n#frame_rate\n"
       << frameRate_ << "\n#num_sequences\n"
@@ -228,4 +228,4 @@ void Event::print(std::ostream& out) const {
     out << sequence->typeName() << "," << sequence->path().name() << "\n";
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

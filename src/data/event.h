@@ -29,15 +29,18 @@
 #include "data/sequence.h"
 #include "resources/component.h"
 
-namespace pavilion {
+namespace pavilion::resources {
+class ResourceArchive;
+}  // namespace pavilion::resources
+
+namespace pavilion::data {
 
 class Audio;
 class NumericalTimeSeries;
-class ResourceArchive;
 class Signal;
 class TimeSeries;
 
-class Event : public Component, public std::enable_shared_from_this<Event> {
+class Event : public resources::Component, public std::enable_shared_from_this<Event> {
  public:
   static constexpr double kDefaultFrameRate = 30.0;
   // The frame rates an event accepts (the file keeps six decimals).
@@ -82,17 +85,17 @@ class Event : public Component, public std::enable_shared_from_this<Event> {
   // sequence. Nothing is written, and the failing status is returned, when
   // the configuration or a sequence cannot be written (logged). Entries
   // carry a fixed time, so the same event always gives the same bytes.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#duration", "#frame_rate", "#num_sequences" and "#sequences", then
   // per sequence its type name, "," and its name.
   void print(std::ostream& out) const override;
 
  private:
   void load();
-  bool loadFrom(const std::shared_ptr<ResourceArchive>& archive);
-  std::shared_ptr<ResourceArchive> openArchive();
+  bool loadFrom(const std::shared_ptr<resources::ResourceArchive>& archive);
+  std::shared_ptr<resources::ResourceArchive> openArchive();
   void reject(const std::string& reason);
-  FileStatus saveSequences(ResourceArchive& archive);
+  resources::FileStatus saveSequences(resources::ResourceArchive& archive);
 
   double duration_ = 0.0;
   double frameRate_ = kDefaultFrameRate;
@@ -103,4 +106,4 @@ class Event : public Component, public std::enable_shared_from_this<Event> {
   std::vector<std::shared_ptr<Audio>> audio_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <strings.h>
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool indexSequenceEntries(const std::vector<std::string>& names, std::size_t cou
   return true;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

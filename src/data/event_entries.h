@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::data {
 
 inline constexpr const char* kEventConfigEntry = "_config.xml";
 
@@ -23,4 +23,4 @@ std::string sequenceEntryPrefix(std::size_t index);
 bool indexSequenceEntries(const std::vector<std::string>& names, std::size_t count, std::vector<std::string>& entries,
                           std::string& error);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

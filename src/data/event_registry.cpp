@@ -7,7 +7,7 @@
 #include "data/numerical_time_series.h"
 #include "rig/rig_lifetime.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -29,7 +29,7 @@ void registerEvent(Event& event) {
   std::lock_guard lock(live.mutex);
   live.events.insert(&event);
   if (!live.listening) {
-    addRigDestroyedListener(unbindRigFromEvents);
+    rig::addRigDestroyedListener(unbindRigFromEvents);
     live.listening = true;
   }
 }
@@ -46,7 +46,7 @@ std::size_t liveEventCount() {
   return live.events.size();
 }
 
-void unbindRigFromEvents(const ControlRig& rig) {
+void unbindRigFromEvents(const rig::ControlRig& rig) {
   Registry& live = registry();
   std::lock_guard lock(live.mutex);
   for (Event* event : live.events) {
@@ -54,4 +54,4 @@ void unbindRigFromEvents(const ControlRig& rig) {
   }
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 
-namespace pavilion {
-
+namespace pavilion::rig {
 class ControlRig;
+}  // namespace pavilion::rig
+
+namespace pavilion::data {
+
 class Event;
 
 void registerEvent(Event& event);
@@ -16,6 +19,6 @@ void unregisterEvent(Event& event);
 // How many events are alive.
 std::size_t liveEventCount();
 // Unbinds the rig from every numerical series of every live event.
-void unbindRigFromEvents(const ControlRig& rig);
+void unbindRigFromEvents(const rig::ControlRig& rig);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

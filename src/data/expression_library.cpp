@@ -10,7 +10,7 @@
 #include "logging/log.h"
 #include "rig/nodes/list_attribute.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -71,8 +71,8 @@ std::unique_ptr<ExpressionGroup> ExpressionLibrary::readGroup(const tinyxml2::XM
 
 std::unique_ptr<Expression> ExpressionLibrary::readExpression(const tinyxml2::XMLElement& element) const {
   auto expression = std::make_unique<Expression>(attributeOr(element, "name"));
-  const std::vector<std::string> muscles = splitListAttribute(attributeOr(element, "muscles"));
-  const std::vector<std::string> items = splitListAttribute(attributeOr(element, "coordinates"));
+  const std::vector<std::string> muscles = rig::splitListAttribute(attributeOr(element, "muscles"));
+  const std::vector<std::string> items = rig::splitListAttribute(attributeOr(element, "coordinates"));
   if (muscles.size() != items.size()) {
     PAV_LOG(Error) << "ExpressionGenerator: mismatch in vector lengths";
     return expression;
@@ -103,7 +103,7 @@ ExpressionNode* ExpressionLibrary::defaultNode() const {
   return static_cast<ExpressionNode*>(root_->child(0));
 }
 
-FileStatus ExpressionLibrary::save() {
+resources::FileStatus ExpressionLibrary::save() {
   tinyxml2::XMLDocument document;
   const ExpressionGroup empty("");
   tinyxml2::XMLElement* element = (root_ != nullptr ? *root_ : empty).toXml(document);
@@ -116,4 +116,4 @@ FileStatus ExpressionLibrary::save() {
 
 int ExpressionLibrary::minimumVersion() const { return kMinimumVersion; }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

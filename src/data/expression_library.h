@@ -28,9 +28,9 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace pavilion {
+namespace pavilion::data {
 
-class ExpressionLibrary : public Component {
+class ExpressionLibrary : public resources::Component {
  public:
   // The deepest nesting of groups read from a file (the root is depth 0).
   static constexpr int kMaxDepth = 32;
@@ -43,7 +43,7 @@ class ExpressionLibrary : public Component {
   ExpressionLibrary();
 
   // Writes the tree (and "default_node" when that node exists).
-  FileStatus save() override;
+  resources::FileStatus save() override;
   int minimumVersion() const override;
 
   // Null only after a failed load.
@@ -61,4 +61,4 @@ class ExpressionLibrary : public Component {
   std::string defaultNode_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -7,17 +7,17 @@
 
 #include "rig/nodes/list_attribute.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 ExpressionNode::ExpressionNode(std::string name) : ExpressionNode(std::move(name), "expression_node") {}
 
-ExpressionNode::ExpressionNode(std::string name, std::string tag) : TreeNode(std::move(tag)) {
-  TreeNode::setName(std::move(name));
+ExpressionNode::ExpressionNode(std::string name, std::string tag) : rig::TreeNode(std::move(tag)) {
+  rig::TreeNode::setName(std::move(name));
 }
 
 ExpressionGroup::ExpressionGroup(std::string name, std::string tag) : ExpressionNode(std::move(name), std::move(tag)) {}
 
-bool ExpressionGroup::accepts(const TreeNode& child) const {
+bool ExpressionGroup::accepts(const rig::TreeNode& child) const {
   return dynamic_cast<const ExpressionGroup*>(&child) != nullptr || dynamic_cast<const Expression*>(&child) != nullptr;
 }
 
@@ -33,8 +33,8 @@ Expression* ExpressionGroup::addExpression(std::unique_ptr<Expression> expressio
   return added;
 }
 
-std::unique_ptr<TreeNode> ExpressionGroup::removeChild(TreeNode* child) {
-  std::unique_ptr<TreeNode> removed = TreeNode::removeChild(child);
+std::unique_ptr<rig::TreeNode> ExpressionGroup::removeChild(rig::TreeNode* child) {
+  std::unique_ptr<rig::TreeNode> removed = rig::TreeNode::removeChild(child);
   if (removed == nullptr) return removed;
   auto expression = std::find(expressions_.begin(), expressions_.end(), child);
   if (expression != expressions_.end()) {
@@ -48,10 +48,10 @@ std::unique_ptr<TreeNode> ExpressionGroup::removeChild(TreeNode* child) {
 
 Expression::Expression(std::string name) : ExpressionNode(std::move(name), "expression") {}
 
-bool Expression::accepts(const TreeNode&) const { return false; }
+bool Expression::accepts(const rig::TreeNode&) const { return false; }
 
 tinyxml2::XMLElement* Expression::toXml(tinyxml2::XMLDocument& document) const {
-  tinyxml2::XMLElement* element = TreeNode::toXml(document);
+  tinyxml2::XMLElement* element = rig::TreeNode::toXml(document);
   if (coordinates_.empty()) return element;
   std::vector<std::string> names;
   std::vector<double> values;
@@ -59,8 +59,8 @@ tinyxml2::XMLElement* Expression::toXml(tinyxml2::XMLDocument& document) const {
     names.push_back(muscle);
     values.push_back(value);
   }
-  element->SetAttribute("muscles", joinList(names).c_str());
-  element->SetAttribute("coordinates", joinRealList(values).c_str());
+  element->SetAttribute("muscles", rig::joinList(names).c_str());
+  element->SetAttribute("coordinates", rig::joinRealList(values).c_str());
   return element;
 }
 
@@ -70,12 +70,12 @@ Expression::Coordinates Expression::scaled(double factor) const {
   return copy;
 }
 
-ExpressionNode* findExpressionNode(const TreeNode& start, const std::string& name) {
+ExpressionNode* findExpressionNode(const rig::TreeNode& start, const std::string& name) {
   if (name.empty()) return nullptr;
   // Recursive without allocating (the generator looks moods up while it
   // runs); loaded libraries nest at most ExpressionLibrary::kMaxDepth deep.
   for (std::size_t i = 0; i < start.childCount(); ++i) {
-    TreeNode* child = start.child(i);
+    rig::TreeNode* child = start.child(i);
     if (child->name() == name) {
       if (auto* found = dynamic_cast<ExpressionNode*>(child)) return found;
     }
@@ -84,18 +84,18 @@ ExpressionNode* findExpressionNode(const TreeNode& start, const std::string& nam
   return nullptr;
 }
 
-void collectExpressions(const TreeNode& node, std::vector<const Expression*>& into) {
+void collectExpressions(const rig::TreeNode& node, std::vector<const Expression*>& into) {
   for (std::size_t i = 0; i < node.childCount(); ++i) collectExpressions(*node.child(i), into);
   if (const auto* expression = dynamic_cast<const Expression*>(&node)) into.push_back(expression);
 }
 
-std::vector<const Expression*> expressionsBelow(const TreeNode& node) {
+std::vector<const Expression*> expressionsBelow(const rig::TreeNode& node) {
   std::vector<const Expression*> found;
   collectExpressions(node, found);
   return found;
 }
 
-std::vector<std::string> muscleNamesBelow(const TreeNode& node) {
+std::vector<std::string> muscleNamesBelow(const rig::TreeNode& node) {
   std::set<std::string> names;
   for (const Expression* expression : expressionsBelow(node)) {
     for (const auto& entry : expression->coordinates()) names.insert(entry.first);
@@ -103,4 +103,4 @@ std::vector<std::string> muscleNamesBelow(const TreeNode& node) {
   return {names.begin(), names.end()};
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

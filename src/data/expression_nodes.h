@@ -10,14 +10,14 @@
 
 #include "rig/nodes/tree_node.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class Expression;
 class ExpressionGroup;
 
 // A named node of the expression tree; written as its element followed by
 // the elements of its children.
-class ExpressionNode : public TreeNode {
+class ExpressionNode : public rig::TreeNode {
  public:
   explicit ExpressionNode(std::string name);
 
@@ -33,7 +33,7 @@ class ExpressionGroup : public ExpressionNode {
 
   // Takes the child out of the tree and out of the subgroup or expression
   // list.
-  std::unique_ptr<TreeNode> removeChild(TreeNode* child) override;
+  std::unique_ptr<rig::TreeNode> removeChild(rig::TreeNode* child) override;
 
   ExpressionGroup* addSubgroup(std::unique_ptr<ExpressionGroup> group);
   Expression* addExpression(std::unique_ptr<Expression> expression);
@@ -42,7 +42,7 @@ class ExpressionGroup : public ExpressionNode {
   const std::vector<Expression*>& expressions() const { return expressions_; }
 
  protected:
-  bool accepts(const TreeNode& child) const override;
+  bool accepts(const rig::TreeNode& child) const override;
 
  private:
   std::vector<ExpressionGroup*> subgroups_;
@@ -65,7 +65,7 @@ class Expression : public ExpressionNode {
   Coordinates scaled(double factor) const;
 
  protected:
-  bool accepts(const TreeNode& child) const override;
+  bool accepts(const rig::TreeNode& child) const override;
 
  private:
   Coordinates coordinates_;
@@ -74,15 +74,15 @@ class Expression : public ExpressionNode {
 // The first node below `start` (depth first, children in order, `start`
 // itself left out) named `name`; null when there is none or the name is
 // empty.
-ExpressionNode* findExpressionNode(const TreeNode& start, const std::string& name);
+ExpressionNode* findExpressionNode(const rig::TreeNode& start, const std::string& name);
 
 // Every expression at or below `node`, depth first, children before their
 // parent, in child order.
-void collectExpressions(const TreeNode& node, std::vector<const Expression*>& into);
-std::vector<const Expression*> expressionsBelow(const TreeNode& node);
+void collectExpressions(const rig::TreeNode& node, std::vector<const Expression*>& into);
+std::vector<const Expression*> expressionsBelow(const rig::TreeNode& node);
 
 // The muscle names any expression at or below `node` names, ordered, once
 // each.
-std::vector<std::string> muscleNamesBelow(const TreeNode& node);
+std::vector<std::string> muscleNamesBelow(const rig::TreeNode& node);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -108,4 +108,4 @@ double interpolate(const Interpolation& function, const Key& k0, const Key& k1, 
   return k1.value;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::data {
 
 enum class InterpolationKind : std::int32_t {
   Constant = 0,
@@ -46,4 +46,4 @@ bool hasParameter(InterpolationKind kind);
 // stays at its start, and a rescaling that would divide by zero is left out.
 double interpolate(const Interpolation& function, const Key& k0, const Key& k1, double x);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

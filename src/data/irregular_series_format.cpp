@@ -7,7 +7,7 @@
 #include "data/text_lines.h"
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string formatIrregularSeries(const std::vector<IrregularChannelText>& chann
   return text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -19,7 +19,7 @@
 #include "data/interpolation.h"
 #include "resources/resource_archive.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 struct IrregularChannelText {
   std::string name;
@@ -32,7 +32,7 @@ struct IrregularChannelText {
 // `budgetBytes` bytes. Unknown interpolation names are logged as
 // warnings after `context`.
 bool parseIrregularSeries(std::string_view text, std::string_view context, std::vector<IrregularChannelText>& out,
-                          std::string& error, std::uint64_t budgetBytes = kMaxArchiveEntrySize);
+                          std::string& error, std::uint64_t budgetBytes = resources::kMaxArchiveEntrySize);
 
 // Characters a channel name cannot hold in this format.
 inline constexpr std::string_view kIrregularNameBreakers = "\"\r\n";
@@ -42,4 +42,4 @@ inline constexpr std::string_view kIrregularNameBreakers = "\"\r\n";
 // key with 3 decimals.
 std::string formatIrregularSeries(const std::vector<IrregularChannelText>& channels);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

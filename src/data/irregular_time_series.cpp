@@ -6,7 +6,7 @@
 
 #include "data/irregular_series_format.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 IrregularTimeSeries::IrregularTimeSeries() {
   std::string text;
@@ -26,7 +26,7 @@ IrregularTimeSeries::IrregularTimeSeries() {
 }
 
 IrregularTimeSeries::IrregularTimeSeries(const std::vector<std::string>& channelNames) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   for (const auto& name : channelNames) addChannel(name);
   path().addExtension("its");
 }
@@ -100,8 +100,8 @@ void IrregularTimeSeries::setInterpolation(std::size_t channel, const Interpolat
   if (channel < channels_.size()) channels_[channel].interpolation = function;
 }
 
-FileStatus IrregularTimeSeries::save() {
-  if (refuseUnwritable(channelNames(), kIrregularNameBreakers, "channel name")) return StatusWriteFailed;
+resources::FileStatus IrregularTimeSeries::save() {
+  if (refuseUnwritable(channelNames(), kIrregularNameBreakers, "channel name")) return resources::StatusWriteFailed;
   std::vector<IrregularChannelText> text;
   text.reserve(channels_.size());
   for (std::size_t c = 0; c < channels_.size(); ++c)
@@ -119,4 +119,4 @@ void IrregularTimeSeries::print(std::ostream& out) const {
   out << text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

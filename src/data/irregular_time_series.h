@@ -15,7 +15,7 @@
 #include "data/interpolation.h"
 #include "data/numerical_time_series.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class IrregularTimeSeries : public NumericalTimeSeries {
  public:
@@ -57,7 +57,7 @@ class IrregularTimeSeries : public NumericalTimeSeries {
 
   // Writes the "its" text; a channel name holding a double quote or a line
   // break cannot be written: StatusWriteFailed, logged.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#channels" and per channel "name,interpolation" and its key count.
   void print(std::ostream& out) const override;
 
@@ -70,4 +70,4 @@ class IrregularTimeSeries : public NumericalTimeSeries {
   std::vector<Channel> channels_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -8,7 +8,7 @@
 
 #include "resources/resource_archive.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 // The most channels a series file may declare.
 inline constexpr std::size_t kMaxSeriesChannels = 65536;
@@ -18,7 +18,7 @@ class LoadBudget {
  public:
   static constexpr std::uint64_t kGrowing = 2;
 
-  explicit LoadBudget(std::uint64_t bytes = kMaxArchiveEntrySize) : left_(bytes) {}
+  explicit LoadBudget(std::uint64_t bytes = resources::kMaxArchiveEntrySize) : left_(bytes) {}
 
   // Takes room for `count` items of `size` bytes; false (and nothing taken)
   // when that would exceed the budget. Items stored in a vector that grows
@@ -33,4 +33,4 @@ class LoadBudget {
   std::uint64_t left_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -6,7 +6,7 @@
 
 #include "data/text_lines.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string realText(double value) {
   return text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

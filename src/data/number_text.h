@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::data {
 
 // A finite decimal real, with optional surrounding blanks and an optional
 // leading "+". Anything else (trailing text, "nan", "inf", out of range)
@@ -22,4 +22,4 @@ void appendShortest(std::string& out, double value);
 // The shortest text of the value, for messages.
 std::string realText(double value);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

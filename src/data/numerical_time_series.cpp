@@ -4,7 +4,7 @@
 
 #include "data/number_text.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 NumericalTimeSeries::NumericalTimeSeries(const NumericalTimeSeries& other)
     : TimeSeries(other), names_(other.names_), bindings_(other.names_.size()) {}
@@ -34,9 +34,9 @@ void NumericalTimeSeries::clearChannels() {
   bindings_.clearChannels();
 }
 
-void NumericalTimeSeries::bindRig(ControlRig& rig) { bindings_.bind(rig, names_); }
+void NumericalTimeSeries::bindRig(rig::ControlRig& rig) { bindings_.bind(rig, names_); }
 
-void NumericalTimeSeries::unbindRig(const ControlRig* rig) { bindings_.unbind(rig); }
+void NumericalTimeSeries::unbindRig(const rig::ControlRig* rig) { bindings_.unbind(rig); }
 
 void NumericalTimeSeries::print(std::ostream& out) const {
   TimeSeries::print(out);
@@ -46,4 +46,4 @@ void NumericalTimeSeries::print(std::ostream& out) const {
   out << text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -15,9 +15,11 @@
 #include "data/rig_bindings.h"
 #include "data/time_series.h"
 
-namespace pavilion {
-
+namespace pavilion::rig {
 class ControlRig;
+}  // namespace pavilion::rig
+
+namespace pavilion::data {
 
 class NumericalTimeSeries : public TimeSeries {
  public:
@@ -42,11 +44,11 @@ class NumericalTimeSeries : public TimeSeries {
 
   // Binds every channel to the rig's scalar of the same name or path (see
   // RigBindings::bind).
-  void bindRig(ControlRig& rig);
+  void bindRig(rig::ControlRig& rig);
   // Unbinds one rig; null unbinds every rig. A rig that is not bound changes
   // nothing.
-  void unbindRig(const ControlRig* rig = nullptr);
-  const std::vector<ControlRig*>& boundRigs() const { return bindings_.rigs(); }
+  void unbindRig(const rig::ControlRig* rig = nullptr);
+  const std::vector<rig::ControlRig*>& boundRigs() const { return bindings_.rigs(); }
   const std::vector<BoundScalar>& boundScalars(std::size_t channel) const { return bindings_.targets(channel); }
   // The lock its owner holds while using the series from several threads;
   // a bound rig destroyed elsewhere unbinds under it.
@@ -65,4 +67,4 @@ class NumericalTimeSeries : public TimeSeries {
   RigBindings bindings_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -14,7 +14,7 @@
 #include "resources/xml_attributes.h"
 #include "rig/nodes/list_attribute.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -34,8 +34,8 @@ std::string attributeOrOlder(const tinyxml2::XMLElement& element, const char* na
 }  // namespace
 
 PhoneModel::PhoneModel(const tinyxml2::XMLElement& element, LoadBudget* budget)
-    : phone_(readStringAttribute(&element, "phone", "")),
-      segmentBuffer_(readRealAttribute(&element, "segment_buffer", 0.0)) {
+    : phone_(resources::readStringAttribute(&element, "phone", "")),
+      segmentBuffer_(resources::readRealAttribute(&element, "segment_buffer", 0.0)) {
   if (const tinyxml2::XMLElement* group = childOrOlder(element, "dependent_muscles", "covariant_muscles")) {
     readDependent(*group, budget);
   }
@@ -46,14 +46,14 @@ PhoneModel::PhoneModel(const tinyxml2::XMLElement& element, LoadBudget* budget)
 
 void PhoneModel::readDependent(const tinyxml2::XMLElement& group, LoadBudget* budget) {
   hasDependent_ = true;
-  const std::vector<std::string> names = splitListAttribute(attributeOrOlder(group, "names", "muscles"));
+  const std::vector<std::string> names = rig::splitListAttribute(attributeOrOlder(group, "names", "muscles"));
   dependentMuscles_.insert(names.begin(), names.end());
   // What one target costs: a map entry per muscle.
   std::uint64_t targetBytes = 0;
   for (const std::string& name : dependentMuscles_) targetBytes += name.size() + 64;
   for (const tinyxml2::XMLElement* child = group.FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
-    const std::vector<std::string> items = splitListAttribute(readStringAttribute(child, "coordinates", ""));
+    const std::vector<std::string> items = rig::splitListAttribute(resources::readStringAttribute(child, "coordinates", ""));
     std::vector<double> coordinates;
     for (const std::string& item : items) {
       const std::optional<double> value = parseReal(item);
@@ -82,30 +82,30 @@ void PhoneModel::readIndependent(const tinyxml2::XMLElement& group) {
        child = child->NextSiblingElement()) {
     const std::string name = attributeOrOlder(*child, "name", "muscle");
     if (isDependent(name)) continue;
-    setMuscleValue(name, readRealAttribute(child, "target", 0.0));
-    setMuscleLimit(name, readRealAttribute(child, "limit", 1.0));
+    setMuscleValue(name, resources::readRealAttribute(child, "target", 0.0));
+    setMuscleLimit(name, resources::readRealAttribute(child, "limit", 1.0));
   }
 }
 
 void PhoneModel::toXml(tinyxml2::XMLElement& element) const {
-  writeStringAttribute(&element, "phone", phone_);
+  resources::writeStringAttribute(&element, "phone", phone_);
   // Written as a whole number; a value beyond an int or not a number has
   // no such form and is left out.
   if (segmentBuffer_ != 0.0 && std::isfinite(segmentBuffer_)) {
     const double whole = std::clamp(std::trunc(segmentBuffer_), double{INT_MIN}, double{INT_MAX});
-    writeIntAttribute(&element, "segment_buffer", static_cast<int>(whole));
+    resources::writeIntAttribute(&element, "segment_buffer", static_cast<int>(whole));
   }
   tinyxml2::XMLDocument& document = *element.GetDocument();
   if (hasDependent_) {
     tinyxml2::XMLElement* group = element.InsertNewChildElement("dependent_muscles");
     if (!dependentMuscles_.empty()) {
       const std::vector<std::string> names(dependentMuscles_.begin(), dependentMuscles_.end());
-      writeStringAttribute(group, "names", joinList(names));
+      resources::writeStringAttribute(group, "names", rig::joinList(names));
       for (std::size_t t = 0; t < targets_.size(); ++t) {
         std::vector<double> values;
         for (const std::string& name : names) values.push_back(muscleValue(name, t));
         tinyxml2::XMLElement* target = document.NewElement("target");
-        writeStringAttribute(target, "coordinates", joinRealList(values));
+        resources::writeStringAttribute(target, "coordinates", rig::joinRealList(values));
         group->InsertEndChild(target);
       }
     }
@@ -114,12 +114,12 @@ void PhoneModel::toXml(tinyxml2::XMLElement& element) const {
     tinyxml2::XMLElement* group = element.InsertNewChildElement("independent_muscles");
     for (const std::string& name : independentMuscles_) {
       tinyxml2::XMLElement* muscle = group->InsertNewChildElement("muscle");
-      writeStringAttribute(muscle, "name", name);
+      resources::writeStringAttribute(muscle, "name", name);
       // Every value that differs from its default, so nothing is lost.
       const double value = muscleValue(name);
       const double limit = muscleLimit(name);
-      if (value != 0.0) writeRealAttribute(muscle, "target", value);
-      if (limit != 1.0) writeRealAttribute(muscle, "limit", limit);
+      if (value != 0.0) resources::writeRealAttribute(muscle, "target", value);
+      if (limit != 1.0) resources::writeRealAttribute(muscle, "limit", limit);
     }
   }
 }
@@ -217,4 +217,4 @@ double PhoneModel::muscleLimit(const std::string& name) const {
   return found != limits_.end() ? found->second : 1.0;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -13,7 +13,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace pavilion {
+namespace pavilion::data {
 
 class LoadBudget;
 
@@ -91,4 +91,4 @@ class PhoneModel {
   std::map<std::string, double> limits_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

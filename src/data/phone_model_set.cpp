@@ -8,9 +8,9 @@
 #include "logging/log.h"
 #include "resources/resource_manager.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
-PhoneModelSet::PhoneModelSet(const BuildContext& context) {
+PhoneModelSet::PhoneModelSet(const resources::BuildContext& context) {
   // A nested build; this set's path was taken before it.
   phoneTree_ = context.load<PhoneTree>("*.phone_tree");
   tinyxml2::XMLDocument document;
@@ -66,7 +66,7 @@ std::shared_ptr<PhoneModel> PhoneModelSet::model(const std::string& phone) const
   return found != models_.end() ? found->second : nullptr;
 }
 
-FileStatus PhoneModelSet::save() {
+resources::FileStatus PhoneModelSet::save() {
   tinyxml2::XMLDocument document;
   tinyxml2::XMLElement* root = document.NewElement("phone_models");
   document.InsertEndChild(root);
@@ -77,4 +77,4 @@ FileStatus PhoneModelSet::save() {
   return path().saveXml(document);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

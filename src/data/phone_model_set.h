@@ -12,9 +12,9 @@
 #include "resources/build_context.h"
 #include "resources/component.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
-class PhoneModelSet : public Component {
+class PhoneModelSet : public resources::Component {
  public:
   // The most models a file may hold.
   static constexpr std::size_t kMaxModels = 65536;
@@ -26,12 +26,12 @@ class PhoneModelSet : public Component {
   // (logged). A file that does not load, a model that does not read (see
   // PhoneModel), more than kMaxModels models or more than a loader may
   // allocate leave the set invalid, with the reason logged.
-  explicit PhoneModelSet(const BuildContext& context);
+  explicit PhoneModelSet(const resources::BuildContext& context);
   ~PhoneModelSet() override;
 
   // Writes a "phone_models" document with one "phone_model" per phone, in
   // file order.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   int minimumVersion() const override { return 0; }
 
   // The model of a phone, or null.
@@ -51,4 +51,4 @@ class PhoneModelSet : public Component {
   std::unique_ptr<PhoneTree> phoneTree_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -8,7 +8,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -65,7 +65,7 @@ PhoneTree::PhoneTree() {
 }
 
 PhoneTree::PhoneTree(std::string_view documentText) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   tinyxml2::XMLDocument document;
   document.Parse(documentText.data(), documentText.size());
   build(document);
@@ -206,4 +206,4 @@ bool PhoneTree::isA(std::string_view symbol, std::string_view category) const {
   return false;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -18,7 +18,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-namespace pavilion {
+namespace pavilion::data {
 
 // One phone or category. A parent symbol that names no phone of the
 // document stays as a detached node holding only that symbol.
@@ -29,7 +29,7 @@ struct PhoneNode {
   std::vector<PhoneNode*> children;
 };
 
-class PhoneTree : public Component {
+class PhoneTree : public resources::Component {
  public:
   // The most phones, and parents of one phone, a tree file may hold.
   static constexpr std::size_t kMaxPhones = 65536;
@@ -88,4 +88,4 @@ const PhoneTree& defaultPhoneTree();
 // The XML text of the built-in tree.
 std::string defaultPhoneTreeText();
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -8,11 +8,11 @@
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
-constexpr const char* kTypeWord = "pipe";
+constexpr const char* kPipelineTypeWord = "pipe";
 constexpr int kMinimumVersion = 33;
 
 // A processor is named by its resource name and type word; neither may lead
@@ -21,10 +21,10 @@ bool isPlainName(const std::string& name) { return name.find_first_of("/\\") == 
 
 }  // namespace
 
-Pipeline::Pipeline(const BuildContext& context) {
+Pipeline::Pipeline(const resources::BuildContext& context) {
   load(context);
   clearRevisions();
-  path().addExtension(kTypeWord);
+  path().addExtension(kPipelineTypeWord);
   assignId();
 }
 
@@ -35,7 +35,7 @@ void Pipeline::reject(const std::string& reason) {
   setValid(false);
 }
 
-void Pipeline::load(const BuildContext& context) {
+void Pipeline::load(const resources::BuildContext& context) {
   tinyxml2::XMLDocument document;
   if (!loadXmlIfPresent(document)) {
     if (!valid()) {
@@ -44,7 +44,7 @@ void Pipeline::load(const BuildContext& context) {
     return;
   }
   const tinyxml2::XMLElement* root = document.RootElement();
-  replaceLastProduct_ = readBoolAttribute(root, "replace_last_product", false);
+  replaceLastProduct_ = resources::readBoolAttribute(root, "replace_last_product", false);
   const tinyxml2::XMLElement* first = root->FirstChildElement("processor");
   std::size_t count = 0;
   for (auto* element = first; element != nullptr; element = element->NextSiblingElement()) ++count;
@@ -55,8 +55,8 @@ void Pipeline::load(const BuildContext& context) {
   }
   std::size_t index = 0;
   for (auto* element = first; element != nullptr; element = element->NextSiblingElement(), ++index) {
-    const std::string type = readStringAttribute(element, "type", "");
-    std::string config = readStringAttribute(element, "config", "");
+    const std::string type = resources::readStringAttribute(element, "type", "");
+    std::string config = resources::readStringAttribute(element, "config", "");
     if (config.empty()) config = "*";
     if (type.empty()) {
       reject("processor " + std::to_string(index) + " has no \"type\"");
@@ -93,26 +93,26 @@ bool Pipeline::process_event(Event& event) {
   return true;
 }
 
-FileStatus Pipeline::save() {
+resources::FileStatus Pipeline::save() {
   tinyxml2::XMLDocument document;
   tinyxml2::XMLElement* root = document.NewElement("pipeline");
   document.InsertEndChild(root);
-  writeBoolAttribute(root, "replace_last_product", replaceLastProduct_);
+  resources::writeBoolAttribute(root, "replace_last_product", replaceLastProduct_);
   for (const auto& processor : processors_) {
     tinyxml2::XMLElement* element = root->InsertNewChildElement("processor");
-    writeStringAttribute(element, "type", processor->path().extension());
-    const ResourcePath& where = processor->path();
-    if (!where.name().empty() && where.foundBy() != FoundBy::ByType) writeStringAttribute(element, "config", where.name());
+    resources::writeStringAttribute(element, "type", processor->path().extension());
+    const resources::ResourcePath& where = processor->path();
+    if (!where.name().empty() && where.foundBy() != resources::FoundBy::ByType) resources::writeStringAttribute(element, "config", where.name());
   }
   return path().saveXml(document);
 }
 
 void Pipeline::print(std::ostream& out) const {
-  Component::print(out);
+  resources::Component::print(out);
   out << "#processors\n";
   for (const auto& processor : processors_)
     out << processor->typeName() << "," << processor->path().name() << ","
         << processor->path().fullPath() << "\n";
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -23,7 +23,7 @@
 #include "data/processor.h"
 #include "resources/build_context.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class Pipeline : public Processor {
  public:
@@ -31,7 +31,7 @@ class Pipeline : public Processor {
 
   // Loads the resource manager's build path when it exists, building every
   // processor it names within the build's context.
-  explicit Pipeline(const BuildContext& context);
+  explicit Pipeline(const resources::BuildContext& context);
   ~Pipeline() override = default;
 
   int minimumVersion() const override;
@@ -49,17 +49,17 @@ class Pipeline : public Processor {
   // Writes "replace_last_product" and one "processor" element per processor:
   // its type and, unless it was found by type or built by default, its
   // configuration name.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#processors", then per processor its type name, ",", its name,
   // "," and its full path.
   void print(std::ostream& out) const override;
 
  private:
-  void load(const BuildContext& context);
+  void load(const resources::BuildContext& context);
   void reject(const std::string& reason);
 
   bool replaceLastProduct_ = false;
   std::vector<std::shared_ptr<Processor>> processors_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

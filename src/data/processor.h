@@ -4,11 +4,11 @@
 
 #include "resources/component.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class Event;
 
-class Processor : public Component {
+class Processor : public resources::Component {
  public:
   Processor() = default;
   Processor(const Processor&) = delete;
@@ -22,4 +22,4 @@ class Processor : public Component {
   virtual bool process_event(Event& event);  // NOLINT(readability-identifier-naming)
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -4,7 +4,7 @@
 #include "data/number_text.h"
 #include "data/text_lines.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string formatRegularSeries(const std::vector<double>& header, const std::ve
   return text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -14,7 +14,7 @@
 
 #include "resources/resource_archive.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 struct RegularSeriesText {
   // The numbers of the first line, up to the first that does not parse.
@@ -29,7 +29,7 @@ struct RegularSeriesText {
 // channels or values than a loader may allocate. What the text describes
 // may take at most `budgetBytes` bytes.
 bool parseRegularSeries(std::string_view text, RegularSeriesText& out, std::string& error,
-                        std::uint64_t budgetBytes = kMaxArchiveEntrySize);
+                        std::uint64_t budgetBytes = resources::kMaxArchiveEntrySize);
 
 // Characters a channel name cannot hold in this format.
 inline constexpr std::string_view kRegularNameBreakers = ",\r\n";
@@ -39,4 +39,4 @@ inline constexpr std::string_view kRegularNameBreakers = ",\r\n";
 std::string formatRegularSeries(const std::vector<double>& header, const std::vector<std::string>& names,
                                 const std::vector<std::vector<double>>& columns, std::size_t length);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

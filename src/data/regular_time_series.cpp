@@ -10,7 +10,7 @@
 #include "data/regular_series_format.h"
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -32,7 +32,7 @@ RegularTimeSeries::RegularTimeSeries() : RegularTimeSeries(Deferred{}) {
 
 RegularTimeSeries::RegularTimeSeries(double sampleRate) : RegularTimeSeries(Deferred{}) {
   // Built by code, not from the file being built.
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   acceptSampleRate(sampleRate);
   path().addExtension("rts");
 }
@@ -175,8 +175,8 @@ void RegularTimeSeries::appendFrame(std::span<const double> values, std::int32_t
   length_ += copies;
 }
 
-FileStatus RegularTimeSeries::save() {
-  if (refuseUnwritable(channelNames(), kRegularNameBreakers, "channel name")) return StatusWriteFailed;
+resources::FileStatus RegularTimeSeries::save() {
+  if (refuseUnwritable(channelNames(), kRegularNameBreakers, "channel name")) return resources::StatusWriteFailed;
   return writeFileText(formatRegularSeries(fileHeader(), channelNames(), data_, static_cast<std::size_t>(length_)));
 }
 
@@ -189,4 +189,4 @@ void RegularTimeSeries::print(std::ostream& out) const {
   out << text;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

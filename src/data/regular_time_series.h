@@ -17,7 +17,7 @@
 
 #include "data/numerical_time_series.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class RegularTimeSeries : public NumericalTimeSeries {
  public:
@@ -92,7 +92,7 @@ class RegularTimeSeries : public NumericalTimeSeries {
 
   // Writes the "rts" text; a channel name holding "," or a line break
   // cannot be written: StatusWriteFailed, logged.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#sample_rate", the rate, "#channels" and each channel name.
   void print(std::ostream& out) const override;
 
@@ -125,4 +125,4 @@ class RegularTimeSeries : public NumericalTimeSeries {
   double currentFraction_ = 0.0;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

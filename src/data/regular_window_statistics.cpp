@@ -6,7 +6,7 @@
 
 #include "data/regular_time_series.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 bool RegularTimeSeries::windowRange(double t0, double t1, std::int32_t& first, std::int32_t& last) const {
   const double lowest = std::max(std::ceil(t0 * sampleRate_ / 1000.0), 0.0);
@@ -55,4 +55,4 @@ double RegularTimeSeries::extreme(std::size_t channel, double t0, double t1, dou
   return result;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -9,12 +9,12 @@
 #include "rig/nodes/scalar.h"
 #include "rig/rig_lifetime.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
-ControlNode* searchStart(const ControlRig& rig) {
-  MuscleRig* muscles = rig.muscleRig();
+rig::ControlNode* searchStart(const rig::ControlRig& rig) {
+  rig::MuscleRig* muscles = rig.muscleRig();
   if (muscles != nullptr && muscles->enabled()) return muscles;
   return rig.baseRig();
 }
@@ -29,13 +29,13 @@ void RigBindings::removeChannel(std::size_t channel) {
   if (channel < targets_.size()) targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(channel));
 }
 
-void RigBindings::bind(ControlRig& rig, const std::vector<std::string>& channelNames) {
-  ControlNode* start = searchStart(rig);
+void RigBindings::bind(rig::ControlRig& rig, const std::vector<std::string>& channelNames) {
+  rig::ControlNode* start = searchStart(rig);
   if (start == nullptr) return;
   bool found = false;
   const std::size_t channels = std::min(channelNames.size(), targets_.size());
   for (std::size_t c = 0; c < channels; ++c) {
-    Scalar* scalar = findNamed<Scalar>(*start, channelNames[c]);
+    rig::Scalar* scalar = rig::findNamed<rig::Scalar>(*start, channelNames[c]);
     if (scalar == nullptr) continue;
     found = true;
     std::vector<BoundScalar>& targets = targets_[c];
@@ -45,14 +45,14 @@ void RigBindings::bind(ControlRig& rig, const std::vector<std::string>& channelN
   }
   if (!found || std::find(rigs_.begin(), rigs_.end(), &rig) != rigs_.end()) return;
   rigs_.push_back(&rig);
-  listeners_.push_back(addRigDestroyedListener(rig, [this](const ControlRig& destroyed) { onRigDestroyed(destroyed); }));
+  listeners_.push_back(rig::addRigDestroyedListener(rig, [this](const rig::ControlRig& destroyed) { onRigDestroyed(destroyed); }));
   rig.resetMuscles();
   rig.update();
 }
 
-void RigBindings::unbind(const ControlRig* rig) {
+void RigBindings::unbind(const rig::ControlRig* rig) {
   if (rig == nullptr) {
-    for (const std::size_t listener : listeners_) removeRigDestroyedListener(listener);
+    for (const std::size_t listener : listeners_) rig::removeRigDestroyedListener(listener);
     listeners_.clear();
     rigs_.clear();
     for (auto& targets : targets_) targets.clear();
@@ -61,7 +61,7 @@ void RigBindings::unbind(const ControlRig* rig) {
   const auto bound = std::find(rigs_.begin(), rigs_.end(), rig);
   if (bound == rigs_.end()) return;
   const auto index = bound - rigs_.begin();
-  removeRigDestroyedListener(listeners_[static_cast<std::size_t>(index)]);
+  rig::removeRigDestroyedListener(listeners_[static_cast<std::size_t>(index)]);
   listeners_.erase(listeners_.begin() + index);
   rigs_.erase(bound);
   for (auto& targets : targets_) {
@@ -79,7 +79,7 @@ void RigBindings::write(std::size_t channel, double value) const {
   for (const BoundScalar& target : targets_[channel]) target.scalar->set(value);
 }
 
-void RigBindings::onRigDestroyed(const ControlRig& rig) {
+void RigBindings::onRigDestroyed(const rig::ControlRig& rig) {
   if (guard_ == nullptr) {
     unbind(&rig);
     return;
@@ -88,4 +88,4 @@ void RigBindings::onRigDestroyed(const ControlRig& rig) {
   unbind(&rig);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

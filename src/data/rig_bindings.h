@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
-
+namespace pavilion::rig {
 class ControlRig;
 class Scalar;
+}  // namespace pavilion::rig
+
+namespace pavilion::data {
 
 struct BoundScalar {
-  Scalar* scalar = nullptr;
-  const ControlRig* rig = nullptr;
+  rig::Scalar* scalar = nullptr;
+  const rig::ControlRig* rig = nullptr;
 };
 
 class RigBindings {
@@ -41,25 +43,25 @@ class RigBindings {
   // is disabled) joins the channel's targets unless it is there already.
   // When any channel found one and the rig is new, the rig joins the bound
   // rigs and its muscles are reset and it is evaluated once.
-  void bind(ControlRig& rig, const std::vector<std::string>& channelNames);
+  void bind(rig::ControlRig& rig, const std::vector<std::string>& channelNames);
   // Forgets the rig and every target that belongs to it; null forgets all.
-  void unbind(const ControlRig* rig);
+  void unbind(const rig::ControlRig* rig);
 
   bool anyBound() const { return !rigs_.empty(); }
-  const std::vector<ControlRig*>& rigs() const { return rigs_; }
+  const std::vector<rig::ControlRig*>& rigs() const { return rigs_; }
   // Empty for a channel out of range.
   const std::vector<BoundScalar>& targets(std::size_t channel) const;
   // The ordinary scalar write of the value into each target of the channel.
   void write(std::size_t channel, double value) const;
 
  private:
-  void onRigDestroyed(const ControlRig& rig);
+  void onRigDestroyed(const rig::ControlRig& rig);
 
   std::vector<std::vector<BoundScalar>> targets_;
-  std::vector<ControlRig*> rigs_;
+  std::vector<rig::ControlRig*> rigs_;
   // The destruction listener of each rig of rigs_, in the same order.
   std::vector<std::size_t> listeners_;
   std::mutex* guard_ = nullptr;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -3,16 +3,16 @@
 #include "data/series_text_file.h"
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 void Sequence::touch() {
   if (owner_ != nullptr) owner_->touch();
-  Component::touch();
+  resources::Component::touch();
 }
 
 bool Sequence::readFileText(std::string& text) {
   if (!path().exists()) return false;
-  if (readResourceText(path(), text) == StatusOk) return true;
+  if (readResourceText(path(), text) == resources::StatusOk) return true;
   rejectFile("the file cannot be read");
   return false;
 }
@@ -32,6 +32,6 @@ bool Sequence::refuseUnwritable(const std::vector<std::string>& names, std::stri
   return false;
 }
 
-FileStatus Sequence::writeFileText(std::string_view text) { return writeResourceText(path(), text); }
+resources::FileStatus Sequence::writeFileText(std::string_view text) { return writeResourceText(path(), text); }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

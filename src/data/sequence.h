@@ -9,21 +9,21 @@
 
 #include "resources/component.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
-class Sequence : public Component {
+class Sequence : public resources::Component {
  public:
   Sequence() = default;
   // A copy belongs to nobody.
-  Sequence(const Sequence& other) : Component(other) {}
+  Sequence(const Sequence& other) : resources::Component(other) {}
   Sequence& operator=(const Sequence&) = delete;
   ~Sequence() override = default;
 
   // Forwards to the owner first, then records a revision of its own.
   void touch() override;
 
-  Component* owner() const { return owner_; }
-  void setOwner(Component* owner) { owner_ = owner; }
+  resources::Component* owner() const { return owner_; }
+  void setOwner(resources::Component* owner) { owner_ = owner; }
 
  protected:
   // For constructors of classes with a text format: when the path exists,
@@ -35,14 +35,14 @@ class Sequence : public Component {
   // invalid.
   void rejectFile(const std::string& reason);
   // Replaces the resource by the text; StatusWriteFailed when that fails.
-  FileStatus writeFileText(std::string_view text);
+  resources::FileStatus writeFileText(std::string_view text);
   // For savers: the first of the names that holds one of `breakers` (the
   // characters the format cannot hold in a name) is logged as unwritable
   // and true returned; false when every name can be written.
   bool refuseUnwritable(const std::vector<std::string>& names, std::string_view breakers, const char* what);
 
  private:
-  Component* owner_ = nullptr;
+  resources::Component* owner_ = nullptr;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

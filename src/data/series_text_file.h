@@ -8,13 +8,13 @@
 #include "resources/file_status.h"
 #include "resources/resource_path.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 // The text of the resource; StatusReadFailed when it cannot be opened or
 // holds more than the archive entry limit.
-FileStatus readResourceText(ResourcePath& path, std::string& text);
+resources::FileStatus readResourceText(resources::ResourcePath& path, std::string& text);
 // Replaces the resource by the text; StatusWriteFailed when it cannot be
 // written.
-FileStatus writeResourceText(ResourcePath& path, std::string_view text);
+resources::FileStatus writeResourceText(resources::ResourcePath& path, std::string_view text);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -7,7 +7,7 @@
 
 #include "data/time_series.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class Signal : public TimeSeries {
  public:
@@ -27,4 +27,4 @@ class Signal : public TimeSeries {
   Signal(const Signal& other) = default;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -5,7 +5,7 @@
 #include "data/number_text.h"
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -23,7 +23,7 @@ SpectralTimeSeries::SpectralTimeSeries() : RegularTimeSeries(Deferred{}) {
 
 SpectralTimeSeries::SpectralTimeSeries(const std::vector<std::string>& binNames, double sampleRate, double binWidth)
     : RegularTimeSeries(Deferred{}) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   acceptSampleRate(sampleRate);
   for (const auto& name : binNames) addChannel(name);
   if (!setBinWidth(binWidth)) {
@@ -50,4 +50,4 @@ double SpectralTimeSeries::sample(std::size_t k) const {
   return low + (RegularTimeSeries::sample(bin + 1) - low) * fraction;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -5,7 +5,7 @@
 
 #include "data/regular_time_series.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class SpectralTimeSeries : public RegularTimeSeries {
  public:
@@ -33,4 +33,4 @@ class SpectralTimeSeries : public RegularTimeSeries {
   double binWidth_ = 1.0;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace pavilion {
+namespace pavilion::data {
 
 String::String() {
   readFileText(text_);
@@ -10,7 +10,7 @@ String::String() {
 }
 
 String::String(std::string text) : text_(std::move(text)) {
-  path() = ResourcePath();
+  path() = resources::ResourcePath();
   path().addExtension("txt");
 }
 
@@ -19,11 +19,11 @@ void String::setText(std::string text) {
   touch();
 }
 
-FileStatus String::save() { return writeFileText(text_); }
+resources::FileStatus String::save() { return writeFileText(text_); }
 
 void String::print(std::ostream& out) const {
   Sequence::print(out);
   out << "#length\n" + std::to_string(text_.size()) + "\n";
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -5,7 +5,7 @@
 
 #include "data/sequence.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class String : public Sequence {
  public:
@@ -22,7 +22,7 @@ class String : public Sequence {
   void setText(std::string text);
 
   // Writes the text unchanged.
-  FileStatus save() override;
+  resources::FileStatus save() override;
   // Adds "#length" and the length of the text.
   void print(std::ostream& out) const override;
 
@@ -30,4 +30,4 @@ class String : public Sequence {
   std::string text_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

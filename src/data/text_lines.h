@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::data {
 
 class LineReader {
  public:
@@ -72,4 +72,4 @@ inline std::string_view takeWord(std::string_view& rest) {
   return word;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -5,7 +5,7 @@
 
 #include "data/sequence.h"
 
-namespace pavilion {
+namespace pavilion::data {
 
 class TimeSeries : public Sequence {
  public:
@@ -27,4 +27,4 @@ class TimeSeries : public Sequence {
   double currentTime_ = 0.0;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-namespace pavilion {
+namespace pavilion::data {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::string formatFloatWav(std::uint32_t sampleRate, std::span<const float> samp
   return out;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::data

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::data {
 
 struct FloatWav {
   std::uint32_t sampleRate = 0;
@@ -28,4 +28,4 @@ bool parseFloatWav(std::string_view bytes, FloatWav& out, std::string& error);
 // A canonical 44-byte header followed by the samples, little-endian.
 std::string formatFloatWav(std::uint32_t sampleRate, std::span<const float> samples);
 
-}  // namespace pavilion
+}  // namespace pavilion::data

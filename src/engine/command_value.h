@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A point the character looks at: x > 0 to its left, y > 0 up; the
 // look-at muscles receive x, y and z as they are.
@@ -28,4 +28,4 @@ struct GazeTarget {
 using CommandValue =
     std::variant<std::monostate, double, std::string, std::vector<std::string>, GazeTarget>;
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "logging/log.h"
+#include "engine/log_categories.h"
 #include "engine/engine_connection.h"
 #include "engine/graph_progress.h"
 #include "engine/source.h"
@@ -12,28 +12,27 @@
 #include "resources/resource_manager.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Engine] : ";
 // The oldest engine file format this engine reads.
 constexpr int kMinimumVersion = 33;
 
 // "config.type", with "*" for an absent or empty configuration name.
 std::string filter_resource_name(const tinyxml2::XMLElement& element) {
-  std::string config = readStringAttribute(&element, "config", "*");
+  std::string config = resources::readStringAttribute(&element, "config", "*");
   if (config.empty()) config = "*";
-  return config + "." + readStringAttribute(&element, "type", "");
+  return config + "." + resources::readStringAttribute(&element, "type", "");
 }
 
 }  // namespace
 
 Engine::Engine(const EngineContext& context) : context_(context) {
-  PAV_LOG(Info) << kTag << "Engine construction start.";
+  PAV_LOG_TO(kEngineLog, Info) << "Engine construction start.";
   if (!construct()) return;  // invalid: the manager discards the engine
   assignId();
-  PAV_LOG(Info) << kTag << "Engine construction complete.";
+  PAV_LOG_TO(kEngineLog, Info) << "Engine construction complete.";
   path().addExtension("engine");
 }
 
@@ -48,15 +47,15 @@ bool Engine::construct() {
     setValid(false);
     return false;
   }
-  PAV_LOG(Info) << kTag << "Parsed Engine config.";
-  const bool allow_frame_dropping = readBoolAttribute(root, "allow_frame_dropping", false);
+  PAV_LOG_TO(kEngineLog, Info) << "Parsed Engine config.";
+  const bool allow_frame_dropping = resources::readBoolAttribute(root, "allow_frame_dropping", false);
 
-  PAV_LOG(Info) << kTag << "Constructing Source.";
+  PAV_LOG_TO(kEngineLog, Info) << "Constructing Source.";
   auto source = std::make_unique<Source>(context_.settings());
   Source* raw_source = source.get();
   add_node(std::move(source));
   source_ = raw_source;
-  PAV_LOG(Info) << kTag << "Source construction completed.";
+  PAV_LOG_TO(kEngineLog, Info) << "Source construction completed.";
 
   if (!add_filters(root->FirstChildElement("filters"))) return false;
   add_emitter();
@@ -65,65 +64,65 @@ bool Engine::construct() {
     for (const auto& node : nodes_) node->filter->set_allow_frame_dropping(true);
   }
 
-  PAV_LOG(Info) << kTag << "Creating internal connections";
+  PAV_LOG_TO(kEngineLog, Info) << "Creating internal connections";
   connect_all(root->FirstChildElement("connections"));
-  PAV_LOG(Info) << kTag << "Finished creating internal connections.";
+  PAV_LOG_TO(kEngineLog, Info) << "Finished creating internal connections.";
 
-  PAV_LOG(Info) << kTag << "Sorting filters.";
+  PAV_LOG_TO(kEngineLog, Info) << "Sorting filters.";
   if (!sort_graph()) {
     setValid(false);
     return false;
   }
-  PAV_LOG(Info) << kTag << "Finished sorting filters.";
+  PAV_LOG_TO(kEngineLog, Info) << "Finished sorting filters.";
   // Such a graph still builds, but would spin or stall once running.
   if (const auto problem = find_unpaced_filter(*this)) {
-    PAV_LOG(Warning) << kTag << *problem;
+    PAV_LOG_TO(kEngineLog, Warning) << *problem;
   }
   return true;
 }
 
 bool Engine::add_filters(const tinyxml2::XMLElement* filters) {
-  PAV_LOG(Info) << kTag << "Adding filters.";
+  PAV_LOG_TO(kEngineLog, Info) << "Adding filters.";
   const tinyxml2::XMLElement* element = filters ? filters->FirstChildElement("filter") : nullptr;
   for (int i = 0; element != nullptr; element = element->NextSiblingElement(), ++i) {
-    PAV_LOG(Info) << kTag << "Loading filter " << i << " started.";
+    PAV_LOG_TO(kEngineLog, Info) << "Loading filter " << i << " started.";
     std::unique_ptr<Filter> filter;
     if (element->Attribute("type") != nullptr)
       filter = context_.load<Filter>(filter_resource_name(*element));
     if (!filter) {
-      PAV_LOG(Error) << kTag << "Loading filter " << i << " failed.";
+      PAV_LOG_TO(kEngineLog, Error) << "Loading filter " << i << " failed.";
       setValid(false);
       return false;
     }
     configured_filters_.push_back(filter.get());
     add_node(std::move(filter));
-    PAV_LOG(Info) << kTag << "Loading filter " << i << " completed.";
+    PAV_LOG_TO(kEngineLog, Info) << "Loading filter " << i << " completed.";
   }
-  PAV_LOG(Info) << kTag << "Finished adding filters.";
+  PAV_LOG_TO(kEngineLog, Info) << "Finished adding filters.";
   return true;
 }
 
 void Engine::add_emitter() {
-  PAV_LOG(Info) << kTag << "Emitter construction start.";
+  PAV_LOG_TO(kEngineLog, Info) << "Emitter construction start.";
   if (auto emitter = context_.load<Filter>("*.emitter")) {
     emitter_ = emitter.get();
     add_node(std::move(emitter));
   }
-  PAV_LOG(Info) << kTag << "Emitter construction complete.";
+  PAV_LOG_TO(kEngineLog, Info) << "Emitter construction complete.";
 }
 
 void Engine::connect_all(const tinyxml2::XMLElement* connections) {
   const tinyxml2::XMLElement* element = connections ? connections->FirstChildElement("connection") : nullptr;
   for (; element != nullptr; element = element->NextSiblingElement()) {
     const char* text = element->GetText();
-    connect(text ? text : "", readBoolAttribute(element, "desync", false));
+    connect(text ? text : "", resources::readBoolAttribute(element, "desync", false));
   }
 }
 
 void Engine::connect(const std::string& text, bool desync) {
   const std::vector<std::string> items = split_connection_items(text);
   if (items.size() != 4) {
-    PAV_LOG(Error) << kTag << "Could not construct engine, bad pin connection. Incorrect number of elements.";
+    PAV_LOG_TO(kEngineLog, Error) << "Could not construct engine, bad pin connection. Incorrect number of elements.";
     setValid(false);
     return;
   }
@@ -161,4 +160,4 @@ bool Engine::send_command(const std::string& name, CommandValue& value) {
   return !found->second.empty();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

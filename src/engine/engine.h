@@ -21,7 +21,7 @@
 #include "engine/input_result.h"
 #include "engine/output_stage.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 class Source;
 class ThreadPool;
@@ -53,7 +53,7 @@ class ThreadPool;
 // Running is driven by events: audio pushed into the source and every
 // finished step wake the run loop (a thread of its own), which hands the
 // steps of every ready filter to the thread pool.
-class Engine : public Processor, public FilterHost {
+class Engine : public data::Processor, public FilterHost {
  public:
   using NodePtr = std::shared_ptr<Node<Filter>>;
   using ErrorCallback = std::function<void(const std::string&)>;
@@ -86,7 +86,7 @@ class Engine : public Processor, public FilterHost {
   // not take, an event whose regular series do not run at 100 frames per
   // second, an invalid engine or one without source, and when the run
   // fails.
-  bool process_event(Event& event) override;
+  bool process_event(data::Event& event) override;
 
   // Takes the filter and appends it to the graph; ignored (the filter is
   // destroyed) when it is null or the engine is running.
@@ -215,4 +215,4 @@ class Engine : public Processor, public FilterHost {
   std::map<const Filter*, std::vector<Listener>> listeners_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -68,4 +68,4 @@ ConnectionSpec parse_connection(const std::vector<std::string>& items) {
   return connection;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

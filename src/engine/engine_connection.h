@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // Splits at every comma, exactly as written: no trimming, empty items kept,
 // but a trailing comma adds no empty item. An empty text has no items.
@@ -40,4 +40,4 @@ ConnectionSpec parse_connection(const std::vector<std::string>& items);
 // `node_count` nodes.
 std::string missing_node_explanation(std::size_t node_count);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -11,17 +11,17 @@
 #include "engine/stream_settings.h"
 #include "resources/build_context.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
-class EngineContext : public BuildContext {
+class EngineContext : public resources::BuildContext {
  public:
-  EngineContext(ResourceSet resources, StreamSettings settings, std::shared_ptr<ResourceManager> manager = nullptr);
-  EngineContext(const BuildContext& base, StreamSettings settings);
+  EngineContext(resources::ResourceSet resources, StreamSettings settings, std::shared_ptr<resources::ResourceManager> manager = nullptr);
+  EngineContext(const resources::BuildContext& base, StreamSettings settings);
 
   // The context itself when `context` is an engine context, else one over
   // its resources with default stream settings (a filter loaded on its own,
   // outside an engine).
-  static EngineContext of(const BuildContext& context);
+  static EngineContext of(const resources::BuildContext& context);
 
   const StreamSettings& settings() const { return settings_; }
   void set_settings(const StreamSettings& settings) { settings_ = settings; }
@@ -34,13 +34,13 @@ class EngineContext : public BuildContext {
 // EngineContext::of) when T takes one, else as constructWithin builds it.
 // The factories of the type tables use it.
 template <class T>
-std::unique_ptr<T> construct_within(const BuildContext& context) {
+std::unique_ptr<T> construct_within(const resources::BuildContext& context) {
   if constexpr (std::is_constructible_v<T, const EngineContext&> &&
-                !std::is_constructible_v<T, const BuildContext&>) {
+                !std::is_constructible_v<T, const resources::BuildContext&>) {
     return std::make_unique<T>(EngineContext::of(context));
   } else {
-    return constructWithin<T>(context);
+    return resources::constructWithin<T>(context);
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -7,30 +7,29 @@
 #include "data/audio.h"
 #include "data/event.h"
 #include "data/regular_time_series.h"
-#include "logging/log.h"
+#include "engine/log_categories.h"
 #include "engine/engine.h"
 #include "engine/offline_runner.h"
 #include "engine/packet_recorder.h"
 #include "engine/sample_format.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
 constexpr int kClassCode = 25;
 // Filters record one frame per 10 ms step.
 constexpr double kRecordingRate = 100.0;
-constexpr const char* kTag = "[DERIR::Engine] : process_event: ";
 
 // Why the event cannot be processed; empty when it can.
-std::string refusal(const Event& event) {
+std::string refusal(const data::Event& event) {
   const auto audio = event.lastAudio();
   if (!audio) return "the event holds no audio";
   const double rate = audio->sampleRate();
   if (rate != std::floor(rate) || !is_supported_sample_rate(static_cast<int>(rate)))
     return "its audio runs at " + std::to_string(rate) + " Hz; the source takes " + supported_sample_rates_text();
   for (const auto& series : event.timeSeries()) {
-    const auto* regular = dynamic_cast<const RegularTimeSeries*>(series.get());
+    const auto* regular = dynamic_cast<const data::RegularTimeSeries*>(series.get());
     if (regular != nullptr && regular->sampleRate() != kRecordingRate)
       return "its series " + series->path().fullName() + " runs at " + std::to_string(regular->sampleRate()) +
              " Hz; the recordings would run at 100 Hz";
@@ -42,11 +41,11 @@ std::string refusal(const Event& event) {
 
 int Engine::class_code() const { return kClassCode; }
 
-bool Engine::process_event(Event& event) {
+bool Engine::process_event(data::Event& event) {
   std::string problem = refusal(event);
   if (problem.empty() && (!valid() || source_ == nullptr)) problem = "the engine is not valid or has no source";
   if (!problem.empty()) {
-    PAV_LOG(Error) << kTag << event.path().fullName() << ": " << problem;
+    PAV_LOG_TO(kEngineLog, Error) << "process_event: " << event.path().fullName() << ": " << problem;
     return false;
   }
   const auto audio = event.lastAudio();
@@ -64,7 +63,7 @@ bool Engine::process_event(Event& event) {
   } catch (const std::exception& error) {
     stop();
     set_output_callback({});
-    PAV_LOG(Error) << kTag << event.path().fullName() << ": the run failed: " << error.what();
+    PAV_LOG_TO(kEngineLog, Error) << "process_event: " << event.path().fullName() << ": the run failed: " << error.what();
     return false;
   }
   set_output_callback({});
@@ -77,4 +76,4 @@ bool Engine::process_event(Event& event) {
   return added;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool Engine::sort_graph() {
   });
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -19,4 +19,4 @@ std::string Engine::output_description() {
   return stage != nullptr ? stage->describe(context_.settings()) : std::string();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

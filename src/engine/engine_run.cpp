@@ -8,7 +8,7 @@
 #include "engine/source.h"
 #include "engine/thread_pool.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -227,4 +227,4 @@ void Engine::run() {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

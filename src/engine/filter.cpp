@@ -7,7 +7,7 @@
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -60,7 +60,7 @@ void Filter::propagate_dimensions() {
 void Filter::prepare() {}
 void Filter::command(const std::string&, CommandValue&) {}
 void Filter::start_recording() {}
-std::unique_ptr<Component> Filter::take_recording() { return nullptr; }
+std::unique_ptr<resources::Component> Filter::take_recording() { return nullptr; }
 
 void Filter::step() {
   for (const auto& pin : inputs_) pin->reader()->advance();
@@ -174,19 +174,19 @@ bool Filter::load_configuration() {
 }
 
 int Filter::int_setting(const char* name, int fallback) const {
-  return configuration_ ? readIntAttribute(configuration_, name, fallback) : fallback;
+  return configuration_ ? resources::readIntAttribute(configuration_, name, fallback) : fallback;
 }
 
 double Filter::real_setting(const char* name, double fallback) const {
-  return configuration_ ? readRealAttribute(configuration_, name, fallback) : fallback;
+  return configuration_ ? resources::readRealAttribute(configuration_, name, fallback) : fallback;
 }
 
 bool Filter::bool_setting(const char* name, bool fallback) const {
-  return configuration_ ? readBoolAttribute(configuration_, name, fallback) : fallback;
+  return configuration_ ? resources::readBoolAttribute(configuration_, name, fallback) : fallback;
 }
 
 std::string Filter::string_setting(const char* name, const std::string& fallback) const {
-  return configuration_ ? readStringAttribute(configuration_, name, fallback) : fallback;
+  return configuration_ ? resources::readStringAttribute(configuration_, name, fallback) : fallback;
 }
 
 void Filter::set_type_word(const std::string& word) { path().addExtension(word); }
@@ -210,4 +210,4 @@ void Filter::write_dropped_frames() {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -16,7 +16,7 @@
 #include "engine/thread_pool.h"
 #include "resources/component.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // The base of every node of the engine graph.
 //
@@ -40,7 +40,7 @@ namespace pavilion::realtime {
 // the inputs, handles frame dropping, replaces missing input frames by zero
 // frames and fits every float input frame to its pin's dimension before
 // process_frame runs.
-class Filter : public Component {
+class Filter : public resources::Component {
  public:
   Filter();
   Filter(const Filter&) = delete;
@@ -82,7 +82,7 @@ class Filter : public Component {
   // Offline recording of a processed event; only pass-through filters record.
   virtual void start_recording();
   // The recorded time series, or null.
-  virtual std::unique_ptr<Component> take_recording();
+  virtual std::unique_ptr<resources::Component> take_recording();
 
   // One scheduled time step (run by a worker of the engine's pool).
   void step();
@@ -177,4 +177,4 @@ class Filter : public Component {
   const tinyxml2::XMLElement* configuration_ = nullptr;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

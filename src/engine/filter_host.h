@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 class Filter;
 
@@ -20,4 +20,4 @@ class FilterHost {
   virtual void deliver_event(const Filter& filter, const std::string& name, const std::string& value) = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

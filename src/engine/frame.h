@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // One time step of one pin: one float per channel. Frames are owned by one
 // holder at a time (a stream's queue, a reader, or the filter code building
@@ -55,4 +55,4 @@ inline std::span<const std::uint8_t> frame_bytes(const Frame& frame) {
   return {};
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -1,6 +1,6 @@
 #include "engine/frame_pool.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 void FrameRecycler::operator()(Frame* frame) const noexcept {
   if (frame == nullptr) return;
@@ -52,4 +52,4 @@ std::size_t FramePool::idle() const {
   return idle_.size();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -7,7 +7,7 @@
 
 #include "engine/frame.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // Frames handed out for reuse. A pin takes its frames from its own pool;
 // a frame that is destroyed anywhere (a reader moving on, a stream being
@@ -43,4 +43,4 @@ class FramePool : public std::enable_shared_from_this<FramePool> {
   std::vector<Frame*> idle_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -5,7 +5,7 @@
 
 #include "engine/frame.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A first-in first-out queue of frames on a ring that only grows: once it
 // has held as many frames as a graph keeps in flight, pushing and popping
@@ -33,4 +33,4 @@ class FrameQueue {
   boost::circular_buffer<FramePtr> ring_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // One node of an engine graph: the filter it owns and what the graph sort
 // needs to order it.
@@ -21,4 +21,4 @@ struct Node {
   std::vector<std::weak_ptr<Node>> successors;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

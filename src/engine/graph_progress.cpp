@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::optional<std::string> find_unpaced_filter(const Engine& engine) {
   return std::nullopt;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 class Engine;
 
@@ -23,4 +23,4 @@ class Engine;
 // stopped and its steps have finished.
 std::optional<std::string> find_unpaced_filter(const Engine& engine);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -3,7 +3,7 @@
 // engine passes it on, and the transceiver turns it into the status that
 // VX_Input gives the host.
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 enum class InputResult {
   Stored,   // every sample was stored
@@ -13,4 +13,4 @@ enum class InputResult {
   Stopped   // the engine does not run: the audio was discarded
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -12,7 +12,7 @@
 #include "engine/source.h"
 #include "engine/stream_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -105,16 +105,16 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
   std::vector<OfflineRecording> recordings;
   const std::vector<Filter*>& filters = engine.configured_filters();
   for (std::size_t i = 0; i < filters.size(); ++i) {
-    std::unique_ptr<Component> taken = filters[i]->take_recording();
-    auto* series = dynamic_cast<RegularTimeSeries*>(taken.get());
+    std::unique_ptr<resources::Component> taken = filters[i]->take_recording();
+    auto* series = dynamic_cast<data::RegularTimeSeries*>(taken.get());
     if (series == nullptr) continue;
     taken.release();
-    recordings.push_back({i, std::unique_ptr<RegularTimeSeries>(series)});
+    recordings.push_back({i, std::unique_ptr<data::RegularTimeSeries>(series)});
   }
   return recordings;
 }
 
-void write_recording_csv(const RegularTimeSeries& series, std::ostream& out) {
+void write_recording_csv(const data::RegularTimeSeries& series, std::ostream& out) {
   for (std::size_t c = 0; c < series.channelCount(); ++c) {
     const std::string& name = series.channelName(c);
     out << (c > 0 ? "," : "") << (name.empty() ? "c" + std::to_string(c) : name);
@@ -128,4 +128,4 @@ void write_recording_csv(const RegularTimeSeries& series, std::ostream& out) {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -13,12 +13,12 @@
 #include "data/regular_time_series.h"
 #include "engine/engine.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 struct OfflineRecording {
   // Position of the filter in the configuration's filter list (from 0).
   std::size_t filter_index = 0;
-  std::unique_ptr<RegularTimeSeries> series;
+  std::unique_ptr<data::RegularTimeSeries> series;
 };
 
 struct OfflineOptions {
@@ -52,6 +52,6 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
 // Writes a recording as comma-separated text: a header of the channel names
 // (an unnamed channel j is called "c" + j), then one line per sample, each
 // value as a float written with enough digits to read back exactly.
-void write_recording_csv(const RegularTimeSeries& series, std::ostream& out);
+void write_recording_csv(const data::RegularTimeSeries& series, std::ostream& out);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -6,7 +6,7 @@
 
 #include "engine/stream_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // What the engine asks of the filter at the tail of its graph (the emitter):
 // where each time step's serialised packet goes, and the description a
@@ -30,4 +30,4 @@ class OutputStage {
   virtual std::string describe(const StreamSettings& settings) = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::unique_ptr<PacketRecorder> make_packet_recorder(const std::string& decoding
   return factory ? factory(decoding_configuration) : nullptr;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

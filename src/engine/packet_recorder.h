@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::data {
 class Event;
-}
+}  // namespace pavilion::data
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 class PacketRecorder {
  public:
@@ -24,7 +24,7 @@ class PacketRecorder {
   virtual void take_packet(std::string_view packet) = 0;
   // Adds what was recorded to the event; false, logged, when there is
   // nothing to add or the event refuses it.
-  virtual bool write_recording(Event& event) = 0;
+  virtual bool write_recording(data::Event& event) = 0;
 };
 
 // Builds a recorder from the emitter's decoding configuration; null (with
@@ -36,4 +36,4 @@ void set_packet_recorder_factory(PacketRecorderFactory factory);
 // A recorder from the installed factory; null when none is installed.
 std::unique_ptr<PacketRecorder> make_packet_recorder(const std::string& decoding_configuration);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 Pin::Pin(std::string name, Direction direction)
     : direction_(direction), name_(std::move(name)), flexible_(true) {
@@ -123,4 +123,4 @@ FramePtr BytePin::make_byte_frame(std::span<const std::uint8_t> bytes) const {
   return frame;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -11,7 +11,7 @@
 #include "engine/stream_reader.h"
 #include "engine/stream_writer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A named connection point of a filter. An output pin of one filter connects
 // to an input pin of another; frames then travel through the stream of the
@@ -135,4 +135,4 @@ class BytePin : public Pin {
 
 using PinPtr = std::shared_ptr<Pin>;
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -7,7 +7,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::span<const double> Resampler::output_at(std::int64_t index) const {
   return std::span<const double>(output_).subspan(static_cast<std::size_t>(index - output_offset_));
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A polyphase windowed-sinc sample-rate converter from `input_rate` to
 // `output_rate` Hz. The ratio is reduced to `step` input positions per
@@ -51,4 +51,4 @@ class Resampler {
   std::int64_t produced_ = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -52,8 +52,8 @@ std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& type_wo
   return factory(context);
 }
 
-std::unique_ptr<Component> ResourceManager::createByType(const std::string& type, const BuildContext& context) {
+std::unique_ptr<resources::Component> ResourceManager::createByType(const std::string& type, const resources::BuildContext& context) {
   return createFilter(type, EngineContext::of(context));
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -8,14 +8,14 @@
 #include "engine/filter.h"
 #include "resources/resource_manager.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // The resource manager of the realtime engine: besides the base manager's
 // component types it builds filters by their type word ("rt_mfcc", ...),
 // each from the engine context of the build (a build outside an engine
 // gives default stream settings).
 // Filters are made known with registerFilter; the table is process-wide.
-class ResourceManager : public pavilion::ResourceManager {
+class ResourceManager : public pavilion::resources::ResourceManager {
  public:
   using FilterFactory = std::function<std::unique_ptr<Filter>(const EngineContext&)>;
 
@@ -45,7 +45,7 @@ class ResourceManager : public pavilion::ResourceManager {
   // NOLINTEND(readability-identifier-naming)
 
  protected:
-  std::unique_ptr<Component> createByType(const std::string& type, const BuildContext& context) override;
+  std::unique_ptr<resources::Component> createByType(const std::string& type, const resources::BuildContext& context) override;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

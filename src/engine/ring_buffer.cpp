@@ -6,7 +6,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 template <typename T>
 RingBuffer<T>::RingBuffer(int capacity, int dimension)
@@ -62,4 +62,4 @@ T* RingBuffer<T>::at(std::int64_t offset) {
 template class RingBuffer<double>;
 template class RingBuffer<std::int32_t>;
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

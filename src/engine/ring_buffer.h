@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A fixed-capacity history of multi-channel frames: frame n (counted from the
 // first insertion) lives in slot n mod capacity. Used with double and int.
@@ -48,4 +48,4 @@ class RingBuffer {
 extern template class RingBuffer<double>;
 extern template class RingBuffer<std::int32_t>;
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -76,4 +76,4 @@ bool convert_samples(int sample_type, const std::uint8_t* bytes, std::size_t cou
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

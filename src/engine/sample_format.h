@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // Sample type codes of the input traits.
 inline constexpr int kSampleTypeUnsigned8 = 0;
@@ -51,4 +51,4 @@ std::size_t replace_non_finite(std::span<float> samples);
 // doubles narrowed. Returns false, writing nothing, for an unknown code.
 bool convert_samples(int sample_type, const std::uint8_t* bytes, std::size_t count, float* out);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <span>
 
-#include "logging/log.h"
+#include "engine/log_categories.h"
 #include "engine/stream_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Source] : ";
 
 // The input rates the host can choose; anything else is treated as 16000.
 int supported_rate(int rate) { return is_supported_sample_rate(rate) ? rate : kDefaultSampleRate; }
@@ -42,7 +41,7 @@ Source::~Source() = default;
 void Source::read_settings(const StreamSettings& settings) {
   input_rate_ = supported_rate(settings.input_sample_rate);
   if (input_rate_ != settings.input_sample_rate) {
-    PAV_LOG(Warning) << kTag << "Unsupported input sample rate " << settings.input_sample_rate
+    PAV_LOG_TO(kSourceLog, Warning) << "Unsupported input sample rate " << settings.input_sample_rate
                      << ", using 16000 Hz.";
   }
   input_sample_type_ = settings.input_sample_type;
@@ -66,7 +65,7 @@ void Source::read_capacity(float input_buffer_sec) {
   const float samples = static_cast<float>(input_rate_) * input_buffer_sec;
   const float most = static_cast<float>(input_rate_) * kMaxInputBufferSec;
   if (!(samples >= static_cast<float>(input_frame_) && samples <= most)) {
-    PAV_LOG(Error) << kTag << "Input buffer of " << input_buffer_sec << " s refused: at " << input_rate_
+    PAV_LOG_TO(kSourceLog, Error) << "Input buffer of " << input_buffer_sec << " s refused: at " << input_rate_
                    << " Hz it must hold at least one 10 ms frame and at most " << kMaxInputBufferSec
                    << " s. No audio is stored.";
     input_capacity_bytes_ = 0;
@@ -90,20 +89,20 @@ std::size_t Source::stored_bytes() const {
 InputResult Source::push_input(const void* samples, unsigned int sample_count,
                                const void* user_data) {
   if (sample_count == 0) {
-    PAV_LOG(Warning) << kTag << "Empty audio input: nothing received.";
+    PAV_LOG_TO(kSourceLog, Warning) << "Empty audio input: nothing received.";
     return InputResult::Empty;
   }
   {
     std::lock_guard lock(input_mutex_);
     if (samples == nullptr || bytes_per_sample_ == 0) {
-      PAV_LOG(Error) << kTag << "Audio input of unknown sample type " << input_sample_type_
+      PAV_LOG_TO(kSourceLog, Error) << "Audio input of unknown sample type " << input_sample_type_
                      << " or without samples: nothing stored.";
       return InputResult::Dropped;
     }
     const std::size_t bytes = std::size_t{sample_count} * bytes_per_sample_;
     const std::size_t pushed = audio_store_->push(static_cast<const std::uint8_t*>(samples), bytes);
     if (pushed != bytes) {
-      PAV_LOG(Error) << kTag << "Audio store push failure.  audio_bytes_pushed = " << pushed
+      PAV_LOG_TO(kSourceLog, Error) << "Audio store push failure.  audio_bytes_pushed = " << pushed
                      << " audio_bytes = " << bytes;
       return InputResult::Dropped;
     }
@@ -141,7 +140,7 @@ bool Source::take_input_frame() {
   if (input_frame_bytes_ == 0 || audio_store_->read_available() < input_frame_bytes_) return false;
   const std::size_t popped = audio_store_->pop(byte_scratch_.data(), input_frame_bytes_);
   if (popped < input_frame_bytes_) {
-    PAV_LOG(Error) << kTag << "Audio store pop failure.";
+    PAV_LOG_TO(kSourceLog, Error) << "Audio store pop failure.";
     std::fill(byte_scratch_.begin() + static_cast<std::ptrdiff_t>(popped),
               byte_scratch_.begin() + static_cast<std::ptrdiff_t>(input_frame_bytes_), 0);
   }
@@ -154,7 +153,7 @@ void Source::silence_non_finite() {
   const std::size_t replaced = replace_non_finite(std::span<float>(float_scratch_.data(), input_frame_));
   if (replaced == 0 || warned_non_finite_) return;
   warned_non_finite_ = true;
-  PAV_LOG(Warning) << kTag << "Non-finite audio samples replaced with 0 (" << replaced
+  PAV_LOG_TO(kSourceLog, Warning) << "Non-finite audio samples replaced with 0 (" << replaced
                    << " in this frame; no further warning until the engine restarts).";
 }
 
@@ -206,4 +205,4 @@ void Source::reconfigure(const StreamSettings& settings) {
   user_data_pin_->set_shape(static_cast<int>(user_data_size_), {});
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

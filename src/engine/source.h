@@ -13,7 +13,7 @@
 #include "engine/resampler.h"
 #include "engine/sample_format.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // The head of every engine graph. It stores the host's audio as it arrives
 // (in the host's sample format and rate) and, on each step, turns one 10 ms
@@ -127,4 +127,4 @@ class Source : public Filter {
   std::mutex mutex_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

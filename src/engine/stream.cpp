@@ -1,6 +1,6 @@
 #include "engine/stream.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 void Stream::push(FramePtr frame) {
   if (!frame) return;
@@ -24,4 +24,4 @@ std::size_t Stream::size() const {
   return frames_.size();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

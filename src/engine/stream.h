@@ -6,7 +6,7 @@
 #include "engine/frame.h"
 #include "engine/frame_queue.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A thread-safe, unbounded first-in first-out queue of frames (its ring grows
 // while needed and is then reused). It is created
@@ -31,4 +31,4 @@ class Stream {
   FrameQueue frames_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

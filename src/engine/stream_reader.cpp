@@ -1,6 +1,6 @@
 #include "engine/stream_reader.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 StreamReader::StreamReader(bool synchronised)
     : stream_(std::make_shared<Stream>()), synchronised_(synchronised) {}
@@ -33,4 +33,4 @@ void StreamReader::clear() {
   while (stream_->size() > 0) stream_->pop(discarded);
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -6,7 +6,7 @@
 #include "engine/frame_pool.h"
 #include "engine/stream.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // The receiving end of a connection, owned by an input pin. It owns the
 // stream frames arrive in and the frame its filter is working on.
@@ -54,4 +54,4 @@ class StreamReader {
   bool primed_ = false;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -1,10 +1,10 @@
 #include "engine/stream_settings.h"
 
-namespace pavilion {
+namespace pavilion::engine {
 
 int sample_rate_from_code(int code) {
-  const auto& rates = realtime::kSupportedSampleRates;
-  if (code < 0 || static_cast<std::size_t>(code) >= rates.size()) return realtime::kDefaultSampleRate;
+  const auto& rates = kSupportedSampleRates;
+  if (code < 0 || static_cast<std::size_t>(code) >= rates.size()) return kDefaultSampleRate;
   return rates[static_cast<std::size_t>(code)];
 }
 
@@ -16,4 +16,4 @@ std::string stream_letters_from_flags(int flags) {
   return letters;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::engine

@@ -4,7 +4,7 @@
 
 #include "engine/sample_format.h"
 
-namespace pavilion {
+namespace pavilion::engine {
 
 // What a creation call records for the transceiver it creates: the host's
 // input format, the streams it asked for, the output node selection, the
@@ -12,8 +12,8 @@ namespace pavilion {
 // transceiver keeps its own copy (inside its engine's context); nothing of
 // it is process-wide.
 struct StreamSettings {
-  int input_sample_rate = realtime::kDefaultSampleRate;
-  int input_sample_type = realtime::kSampleTypeFloat;
+  int input_sample_rate = kDefaultSampleRate;
+  int input_sample_type = kSampleTypeFloat;
   int user_data_sample_size = 0;
   std::string stream_letters;
   int output_node_selection = 0;
@@ -23,11 +23,11 @@ struct StreamSettings {
 };
 
 // The input sample rate in Hz for a sample-rate code of the input traits:
-// codes 0 to 5 index realtime::kSupportedSampleRates (0 → 8000, 1 → 12000,
+// codes 0 to 5 index kSupportedSampleRates (0 → 8000, 1 → 12000,
 // 2 → 16000, 3 → 24000, 4 → 32000, 5 → 48000); anything else gives 16000.
 int sample_rate_from_code(int code);
 
 // The stream letters for creation flags: 2 adds "m", 4 "a", 8 "u".
 std::string stream_letters_from_flags(int flags);
 
-}  // namespace pavilion
+}  // namespace pavilion::engine

@@ -1,6 +1,6 @@
 #include "engine/stream_writer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 bool StreamWriter::write(FramePtr frame) {
   if (!frame) return false;
@@ -10,4 +10,4 @@ bool StreamWriter::write(FramePtr frame) {
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

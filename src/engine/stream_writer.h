@@ -5,7 +5,7 @@
 #include "engine/frame.h"
 #include "engine/stream.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // The sending end of a connection, owned by an output pin. It refers to the
 // receiving reader's stream weakly: once the receiver is gone, frames are
@@ -25,4 +25,4 @@ class StreamWriter {
   std::weak_ptr<Stream> target_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

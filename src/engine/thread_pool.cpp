@@ -6,7 +6,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 namespace {
 
@@ -121,4 +121,4 @@ void ThreadPool::work() {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

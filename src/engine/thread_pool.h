@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 
 // A fixed set of worker threads that run queued jobs in the order they were
 // queued. A job that throws ends the worker that ran it and marks the pool
@@ -75,4 +75,4 @@ class ThreadPool {
   std::function<void()> on_failure_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

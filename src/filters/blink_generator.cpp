@@ -4,11 +4,11 @@
 
 #include "rig/muscles/muscle.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
-std::vector<EyeEventGenerator::Point> blink_points(const pavilion::Muscle& muscle, double gap_ms) {
+std::vector<EyeEventGenerator::Point> blink_points(const pavilion::rig::Muscle& muscle, double gap_ms) {
   const double close = muscle.duration(1.0, false, 1.0, 0.0);
   const double hold = close + std::max(0.0, muscle.plateauDuration());
   const double open = hold + muscle.duration(-1.0, false, 1.0, 0.0);
@@ -30,6 +30,6 @@ const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
 
 }  // namespace
 
-BlinkGenerator::BlinkGenerator(const EngineContext& context) : EyeEventGenerator(context, kBlink) {}
+BlinkGenerator::BlinkGenerator(const engine::EngineContext& context) : EyeEventGenerator(context, kBlink) {}
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -8,11 +8,11 @@
 
 #include "filters/eye_event_generator.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 class BlinkGenerator : public EyeEventGenerator {
  public:
-  explicit BlinkGenerator(const EngineContext& context);
+  explicit BlinkGenerator(const engine::EngineContext& context);
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -5,12 +5,12 @@
 
 #include "resources/binary_reader.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-Statistics read_cmvn_stats(std::istream& in) {
-  readKey(in);
+dsp::Statistics read_cmvn_stats(std::istream& in) {
+  resources::readKey(in);
   if (in.get() != 'B') throw std::runtime_error("This is probably not binary data.\n");
-  const BinaryMatrix<double> stats = readDoubleMatrix(in);
+  const resources::BinaryMatrix<double> stats = resources::readDoubleMatrix(in);
   // Two rows, at least one dimension besides the count, and a positive count.
   if (stats.rows != 2 || stats.columns < 2)
     throw std::runtime_error("Specified file probably did not contain stats.\n");
@@ -29,7 +29,7 @@ Statistics read_cmvn_stats(std::istream& in) {
     if (!std::isfinite(mean[i]) || !std::isfinite(meansq[i]) || !std::isfinite(mean[i] * mean[i]))
       throw std::runtime_error("Specified file holds statistics that are not finite.\n");
   }
-  return Statistics(std::move(mean), std::move(meansq));
+  return dsp::Statistics(std::move(mean), std::move(meansq));
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -4,7 +4,7 @@
 
 #include "filters/dsp/statistics.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Reads global normalisation statistics: a key, the binary marker "B" and one
 // double matrix of 2 rows and D + 1 columns. Row 0 holds the per-dimension
@@ -12,6 +12,6 @@ namespace pavilion::realtime {
 // Returns the mean and mean of squares of the D dimensions. Throws
 // std::runtime_error when the stream is not binary, holds no statistics, or
 // gives a mean, a mean of squares or a squared mean that is not finite.
-Statistics read_cmvn_stats(std::istream& in);
+dsp::Statistics read_cmvn_stats(std::istream& in);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

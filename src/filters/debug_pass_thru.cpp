@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 DebugPassThru::DebugPassThru() {
   if (!load_configuration()) return;
-  add_input(std::make_shared<FloatPin>("input", Pin::Input));
-  add_output(std::make_shared<FloatPin>("output", Pin::Output));
+  add_input(std::make_shared<engine::FloatPin>("input", engine::Pin::Input));
+  add_output(std::make_shared<engine::FloatPin>("output", engine::Pin::Output));
   set_type_word("debugpt");
 }
 
 void DebugPassThru::process_frame() {
-  FramePtr frame;
+  engine::FramePtr frame;
   inputs().front()->reader()->take(frame);
   if (!frame) return;
   if (recording_) recording_->appendFrame(std::vector<double>(frame->values.begin(), frame->values.end()));
@@ -22,7 +22,7 @@ void DebugPassThru::process_frame() {
 void DebugPassThru::drop_frame() { write_dropped_frames(); }
 
 void DebugPassThru::start_recording() {
-  const Pin& output = *outputs().front();
+  const engine::Pin& output = *outputs().front();
   std::vector<std::string> names = output.channel_names();
   // A pin with fewer names than values still records every value.
   if (names.size() < static_cast<std::size_t>(std::max(output.dimension(), 0)))
@@ -30,9 +30,9 @@ void DebugPassThru::start_recording() {
   for (std::size_t j = 0; j < names.size(); ++j) {
     if (names[j].empty()) names[j] = "output_" + std::to_string(j);
   }
-  recording_ = std::make_unique<RegularTimeSeries>(names, 100.0);
+  recording_ = std::make_unique<data::RegularTimeSeries>(names, 100.0);
 }
 
-std::unique_ptr<Component> DebugPassThru::take_recording() { return std::move(recording_); }
+std::unique_ptr<resources::Component> DebugPassThru::take_recording() { return std::move(recording_); }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -5,12 +5,12 @@
 #include "data/regular_time_series.h"
 #include "engine/filter.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Forwards "input" to "output" unchanged and, between start_recording and
 // take_recording, records every frame that passes (one sample per frame, at
 // 100 samples per second).
-class DebugPassThru : public Filter {
+class DebugPassThru : public engine::Filter {
  public:
   DebugPassThru();
 
@@ -22,10 +22,10 @@ class DebugPassThru : public Filter {
   // for, becomes "output_" + position.
   void start_recording() override;
   // The recording (a RegularTimeSeries), or null; the filter keeps none.
-  std::unique_ptr<Component> take_recording() override;
+  std::unique_ptr<resources::Component> take_recording() override;
 
  private:
-  std::unique_ptr<RegularTimeSeries> recording_;
+  std::unique_ptr<data::RegularTimeSeries> recording_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -5,11 +5,11 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
-constexpr std::size_t kAudio = 0;
+constexpr std::size_t kEnergyAudioInput = 0;
 constexpr std::size_t kEnergy = 0;
 
 // Samples in `milliseconds` at `rate`, exact and rounded.
@@ -35,14 +35,14 @@ EnergyDetector::EnergyDetector() {
   const auto hop = static_cast<int>(rounded_samples(frame_shift_ms_, sample_rate_));
   const auto remainder =
       static_cast<std::int64_t>((exact_samples(frame_shift_ms_, sample_rate_) - hop) * 1e6);
-  framer_ = std::make_unique<Framer>(window, hop, remainder);
+  framer_ = std::make_unique<dsp::Framer>(window, hop, remainder);
   window_.reserve(static_cast<std::size_t>(window));
   const int step = static_cast<int>(sample_rate_ * 0.01);
   samples_.assign(static_cast<std::size_t>(step), 0.0);
 
-  add_input(std::make_shared<FloatPin>("audio", Pin::Input, step, std::vector<std::string>{}));
+  add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input, step, std::vector<std::string>{}));
   add_output(
-      std::make_shared<FloatPin>("energy", Pin::Output, 1, std::vector<std::string>{"energy"}));
+      std::make_shared<engine::FloatPin>("energy", engine::Pin::Output, 1, std::vector<std::string>{"energy"}));
   set_type_word("rt_energy");
 }
 
@@ -70,8 +70,8 @@ bool EnergyDetector::validate() const {
 void EnergyDetector::process_frame() {
   // The audio frame becomes the energy frame (keeping its dropped flag): a
   // step allocates nothing.
-  FramePtr frame;
-  inputs()[kAudio]->reader()->take(frame);
+  engine::FramePtr frame;
+  inputs()[kEnergyAudioInput]->reader()->take(frame);
   if (!frame || frame->values.empty()) return;
   const std::size_t count = std::min(frame->values.size(), samples_.size());
   std::copy_n(frame->values.begin(), count, samples_.begin());
@@ -89,8 +89,8 @@ void EnergyDetector::process_frame() {
 void EnergyDetector::drop_frame() { write_dropped_frames(); }
 
 void EnergyDetector::reset() {
-  Filter::reset();
+  engine::Filter::reset();
   if (framer_) framer_->reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -7,7 +7,7 @@
 #include "engine/filter.h"
 #include "filters/dsp/framer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // The signal energy of the engine's audio ("rt_energy"): one value per step,
 // the sum of squares of the newest DC-removed analysis window, cut by the
@@ -19,7 +19,7 @@ namespace pavilion::realtime {
 // "frame_width_ms" and "frame_shift_ms" (reals, 25 and 10, each in
 // (0, 1000] and holding at least one sample). Settings outside those ranges
 // make the filter invalid, with the reason logged.
-class EnergyDetector : public Filter {
+class EnergyDetector : public engine::Filter {
  public:
   EnergyDetector();
 
@@ -31,7 +31,7 @@ class EnergyDetector : public Filter {
   double frame_width_ms() const { return frame_width_ms_; }
   double frame_shift_ms() const { return frame_shift_ms_; }
   // Null for an invalid filter.
-  const Framer* framer() const { return framer_.get(); }
+  const dsp::Framer* framer() const { return framer_.get(); }
 
  private:
   bool validate() const;
@@ -39,9 +39,9 @@ class EnergyDetector : public Filter {
   int sample_rate_ = 16000;
   double frame_width_ms_ = 25.0;
   double frame_shift_ms_ = 10.0;
-  std::unique_ptr<Framer> framer_;
+  std::unique_ptr<dsp::Framer> framer_;
   std::vector<double> samples_;
   std::vector<double> window_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

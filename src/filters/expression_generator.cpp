@@ -15,11 +15,11 @@
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
-constexpr const char* kWho = "ExpressionGenerator";
+constexpr const char* kExpressionGeneratorName = "ExpressionGenerator";
 // Inputs beyond this magnitude are not energies or pitches; such frames are
 // left out of the statistics.
 constexpr double kLargestInput = 1e12;
@@ -32,7 +32,7 @@ bool is_mood_name(const std::string& name) {
 }
 
 // Whether `node` lies at or below `ancestor`.
-bool lies_below(const TreeNode* node, const TreeNode* ancestor) {
+bool lies_below(const rig::TreeNode* node, const rig::TreeNode* ancestor) {
   for (; node != nullptr; node = node->parent()) {
     if (node == ancestor) return true;
   }
@@ -41,24 +41,24 @@ bool lies_below(const TreeNode* node, const TreeNode* ancestor) {
 
 }  // namespace
 
-ExpressionGenerator::ExpressionGenerator(const EngineContext& context) {
+ExpressionGenerator::ExpressionGenerator(const engine::EngineContext& context) {
   if (!load_configuration()) return;
   if (!read_settings()) return;
 
-  if (context.find("*.exp").exists()) library_ = context.load<ExpressionLibrary>("*.exp");
+  if (context.find("*.exp").exists()) library_ = context.load<data::ExpressionLibrary>("*.exp");
   if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
     PAV_LOG(Error) << "ExpressionGenerator: Could not load ExpressionLibrary.";
     setValid(false);
     return;
   }
-  scale_ = context.load<CharacterScaleSettings>("*.scale");
-  if (scale_ == nullptr) scale_ = std::make_unique<CharacterScaleSettings>();
+  scale_ = context.load<data::CharacterScaleSettings>("*.scale");
+  if (scale_ == nullptr) scale_ = std::make_unique<data::CharacterScaleSettings>();
 
   std::set<std::string> wanted;
-  const ExpressionGroup& root = *library_->root();
-  for (const ExpressionGroup* group : root.subgroups()) {
+  const data::ExpressionGroup& root = *library_->root();
+  for (const data::ExpressionGroup* group : root.subgroups()) {
     if (group->name() == "lookat") continue;
-    for (std::string& name : muscleNamesBelow(*group)) wanted.insert(std::move(name));
+    for (std::string& name : data::muscleNamesBelow(*group)) wanted.insert(std::move(name));
   }
   if (!load_muscles(context, {wanted.begin(), wanted.end()})) return;
   tabulate_expressions();
@@ -72,18 +72,18 @@ ExpressionGenerator::ExpressionGenerator(const EngineContext& context) {
   rows_.assign(muscles_.size() * static_cast<std::size_t>(size), 0.0);
   targets_.assign(muscles_.size(), 0.0);
   output_.assign(muscles_.size(), 0.0f);
-  energy_history_ = RingBuffer<double>(settings_.long_window + 1, 1);
-  pitch_history_ = RingBuffer<double>(settings_.long_window + 1, 1);
+  energy_history_ = engine::RingBuffer<double>(settings_.long_window + 1, 1);
+  pitch_history_ = engine::RingBuffer<double>(settings_.long_window + 1, 1);
   requested_group_.reserve(64);
   applying_group_.reserve(64);
   current_group_.reserve(64);
 
   std::vector<std::string> channels;
   for (const auto& muscle : muscles_) channels.push_back(muscle->name());
-  add_input(std::make_shared<FloatPin>("speech_pause", Pin::Input, 1, std::vector<std::string>{}));
-  add_input(std::make_shared<FloatPin>("energy", Pin::Input, 1, std::vector<std::string>{"energy"}));
-  add_input(std::make_shared<FloatPin>("pitch", Pin::Input, 1, std::vector<std::string>{"pitch"}));
-  add_output(std::make_shared<FloatPin>("motion", Pin::Output, static_cast<int>(channels.size()), channels));
+  add_input(std::make_shared<engine::FloatPin>("speech_pause", engine::Pin::Input, 1, std::vector<std::string>{}));
+  add_input(std::make_shared<engine::FloatPin>("energy", engine::Pin::Input, 1, std::vector<std::string>{"energy"}));
+  add_input(std::make_shared<engine::FloatPin>("pitch", engine::Pin::Input, 1, std::vector<std::string>{"pitch"}));
+  add_output(std::make_shared<engine::FloatPin>("motion", engine::Pin::Output, static_cast<int>(channels.size()), channels));
   for (const char* name : {"expression_group", "mood", "expression_magnitude", "get_expression_group", "get_mood",
                            "get_expression_groups", "get_moods", "get_expression_magnitude", "get_phrase_stress"}) {
     add_command_name(name);
@@ -114,20 +114,20 @@ bool ExpressionGenerator::read_settings() {
   return false;
 }
 
-bool ExpressionGenerator::load_muscles(const BuildContext& context, const std::vector<std::string>& wanted) {
-  std::unique_ptr<ControlRig> rig;
-  if (context.find("*.ctr").exists()) rig = context.load<ControlRig>("*.ctr");
+bool ExpressionGenerator::load_muscles(const resources::BuildContext& context, const std::vector<std::string>& wanted) {
+  std::unique_ptr<rig::ControlRig> rig;
+  if (context.find("*.ctr").exists()) rig = context.load<rig::ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
     PAV_LOG(Error) << "ExpressionGenerator: Control rig failed to load";
     setValid(false);
     return false;
   }
-  tables_ = std::make_shared<const PowerTables>(settings_.max_buffer_size);
+  tables_ = std::make_shared<const behaviour::PowerTables>(settings_.max_buffer_size);
   // A muscle must be able to cross its whole range within one expression.
   const int longest_move = settings_.max_buffer_size - settings_.max_plateau;
   std::set<std::string> found;
-  for (Scalar* scalar : rig->muscles()) {
-    const auto* muscle = dynamic_cast<const pavilion::Muscle*>(scalar);
+  for (rig::Scalar* scalar : rig->muscles()) {
+    const auto* muscle = dynamic_cast<const pavilion::rig::Muscle*>(scalar);
     if (muscle == nullptr || !std::binary_search(wanted.begin(), wanted.end(), muscle->name())) continue;
     if (!found.insert(muscle->name()).second) continue;
     auto driven = std::make_unique<Muscle>(*muscle, tables_);
@@ -153,8 +153,8 @@ bool ExpressionGenerator::load_muscles(const BuildContext& context, const std::v
 }
 
 void ExpressionGenerator::tabulate_expressions() {
-  std::vector<const Expression*> all;
-  collectExpressions(*library_->root(), all);
+  std::vector<const data::Expression*> all;
+  data::collectExpressions(*library_->root(), all);
   expression_nodes_.assign(all.begin(), all.end());
   expression_targets_.assign(all.size() * muscles_.size(), 0.0);
   for (std::size_t e = 0; e < all.size(); ++e) {
@@ -168,24 +168,24 @@ void ExpressionGenerator::tabulate_expressions() {
   low_.reserve(all.size());
 }
 
-void ExpressionGenerator::read_seed(const BuildContext& context) {
-  if (const auto seed = read_random_seed(context, kWho)) random_.seed(*seed);
+void ExpressionGenerator::read_seed(const resources::BuildContext& context) {
+  if (const auto seed = behaviour::read_random_seed(context, kExpressionGeneratorName)) random_.seed(*seed);
 }
 
 std::vector<std::string> ExpressionGenerator::expression_names() const {
   std::vector<std::string> names;
-  for (const TreeNode* node : expression_nodes_) names.push_back(node->name());
+  for (const rig::TreeNode* node : expression_nodes_) names.push_back(node->name());
   return names;
 }
 
 bool ExpressionGenerator::select_group(const std::string& name) {
-  const ExpressionGroup& root = *library_->root();
-  const TreeNode* node = name == "default" ? library_->defaultNode() : findExpressionNode(root, name);
+  const data::ExpressionGroup& root = *library_->root();
+  const rig::TreeNode* node = name == "default" ? library_->defaultNode() : data::findExpressionNode(root, name);
   if (node == nullptr) return false;
   high_.clear();
   low_.clear();
-  const TreeNode* high = findExpressionNode(*node, "high");
-  const TreeNode* low = findExpressionNode(*node, "low");
+  const rig::TreeNode* high = data::findExpressionNode(*node, "high");
+  const rig::TreeNode* low = data::findExpressionNode(*node, "low");
   if (high == nullptr || low == nullptr) high = low = node;
   for (std::size_t e = 0; e < expression_nodes_.size(); ++e) {
     if (lies_below(expression_nodes_[e], high)) high_.push_back(static_cast<int>(e));
@@ -195,7 +195,7 @@ bool ExpressionGenerator::select_group(const std::string& name) {
   return true;
 }
 
-void ExpressionGenerator::command(const std::string& name, CommandValue& value) {
+void ExpressionGenerator::command(const std::string& name, engine::CommandValue& value) {
   std::lock_guard lock(mutex_);
   if (name == "expression_group" || name == "mood") {
     const auto* group = std::get_if<std::string>(&value);
@@ -223,9 +223,9 @@ void ExpressionGenerator::command(const std::string& name, CommandValue& value) 
   }
 }
 
-void ExpressionGenerator::answer_groups(CommandValue& value) const {
+void ExpressionGenerator::answer_groups(engine::CommandValue& value) const {
   std::vector<std::string> names;
-  for (const ExpressionGroup* group : library_->root()->subgroups()) {
+  for (const data::ExpressionGroup* group : library_->root()->subgroups()) {
     if (is_mood_name(group->name())) names.push_back(group->name());
   }
   if (!names.empty()) value = std::move(names);
@@ -234,7 +234,7 @@ void ExpressionGenerator::answer_groups(CommandValue& value) const {
 void ExpressionGenerator::drop_frame() { write_dropped_frames(); }
 
 void ExpressionGenerator::process_frame() {
-  const Frame& pause = input_frame(0);
+  const engine::Frame& pause = input_frame(0);
   const bool pause_connected = inputs()[0]->has_live_peer();
   const bool speech = !pause_connected || pause.values.empty() || pause.values[0] >= 0.5f;
   if (speech) update_statistics(input_frame(1).values[0], input_frame(2).values[0]);
@@ -359,7 +359,7 @@ void ExpressionGenerator::plan_muscle(std::size_t j, double target, int n_transi
   double slope = muscle.current_gradient();
   if (!std::isfinite(start)) start = 0.0;
   if (!std::isfinite(slope)) slope = 0.0;
-  const CubicSegment ease = cubic_coefficients(start, target, slope, 0.0, n_transition);
+  const behaviour::CubicSegment ease = behaviour::cubic_coefficients(start, target, slope, 0.0, n_transition);
   for (int t = 0; t < n_transition; ++t) row[static_cast<std::size_t>(t)] = ease.at(t);
   std::fill(row.begin() + n_transition, row.begin() + static_cast<std::ptrdiff_t>(frames), target);
   muscle.set_state(target, 0.0);
@@ -372,7 +372,7 @@ void ExpressionGenerator::reset() {
   pitch_long_mean_ = pitch_short_mean_ = energy_short_mean_ = energy_mean_ = energy_square_mean_ = 0.0;
   segment_length_ = 0;
   frame_counter_ = 0;
-  Filter::reset();
+  engine::Filter::reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

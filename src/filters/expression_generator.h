@@ -42,27 +42,32 @@
 #include "engine/filter.h"
 #include "engine/ring_buffer.h"
 
-namespace pavilion {
+namespace pavilion::data {
 class CharacterScaleSettings;
 class ExpressionLibrary;
-class TreeNode;
-}  // namespace pavilion
+}  // namespace pavilion::data
 
-namespace pavilion::realtime {
-
+namespace pavilion::filters::behaviour {
 class PowerTables;
+}  // namespace pavilion::filters::behaviour
 
-class ExpressionGenerator : public Filter {
+namespace pavilion::rig {
+class TreeNode;
+}  // namespace pavilion::rig
+
+namespace pavilion::filters {
+
+class ExpressionGenerator : public engine::Filter {
  public:
   class Muscle;
 
-  explicit ExpressionGenerator(const EngineContext& context);
+  explicit ExpressionGenerator(const engine::EngineContext& context);
   ~ExpressionGenerator() override;
 
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
-  void command(const std::string& name, CommandValue& value) override;
+  void command(const std::string& name, engine::CommandValue& value) override;
 
   const std::vector<std::unique_ptr<Muscle>>& muscles() const { return muscles_; }
   double phrase_stress() const { return phrase_stress_; }
@@ -84,27 +89,27 @@ class ExpressionGenerator : public Filter {
   };
 
   bool read_settings();
-  bool load_muscles(const BuildContext& context, const std::vector<std::string>& wanted);
+  bool load_muscles(const resources::BuildContext& context, const std::vector<std::string>& wanted);
   void tabulate_expressions();
-  void read_seed(const BuildContext& context);
+  void read_seed(const resources::BuildContext& context);
   // Fills the high and low lists for a group name; false when no node has
   // that name (nothing changes then).
   bool select_group(const std::string& name);
   void update_statistics(double energy, double pitch);
   void plan();
   void plan_muscle(std::size_t j, double target, int n_transition, int n_plateau);
-  void answer_groups(CommandValue& value) const;
+  void answer_groups(engine::CommandValue& value) const;
 
   Settings settings_;
-  std::unique_ptr<ExpressionLibrary> library_;
-  std::unique_ptr<CharacterScaleSettings> scale_;
-  std::shared_ptr<const PowerTables> tables_;
+  std::unique_ptr<data::ExpressionLibrary> library_;
+  std::unique_ptr<data::CharacterScaleSettings> scale_;
+  std::shared_ptr<const behaviour::PowerTables> tables_;
   std::vector<std::unique_ptr<Muscle>> muscles_;
   std::vector<double> rows_;  // muscles x max_buffer_size
   std::vector<double> targets_;
   // Every expression of the library (tree order) as targets of the driven
   // muscles, muscles_.size() values each.
-  std::vector<const TreeNode*> expression_nodes_;
+  std::vector<const rig::TreeNode*> expression_nodes_;
   std::vector<double> expression_targets_;
   std::vector<int> high_;
   std::vector<int> low_;
@@ -120,8 +125,8 @@ class ExpressionGenerator : public Filter {
   // (above_pitch ? 1 : -1) * phrase stress, for the host's query.
   std::atomic<double> published_stress_{0.0};
   bool above_pitch_ = true;
-  RingBuffer<double> energy_history_{1, 1};
-  RingBuffer<double> pitch_history_{1, 1};
+  engine::RingBuffer<double> energy_history_{1, 1};
+  engine::RingBuffer<double> pitch_history_{1, 1};
   std::int64_t frames_seen_ = 0;
   double pitch_long_mean_ = 0.0;
   double pitch_short_mean_ = 0.0;
@@ -137,4 +142,4 @@ class ExpressionGenerator : public Filter {
   std::vector<float> output_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

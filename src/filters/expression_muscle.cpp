@@ -8,7 +8,7 @@
 #include "logging/log.h"
 #include "rig/muscles/muscle.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
@@ -32,13 +32,13 @@ void fill_zeros(std::span<double> row, int begin, int end) {
 
 // The Hermite cubic with each end slope kept between 0 and three times the
 // mean slope of the move, which keeps it monotone and between its ends.
-CubicSegment limited_hermite(double y0, double y1, double g0, double g1, int n) {
+behaviour::CubicSegment limited_hermite(double y0, double y1, double g0, double g1, int n) {
   const double mean = (y1 - y0) / n;
   const auto limit = [mean](double g) {
     if (mean == 0.0 || g / mean < 0.0) return 0.0;
     return g / mean > 3.0 ? 3.0 * mean : g;
   };
-  return cubic_coefficients(y0, y1, limit(g0), limit(g1), n);
+  return behaviour::cubic_coefficients(y0, y1, limit(g0), limit(g1), n);
 }
 
 }  // namespace
@@ -48,12 +48,12 @@ const char* ExpressionGenerator::Muscle::MonotonicityException::what() const noe
          "segment";
 }
 
-ExpressionGenerator::Muscle::Muscle(const pavilion::Muscle& rig_muscle, std::shared_ptr<const PowerTables> tables)
+ExpressionGenerator::Muscle::Muscle(const pavilion::rig::Muscle& rig_muscle, std::shared_ptr<const behaviour::PowerTables> tables)
     : Muscle(rig_muscle.name(), rig_muscle, rig_muscle.min(), rig_muscle.max(), std::move(tables)) {}
 
-ExpressionGenerator::Muscle::Muscle(std::string name, const MuscleModel& model, double min, double max,
-                                    std::shared_ptr<const PowerTables> tables)
-    : MuscleModel(model), name_(std::move(name)), min_(min), max_(max), tables_(std::move(tables)) {
+ExpressionGenerator::Muscle::Muscle(std::string name, const rig::MuscleModel& model, double min, double max,
+                                    std::shared_ptr<const behaviour::PowerTables> tables)
+    : rig::MuscleModel(model), name_(std::move(name)), min_(min), max_(max), tables_(std::move(tables)) {
   if (tables_ == nullptr) throw std::invalid_argument("ExpressionGenerator::Muscle: no power tables");
 }
 
@@ -77,8 +77,8 @@ double ExpressionGenerator::Muscle::reach(double ms, bool direction, bool revers
 ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::regular_segment(double y0, double y1, double g0,
                                                                               double phase, int n,
                                                                               std::span<double> row) const {
-  const double g1 = end_gradient(y0, y1, phase, n, tables_->size());
-  tables_->write(cubic_coefficients(y0, y1, g0, g1, n), row, n);
+  const double g1 = behaviour::end_gradient(y0, y1, phase, n, tables_->size());
+  tables_->write(behaviour::cubic_coefficients(y0, y1, g0, g1, n), row, n);
   return {y1, g1};
 }
 
@@ -97,9 +97,9 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(doub
                                                                             double phase, int n,
                                                                             std::span<double> row) const {
   if ((y1 - y0) * g0 < -kTiny) throw monotonicity_;
-  const double g1 = end_gradient(y0, y1, phase, n, tables_->size());
+  const double g1 = behaviour::end_gradient(y0, y1, phase, n, tables_->size());
   if ((y1 - y0) * g1 < -kTiny) throw monotonicity_;
-  const CubicSegment k = cubic_coefficients(y0, y1, g0, g1, n);
+  const behaviour::CubicSegment k = behaviour::cubic_coefficients(y0, y1, g0, g1, n);
   if (std::abs(g0) < kTiny && std::abs(g1) < kTiny) {
     tables_->write(k, row, n);
     return {y1, 0.0};
@@ -117,7 +117,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(doub
         const double product = g1 * k.a1;
         if (product < 0.0) throw monotonicity_;
         const double a2 = (k.a1 < 0.0 ? std::sqrt(product) - k.a1 : -k.a1 - std::sqrt(product)) / n;
-        const CubicSegment reshaped{a2 * a2 / (3.0 * k.a1), a2, k.a1, k.a0};
+        const behaviour::CubicSegment reshaped{a2 * a2 / (3.0 * k.a1), a2, k.a1, k.a0};
         return finish_reshaped(reshaped, y0, y1, g0, g1, n, row);
       }
     }
@@ -125,7 +125,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(doub
     const double tr = -2.0 * k.a2 / (3.0 * k.a3);
     if (tr > 0.0 && tr < last) {
       const double square = static_cast<double>(n) * n;
-      const CubicSegment reshaped{g1 / (3.0 * square), 0.0, 0.0, k.a0};
+      const behaviour::CubicSegment reshaped{g1 / (3.0 * square), 0.0, 0.0, k.a0};
       return finish_reshaped(reshaped, y0, y1, g0, g1, n, row);
     }
   }
@@ -133,7 +133,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(doub
   return {y1, g1};
 }
 
-ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finish_reshaped(const CubicSegment& reshaped, double y0,
+ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finish_reshaped(const behaviour::CubicSegment& reshaped, double y0,
                                                                               double y1, double g0, double g1, int n,
                                                                               std::span<double> row) const {
   // The end value comes from the cubic itself: t = n lies one past the
@@ -143,7 +143,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finish_reshaped(co
   // A curve towards zero crosses when it ends beyond zero from its start.
   const double side = y1 != 0.0 ? y1 : y0;
   if (side * end < 0.0) {
-    const int g = zero_crossing_length(reshaped, n);
+    const int g = behaviour::zero_crossing_length(reshaped, n);
     if (g < 1) throw monotonicity_;
     tables_->write(limited_hermite(y0, 0.0, g0, 0.0, g), row, g);
     fill_zeros(row, g, n);
@@ -153,7 +153,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finish_reshaped(co
     // The reshaped curve would pass its target: arrive at the target
     // instead, with the slopes limited so that the curve stays between its
     // ends.
-    const CubicSegment arrival = limited_hermite(y0, y1, g0, g1, n);
+    const behaviour::CubicSegment arrival = limited_hermite(y0, y1, g0, g1, n);
     tables_->write(arrival, row, n);
     return {y1, arrival.slope_at(n)};
   }
@@ -185,7 +185,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::plateau_segment(do
   if (!std::isfinite(h) || !std::isfinite(l)) {
     throw std::runtime_error("Unexpected error while generating spline parameters");
   }
-  tables_->write(cubic_coefficients(y, h, 0.0, l, n), row, n);
+  tables_->write(behaviour::cubic_coefficients(y, h, 0.0, l, n), row, n);
   return {h, l};
 }
 
@@ -206,7 +206,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_transition(do
     const auto meet = [&](int t) {
       return (y0 - reach(10.0 * t, false, negative)) - (y1 - reach(10.0 * (n - t - 1), true, negative));
     };
-    const int i = find_last_nonnegative(meet, n);
+    const int i = behaviour::find_last_nonnegative(meet, n);
     if (i < 0.1 * n) {
       end = regular_segment(y0, y1, g0, phase, n, row);
     } else if (i > 0.9 * n - 1) {
@@ -218,7 +218,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_transition(do
   // The plateau.
   std::span<double> plateau = from(row, n);
   if (std::abs(end.gradient) < 1e-4) return plateau_segment(end.value, phase, n_plateau, plateau, negative);
-  tables_->write(cubic_coefficients(end.value, end.value, end.gradient, -end.gradient, n_plateau), plateau,
+  tables_->write(behaviour::cubic_coefficients(end.value, end.value, end.gradient, -end.gradient, n_plateau), plateau,
                  n_plateau);
   return {end.value, -end.gradient};
 }
@@ -244,11 +244,11 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_in_two(double
     return monotonic_segment(u, y1, 0.0, y1 > u ? rise_phase() : kPi, n - i - 1, from(row, i + 1));
   }
   // The dip would cross zero: release to zero, rest, then attack.
-  int j = find_last_nonnegative(release, n);
+  int j = behaviour::find_last_nonnegative(release, n);
   if (j == 0) j = 1;
   j = std::min(j, n - 3);
   const auto overshoot = [&](int t) { return reach(10.0 * (n - t - 1), true, negative) - y1; };
-  int b = find_last_nonnegative(overshoot, n);
+  int b = behaviour::find_last_nonnegative(overshoot, n);
   if (overshoot(b) > 0.0) b = b + 1;
   if (j >= b) b = j + 1;
   if (b > n - 2) b = n - 2;
@@ -302,4 +302,4 @@ void ExpressionGenerator::Muscle::plan_transition(double target, int n_transitio
   current_gradient_ = end.gradient;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

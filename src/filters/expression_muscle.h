@@ -25,13 +25,13 @@
 #include "filters/expression_generator.h"
 #include "rig/muscles/muscle_model.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 class Muscle;
-}
+}  // namespace pavilion::rig
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-class ExpressionGenerator::Muscle : public MuscleModel {
+class ExpressionGenerator::Muscle : public rig::MuscleModel {
  public:
   // Thrown inside monotonic_segment when the segment would turn back; the
   // segment then falls back to a regular one.
@@ -48,10 +48,10 @@ class ExpressionGenerator::Muscle : public MuscleModel {
 
   // A copy of a rig muscle's name, limits and timing. The tables are shared
   // by the muscles of one generator; their size is the longest plan.
-  Muscle(const pavilion::Muscle& rig_muscle, std::shared_ptr<const PowerTables> tables);
+  Muscle(const pavilion::rig::Muscle& rig_muscle, std::shared_ptr<const behaviour::PowerTables> tables);
   // For muscles without a rig node: name, timing and limits given.
-  Muscle(std::string name, const MuscleModel& model, double min, double max,
-         std::shared_ptr<const PowerTables> tables);
+  Muscle(std::string name, const rig::MuscleModel& model, double min, double max,
+         std::shared_ptr<const behaviour::PowerTables> tables);
   virtual ~Muscle();
 
   // Back to rest: value and slope 0.
@@ -92,23 +92,23 @@ class ExpressionGenerator::Muscle : public MuscleModel {
   }
   // The end phase of a rise, (1 - arc_degree) * pi.
   double rise_phase() const;
-  const PowerTables& tables() const { return *tables_; }
+  const behaviour::PowerTables& tables() const { return *tables_; }
 
  private:
   // The monotonic segment's body; throws MonotonicityException.
   End fit_monotonic(double y0, double y1, double g0, double phase, int n, std::span<double> row) const;
   // Writes the reshaped cubic, or the descent to zero when it would cross.
-  End finish_reshaped(const CubicSegment& reshaped, double y0, double y1, double g0, double g1, int n,
+  End finish_reshaped(const behaviour::CubicSegment& reshaped, double y0, double y1, double g0, double g1, int n,
                       std::span<double> row) const;
   End rise_in_two(double y0, double y1, double g0, int n, int i, std::span<double> row, bool negative) const;
 
   std::string name_;
   double min_ = 0.0;
   double max_ = 1.0;
-  std::shared_ptr<const PowerTables> tables_;
+  std::shared_ptr<const behaviour::PowerTables> tables_;
   double current_value_ = 0.0;
   double current_gradient_ = 0.0;
   MonotonicityException monotonicity_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -9,14 +9,14 @@
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 std::vector<double> EyeEventGenerator::sample_curve(const std::vector<Point>& points) {
   std::vector<double> samples;
   if (points.empty()) return samples;
   const double length = std::round(points.back().time_ms * 0.1);
   if (!(length >= 0.0) || length > kLongestCurve) return samples;
-  const Interpolation ease{InterpolationKind::SinusoidalEase, 2.0};
+  const data::Interpolation ease{data::InterpolationKind::SinusoidalEase, 2.0};
   std::size_t segment = 0;
   for (int i = 0; i < static_cast<int>(length); ++i) {
     const double t = i * 10.0;
@@ -25,14 +25,14 @@ std::vector<double> EyeEventGenerator::sample_curve(const std::vector<Point>& po
       samples.push_back(t <= points.front().time_ms ? points.front().value : points.back().value);
       continue;
     }
-    const Key k0{points[segment].time_ms, points[segment].value, 0.0};
-    const Key k1{points[segment + 1].time_ms, points[segment + 1].value, 0.0};
-    samples.push_back(interpolate(ease, k0, k1, t));
+    const data::Key k0{points[segment].time_ms, points[segment].value, 0.0};
+    const data::Key k1{points[segment + 1].time_ms, points[segment + 1].value, 0.0};
+    samples.push_back(data::interpolate(ease, k0, k1, t));
   }
   return samples;
 }
 
-EyeEventGenerator::EyeEventGenerator(const EngineContext& context, const Traits& traits) : traits_(traits) {
+EyeEventGenerator::EyeEventGenerator(const engine::EngineContext& context, const Traits& traits) : traits_(traits) {
   if (!load_configuration()) {
     PAV_LOG(Error) << traits.class_name
                    << ": the configuration cannot be read; the filter is not built.";
@@ -46,13 +46,13 @@ EyeEventGenerator::EyeEventGenerator(const EngineContext& context, const Traits&
     return;
   }
 
-  std::unique_ptr<ControlRig> rig;
-  if (context.find("*.ctr").exists()) rig = context.load<ControlRig>("*.ctr");
+  std::unique_ptr<rig::ControlRig> rig;
+  if (context.find("*.ctr").exists()) rig = context.load<rig::ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
     refuse("Control rig failed to load");
     return;
   }
-  const pavilion::Muscle* muscle = rig->findMuscle(traits.muscle);
+  const pavilion::rig::Muscle* muscle = rig->findMuscle(traits.muscle);
   if (muscle == nullptr) {
     refuse(std::string("the rig has no muscle \"") + traits.muscle + "\"");
     return;
@@ -66,19 +66,19 @@ EyeEventGenerator::EyeEventGenerator(const EngineContext& context, const Traits&
   curve_ = sample_curve(points);
   const int frames = static_cast<int>(curve_.size());
   if (const char* problem =
-          EventTimer::check_parameters(mean_ms / 1000.0, stddev_ms / 1000.0, frames)) {
+          behaviour::EventTimer::check_parameters(mean_ms / 1000.0, stddev_ms / 1000.0, frames)) {
     refuse(std::string(problem) + " (" + traits.mean_attribute + ", " + traits.stddev_attribute +
            ", " + traits.gap_attribute + ")");
     return;
   }
-  timer_ = std::make_unique<EventTimer>(mean_ms / 1000.0, stddev_ms / 1000.0, frames);
-  if (const auto seed = read_random_seed(context, traits.class_name)) {
+  timer_ = std::make_unique<behaviour::EventTimer>(mean_ms / 1000.0, stddev_ms / 1000.0, frames);
+  if (const auto seed = behaviour::read_random_seed(context, traits.class_name)) {
     timer_->seed(*seed ^ traits.seed_salt);
     timer_->restart();
   }
 
-  add_input(std::make_shared<FloatPin>("input_motion", Pin::Input));
-  add_output(std::make_shared<FloatPin>("output_motion", Pin::Output, 1,
+  add_input(std::make_shared<engine::FloatPin>("input_motion", engine::Pin::Input));
+  add_output(std::make_shared<engine::FloatPin>("output_motion", engine::Pin::Output, 1,
                                         std::vector<std::string>{traits.muscle}));
   set_type_word(traits.type_word);
 }
@@ -103,7 +103,7 @@ void EyeEventGenerator::process_frame() {
 
 void EyeEventGenerator::reset() {
   timer_->restart();
-  Filter::reset();
+  engine::Filter::reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -27,13 +27,13 @@
 #include "engine/engine_context.h"
 #include "engine/filter.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 class Muscle;
-}
+}  // namespace pavilion::rig
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-class EyeEventGenerator : public Filter {
+class EyeEventGenerator : public engine::Filter {
  public:
   // Curve points: time in ms and value.
   struct Point {
@@ -52,7 +52,7 @@ class EyeEventGenerator : public Filter {
     const char* gap_attribute;
     double gap_ms;
     // The event's points from the muscle's timing and the gap.
-    std::vector<Point> (*points)(const pavilion::Muscle& muscle, double gap_ms);
+    std::vector<Point> (*points)(const pavilion::rig::Muscle& muscle, double gap_ms);
     // Whether each event reverses the output's sign.
     bool alternates;
     // Mixed into the character's seed, so that generators seeded alike do
@@ -68,7 +68,7 @@ class EyeEventGenerator : public Filter {
   void reset() override;
 
   const std::vector<double>& curve() const { return curve_; }
-  const EventTimer& timer() const { return *timer_; }
+  const behaviour::EventTimer& timer() const { return *timer_; }
   int direction() const { return direction_; }
 
   // Samples the points every 10 ms with a sinusoidal ease between them,
@@ -76,16 +76,16 @@ class EyeEventGenerator : public Filter {
   static std::vector<double> sample_curve(const std::vector<Point>& points);
 
  protected:
-  EyeEventGenerator(const EngineContext& context, const Traits& traits);
+  EyeEventGenerator(const engine::EngineContext& context, const Traits& traits);
 
  private:
   bool refuse(const std::string& reason);
 
   const Traits& traits_;
   std::vector<double> curve_;
-  std::unique_ptr<EventTimer> timer_;
+  std::unique_ptr<behaviour::EventTimer> timer_;
   int direction_ = 1;
   std::vector<float> output_{0.0f};
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

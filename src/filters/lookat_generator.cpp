@@ -14,54 +14,54 @@
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
-constexpr const char* kWho = "LookatGenerator";
+constexpr const char* kLookatGeneratorName = "LookatGenerator";
 constexpr const char* kRawNames[3] = {"lookat_x", "lookat_y", "lookat_z"};
 constexpr double kFrameMs = 10.0;
 
 }  // namespace
 
-bool LookatGenerator::acceptable(const GazeTarget& target) {
+bool LookatGenerator::acceptable(const engine::GazeTarget& target) {
   const double coordinates[] = {target.x, target.y, target.z};
   return std::all_of(std::begin(coordinates), std::end(coordinates), [](double v) {
     return std::isfinite(v) && std::abs(v) <= kLargestCoordinate;
   });
 }
 
-LookatGenerator::LookatGenerator(const EngineContext& context) {
-  if (context.find("*.exp").exists()) library_ = context.load<ExpressionLibrary>("*.exp");
+LookatGenerator::LookatGenerator(const engine::EngineContext& context) {
+  if (context.find("*.exp").exists()) library_ = context.load<data::ExpressionLibrary>("*.exp");
   if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
     refuse("Could not load ExpressionLibrary.");
     return;
   }
-  const TreeNode* lookat = findExpressionNode(*library_->root(), "lookat");
+  const rig::TreeNode* lookat = data::findExpressionNode(*library_->root(), "lookat");
   if (lookat == nullptr) {
     refuse("Lookat controls not found");
     return;
   }
   for (const char* name : {"up", "down", "left", "right"}) {
-    if (findExpressionNode(*lookat, name) == nullptr) {
-      PAV_LOG(Error) << kWho << ": the lookat group has no \"" << name
+    if (data::findExpressionNode(*lookat, name) == nullptr) {
+      PAV_LOG(Error) << kLookatGeneratorName << ": the lookat group has no \"" << name
                      << "\" group; the filter is not built.";
       setValid(false);
       return;
     }
   }
 
-  std::unique_ptr<ControlRig> rig;
-  if (context.find("*.ctr").exists()) rig = context.load<ControlRig>("*.ctr");
+  std::unique_ptr<rig::ControlRig> rig;
+  if (context.find("*.ctr").exists()) rig = context.load<rig::ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
     refuse("Control rig failed to load");
     return;
   }
   std::set<std::string> wanted;
-  for (std::string& name : muscleNamesBelow(*lookat)) wanted.insert(std::move(name));
+  for (std::string& name : data::muscleNamesBelow(*lookat)) wanted.insert(std::move(name));
   for (const char* name : kRawNames) wanted.insert(name);
-  for (Scalar* scalar : rig->muscles()) {
-    const auto* muscle = dynamic_cast<const pavilion::Muscle*>(scalar);
+  for (rig::Scalar* scalar : rig->muscles()) {
+    const auto* muscle = dynamic_cast<const pavilion::rig::Muscle*>(scalar);
     if (muscle == nullptr || !wanted.count(muscle->name())) continue;
     if (std::any_of(muscles_.begin(), muscles_.end(),
                     [&](const Driven& d) { return d.name == muscle->name(); })) {
@@ -69,7 +69,7 @@ LookatGenerator::LookatGenerator(const EngineContext& context) {
     }
     Driven driven;
     driven.name = muscle->name();
-    driven.model = static_cast<const MuscleModel&>(*muscle);
+    driven.model = static_cast<const rig::MuscleModel&>(*muscle);
     driven.min = std::min(muscle->min(), muscle->max());
     driven.max = std::max(muscle->min(), muscle->max());
     muscles_.push_back(std::move(driven));
@@ -86,10 +86,10 @@ LookatGenerator::LookatGenerator(const EngineContext& context) {
   tabulate(lookat);
   sum_.assign(muscles_.size(), 0.0);
   output_.assign(muscles_.size(), 0.0f);
-  if (const auto seed = read_random_seed(context, kWho)) random_.seed(*seed);
+  if (const auto seed = behaviour::read_random_seed(context, kLookatGeneratorName)) random_.seed(*seed);
 
-  add_input(std::make_shared<FloatPin>("input", Pin::Input));
-  add_output(std::make_shared<FloatPin>("motion", Pin::Output, static_cast<int>(muscles_.size()),
+  add_input(std::make_shared<engine::FloatPin>("input", engine::Pin::Input));
+  add_output(std::make_shared<engine::FloatPin>("motion", engine::Pin::Output, static_cast<int>(muscles_.size()),
                                         muscle_names()));
   add_command_name("lookat");
   add_command_name("get_lookat");
@@ -99,17 +99,17 @@ LookatGenerator::LookatGenerator(const EngineContext& context) {
 LookatGenerator::~LookatGenerator() = default;
 
 bool LookatGenerator::refuse(const char* reason) {
-  PAV_LOG(Error) << kWho << ": " << reason;
+  PAV_LOG(Error) << kLookatGeneratorName << ": " << reason;
   setValid(false);
   return false;
 }
 
-void LookatGenerator::tabulate(const TreeNode* lookat) {
+void LookatGenerator::tabulate(const rig::TreeNode* lookat) {
   const std::pair<const char*, Direction*> directions[] = {
       {"up", &up_}, {"down", &down_}, {"left", &left_}, {"right", &right_}};
   for (const auto& [name, direction] : directions) {
-    const std::vector<const Expression*> expressions =
-        expressionsBelow(*findExpressionNode(*lookat, name));
+    const std::vector<const data::Expression*> expressions =
+        data::expressionsBelow(*data::findExpressionNode(*lookat, name));
     direction->count = expressions.size();
     direction->targets.assign(expressions.size() * muscles_.size(), 0.0);
     for (std::size_t e = 0; e < expressions.size(); ++e) {
@@ -120,7 +120,7 @@ void LookatGenerator::tabulate(const TreeNode* lookat) {
       }
     }
     if (expressions.empty()) {
-      PAV_LOG(Warning) << kWho << ": the lookat group \"" << name << "\" has no expressions.";
+      PAV_LOG(Warning) << kLookatGeneratorName << ": the lookat group \"" << name << "\" has no expressions.";
     }
   }
 }
@@ -131,14 +131,14 @@ std::vector<std::string> LookatGenerator::muscle_names() const {
   return names;
 }
 
-void LookatGenerator::command(const std::string& name, CommandValue& value) {
+void LookatGenerator::command(const std::string& name, engine::CommandValue& value) {
   if (name == "lookat") {
-    const auto* target = std::get_if<GazeTarget>(&value);
+    const auto* target = std::get_if<engine::GazeTarget>(&value);
     if (target == nullptr || !acceptable(*target)) {
       if (target == nullptr) {
-        PAV_LOG(Warning) << kWho << ": Ignoring gaze target that is not a target.";
+        PAV_LOG(Warning) << kLookatGeneratorName << ": Ignoring gaze target that is not a target.";
       } else {
-        PAV_LOG(Warning) << kWho << ": Ignoring gaze target " << target->x << "," << target->y
+        PAV_LOG(Warning) << kLookatGeneratorName << ": Ignoring gaze target " << target->x << "," << target->y
                          << "," << target->z
                          << " (three finite numbers X,Y,Z of magnitude up to 1e6 are needed).";
       }
@@ -148,16 +148,16 @@ void LookatGenerator::command(const std::string& name, CommandValue& value) {
     requested_ = {target->x, target->y, target->z};
   } else if (name == "get_lookat") {
     std::lock_guard lock(mutex_);
-    value = GazeTarget{current_[0], current_[1], current_[2]};
+    value = engine::GazeTarget{current_[0], current_[1], current_[2]};
   }
 }
 
 double LookatGenerator::value_at(const Driven& muscle, double time_ms) const {
   if (time_ms <= muscle.begin_ms) return muscle.start;
   if (time_ms >= move_end_) return muscle.target;
-  const Interpolation ease{InterpolationKind::SinusoidalEase, 2.0};
-  return interpolate(ease, Key{muscle.begin_ms, muscle.start, 0.0},
-                     Key{move_end_, muscle.target, 0.0}, time_ms);
+  const data::Interpolation ease{data::InterpolationKind::SinusoidalEase, 2.0};
+  return data::interpolate(ease, data::Key{muscle.begin_ms, muscle.start, 0.0},
+                     data::Key{move_end_, muscle.target, 0.0}, time_ms);
 }
 
 void LookatGenerator::add_random(const Direction& direction, double factor) {
@@ -226,7 +226,7 @@ void LookatGenerator::reset() {
   for (Driven& muscle : muscles_) muscle.start = muscle.target = muscle.begin_ms = 0.0;
   move_end_ = 0.0;
   time_ = 0.0;
-  Filter::reset();
+  engine::Filter::reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

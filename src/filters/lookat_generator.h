@@ -32,31 +32,34 @@
 #include "engine/filter.h"
 #include "rig/muscles/muscle_model.h"
 
-namespace pavilion {
+namespace pavilion::data {
 class ExpressionLibrary;
+}  // namespace pavilion::data
+
+namespace pavilion::rig {
 class TreeNode;
-}  // namespace pavilion
+}  // namespace pavilion::rig
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-class LookatGenerator : public Filter {
+class LookatGenerator : public engine::Filter {
  public:
   using Target = std::array<double, 3>;
 
   // The largest magnitude of a target coordinate.
   static constexpr double kLargestCoordinate = 1e6;
 
-  explicit LookatGenerator(const EngineContext& context);
+  explicit LookatGenerator(const engine::EngineContext& context);
   ~LookatGenerator() override;
 
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
-  void command(const std::string& name, CommandValue& value) override;
+  void command(const std::string& name, engine::CommandValue& value) override;
 
   // Whether a gaze target can be taken: three finite coordinates within
   // kLargestCoordinate.
-  static bool acceptable(const GazeTarget& target);
+  static bool acceptable(const engine::GazeTarget& target);
 
   std::vector<std::string> muscle_names() const;
   // The time the current move ends (ms from its start) and where it is now.
@@ -66,7 +69,7 @@ class LookatGenerator : public Filter {
  private:
   struct Driven {
     std::string name;
-    MuscleModel model;
+    rig::MuscleModel model;
     double min = 0.0;
     double max = 1.0;
     double start = 0.0;
@@ -80,13 +83,13 @@ class LookatGenerator : public Filter {
   };
 
   bool refuse(const char* reason);
-  void tabulate(const TreeNode* lookat);
+  void tabulate(const rig::TreeNode* lookat);
   double value_at(const Driven& muscle, double time_ms) const;
   // Adds factor x a random expression of the direction to sum_.
   void add_random(const Direction& direction, double factor);
   void plan();
 
-  std::unique_ptr<ExpressionLibrary> library_;
+  std::unique_ptr<data::ExpressionLibrary> library_;
   std::vector<Driven> muscles_;
   // Indices of the raw coordinate channels, -1 when not driven.
   std::array<int, 3> raw_{-1, -1, -1};
@@ -102,4 +105,4 @@ class LookatGenerator : public Filter {
   std::mt19937 random_{5489u};
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -10,18 +10,18 @@
 #include "filters/nnet/network_resource.h"
 #include "filters/nnet/nnet_reader.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-LSTMMotionSynthesizer::LSTMMotionSynthesizer(const EngineContext& context) {
+LSTMMotionSynthesizer::LSTMMotionSynthesizer(const engine::EngineContext& context) {
   if (!load_configuration()) return;
   energy_scale_ = static_cast<float>(real_setting("energy_scale", 1.0));
   if (!load_main_network(context)) return;
 
   const std::int32_t motion_dimension = layers_.output_dimension();
-  add_input(std::make_shared<FloatPin>("lstm_speech_pause", Pin::Input, 1, std::vector<std::string>{}));
-  add_input(std::make_shared<FloatPin>("normalized_mfcc", Pin::Input, layers_.input_dimension(),
+  add_input(std::make_shared<engine::FloatPin>("lstm_speech_pause", engine::Pin::Input, 1, std::vector<std::string>{}));
+  add_input(std::make_shared<engine::FloatPin>("normalized_mfcc", engine::Pin::Input, layers_.input_dimension(),
                                        std::vector<std::string>{}));
-  add_output(std::make_shared<FloatPin>("motion", Pin::Output, motion_dimension, target_names_));
+  add_output(std::make_shared<engine::FloatPin>("motion", engine::Pin::Output, motion_dimension, target_names_));
 
   chain_.resize_for(layers_);
   saved_output_.assign(static_cast<std::size_t>(motion_dimension), 0.0f);
@@ -33,15 +33,15 @@ LSTMMotionSynthesizer::LSTMMotionSynthesizer(const EngineContext& context) {
   set_type_word("rt_lstm_msynth");
 }
 
-bool LSTMMotionSynthesizer::load_main_network(const BuildContext& context) {
-  const ResourcePath found = context.find("*.lstm_msynth.nnet");
+bool LSTMMotionSynthesizer::load_main_network(const resources::BuildContext& context) {
+  const resources::ResourcePath found = context.find("*.lstm_msynth.nnet");
   if (!found.exists()) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: nnet resource not found.";
     setValid(false);
     return false;
   }
-  OpenNetworkResource main(found);
-  if (main.read_into(layers_) != kNnetRead) {
+  nnet::OpenNetworkResource main(found);
+  if (main.read_into(layers_) != nnet::kNnetRead) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read nnet from file";
     setValid(false);
     return false;
@@ -53,7 +53,7 @@ bool LSTMMotionSynthesizer::load_main_network(const BuildContext& context) {
   }
   main_last_index_ = static_cast<std::int32_t>(layers_.size()) - 1;
   load_amplifier(context, layers_.output_dimension());
-  if (read_target_names(*main.stream(), target_names_) != kNnetRead) {
+  if (nnet::read_target_names(*main.stream(), target_names_) != nnet::kNnetRead) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read target names from nnet file";
     setValid(false);
     return false;
@@ -61,19 +61,19 @@ bool LSTMMotionSynthesizer::load_main_network(const BuildContext& context) {
   return true;
 }
 
-void LSTMMotionSynthesizer::load_amplifier(const BuildContext& context, std::int32_t main_output_dimension) {
-  ResourcePath found = context.find("*.lstm_amplifier.nnet");
+void LSTMMotionSynthesizer::load_amplifier(const resources::BuildContext& context, std::int32_t main_output_dimension) {
+  resources::ResourcePath found = context.find("*.lstm_amplifier.nnet");
   if (!found.exists()) found = context.find("*.lstm_shoutifier.nnet");
   amplified_ = false;
   if (!found.exists()) {
     PAV_LOG(Info) << "*amplified* resource not found.";
     return;
   }
-  OpenNetworkResource amplifier(found);
+  nnet::OpenNetworkResource amplifier(found);
   // The amplifier is optional: one that cannot be read, including a layer
   // record that does not parse or a first layer that does not take the main
   // network's output, leaves the main motion.
-  int status = kNnetUnexpectedToken;
+  int status = nnet::kNnetUnexpectedToken;
   std::string reason;
   try {
     status = amplifier.read_into(layers_);
@@ -83,7 +83,7 @@ void LSTMMotionSynthesizer::load_amplifier(const BuildContext& context, std::int
   }
   // The blend weighs main and amplified motion channel by channel, so the
   // amplifier must give as many channels as the main network.
-  if (status == kNnetRead && layers_.output_dimension() == main_output_dimension) {
+  if (status == nnet::kNnetRead && layers_.output_dimension() == main_output_dimension) {
     amplified_ = true;
     return;
   }
@@ -102,8 +102,8 @@ void LSTMMotionSynthesizer::process_frame() {
   }
   std::copy(cepstra.begin(), cepstra.end(), input_.begin());
   if (!input_.empty()) input_[0] *= energy_scale_;
-  const ChainTap tap{amplified_ ? main_last_index_ : -1, saved_output_};
-  if (!propagate_chain(layers_, input_, output_, chain_, tap)) return;
+  const nnet::ChainTap tap{amplified_ ? main_last_index_ : -1, saved_output_};
+  if (!nnet::propagate_chain(layers_, input_, output_, chain_, tap)) return;
   if (amplified_) blend(output_);
   write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
 }
@@ -119,10 +119,10 @@ void LSTMMotionSynthesizer::blend(std::span<float> amplified_motion) const {
 
 void LSTMMotionSynthesizer::reset() {
   layers_.reset();
-  Filter::reset();
+  engine::Filter::reset();
 }
 
-void LSTMMotionSynthesizer::command(const std::string& name, CommandValue& value) {
+void LSTMMotionSynthesizer::command(const std::string& name, engine::CommandValue& value) {
   if (name == "speech_magnitude") {
     const double* given = std::get_if<double>(&value);
     const float magnitude = given != nullptr ? static_cast<float>(*given) : 0.0f;
@@ -138,4 +138,4 @@ void LSTMMotionSynthesizer::command(const std::string& name, CommandValue& value
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

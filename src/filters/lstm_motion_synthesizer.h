@@ -23,16 +23,16 @@
 #include "engine/engine_context.h"
 #include "engine/filter.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-class LSTMMotionSynthesizer : public Filter {
+class LSTMMotionSynthesizer : public engine::Filter {
  public:
-  explicit LSTMMotionSynthesizer(const EngineContext& context);
+  explicit LSTMMotionSynthesizer(const engine::EngineContext& context);
 
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
-  void command(const std::string& name, CommandValue& value) override;
+  void command(const std::string& name, engine::CommandValue& value) override;
 
   bool amplified() const { return amplified_; }
   float speech_magnitude() const { return speech_magnitude_.load(); }
@@ -42,22 +42,22 @@ class LSTMMotionSynthesizer : public Filter {
  private:
   // Reads the main network and its target names; false (logged, invalid)
   // when either is missing or unreadable.
-  bool load_main_network(const BuildContext& context);
+  bool load_main_network(const resources::BuildContext& context);
   // Appends the amplifier network when the character has one.
-  void load_amplifier(const BuildContext& context, std::int32_t main_output_dimension);
+  void load_amplifier(const resources::BuildContext& context, std::int32_t main_output_dimension);
   // Weighs the main and the amplified motion by the speech magnitude.
   void blend(std::span<float> amplified_motion) const;
 
-  Nnet layers_;
+  nnet::Nnet layers_;
   std::int32_t main_last_index_ = -1;
   bool amplified_ = false;
   std::atomic<float> speech_magnitude_{1.0f};
   float energy_scale_ = 1.0f;
   std::vector<std::string> target_names_;
-  ChainBuffers chain_;
+  nnet::ChainBuffers chain_;
   std::vector<float> saved_output_;  // the main network's output, for blending
   std::vector<float> input_;         // the scaled input frame
   std::vector<float> output_;        // the chain's output
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -8,7 +8,7 @@
 #include "filters/nnet/network_resource.h"
 #include "filters/nnet/nnet_reader.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 const std::string kStateChangeEvent = "vad_state_change";
@@ -17,22 +17,22 @@ const std::string kPauseText = "0";
 
 }  // namespace
 
-LSTMSpeechDetector::LSTMSpeechDetector(const EngineContext& context) {
+LSTMSpeechDetector::LSTMSpeechDetector(const engine::EngineContext& context) {
   if (!load_configuration()) return;
   if (!read_settings()) return;
   if (!load_network(context)) return;
 
   const std::int32_t skipped = use_first_input_ ? 0 : 1;
-  add_input(std::make_shared<FloatPin>("feat", Pin::Input, layers_.input_dimension() + skipped,
+  add_input(std::make_shared<engine::FloatPin>("feat", engine::Pin::Input, layers_.input_dimension() + skipped,
                                        std::vector<std::string>{}));
-  add_output(std::make_shared<FloatPin>("speech_pause", Pin::Output, 1, std::vector<std::string>{}));
+  add_output(std::make_shared<engine::FloatPin>("speech_pause", engine::Pin::Output, 1, std::vector<std::string>{}));
   chain_.resize_for(layers_);
   score_.assign(1, 0.0f);
   set_type_word("rt_lstm_vad");
 }
 
 bool LSTMSpeechDetector::read_settings() {
-  SpeechRampSettings settings;
+  nnet::SpeechRampSettings settings;
   settings.attack_frames = int_setting("n_attack_frames", settings.attack_frames);
   settings.release_frames = int_setting("n_release_frames", settings.release_frames);
   const double hysteresis = real_setting("hysteresis", settings.hysteresis);
@@ -54,19 +54,19 @@ bool LSTMSpeechDetector::read_settings() {
     setValid(false);
     return false;
   }
-  ramp_ = SpeechPauseRamp(settings);
+  ramp_ = nnet::SpeechPauseRamp(settings);
   return true;
 }
 
-bool LSTMSpeechDetector::load_network(const BuildContext& context) {
-  const ResourcePath found = context.find("*.lstm_vad.nnet");
+bool LSTMSpeechDetector::load_network(const resources::BuildContext& context) {
+  const resources::ResourcePath found = context.find("*.lstm_vad.nnet");
   if (!found.exists()) {
     PAV_LOG(Error) << "LSTMSpeechDetector: nnet resource not found.";
     setValid(false);
     return false;
   }
-  OpenNetworkResource network(found);
-  int status = kNnetUnexpectedToken;
+  nnet::OpenNetworkResource network(found);
+  int status = nnet::kNnetUnexpectedToken;
   std::string reason;
   try {
     status = network.read_into(layers_);
@@ -74,10 +74,10 @@ bool LSTMSpeechDetector::load_network(const BuildContext& context) {
     reason = error.what();
     reason.erase(reason.find_last_not_of(" \n") + 1);
   }
-  if (status == kNnetRead && !layers_.empty() && layers_.output_dimension() != 1) {
+  if (status == nnet::kNnetRead && !layers_.empty() && layers_.output_dimension() != 1) {
     reason = "the network gives " + std::to_string(layers_.output_dimension()) + " values per frame, not one score";
   }
-  if (status != kNnetRead || layers_.empty() || layers_.output_dimension() != 1) {
+  if (status != nnet::kNnetRead || layers_.empty() || layers_.output_dimension() != 1) {
     PAV_LOG(Error) << "LSTMSpeechDetector: Unable to read nnet from file" << (reason.empty() ? "" : ": ") << reason;
     setValid(false);
     return false;
@@ -95,7 +95,7 @@ void LSTMSpeechDetector::process_frame() {
     throw std::runtime_error("LSTMSpeechDetector: Input frame has " + std::to_string(features.size()) +
                              " values, expected " + std::to_string(first + width) + ".");
   }
-  if (!propagate_chain(layers_, std::span<const float>(features).subspan(first, width), score_, chain_)) return;
+  if (!nnet::propagate_chain(layers_, std::span<const float>(features).subspan(first, width), score_, chain_)) return;
 
   const float score = score_[0];
   if (!std::isfinite(score)) {
@@ -107,7 +107,7 @@ void LSTMSpeechDetector::process_frame() {
     }
     layers_.reset();
   } else if (ramp_.decide(score)) {
-    raise_event(kStateChangeEvent, ramp_.state() == SpeechPauseRamp::kSpeech ? kSpeechText : kPauseText);
+    raise_event(kStateChangeEvent, ramp_.state() == nnet::SpeechPauseRamp::kSpeech ? kSpeechText : kPauseText);
   }
   const float value = ramp_.advance();
   // Only a connected output gets a frame, so that a step without one
@@ -116,9 +116,9 @@ void LSTMSpeechDetector::process_frame() {
 }
 
 void LSTMSpeechDetector::reset() {
-  Filter::reset();
+  engine::Filter::reset();
   layers_.reset();
   ramp_.reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -23,18 +23,18 @@
 #include "engine/engine_context.h"
 #include "engine/filter.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
-class LSTMSpeechDetector : public Filter {
+class LSTMSpeechDetector : public engine::Filter {
  public:
-  explicit LSTMSpeechDetector(const EngineContext& context);
+  explicit LSTMSpeechDetector(const engine::EngineContext& context);
 
   void drop_frame() override;
   void process_frame() override;
   void reset() override;
 
   int state() const { return ramp_.state(); }
-  const SpeechRampSettings& ramp_settings() const { return ramp_.settings(); }
+  const nnet::SpeechRampSettings& ramp_settings() const { return ramp_.settings(); }
   bool use_first_input() const { return use_first_input_; }
 
  private:
@@ -43,14 +43,14 @@ class LSTMSpeechDetector : public Filter {
   bool read_settings();
   // Reads the network; false (logged, invalid) when it is missing,
   // unreadable or does not give one score.
-  bool load_network(const BuildContext& context);
+  bool load_network(const resources::BuildContext& context);
 
-  Nnet layers_;
-  ChainBuffers chain_;
-  SpeechPauseRamp ramp_;
+  nnet::Nnet layers_;
+  nnet::ChainBuffers chain_;
+  nnet::SpeechPauseRamp ramp_;
   bool use_first_input_ = false;
   bool reported_bad_score_ = false;
   std::vector<float> score_;  // the network's one output
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

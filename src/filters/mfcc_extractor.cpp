@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
 constexpr std::size_t kAttenuate = 0;
-constexpr std::size_t kAudio = 1;
+constexpr std::size_t kMfccAudioInput = 1;
 constexpr std::size_t kMfcc = 0;
 
 }  // namespace
@@ -26,19 +26,19 @@ MFCCExtractor::MFCCExtractor() {
     settings_.floor_dbfs = real_setting("floor_dbfs", 0.0);
 
   settings_.validate();
-  framer_ = std::make_unique<Framer>(settings_.window_length(), settings_.hop_length(),
+  framer_ = std::make_unique<dsp::Framer>(settings_.window_length(), settings_.hop_length(),
                                      settings_.hop_remainder_millionths());
-  chain_ = std::make_unique<MfccChain>(settings_);
+  chain_ = std::make_unique<dsp::MfccChain>(settings_);
 
   using Names = std::vector<std::string>;
-  add_input(std::make_shared<FloatPin>("attenuate", Pin::Input, 1, Names{}));
-  add_input(std::make_shared<FloatPin>("audio", Pin::Input, settings_.samples_per_step(), Names{}));
-  add_output(std::make_shared<FloatPin>("mfcc", Pin::Output, settings_.num_mfcc, Names{}));
+  add_input(std::make_shared<engine::FloatPin>("attenuate", engine::Pin::Input, 1, Names{}));
+  add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input, settings_.samples_per_step(), Names{}));
+  add_output(std::make_shared<engine::FloatPin>("mfcc", engine::Pin::Output, settings_.num_mfcc, Names{}));
   set_type_word("rt_mfcc");
 }
 
 void MFCCExtractor::process_frame() {
-  const Frame& audio = input_frame(kAudio);
+  const engine::Frame& audio = input_frame(kMfccAudioInput);
   if (audio.values.empty()) return;
   // Pins without channel names connect whatever their dimensions; audio of
   // another rate would be analysed with the wrong tables.
@@ -49,7 +49,7 @@ void MFCCExtractor::process_frame() {
   samples_.assign(audio.values.begin(), audio.values.end());
 
   if (inputs()[kAttenuate]->has_live_peer()) {
-    const Frame& attenuate = input_frame(kAttenuate);
+    const engine::Frame& attenuate = input_frame(kAttenuate);
     if (!attenuate.values.empty()) {
       const double gain = attenuate.values.front();
       for (double& sample : samples_) sample *= gain;
@@ -59,9 +59,9 @@ void MFCCExtractor::process_frame() {
   framer_->push(samples_.data(), static_cast<int>(samples_.size()));
   if (framer_->cut(window_)) {
     chain_->analyse(window_, coefficients_);
-    const Pin& mfcc = *outputs()[kMfcc];
+    const engine::Pin& mfcc = *outputs()[kMfcc];
     if (coefficients_.size() == static_cast<std::size_t>(mfcc.dimension())) {
-      FramePtr frame = mfcc.frame_pool().acquire();
+      engine::FramePtr frame = mfcc.frame_pool().acquire();
       frame->values.assign(coefficients_.begin(), coefficients_.end());
       frame->dropped = audio.dropped;
       finished_.push(std::move(frame));
@@ -77,11 +77,11 @@ void MFCCExtractor::process_frame() {
 void MFCCExtractor::drop_frame() { write_dropped_frames(); }
 
 void MFCCExtractor::reset() {
-  Filter::reset();
+  engine::Filter::reset();
   finished_.clear();
   if (!framer_) return;  // invalid filter: nothing was built
   framer_->reset();
-  chain_ = std::make_unique<MfccChain>(settings_);
+  chain_ = std::make_unique<dsp::MfccChain>(settings_);
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -9,7 +9,7 @@
 #include "filters/dsp/mfcc_chain.h"
 #include "filters/dsp/mfcc_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // The MFCC front end of the engine ("rt_mfcc"): turns the 10 ms audio frames
 // into one vector of cepstral coefficients per step, once the first analysis
@@ -21,7 +21,7 @@ namespace pavilion::realtime {
 // "frame_shift_ms", "num_mfcc", "num_mel", "lifter" (integers) and "preemph".
 // A configuration that cannot work throws std::runtime_error at
 // construction; a pre-emphasis outside [0, 1] throws at the first window.
-class MFCCExtractor : public Filter {
+class MFCCExtractor : public engine::Filter {
  public:
   MFCCExtractor();
 
@@ -29,16 +29,16 @@ class MFCCExtractor : public Filter {
   void drop_frame() override;
   void reset() override;
 
-  const MfccSettings& settings() const { return settings_; }
+  const dsp::MfccSettings& settings() const { return settings_; }
 
  private:
-  MfccSettings settings_;
-  std::unique_ptr<Framer> framer_;
-  std::unique_ptr<MfccChain> chain_;
-  FrameQueue finished_;
+  dsp::MfccSettings settings_;
+  std::unique_ptr<dsp::Framer> framer_;
+  std::unique_ptr<dsp::MfccChain> chain_;
+  engine::FrameQueue finished_;
   std::vector<double> samples_;
   std::vector<double> window_;
   std::vector<double> coefficients_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -2,11 +2,11 @@
 
 #include "rig/muscles/muscle.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
-std::vector<EyeEventGenerator::Point> dart_points(const pavilion::Muscle& muscle, double gap_ms) {
+std::vector<EyeEventGenerator::Point> dart_points(const pavilion::rig::Muscle& muscle, double gap_ms) {
   const double swing = muscle.duration(-2.0, false, 1.0, 0.0);
   return {{0.0, 1.0}, {swing, -1.0}, {swing + gap_ms, -1.0}};
 }
@@ -26,6 +26,6 @@ const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
 
 }  // namespace
 
-MicrodartGenerator::MicrodartGenerator(const EngineContext& context) : EyeEventGenerator(context, kMicrodart) {}
+MicrodartGenerator::MicrodartGenerator(const engine::EngineContext& context) : EyeEventGenerator(context, kMicrodart) {}
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -9,11 +9,11 @@
 
 #include "filters/eye_event_generator.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 class MicrodartGenerator : public EyeEventGenerator {
  public:
-  explicit MicrodartGenerator(const EngineContext& context);
+  explicit MicrodartGenerator(const engine::EngineContext& context);
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -6,7 +6,7 @@
 
 #include "resources/xml_attributes.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
@@ -41,7 +41,7 @@ BlendFunction blend_function_named(const std::string& name) {
 
 Muxer::Muxer() : default_blend_(blend_max) {
   if (!load_configuration()) return;
-  add_output(std::make_shared<FloatPin>("output", Pin::Output));
+  add_output(std::make_shared<engine::FloatPin>("output", engine::Pin::Output));
   read_blends();
   set_type_word("rt_mux");
 }
@@ -51,20 +51,20 @@ void Muxer::read_blends() {
   if (configuration() == nullptr) return;
   for (const tinyxml2::XMLElement* element = configuration()->FirstChildElement("output_channel");
        element != nullptr; element = element->NextSiblingElement("output_channel")) {
-    configured_blends_.emplace(readStringAttribute(element, "name", ""),
-                               blend_function_named(readStringAttribute(element, "blend_function", "")));
+    configured_blends_.emplace(resources::readStringAttribute(element, "name", ""),
+                               blend_function_named(resources::readStringAttribute(element, "blend_function", "")));
   }
 }
 
-std::weak_ptr<Pin> Muxer::input_pin(const std::string& name) { return numbered_inputs_.named(name); }
+std::weak_ptr<engine::Pin> Muxer::input_pin(const std::string& name) { return numbered_inputs_.named(name); }
 
-std::weak_ptr<Pin> Muxer::input_pin(std::size_t index) { return numbered_inputs_.at(index); }
+std::weak_ptr<engine::Pin> Muxer::input_pin(std::size_t index) { return numbered_inputs_.at(index); }
 
 void Muxer::build_channel_table() {
   channels_.clear();
   std::int64_t order = 0;
   for (std::size_t input = 0; input < inputs().size(); ++input) {
-    const Pin& pin = *inputs()[input];
+    const engine::Pin& pin = *inputs()[input];
     const std::vector<std::string>& names = pin.channel_names();
     for (std::size_t channel = 0; channel < static_cast<std::size_t>(std::max(pin.dimension(), 0));
          ++channel, ++order) {
@@ -86,7 +86,7 @@ void Muxer::build_channel_table() {
 }
 
 void Muxer::propagate_dimensions() {
-  Pin& output = *outputs().front();
+  engine::Pin& output = *outputs().front();
   if (!output.flexible()) return;
   build_channel_table();
   std::vector<std::string> names;
@@ -95,14 +95,14 @@ void Muxer::propagate_dimensions() {
 }
 
 void Muxer::process_frame() {
-  std::vector<const Frame*>& frames = step_frames_;
+  std::vector<const engine::Frame*>& frames = step_frames_;
   frames.clear();
   for (const auto& pin : inputs()) {
-    const Frame* frame = pin->reader()->current();
+    const engine::Frame* frame = pin->reader()->current();
     if (frame == nullptr) return;
     frames.push_back(frame);
   }
-  FramePtr output = outputs()[0]->frame_pool().acquire();
+  engine::FramePtr output = outputs()[0]->frame_pool().acquire();
   std::vector<float>& result = output->values;
   result.reserve(channels_.size());
   std::vector<float>& values = blend_values_;
@@ -121,4 +121,4 @@ void Muxer::process_frame() {
 
 void Muxer::drop_frame() { write_dropped_frames(); }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -10,7 +10,7 @@
 #include "engine/filter.h"
 #include "filters/numbered_pins.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Combines a list of values into one; 0 for an empty list.
 using BlendFunction = float (*)(const std::vector<float>& values);
@@ -27,7 +27,7 @@ BlendFunction blend_function_named(const std::string& name);
 //   <mux default_blend_function="max">
 //     <output_channel name="jaw_open" blend_function="sum"/>
 //   </mux>
-class Muxer : public Filter {
+class Muxer : public engine::Filter {
  public:
   struct Channel {
     std::string name;
@@ -39,9 +39,9 @@ class Muxer : public Filter {
 
   Muxer();
 
-  using Filter::input_pin;
-  std::weak_ptr<Pin> input_pin(const std::string& name) override;
-  std::weak_ptr<Pin> input_pin(std::size_t index) override;
+  using engine::Filter::input_pin;
+  std::weak_ptr<engine::Pin> input_pin(const std::string& name) override;
+  std::weak_ptr<engine::Pin> input_pin(std::size_t index) override;
 
   // Builds the channel table from the inputs' shapes and gives "output" one
   // channel per entry.
@@ -55,13 +55,13 @@ class Muxer : public Filter {
   void read_blends();
   void build_channel_table();
 
-  NumberedPins numbered_inputs_{*this, "input_", Pin::Input};
+  NumberedPins numbered_inputs_{*this, "input_", engine::Pin::Input};
   BlendFunction default_blend_;
   std::map<std::string, BlendFunction> configured_blends_;
   std::vector<Channel> channels_;
   // Scratch of a step, kept so that steps reuse their capacity.
-  std::vector<const Frame*> step_frames_;
+  std::vector<const engine::Frame*> step_frames_;
   std::vector<float> blend_values_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

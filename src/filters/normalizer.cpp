@@ -6,7 +6,7 @@
 #include "logging/log.h"
 #include "filters/cmvn_stats.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr const char* kStatsPattern = "*.cmvn_stats";
 
 }  // namespace
 
-Normalizer::Normalizer(const EngineContext& context) {
+Normalizer::Normalizer(const engine::EngineContext& context) {
   if (!load_configuration()) return;
   if (configuration() != nullptr) {
     max_window_ = int_setting("max_window", 0);
@@ -25,15 +25,15 @@ Normalizer::Normalizer(const EngineContext& context) {
     normalize_variance_ = bool_setting("normalize_variance", false);
   }
 
-  ResourcePath path = context.find(kStatsPattern);
+  resources::ResourcePath path = context.find(kStatsPattern);
   if (!path.exists()) {
     PAV_LOG(Error) << "Normalizer: statistics resource " << kStatsPattern << " not found.";
     setValid(false);
     return;
   }
-  Statistics prior;
+  dsp::Statistics prior;
   try {
-    if (path.open(kOpenRead) != StatusOk || !path.inputStream())
+    if (path.open(resources::kOpenRead) != resources::StatusOk || !path.inputStream())
       throw std::runtime_error("cannot open " + path.fullName() + ".\n");
     prior = read_cmvn_stats(*path.inputStream());
     path.close();
@@ -43,13 +43,13 @@ Normalizer::Normalizer(const EngineContext& context) {
     setValid(false);
     return;
   }
-  cmvn_ = std::make_unique<SlidingCmvn>(std::move(prior), min_window_, max_window_);
+  cmvn_ = std::make_unique<dsp::SlidingCmvn>(std::move(prior), min_window_, max_window_);
 
   const int dimension = cmvn_->dimension();
   using Names = std::vector<std::string>;
-  add_input(std::make_shared<FloatPin>("norm_activation_input", Pin::Input, 1, Names{}));
-  add_input(std::make_shared<FloatPin>("unnormalized_input", Pin::Input, dimension, Names{}));
-  add_output(std::make_shared<FloatPin>("normalized_output", Pin::Output, dimension, Names{}));
+  add_input(std::make_shared<engine::FloatPin>("norm_activation_input", engine::Pin::Input, 1, Names{}));
+  add_input(std::make_shared<engine::FloatPin>("unnormalized_input", engine::Pin::Input, dimension, Names{}));
+  add_output(std::make_shared<engine::FloatPin>("normalized_output", engine::Pin::Output, dimension, Names{}));
   set_type_word("rt_norm");
 }
 
@@ -57,13 +57,13 @@ Normalizer::Normalizer(const EngineContext& context) {
 // its value is below 0.5 (NaN updates).
 bool Normalizer::should_update() {
   if (!inputs()[kActivation]->has_live_peer()) return true;
-  const Frame& activation = input_frame(kActivation);
+  const engine::Frame& activation = input_frame(kActivation);
   return activation.values.empty() || !(activation.values.front() < 0.5f);
 }
 
 void Normalizer::process_frame() {
   const bool update = should_update();
-  const Frame& features = input_frame(kFeatures);
+  const engine::Frame& features = input_frame(kFeatures);
   if (features.values.empty()) return;
   // Pins without channel names connect whatever their dimensions; a frame of
   // another size must not reach the statistics.
@@ -75,7 +75,7 @@ void Normalizer::process_frame() {
   if (update) cmvn_->update(input_.data());
   output_.resize(input_.size());
   cmvn_->normalise(input_.data(), normalize_variance_, output_.data());
-  FramePtr frame = outputs()[kNormalized]->frame_pool().acquire();
+  engine::FramePtr frame = outputs()[kNormalized]->frame_pool().acquire();
   frame->values.assign(output_.begin(), output_.end());
   write_output(kNormalized, std::move(frame));
 }
@@ -83,8 +83,8 @@ void Normalizer::process_frame() {
 void Normalizer::drop_frame() { write_dropped_frames(); }
 
 void Normalizer::reset() {
-  Filter::reset();
+  engine::Filter::reset();
   if (cmvn_) cmvn_->reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -7,7 +7,7 @@
 #include "engine/filter.h"
 #include "filters/dsp/sliding_cmvn.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Cepstral mean and variance normalisation of a feature stream ("rt_norm"),
 // starting from the character's global statistics ("*.cmvn_stats" among
@@ -22,9 +22,9 @@ namespace pavilion::realtime {
 // are not finite, make the filter invalid (logged); windows that cannot work
 // (outside 1 <= min_window <= max_window <= 360000, or a history of more
 // than 2^23 values) throw std::runtime_error before anything is allocated.
-class Normalizer : public Filter {
+class Normalizer : public engine::Filter {
  public:
-  explicit Normalizer(const EngineContext& context);
+  explicit Normalizer(const engine::EngineContext& context);
 
   void process_frame() override;
   void drop_frame() override;
@@ -34,7 +34,7 @@ class Normalizer : public Filter {
   int min_window() const { return min_window_; }
   bool normalize_variance() const { return normalize_variance_; }
   // The statistics in use; null for an invalid filter.
-  const SlidingCmvn* statistics() const { return cmvn_.get(); }
+  const dsp::SlidingCmvn* statistics() const { return cmvn_.get(); }
 
  private:
   bool should_update();
@@ -42,9 +42,9 @@ class Normalizer : public Filter {
   int max_window_ = 10000;
   int min_window_ = 600;
   bool normalize_variance_ = true;
-  std::unique_ptr<SlidingCmvn> cmvn_;
+  std::unique_ptr<dsp::SlidingCmvn> cmvn_;
   std::vector<double> input_;
   std::vector<double> output_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

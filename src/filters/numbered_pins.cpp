@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 int numbered_pin_index(const std::string& name) {
   const std::size_t underscore = name.find('_');
@@ -19,15 +19,15 @@ int numbered_pin_index(const std::string& name) {
   return static_cast<int>(value);
 }
 
-const std::vector<PinPtr>& NumberedPins::pins() const {
-  return direction_ == Pin::Input ? filter_.inputs() : filter_.outputs();
+const std::vector<engine::PinPtr>& NumberedPins::pins() const {
+  return direction_ == engine::Pin::Input ? filter_.inputs() : filter_.outputs();
 }
 
-std::weak_ptr<Pin> NumberedPins::at(std::size_t index) {
+std::weak_ptr<engine::Pin> NumberedPins::at(std::size_t index) {
   if (index >= kMaxNumberedPins) return {};
   while (pins().size() <= index) {
-    auto pin = std::make_shared<FloatPin>(prefix_ + std::to_string(pins().size()), direction_);
-    if (direction_ == Pin::Input)
+    auto pin = std::make_shared<engine::FloatPin>(prefix_ + std::to_string(pins().size()), direction_);
+    if (direction_ == engine::Pin::Input)
       filter_.add_input(std::move(pin));
     else
       filter_.add_output(std::move(pin));
@@ -35,10 +35,10 @@ std::weak_ptr<Pin> NumberedPins::at(std::size_t index) {
   return pins()[index];
 }
 
-std::weak_ptr<Pin> NumberedPins::named(const std::string& name) {
+std::weak_ptr<engine::Pin> NumberedPins::named(const std::string& name) {
   const int index = numbered_pin_index(name);
   if (index < 0) return {};
   return at(static_cast<std::size_t>(index));
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -9,7 +9,7 @@
 #include "engine/filter.h"
 #include "engine/pin.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // The most numbered pins one filter creates; asking for more yields no pin.
 inline constexpr std::size_t kMaxNumberedPins = 1024;
@@ -26,22 +26,22 @@ int numbered_pin_index(const std::string& name);
 // for, each flexible and named prefix + index.
 class NumberedPins {
  public:
-  NumberedPins(Filter& filter, std::string prefix, Pin::Direction direction)
+  NumberedPins(engine::Filter& filter, std::string prefix, engine::Pin::Direction direction)
       : filter_(filter), prefix_(std::move(prefix)), direction_(direction) {}
 
   // Pin `index`, creating it and every missing one before it; empty beyond
   // kMaxNumberedPins.
-  std::weak_ptr<Pin> at(std::size_t index);
+  std::weak_ptr<engine::Pin> at(std::size_t index);
   // The pin a name asks for; empty for a negative index. Throws as
   // numbered_pin_index does.
-  std::weak_ptr<Pin> named(const std::string& name);
+  std::weak_ptr<engine::Pin> named(const std::string& name);
 
  private:
-  const std::vector<PinPtr>& pins() const;
+  const std::vector<engine::PinPtr>& pins() const;
 
-  Filter& filter_;
+  engine::Filter& filter_;
   std::string prefix_;
-  Pin::Direction direction_;
+  engine::Pin::Direction direction_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -5,18 +5,18 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
-constexpr std::size_t kAudio = 0;
+constexpr std::size_t kPitchAudioInput = 0;
 constexpr std::size_t kPitch = 0;
 
 }  // namespace
 
 PitchDetector::PitchDetector() {
   if (!load_configuration()) return;
-  PitchSettings& s = settings_;
+  dsp::PitchSettings& s = settings_;
   s.max_latency = int_setting("max_latency", s.max_latency);
   s.penalty_factor = real_setting("penalty_factor", s.penalty_factor);
   s.input_sample_frequency = real_setting("input_sample_frequency", s.input_sample_frequency);
@@ -30,7 +30,7 @@ PitchDetector::PitchDetector() {
   s.ballast = real_setting("ballast", s.ballast);
   s.pitch_delta = real_setting("pitch_delta", s.pitch_delta);
   try {
-    tracker_ = std::make_unique<PitchTracker>(s);
+    tracker_ = std::make_unique<dsp::PitchTracker>(s);
   } catch (const std::exception& error) {
     PAV_LOG(Error) << error.what();
     setValid(false);
@@ -38,17 +38,17 @@ PitchDetector::PitchDetector() {
   }
   const int step = s.samples_per_step();
   samples_.assign(static_cast<std::size_t>(step), 0.0);
-  add_input(std::make_shared<FloatPin>("audio", Pin::Input, step, std::vector<std::string>{}));
+  add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input, step, std::vector<std::string>{}));
   add_output(
-      std::make_shared<FloatPin>("pitch", Pin::Output, 1, std::vector<std::string>{"pitch"}));
+      std::make_shared<engine::FloatPin>("pitch", engine::Pin::Output, 1, std::vector<std::string>{"pitch"}));
   set_type_word("rt_pitch");
 }
 
 void PitchDetector::process_frame() {
   // The audio frame becomes the pitch frame (keeping its dropped flag): a
   // step allocates nothing.
-  FramePtr frame;
-  inputs()[kAudio]->reader()->take(frame);
+  engine::FramePtr frame;
+  inputs()[kPitchAudioInput]->reader()->take(frame);
   if (!frame || frame->values.empty()) return;
   // A frame longer than the pin would be audio of another rate.
   if (frame->values.size() > samples_.size()) return;
@@ -62,8 +62,8 @@ void PitchDetector::process_frame() {
 void PitchDetector::drop_frame() { write_dropped_frames(); }
 
 void PitchDetector::reset() {
-  Filter::reset();
+  engine::Filter::reset();
   if (tracker_) tracker_->reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -7,7 +7,7 @@
 #include "filters/dsp/pitch_tracker.h"
 #include "filters/dsp/pitch_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Online pitch of the engine's audio ("rt_pitch"): one value in Hz per step
 // once the tracker decides (after about 14 steps with the defaults), each
@@ -22,7 +22,7 @@ namespace pavilion::realtime {
 // "frame_shift_ms" (10), "min_f0" (50), "max_f0" (400), "soft_min_f0" (10),
 // "ballast" (7000), "pitch_delta" (0.005). Settings that cannot work make
 // the filter invalid, with the reason logged.
-class PitchDetector : public Filter {
+class PitchDetector : public engine::Filter {
  public:
   PitchDetector();
 
@@ -30,14 +30,14 @@ class PitchDetector : public Filter {
   void drop_frame() override;
   void reset() override;
 
-  const PitchSettings& settings() const { return settings_; }
+  const dsp::PitchSettings& settings() const { return settings_; }
   // Null for an invalid filter.
-  const PitchTracker* tracker() const { return tracker_.get(); }
+  const dsp::PitchTracker* tracker() const { return tracker_.get(); }
 
  private:
-  PitchSettings settings_;
-  std::unique_ptr<PitchTracker> tracker_;
+  dsp::PitchSettings settings_;
+  std::unique_ptr<dsp::PitchTracker> tracker_;
   std::vector<double> samples_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -6,7 +6,7 @@
 #include "logging/log.h"
 #include "filters/dsp/causal_polynomial_fit.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 namespace {
 
@@ -33,14 +33,14 @@ Smoother::Smoother() {
     setValid(false);
     return;
   }
-  add_input(std::make_shared<FloatPin>("rough_input", Pin::Input));
-  add_output(std::make_shared<FloatPin>("smoothed_output", Pin::Output));
+  add_input(std::make_shared<engine::FloatPin>("rough_input", engine::Pin::Input));
+  add_output(std::make_shared<engine::FloatPin>("smoothed_output", engine::Pin::Output));
   set_type_word("rt_smooth");
 }
 
 void Smoother::settle(int dimension) {
-  if (weights_.empty()) weights_ = causal_polynomial_weights(order_, num_frames_);
-  history_ = std::make_unique<RingBuffer<double>>(num_frames_, dimension);
+  if (weights_.empty()) weights_ = dsp::causal_polynomial_weights(order_, num_frames_);
+  history_ = std::make_unique<engine::RingBuffer<double>>(num_frames_, dimension);
   scratch_.assign(static_cast<std::size_t>(dimension), 0.0);
 }
 
@@ -52,7 +52,7 @@ void Smoother::prepare() {
 
 void Smoother::process_frame() {
   // The input frame becomes the output frame: a step allocates nothing.
-  FramePtr frame;
+  engine::FramePtr frame;
   inputs()[kRough]->reader()->take(frame);
   if (!frame || frame->values.empty()) return;
   const auto dimension = static_cast<int>(frame->values.size());
@@ -84,7 +84,7 @@ void Smoother::drop_frame() { write_dropped_frames(); }
 
 void Smoother::reset() {
   if (history_) history_->reset();
-  Filter::reset();
+  engine::Filter::reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

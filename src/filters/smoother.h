@@ -6,7 +6,7 @@
 #include "engine/filter.h"
 #include "engine/ring_buffer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Causal polynomial smoothing of every channel of a stream ("rt_smooth"):
 // each step fits a polynomial of degree "order" to the last "num_frames"
@@ -20,7 +20,7 @@ namespace pavilion::realtime {
 // output takes the input's shape). Attributes: "order" (2, 0 to kMaxOrder)
 // and "num_frames" (30, order + 1 to kMaxFrames). Settings outside those
 // ranges make the filter invalid, with the reason logged.
-class Smoother : public Filter {
+class Smoother : public engine::Filter {
  public:
   static constexpr int kMaxOrder = 10;
   static constexpr int kMaxFrames = 1000;
@@ -45,8 +45,8 @@ class Smoother : public Filter {
   int order_ = 2;
   int num_frames_ = 30;
   std::vector<double> weights_;
-  std::unique_ptr<RingBuffer<double>> history_;
+  std::unique_ptr<engine::RingBuffer<double>> history_;
   std::vector<double> scratch_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

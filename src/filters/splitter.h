@@ -3,24 +3,24 @@
 #include "engine/filter.h"
 #include "filters/numbered_pins.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 
 // Copies its input "input" to any number of outputs "output_0",
 // "output_1", ..., created when a connection names them: an output pin
 // feeds only one input, so fan-out goes through a splitter.
-class Splitter : public Filter {
+class Splitter : public engine::Filter {
  public:
   Splitter();
 
-  using Filter::output_pin;
-  std::weak_ptr<Pin> output_pin(const std::string& name) override;
-  std::weak_ptr<Pin> output_pin(std::size_t index) override;
+  using engine::Filter::output_pin;
+  std::weak_ptr<engine::Pin> output_pin(const std::string& name) override;
+  std::weak_ptr<engine::Pin> output_pin(std::size_t index) override;
 
   void process_frame() override;
   void drop_frame() override;
 
  private:
-  NumberedPins numbered_outputs_{*this, "output_", Pin::Output};
+  NumberedPins numbered_outputs_{*this, "output_", engine::Pin::Output};
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide logger.
 //
-//   PAV_LOG(Info) << "[DERIR::Engine] : " << "started";
+//   PAV_LOG(Info) << "Pipeline: " << path << ": no processors";
 //
 // writes one record whose text begins with the calling thread's prefix
 // "[<thread id in hex>]". The stream is only formatted when some sink could
@@ -15,7 +15,7 @@
 #include "logging/log_options.h"
 #include "logging/severity.h"
 
-namespace pavilion {
+namespace pavilion::logging {
 
 // Replaces the active logging configuration (sinks and core switch). Builds
 // the logger first when this is the first use.
@@ -56,9 +56,9 @@ class LogLine {
   std::ostringstream text_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::logging
 
 #define PAV_LOG(severity)                                                     \
-  if (!::pavilion::logEnabled(::pavilion::LogSeverityLevel::severity)) {      \
+  if (!::pavilion::logging::logEnabled(::pavilion::logging::LogSeverityLevel::severity)) {      \
   } else                                                                      \
-    ::pavilion::LogLine(::pavilion::LogSeverityLevel::severity).stream()
+    ::pavilion::logging::LogLine(::pavilion::logging::LogSeverityLevel::severity).stream()

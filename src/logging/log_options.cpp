@@ -6,7 +6,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::logging {
 
 namespace {
 
@@ -60,4 +60,4 @@ LogOptions::LogOptions(bool activateLogging, bool activateFileLogging,
       activate_syslog_logging(activateSyslogLogging),
       syslog_filter_severity(syslogFilterSeverity) {}
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

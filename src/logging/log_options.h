@@ -4,7 +4,7 @@
 
 #include "logging/severity.h"
 
-namespace pavilion {
+namespace pavilion::logging {
 
 // Which sinks the logger writes to and how much each one lets through.
 class LogOptions {
@@ -32,4 +32,4 @@ class LogOptions {
   // NOLINTEND(readability-identifier-naming)
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

@@ -24,7 +24,7 @@
 #include "logging/output_failure_report.h"
 #include "platform/platform.h"
 
-namespace pavilion {
+namespace pavilion::logging {
 
 namespace logging = boost::log;
 namespace sinks = boost::log::sinks;
@@ -233,4 +233,4 @@ void writeLog(LogSeverityLevel level, std::string_view text) noexcept {
   }
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-namespace pavilion {
+namespace pavilion::logging {
 
 namespace {
 
@@ -66,4 +66,4 @@ void OutputFailureReport::operator()() const noexcept {
   }
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

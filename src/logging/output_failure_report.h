@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::logging {
 
 // Boost.Log exception handler: called inside the catch block of the failure.
 // Copies share one "already reported" flag.
@@ -33,4 +33,4 @@ void keepLogOutputReport(std::string text) noexcept;
 // The reports kept so far, taken out (empty when there are none).
 std::vector<std::string> takeLogOutputReports();
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

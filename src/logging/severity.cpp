@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-namespace pavilion {
+namespace pavilion::logging {
 
 std::string severityName(LogSeverityLevel level) {
   static constexpr std::array<const char*, 8> kNames = {
@@ -33,4 +33,4 @@ std::ostream& operator<<(std::ostream& out, LogSeverityLevel level) {
   return out << severityName(level);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::logging {
 
 // Severities of the process-wide logger, most severe first.
 enum class LogSeverityLevel : std::uint8_t {
@@ -29,4 +29,4 @@ LogSeverityLevel parseSeverity(std::string_view text);
 
 std::ostream& operator<<(std::ostream& out, LogSeverityLevel level);
 
-}  // namespace pavilion
+}  // namespace pavilion::logging

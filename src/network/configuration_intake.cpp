@@ -25,7 +25,7 @@ bool ConfigurationIntake::take(std::string_view message) {
                   "configuration for user " + user + " does not replace it without a new connection");
     return false;
   }
-  if (transceiver_.ConnectUser(parsed->user, parsed->configuration, &reason) != realtime::Transceiver::Ok) {
+  if (transceiver_.ConnectUser(parsed->user, parsed->configuration, &reason) != transport::Transceiver::Ok) {
     refused_.drop("user " + user + " not connected: " + reason);
     return false;
   }

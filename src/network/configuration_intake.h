@@ -22,15 +22,15 @@
 #include "network/drop_report.h"
 #include "network/message_handler.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 class Transceiver;
-}
+}  // namespace pavilion::transport
 
 namespace pavilion::network {
 
 class ConfigurationIntake {
  public:
-  ConfigurationIntake(std::uint64_t ownUser, realtime::Transceiver& transceiver, MessageHandler& handler,
+  ConfigurationIntake(std::uint64_t ownUser, transport::Transceiver& transceiver, MessageHandler& handler,
                       DatagramGate& gate)
       : ownUser_(ownUser), transceiver_(transceiver), handler_(handler), gate_(gate) {}
 
@@ -43,7 +43,7 @@ class ConfigurationIntake {
 
  private:
   std::uint64_t ownUser_;
-  realtime::Transceiver& transceiver_;
+  transport::Transceiver& transceiver_;
   MessageHandler& handler_;
   DatagramGate& gate_;
   std::atomic<bool> connected_{false};

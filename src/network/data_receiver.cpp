@@ -5,13 +5,13 @@
 #include <boost/asio/buffer.hpp>
 
 #include "network/p2p_wire.h"
+#include "network/stop_signal.h"
 
 namespace pavilion::network {
 
 namespace asio = boost::asio;
 
 namespace {
-constexpr int kSliceMs = 100;
 }
 
 DataReceiver::DataReceiver(DatagramGate& gate, Sink sink)
@@ -55,7 +55,7 @@ void DataReceiver::run() {
   pollfd waiting{socket_.native_handle(), POLLIN, 0};
   while (!stop_.load()) {
     waiting.revents = 0;
-    if (::poll(&waiting, 1, kSliceMs) > 0) drain();
+    if (::poll(&waiting, 1, kPollSliceMs) > 0) drain();
   }
 }
 

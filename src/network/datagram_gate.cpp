@@ -38,7 +38,7 @@ std::optional<std::string_view> DatagramGate::admit(std::uint32_t sourceIpv4, st
     return std::nullopt;
   }
   const std::string_view packet = datagram.substr(kUserIdBytes);
-  if (!realtime::parseCompleteMessage(scratch_, packet)) {
+  if (!codecs::parseCompleteMessage(scratch_, packet)) {
     undecodable_.drop("the bytes after the user_ID are not a packet");
     return std::nullopt;
   }

@@ -7,7 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
-#include "logging/log.h"
+#include "network/log_categories.h"
 #include "network/p2p_wire.h"
 
 namespace pavilion::network {
@@ -16,7 +16,6 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr int kSliceMs = 100;
 constexpr auto kBeaconPeriod = std::chrono::milliseconds(200);
 
 std::string fail(std::string* reason, const std::string& why) {
@@ -44,7 +43,7 @@ std::string discoverServer(std::uint16_t port, std::chrono::milliseconds timeout
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!stop.requested() && std::chrono::steady_clock::now() < deadline) {
     waiting.revents = 0;
-    if (::poll(&waiting, 1, kSliceMs) <= 0) continue;
+    if (::poll(&waiting, 1, kPollSliceMs) <= 0) continue;
     const std::size_t length = socket.receive_from(asio::buffer(buffer), sender, 0, error);
     if (error) continue;
     if (!isBeacon(std::string_view(buffer.data(), length))) {
@@ -73,14 +72,14 @@ void Beacon::run(std::uint16_t port) {
   if (!error) socket.set_option(asio::socket_base::reuse_address(true), error);
   if (!error) socket.set_option(asio::socket_base::broadcast(true), error);
   if (error) {
-    PAV_LOG(Error) << "[Connection:broadcast_server_IP] error sending : " << error.value();
+    PAV_LOG_TO(kDiscoveryLog, Error) << "error sending : " << error.value();
     return;
   }
   const asio::ip::udp::endpoint everyone(asio::ip::make_address_v4(kBroadcastAddress), port);
   while (!stop_.requested() && wanted_()) {
     socket.send_to(asio::buffer(beaconBytes().data(), beaconBytes().size()), everyone, 0, error);
     if (error) {
-      PAV_LOG(Error) << "[Connection:broadcast_server_IP] error sending : " << error.value();
+      PAV_LOG_TO(kDiscoveryLog, Error) << "error sending : " << error.value();
     }
     if (stop_.wait_for(kBeaconPeriod)) break;
   }

@@ -4,22 +4,21 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
-#include "logging/log.h"
 #include "network/p2p_wire.h"
+#include "transport/log_categories.h"
 #include "transport/transceiver.h"
 
 namespace pavilion::network {
 
 namespace {
-constexpr const char* kTag = "[DERIR::Transceiver] : ";
 constexpr auto kPartnerPoll = std::chrono::milliseconds(100);
 }  // namespace
 
 P2P_Connection::P2P_Connection(std::uint64_t user, std::uint64_t link, std::string_view voice,
-                               std::string_view face, const StreamSettings& settings, int threadCount,
+                               std::string_view face, const engine::StreamSettings& settings, int threadCount,
                                MessageHandler handler, P2PTimeouts timeouts)
     : user_(user), link_(link), timeouts_(timeouts), handler_(std::move(handler)), sender_(user) {
-  transceiver_ = std::make_unique<realtime::Transceiver>(
+  transceiver_ = std::make_unique<transport::Transceiver>(
       voice, face, settings,
       [this](const char* data, std::size_t length) { sender_.send(std::string_view(data, length)); }, threadCount,
       nullptr);
@@ -44,7 +43,7 @@ P2P_Connection::~P2P_Connection() {
 }
 
 int P2P_Connection::fail(int status, const std::string& message) {
-  PAV_LOG(Error) << kTag << message;
+  PAV_LOG_TO(transport::kTransceiverLog, Error) << message;
   stop_.request();
   return status;
 }
@@ -62,7 +61,7 @@ int P2P_Connection::start() {
 
   const std::string server = discoverServer(kDiscoveryPort, timeouts_.discovery, stop_, &reason);
   if (server.empty()) return fail(NoServer, "Failed to find ENET server. " + reason);
-  PAV_LOG(Info) << kTag << "Rendezvous server found at " << server << ".";
+  PAV_LOG_TO(transport::kTransceiverLog, Info) << "Rendezvous server found at " << server << ".";
 
   // The data socket is bound before the configuration goes out, so that the
   // partner's first packets find it.
@@ -79,12 +78,12 @@ int P2P_Connection::start() {
     if (std::chrono::steady_clock::now() >= deadline) return fail(NoPartner, "Failure to connect peers.");
     stop_.wait_for(kPartnerPoll);
   }
-  PAV_LOG(Info) << kTag << "Partner at " << partnerAddress_ << ".";
+  PAV_LOG_TO(transport::kTransceiverLog, Info) << "Partner at " << partnerAddress_ << ".";
 
   if (!sender_.open(partnerAddress_, kDataPort, &reason)) return fail(DataSocketFailed, reason);
   receiver_->start();
   if (!client_->send(configurationMessage(user_, link_, transceiver_->decoding_configuration()))) {
-    PAV_LOG(Error) << kTag << "Failure to send reliable packet.";
+    PAV_LOG_TO(transport::kTransceiverLog, Error) << "Failure to send reliable packet.";
   }
   return Started;
 }

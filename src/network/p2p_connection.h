@@ -33,9 +33,9 @@
 #include "network/stop_signal.h"
 #include "engine/stream_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 class Transceiver;
-}
+}  // namespace pavilion::transport
 
 namespace pavilion::network {
 
@@ -65,7 +65,7 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
   // to the partner); connects nothing yet. Throws what the transceiver's
   // construction throws.
   P2P_Connection(std::uint64_t user, std::uint64_t link, std::string_view voice, std::string_view face,
-                 const StreamSettings& settings, int threadCount, MessageHandler handler, P2PTimeouts timeouts = {});
+                 const engine::StreamSettings& settings, int threadCount, MessageHandler handler, P2PTimeouts timeouts = {});
   ~P2P_Connection();
   P2P_Connection(const P2P_Connection&) = delete;
   P2P_Connection& operator=(const P2P_Connection&) = delete;
@@ -74,7 +74,7 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
   // two time-outs.
   int start();
 
-  realtime::Transceiver* transceiver() const { return transceiver_.get(); }
+  transport::Transceiver* transceiver() const { return transceiver_.get(); }
   std::uint64_t user() const { return user_; }
   // The partner's address once known (empty before).
   const std::string& partnerAddress() const { return partnerAddress_; }
@@ -93,7 +93,7 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
   StopSignal stop_;
   DatagramGate gate_;
   DataSender sender_;
-  std::unique_ptr<realtime::Transceiver> transceiver_;
+  std::unique_ptr<transport::Transceiver> transceiver_;
   std::unique_ptr<ConfigurationIntake> intake_;
   bool enetReady_ = false;
   std::unique_ptr<RendezvousServer> server_;

@@ -5,7 +5,6 @@
 namespace pavilion::network {
 
 namespace {
-constexpr std::uint32_t kSliceMs = 50;
 }
 
 RendezvousClient::~RendezvousClient() {
@@ -65,7 +64,7 @@ void RendezvousClient::run() {
     int serviced = 0;
     {
       std::lock_guard lock(mutex_);
-      serviced = enet_host_service(host_, &event, kSliceMs);
+      serviced = enet_host_service(host_, &event, kServiceSliceMs);
       if (serviced > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
         message.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
         enet_packet_destroy(event.packet);
@@ -74,7 +73,7 @@ void RendezvousClient::run() {
     }
     if (received) receiver_(message);
     // A failing socket answers at once: wait out the slice instead of spinning.
-    if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kSliceMs));
+    if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kServiceSliceMs));
   }
   std::lock_guard lock(mutex_);
   if (server_ != nullptr) {

@@ -2,14 +2,12 @@
 
 #include <chrono>
 
-#include "logging/log.h"
 #include "network/p2p_wire.h"
+#include "transport/log_categories.h"
 
 namespace pavilion::network {
 
 namespace {
-constexpr const char* kTag = "[DERIR::Transceiver] : ";
-constexpr std::uint32_t kSliceMs = 100;
 // One slot beyond the pair, so that a third peer is seen and refused.
 constexpr std::size_t kPeerSlots = 3;
 }  // namespace
@@ -43,9 +41,9 @@ void RendezvousServer::join() {
 void RendezvousServer::run() {
   ENetEvent event;
   while (!stop_.requested()) {
-    const int serviced = enet_host_service(host_, &event, kSliceMs);
+    const int serviced = enet_host_service(host_, &event, kPollSliceMs);
     // A failing socket answers at once: wait out the slice instead of spinning.
-    if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kSliceMs));
+    if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kPollSliceMs));
     if (serviced <= 0) continue;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
@@ -75,7 +73,7 @@ void RendezvousServer::onConnect(ENetPeer* peer) {
   }
   const int count = paired_.load();
   pair_[count] = peer;
-  PAV_LOG(Info) << kTag << "Rendezvous peer " << count + 1 << " connected from " << addressText(peer->address) << ".";
+  PAV_LOG_TO(transport::kTransceiverLog, Info) << "Rendezvous peer " << count + 1 << " connected from " << addressText(peer->address) << ".";
   if (count + 1 < 2) {
     paired_.store(count + 1);
     return;
@@ -101,7 +99,7 @@ void RendezvousServer::onReceive(ENetPeer* peer, const ENetPacket* packet) {
 void RendezvousServer::onDisconnect(ENetPeer* peer) {
   const int slot = slotOf(peer);
   if (slot < 0) return;
-  PAV_LOG(Info) << kTag << "Rendezvous peer " << slot + 1 << " left.";
+  PAV_LOG_TO(transport::kTransceiverLog, Info) << "Rendezvous peer " << slot + 1 << " left.";
   pair_[slot] = nullptr;
   if (!pairingDone_) {
     // Before the pair is complete its slot opens again for the next peer.
@@ -115,7 +113,7 @@ void RendezvousServer::send(ENetPeer* peer, const std::string& bytes) {
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet == nullptr || enet_peer_send(peer, 0, packet) != 0) {
     if (packet != nullptr) enet_packet_destroy(packet);
-    PAV_LOG(Error) << kTag << "Failure to send reliable packet.";
+    PAV_LOG_TO(transport::kTransceiverLog, Error) << "Failure to send reliable packet.";
   }
 }
 

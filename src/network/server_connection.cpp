@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "logging/log.h"
+#include "network/log_categories.h"
 
 namespace pavilion::network {
 
@@ -32,7 +32,7 @@ void ServerConnection::report(MessageType type, MessageData& data, const std::ve
 
 void ServerConnection::send(RequestKind kind, MessageData parameters, std::string payload) {
   // Secrets never reach a record: the text shows "<hidden>" in their place.
-  PAV_LOG(Debug) << "[DERIR::ServerConnection] : request " << requestName(kind) << " : "
+  PAV_LOG_TO(kServerConnectionLog, Debug) << "request " << requestName(kind) << " : "
                  << redactedText(parameters) << payloadNote(payload);
   transport_->send(SessionRequest{kind, std::move(parameters), std::move(payload)});
 }

@@ -25,7 +25,7 @@ struct JoinSettings {
   int extra = 0;
   // Everything the request recorded for the transceiver of the
   // conversation (input format, stream letters, output node selection).
-  StreamSettings stream;
+  engine::StreamSettings stream;
 };
 
 }  // namespace pavilion::network

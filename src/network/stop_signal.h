@@ -5,9 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace pavilion::network {
+
+// How long a socket loop waits for traffic before it looks at its stop
+// signal again.
+inline constexpr int kPollSliceMs = 100;
+// The same for the ENet services of the rendezvous.
+inline constexpr std::uint32_t kServiceSliceMs = 50;
 
 class StopSignal {
  public:

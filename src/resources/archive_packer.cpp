@@ -13,7 +13,7 @@
 #include "resources/xml_attributes.h"
 #include "resources/xml_file_format.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace fs = std::filesystem;
 namespace {
 
@@ -167,4 +167,4 @@ std::vector<std::string> listArchive(const fs::path& archive) {
   return openArchive(archive)->names();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class ArchiveError : public std::runtime_error {
  public:
@@ -44,4 +44,4 @@ void unpackArchive(const std::filesystem::path& archive, const std::filesystem::
 // The entry names. Throws ArchiveError for a file that is not a ZIP archive.
 std::vector<std::string> listArchive(const std::filesystem::path& archive);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -7,7 +7,7 @@
 
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace {
 
 constexpr std::string_view kAlphabet =
@@ -172,4 +172,4 @@ bool unscrambleDocument(tinyxml2::XMLDocument& document) {
   return ok;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -17,7 +17,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Restarts the calling thread's salt generator from this seed.
 void seedAttributeScrambler(std::uint32_t seed);
@@ -38,4 +38,4 @@ void scrambleDocument(tinyxml2::XMLDocument& document);
 // and must not be used.
 bool unscrambleDocument(tinyxml2::XMLDocument& document);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace {
 
 // Elements are copied straight from the little-endian file layout.
@@ -162,4 +162,4 @@ std::vector<std::int32_t> readIntVector(std::istream& in, bool expectMarker) {
   return values;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

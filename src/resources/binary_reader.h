@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class BinaryFormatError : public std::runtime_error {
  public:
@@ -51,4 +51,4 @@ std::vector<float> readFloatVector(std::istream& in);
 // elements.
 std::vector<std::int32_t> readIntVector(std::istream& in, bool expectMarker);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

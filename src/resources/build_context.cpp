@@ -2,11 +2,11 @@
 
 #include "resources/resource_manager.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 BuildContext::BuildContext(ResourceSet resources, std::shared_ptr<ResourceManager> manager)
     : resources_(std::move(resources)), manager_(manager ? std::move(manager) : ResourceManager::instance()) {}
 
 BuildContext::~BuildContext() = default;
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

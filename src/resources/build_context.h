@@ -13,7 +13,7 @@
 #include "resources/resource_path.h"
 #include "resources/resource_set.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class Component;
 class ResourceManager;
@@ -56,5 +56,5 @@ std::unique_ptr<T> constructWithin(const BuildContext& context) {
   }
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources
 

@@ -4,7 +4,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 namespace {
 
@@ -32,4 +32,4 @@ bool isBeingBuilt(const ResourcePath& path) {
                      [&path](const ResourcePath& building) { return sameResource(building, path); });
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -8,7 +8,7 @@
 
 #include "resources/resource_path.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Marks a path as being built on the calling thread for the scope's life;
 // builds started inside (from a constructor) nest.
@@ -28,4 +28,4 @@ const ResourcePath& currentBuildPath();
 // the calling thread.
 bool isBeingBuilt(const ResourcePath& path);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -1,5 +1,6 @@
 #include "resources/component.h"
 
+#include <cctype>
 #include <cxxabi.h>
 #include <tinyxml2.h>
 
@@ -11,7 +12,7 @@
 
 #include "resources/build_scope.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace {
 
 // Process-wide counters; components may be built on several threads at once.
@@ -65,10 +66,14 @@ std::string Component::typeName() const {
   const std::string anonymous = "(anonymous namespace)::";
   for (std::size_t at; (at = name.find(anonymous)) != std::string::npos;)
     name.erase(at, anonymous.size());
-  // Template arguments may hold "::" too; only the leading qualifier counts.
-  std::size_t end = name.find('<');
-  std::size_t colons = name.substr(0, end).find("::");
-  return colons == std::string::npos ? name : name.substr(colons + 2);
+  // The namespaces (lower-case words) in front of the class name are left
+  // out; template arguments may hold "::" too and are kept.
+  std::size_t start = 0;
+  const std::size_t end = name.find('<');
+  for (std::size_t colons; (colons = name.find("::", start)) != std::string::npos && colons < end &&
+                           std::islower(static_cast<unsigned char>(name[start]));)
+    start = colons + 2;
+  return name.substr(start);
 }
 
 void Component::assignId() {
@@ -82,4 +87,4 @@ bool Component::loadXmlIfPresent(tinyxml2::XMLDocument& document, std::uint32_t 
   return false;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -15,7 +15,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class Component {
  public:
@@ -45,8 +45,7 @@ class Component {
 
   // save(); on success the current revision becomes the saved one.
   FileStatus saveAndMarkClean();
-  // The class name without its outermost namespace ("ControlRig",
-  // "realtime::Smoother").
+  // The class name without its namespaces ("ControlRig", "Smoother").
   std::string typeName() const;
 
   ResourcePath& path() { return path_; }
@@ -84,4 +83,4 @@ class Component {
   bool valid_ = true;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

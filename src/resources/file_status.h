@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Results of opening, closing, loading and saving resources. An unscoped
 // enumeration over a 32-bit unsigned type so that statuses compare and
@@ -24,4 +24,4 @@ inline constexpr int kFileFormatVersion = 51;
 inline constexpr int kOpenRead = 0;
 inline constexpr int kOpenWrite = 1;
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 namespace {
 
@@ -37,4 +37,4 @@ bool matchesNamePattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

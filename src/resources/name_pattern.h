@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Iterative: time at most proportional to the product of the lengths, stack
 // use constant, whatever the name.
 bool matchesNamePattern(std::string_view pattern, std::string_view name);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

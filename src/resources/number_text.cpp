@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string formatInt(int value) {
   return error == std::errc() ? std::string(text, end) : std::string();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // The leading number of a text, as atof reads it in the "C" locale: white
 // space skipped, an optional sign, then a decimal number (with exponent), a
@@ -25,4 +25,4 @@ std::string formatReal(double value);
 // Exactly what "%d" writes.
 std::string formatInt(int value);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -14,7 +14,7 @@
 #include "resources/name_pattern.h"
 #include "resources/xml_file_format.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace {
 
 std::atomic<bool> scrambledXmlRequired{false};
@@ -384,4 +384,4 @@ FileStatus ResourceArchive::saveTo(const std::string& path) {
   return StatusOk;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -20,7 +20,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Entries that would inflate beyond this many bytes are refused.
 inline constexpr std::uint64_t kMaxArchiveEntrySize = 256ull * 1024 * 1024;
@@ -112,4 +112,4 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   bool storedEntries_ = false;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

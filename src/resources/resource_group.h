@@ -6,7 +6,7 @@
 
 #include "resources/resource_path.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class ResourceGroup {
  public:
@@ -33,4 +33,4 @@ class ResourceGroup {
   std::string name_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

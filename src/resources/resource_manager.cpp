@@ -7,7 +7,7 @@
 #include "logging/log.h"
 #include "resources/build_scope.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace {
 
 struct InstanceSlot {
@@ -171,4 +171,4 @@ std::unique_ptr<Component> ResourceManager::build(const ResourcePath& path, cons
   return component;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

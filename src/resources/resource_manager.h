@@ -24,7 +24,7 @@
 #include "resources/resource_path.h"
 #include "resources/thread_group_lists.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
  public:
@@ -141,4 +141,4 @@ std::unique_ptr<T> BuildContext::load(const ResourcePath& path) const {
   return manager_->load<T>(path, *this);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -10,7 +10,7 @@
 #include "resources/resource_archive.h"
 #include "resources/xml_file_format.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 namespace {
 
 std::string lowerCase(std::string text) {
@@ -143,4 +143,4 @@ FileStatus ResourcePath::saveXml(tinyxml2::XMLDocument& document) const {
                                                                         : StatusWriteFailed;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

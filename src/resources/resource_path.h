@@ -15,7 +15,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class ResourceArchive;
 
@@ -97,4 +97,4 @@ class ResourcePath {
   FoundBy foundBy_ = FoundBy::Direct;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

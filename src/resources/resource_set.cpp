@@ -2,7 +2,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 ResourceSet::ResourceSet(Groups groups) : groups_(std::move(groups)) {
   std::erase(groups_, nullptr);
@@ -32,4 +32,4 @@ ResourcePath ResourceSet::find(const std::string& request) const {
   return fallback;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -11,7 +11,7 @@
 #include "resources/resource_group.h"
 #include "resources/resource_path.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 class ResourceSet {
  public:
@@ -37,4 +37,4 @@ class ResourceSet {
   Groups groups_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

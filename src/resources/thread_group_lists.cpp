@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pavilion {
+namespace pavilion::resources {
 
 namespace {
 
@@ -54,4 +54,4 @@ void ThreadGroupLists::release(std::thread::id thread) {
   lists_.erase(it);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -12,7 +12,7 @@
 
 #include "resources/resource_group.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Always owned through a shared pointer: threads that added groups keep a
 // weak reference to release their list when they end.
@@ -41,4 +41,4 @@ class ThreadGroupLists : public std::enable_shared_from_this<ThreadGroupLists> {
   std::map<std::thread::id, List> lists_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

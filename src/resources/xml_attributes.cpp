@@ -4,7 +4,7 @@
 
 #include "resources/number_text.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 int readIntAttribute(const tinyxml2::XMLElement* element, const char* name, int fallback) {
   const char* text = element->Attribute(name);
@@ -45,4 +45,4 @@ void writeStringAttribute(tinyxml2::XMLElement* element, const char* name,
   element->SetAttribute(name, value.c_str());
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

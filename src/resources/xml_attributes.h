@@ -11,7 +11,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace pavilion {
+namespace pavilion::resources {
 
 int readIntAttribute(const tinyxml2::XMLElement* element, const char* name, int fallback);
 double readRealAttribute(const tinyxml2::XMLElement* element, const char* name, double fallback);
@@ -25,4 +25,4 @@ void writeBoolAttribute(tinyxml2::XMLElement* element, const char* name, bool va
 void writeStringAttribute(tinyxml2::XMLElement* element, const char* name,
                           const std::string& value);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -6,7 +6,7 @@
 #include "resources/attribute_scrambler.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::resources {
 
 FileStatus requireRoot(const tinyxml2::XMLDocument& document, const std::string& name) {
   if (document.RootElement() != nullptr) return StatusOk;
@@ -44,4 +44,4 @@ std::string printXml(const tinyxml2::XMLDocument& document) {
                      static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

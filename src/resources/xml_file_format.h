@@ -11,7 +11,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-namespace pavilion {
+namespace pavilion::resources {
 
 // Checks the root's "pavilion_version" (0 when absent) against the minimum
 // as unsigned numbers, then unscrambles a scrambled document. Failures are
@@ -29,4 +29,4 @@ std::string printXml(const tinyxml2::XMLDocument& document);
 // document has no root element; StatusOk otherwise.
 FileStatus requireRoot(const tinyxml2::XMLDocument& document, const std::string& name);
 
-}  // namespace pavilion
+}  // namespace pavilion::resources

@@ -7,7 +7,7 @@
 #include "rig/objects/object.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 const std::array<PortSpec, 2> BaseRig::kPorts = {
     port<Object>("scene", "object"),
@@ -24,7 +24,7 @@ FunctionGroup* BaseRig::functions() const { return static_cast<FunctionGroup*>(p
 
 void BaseRig::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   ControlNode::load(element, context);
-  if (element != nullptr) basePoseSet_ = readBoolAttribute(element, "base_pose_set", false);
+  if (element != nullptr) basePoseSet_ = resources::readBoolAttribute(element, "base_pose_set", false);
   ports_.load(*this, element, context);
 }
 
@@ -35,7 +35,7 @@ void BaseRig::finishBuild(bool copied) {
 }
 
 void BaseRig::writeAttributes(tinyxml2::XMLElement* element) const {
-  if (basePoseSet_) writeBoolAttribute(element, "base_pose_set", true);
+  if (basePoseSet_) resources::writeBoolAttribute(element, "base_pose_set", true);
 }
 
 void BaseRig::collectOutputs() {
@@ -73,4 +73,4 @@ void BaseRig::setRest(bool keepNeutral) {
   basePoseSet_ = true;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

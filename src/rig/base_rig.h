@@ -7,7 +7,7 @@
 #include "rig/nodes/node_ports.h"
 #include "rig/rig_section.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class FunctionGroup;
 class Object;
@@ -50,4 +50,4 @@ class BaseRig : public RigSection {
   NodePorts ports_{kPorts};
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -11,7 +11,7 @@
 #include "rig/muscle_rig.h"
 #include "rig/rig_lifetime.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 constexpr int kClassCode = 25;
@@ -49,7 +49,7 @@ ControlRig::~ControlRig() {
   PAV_LOG(Debug) << "ControlRig destructor end";
 }
 
-FileStatus ControlRig::save() {
+resources::FileStatus ControlRig::save() {
   tinyxml2::XMLDocument document;
   document.InsertEndChild(root_ != nullptr ? root_->toXml(document) : document.NewElement("control_rig"));
   return path().saveXml(document);
@@ -78,7 +78,7 @@ BaseRig* ControlRig::baseRig() const { return root_ != nullptr ? root_->baseRig(
 MuscleRig* ControlRig::muscleRig() const { return root_ != nullptr ? root_->muscleRig() : nullptr; }
 
 void registerControlRigType() {
-  ResourceManager::registerType("ctr", [] { return std::unique_ptr<Component>(new ControlRig()); });
+  resources::ResourceManager::registerType("ctr", [] { return std::unique_ptr<resources::Component>(new ControlRig()); });
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

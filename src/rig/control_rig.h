@@ -13,7 +13,7 @@
 
 #include "resources/component.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class BaseRig;
 class ControlNodeFactory;
@@ -22,7 +22,7 @@ class Muscle;
 class MuscleRig;
 class Scalar;
 
-class ControlRig : public Component {
+class ControlRig : public resources::Component {
  public:
   // Loads the rig from the resource manager's build path when it exists;
   // a file that does not load (version below 33, not a "control_rig"
@@ -35,7 +35,7 @@ class ControlRig : public Component {
   // then destroys the tree.
   ~ControlRig() override;
 
-  FileStatus save() override;
+  resources::FileStatus save() override;
   int minimumVersion() const override;
   // A constant class code of the rig component.
   virtual int classCode() const;
@@ -65,4 +65,4 @@ class ControlRig : public Component {
 // Makes the resource manager build ControlRig for the type word "ctr".
 void registerControlRigType();
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

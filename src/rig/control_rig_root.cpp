@@ -11,7 +11,7 @@
 #include "rig/nodes/node_lists.h"
 #include "rig/nodes/node_lookup.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 ControlRigRoot::ControlRigRoot() : ControlNode("control_rig") {}
 
@@ -82,4 +82,4 @@ void registerRigStructureNodes(ControlNodeFactory& factory) {
   factory.add<FunctionGroup>("function_group");
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

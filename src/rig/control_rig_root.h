@@ -7,7 +7,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class BaseRig;
 class Muscle;
@@ -45,4 +45,4 @@ class ControlRigRoot : public ControlNode {
   NodeRef<BaseRig> baseRig_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

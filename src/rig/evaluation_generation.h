@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 struct EvaluationCounters {
   std::uint32_t generation = 0;
   std::uint32_t analysisPass = 0;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -8,7 +8,7 @@
 #include "rig/muscles/muscle_array.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 const std::array<PortSpec, 2> MuscleRig::kPorts = {
     port<MuscleArray>("muscles", "muscle_array"),
@@ -26,7 +26,7 @@ FunctionGroup* MuscleRig::functions() const { return static_cast<FunctionGroup*>
 void MuscleRig::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   ControlNode::load(element, context);
   if (element != nullptr) {
-    speechSpeedFactor_ = readRealAttribute(element, "speech_speed_factor", kDefaultSpeechSpeedFactor);
+    speechSpeedFactor_ = resources::readRealAttribute(element, "speech_speed_factor", kDefaultSpeechSpeedFactor);
   }
   ports_.load(*this, element, context);
 }
@@ -40,7 +40,7 @@ void MuscleRig::finishBuild(bool copied) {
 void MuscleRig::writeAttributes(tinyxml2::XMLElement* element) const {
   // Not used by any computation, but kept so that saving loses nothing.
   if (speechSpeedFactor_ != kDefaultSpeechSpeedFactor) {
-    writeRealAttribute(element, "speech_speed_factor", speechSpeedFactor_);
+    resources::writeRealAttribute(element, "speech_speed_factor", speechSpeedFactor_);
   }
 }
 
@@ -49,4 +49,4 @@ void MuscleRig::link() {
   computeFrameCouplings(*this);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -7,7 +7,7 @@
 #include "rig/nodes/node_ports.h"
 #include "rig/rig_section.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class FunctionGroup;
 class MuscleArray;
@@ -43,4 +43,4 @@ class MuscleRig : public RigSection {
   static constexpr double kDefaultSpeechSpeedFactor = 1.6;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

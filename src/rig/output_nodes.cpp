@@ -5,7 +5,7 @@
 #include "rig/control_rig_root.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::vector<ControlNode*> collectOutputNodes(ControlRig& rig, int selection) {
   return nodes;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ControlNode;
 class ControlRig;
@@ -17,4 +17,4 @@ class ControlRig;
 // every node's channel list and value buffer on the way.
 std::vector<ControlNode*> collectOutputNodes(ControlRig& rig, int selection);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -62,4 +62,4 @@ void notifyRigDestroyed(const ControlRig& rig) {
   for (const RigDestroyedListener& listener : current) listener(rig);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

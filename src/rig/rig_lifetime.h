@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ControlRig;
 
@@ -21,4 +21,4 @@ void removeRigDestroyedListener(std::size_t id);
 // Calls every listener that hears this rig, in the order they were added.
 void notifyRigDestroyed(const ControlRig& rig);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

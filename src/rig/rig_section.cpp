@@ -2,7 +2,7 @@
 
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 void RigSection::link() {
   ControlNode::link();
@@ -15,4 +15,4 @@ void RigSection::reset() {
   for (Scalar* scalar : freeScalars_) scalar->reset();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -7,7 +7,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class RigSection : public ControlNode {
  public:
@@ -26,4 +26,4 @@ class RigSection : public ControlNode {
   NodeRefs<Scalar> freeScalars_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

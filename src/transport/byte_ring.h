@@ -11,7 +11,7 @@
 
 #include <boost/lockfree/spsc_queue.hpp>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 class ByteRing {
  public:
@@ -38,4 +38,4 @@ class ByteRing {
   std::size_t capacity_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::optional<DecodingConfiguration> split_decoding_configuration(std::string_vi
   return parts;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 struct DecodingConfiguration {
   std::string rig_message;
@@ -25,4 +25,4 @@ std::string join_decoding_configuration(std::string_view rig_message, std::strin
 // than the rig message it announces.
 std::optional<DecodingConfiguration> split_decoding_configuration(std::string_view bytes);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -7,32 +7,32 @@
 
 #include "logging/log.h"
 #include "codecs/codec_info.h"
+#include "engine/frame_clock.h"
 #include "transport/decoding_configuration.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
+#include "transport/log_categories.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Emitter] : ";
-constexpr int kFramesPerSecond = 100;
 // Room for the field tags and lengths around each payload of a packet.
 constexpr std::size_t kFieldOverhead = 8;
 
-std::uint32_t width_of(const Pin& pin) { return static_cast<std::uint32_t>(std::max(pin.dimension(), 0)); }
+std::uint32_t width_of(const engine::Pin& pin) { return static_cast<std::uint32_t>(std::max(pin.dimension(), 0)); }
 
 // The pin's channel names, one per value of its frame (unnamed channels
 // get an empty name, so that the list always tells the receiver the width).
-void channel_names_into(const Pin& pin, google::protobuf::RepeatedPtrField<std::string>& names) {
+void channel_names_into(const engine::Pin& pin, google::protobuf::RepeatedPtrField<std::string>& names) {
   for (const std::string& name : pin.channel_names()) *names.Add() = name;
   while (static_cast<std::uint32_t>(names.size()) < width_of(pin)) names.Add();
 }
 
 }  // namespace
 
-Emitter::Emitter(const EngineContext& context) {
+Emitter::Emitter(const engine::EngineContext& context) {
   streams_[Motion].name = "motion";
   streams_[Motion].field = &Serializer::Packet::mutable_motion_data;
   streams_[Audio].name = "audio";
@@ -42,14 +42,14 @@ Emitter::Emitter(const EngineContext& context) {
   streams_[Analytics].field = &Serializer::Packet::mutable_analytics_data;
 
   if (!load_configuration()) {
-    PAV_LOG(Error) << kTag << "the configuration " << path().fullName()
+    PAV_LOG_TO(kEmitterLog, Error) << "the configuration " << path().fullName()
                    << " could not be read; the emitter is not built.";
     return;
   }
-  add_input(std::make_shared<FloatPin>("motion", Pin::Input));
-  add_input(std::make_shared<FloatPin>("audio", Pin::Input));
-  add_input(std::make_shared<FloatPin>("analytics", Pin::Input));
-  add_input(std::make_shared<BytePin>("user_data", Pin::Input));
+  add_input(std::make_shared<engine::FloatPin>("motion", engine::Pin::Input));
+  add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input));
+  add_input(std::make_shared<engine::FloatPin>("analytics", engine::Pin::Input));
+  add_input(std::make_shared<engine::BytePin>("user_data", engine::Pin::Input));
   load_rig(context);
   choose_codecs(context.settings().packet_callback_present);
   set_type_word("emitter");
@@ -57,15 +57,15 @@ Emitter::Emitter(const EngineContext& context) {
 
 Emitter::~Emitter() = default;
 
-void Emitter::load_rig(const BuildContext& context) {
-  const ResourcePath found = context.find("*.ctr");
+void Emitter::load_rig(const resources::BuildContext& context) {
+  const resources::ResourcePath found = context.find("*.ctr");
   if (!found.exists()) {
-    PAV_LOG(Warning) << kTag << "no control rig (*.ctr) among the resources; the decoding configuration carries none.";
+    PAV_LOG_TO(kEmitterLog, Warning) << "no control rig (*.ctr) among the resources; the decoding configuration carries none.";
     return;
   }
-  rig_ = context.load<ControlRig>(found);
+  rig_ = context.load<rig::ControlRig>(found);
   if (!rig_) {
-    PAV_LOG(Error) << kTag << "the control rig " << found.fullName()
+    PAV_LOG_TO(kEmitterLog, Error) << "the control rig " << found.fullName()
                    << " did not load; the decoding configuration carries none.";
   }
 }
@@ -75,25 +75,25 @@ void Emitter::choose_codecs(bool packet_callback_present) {
   if (!packet_callback_present) {
     // The packets stay inside this process: nothing is gained by coding.
     PAV_LOG(Debug) << "Emitter : No compression";
-    for (auto& stream : streams_) stream.config = defaultCodecConfig("no_compression");
+    for (auto& stream : streams_) stream.config = codecs::defaultCodecConfig("no_compression");
     return;
   }
   const tinyxml2::XMLElement* root = configuration();
   if (root == nullptr) {
-    PAV_LOG(Debug) << kTag << "emitter configuration file not found, default configuration used for Codec";
+    PAV_LOG_TO(kEmitterLog, Debug) << "emitter configuration file not found, default configuration used for Codec";
   }
   for (std::size_t i = 0; i < streams_.size(); ++i) {
     const std::string element_name = std::string(streams_[i].name) + "_codec";
     const tinyxml2::XMLElement* element = root ? root->FirstChildElement(element_name.c_str()) : nullptr;
-    streams_[i].config = element ? codecConfigFromElement(*element) : defaultCodecConfig(defaults[i]);
+    streams_[i].config = element ? codecs::codecConfigFromElement(*element) : codecs::defaultCodecConfig(defaults[i]);
   }
 }
 
 bool Emitter::connected(std::size_t pin) const { return inputs().at(pin)->has_live_peer(); }
 
 bool Emitter::is_ready() {
-  const bool any = std::any_of(inputs().begin(), inputs().end(), [](const PinPtr& pin) { return pin->has_live_peer(); });
-  return any && Filter::is_ready();
+  const bool any = std::any_of(inputs().begin(), inputs().end(), [](const engine::PinPtr& pin) { return pin->has_live_peer(); });
+  return any && engine::Filter::is_ready();
 }
 
 void Emitter::propagate_dimensions() {
@@ -121,7 +121,7 @@ void Emitter::reserve_packet_buffers() {
 }
 
 void Emitter::reset() {
-  Filter::reset();
+  engine::Filter::reset();
   frame_counter_ = 0;
 }
 
@@ -134,7 +134,7 @@ void Emitter::encode_stream(EmitterStream& stream, std::size_t pin) {
   list.RemoveLast();
   if (!encoded && !stream.reported_failure) {
     stream.reported_failure = true;
-    PAV_LOG(Error) << kTag << "a " << stream.name << " frame of " << input_frame(pin).values.size()
+    PAV_LOG_TO(kEmitterLog, Error) << "a " << stream.name << " frame of " << input_frame(pin).values.size()
                    << " values could not be encoded; such frames are left out of the packets.";
   }
 }
@@ -157,10 +157,10 @@ void Emitter::drop_frame() { ++frame_counter_; }
 void Emitter::set_output_callback(OutputCallback callback) { output_ = std::move(callback); }
 
 std::string Emitter::rig_archive_bytes() {
-  auto archive = std::make_shared<ResourceArchive>();
+  auto archive = std::make_shared<resources::ResourceArchive>();
   rig_->path().setArchive(archive);
-  if (rig_->saveAndMarkClean() != StatusOk) {
-    PAV_LOG(Error) << kTag << "the control rig " << rig_->path().fullName()
+  if (rig_->saveAndMarkClean() != resources::StatusOk) {
+    PAV_LOG_TO(kEmitterLog, Error) << "the control rig " << rig_->path().fullName()
                    << " could not be saved; the decoding configuration carries none.";
     return {};
   }
@@ -169,7 +169,7 @@ std::string Emitter::rig_archive_bytes() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string Emitter::describe(const StreamSettings& settings) {
+std::string Emitter::describe(const engine::StreamSettings& settings) {
   if (inputs().size() <= UserData) return {};  // invalid: built without pins
   Serializer::PlayerConfiguration& config = player_configuration_;
   config.Clear();
@@ -177,12 +177,12 @@ std::string Emitter::describe(const StreamSettings& settings) {
   config.set_audio_output(connected(Audio));
   config.set_analytics_output(connected(Analytics));
   config.set_user_data_output(connected(UserData));
-  fillCodecInfo(streams_[Motion].config, *config.mutable_motion_codec_descriptor());
-  fillCodecInfo(streams_[Audio].config, *config.mutable_audio_codec_descriptor());
-  fillCodecInfo(streams_[Analytics].config, *config.mutable_analytics_codec_descriptor());
+  codecs::fillCodecInfo(streams_[Motion].config, *config.mutable_motion_codec_descriptor());
+  codecs::fillCodecInfo(streams_[Audio].config, *config.mutable_audio_codec_descriptor());
+  codecs::fillCodecInfo(streams_[Analytics].config, *config.mutable_analytics_codec_descriptor());
   channel_names_into(*inputs()[Motion], *config.mutable_motion_channels());
   channel_names_into(*inputs()[Analytics], *config.mutable_analytics_channels());
-  config.set_audio_sample_rate(width_of(*inputs()[Audio]) * kFramesPerSecond);
+  config.set_audio_sample_rate(width_of(*inputs()[Audio]) * engine::kFramesPerSecond);
   config.set_audio_sample_type(static_cast<std::uint32_t>(settings.input_sample_type));
   config.set_user_data_length(width_of(*inputs()[UserData]));
   const std::string player_bytes = config.SerializeAsString();
@@ -198,4 +198,4 @@ std::string Emitter::describe(const StreamSettings& settings) {
   return description;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

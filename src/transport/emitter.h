@@ -11,11 +11,11 @@
 #include "engine/output_stage.h"
 #include "transport/emitter_stream.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 class ControlRig;
-}
+}  // namespace pavilion::rig
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 // The last filter of an engine graph: each time step it encodes one frame of
 // every connected stream with that stream's codec, packs them into one
@@ -51,11 +51,11 @@ namespace pavilion::realtime {
 //
 // After construction a step allocates nothing: the packet, its payload
 // strings and the serialised bytes are reused.
-class Emitter : public Filter, public OutputStage {
+class Emitter : public engine::Filter, public engine::OutputStage {
  public:
   enum InputIndex : std::size_t { Motion = 0, Audio = 1, Analytics = 2, UserData = 3 };
 
-  explicit Emitter(const EngineContext& context);
+  explicit Emitter(const engine::EngineContext& context);
   ~Emitter() override;
 
   // Never ready while no input is connected (there is nothing to send);
@@ -73,19 +73,19 @@ class Emitter : public Filter, public OutputStage {
   void propagate_dimensions() override;
 
   void set_output_callback(OutputCallback callback) override;
-  std::string describe(const StreamSettings& settings) override;
+  std::string describe(const engine::StreamSettings& settings) override;
 
   // The codec configuration and codec (null when refused or not yet built)
   // of a float stream (Motion, Audio or Analytics).
-  const CodecConfig& codec_config(InputIndex stream) const { return streams_.at(stream).config; }
-  const Codec* codec(InputIndex stream) const { return streams_.at(stream).codec.get(); }
+  const codecs::CodecConfig& codec_config(InputIndex stream) const { return streams_.at(stream).config; }
+  const codecs::Codec* codec(InputIndex stream) const { return streams_.at(stream).codec.get(); }
   // The frame index the next packet gets.
   std::uint32_t frame_counter() const { return frame_counter_; }
-  const ControlRig* rig() const { return rig_.get(); }
+  const rig::ControlRig* rig() const { return rig_.get(); }
 
  private:
   void choose_codecs(bool packet_callback_present);
-  void load_rig(const BuildContext& context);
+  void load_rig(const resources::BuildContext& context);
   // Reserves every buffer a packet can need, so that steps do not allocate.
   void reserve_packet_buffers();
   void encode_stream(EmitterStream& stream, std::size_t pin);
@@ -99,7 +99,7 @@ class Emitter : public Filter, public OutputStage {
   Serializer::Packet packet_;
   Serializer::ControlRig rig_message_;
   std::string serialised_;
-  std::unique_ptr<ControlRig> rig_;
+  std::unique_ptr<rig::ControlRig> rig_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

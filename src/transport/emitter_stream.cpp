@@ -4,16 +4,16 @@
 
 #include "logging/log.h"
 #include "codecs/create_codec.h"
+#include "engine/frame_clock.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr int kFramesPerSecond = 100;
 // A sign position of the signed quantisation versions is one byte.
 constexpr std::size_t kSignPositions = 256;
 
-std::size_t max_payload_bytes(const CodecConfig& config, int width) {
+std::size_t max_payload_bytes(const codecs::CodecConfig& config, int width) {
   const auto values = static_cast<std::size_t>(std::max(width, 0));
   if (config.type == "opus") return 2 * values;  // libopus is given twice the frame size
   if (config.type == "quantization") return values + std::min(values, kSignPositions);
@@ -25,12 +25,12 @@ std::size_t max_payload_bytes(const CodecConfig& config, int width) {
 void EmitterStream::rebuild_codec(int width) {
   PAV_LOG(Debug) << "Emitter: building " << name << " codec";
   if (sizing == Sizing::SampleRate)
-    config.properties["sample_rate"] = std::to_string(width * kFramesPerSecond);
+    config.properties["sample_rate"] = std::to_string(width * engine::kFramesPerSecond);
   else
     config.properties["length"] = std::to_string(width);
-  codec = createCodec(config);
+  codec = codecs::createCodec(config);
   max_payload = codec ? max_payload_bytes(config, width) : 0;
   reported_failure = false;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -11,7 +11,7 @@
 #include "codecs/codec.h"
 #include "codecs/codec_config.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 struct EmitterStream {
   enum class Sizing { SampleRate, Length };
@@ -23,8 +23,8 @@ struct EmitterStream {
   // audio frame being 10 ms) or as "length" (values per frame).
   Sizing sizing = Sizing::Length;
   PacketField field = nullptr;
-  CodecConfig config;
-  std::unique_ptr<Codec> codec;
+  codecs::CodecConfig config;
+  std::unique_ptr<codecs::Codec> codec;
   // The most bytes one encoded frame can take with the current codec.
   std::size_t max_payload = 0;
   // A failed encode is logged once per codec.
@@ -35,4 +35,4 @@ struct EmitterStream {
   void rebuild_codec(int width);
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::vector<Delivery> impair_deliveries(std::size_t count, double interval_ms, c
   return deliveries;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

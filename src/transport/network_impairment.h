@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 struct ImpairmentSettings {
   double loss = 0.0;
@@ -48,4 +48,4 @@ void check_impairment(const ImpairmentSettings& settings);
 // arrival (equal times keep the sending order). Checks the settings first.
 std::vector<Delivery> impair_deliveries(std::size_t count, double interval_ms, const ImpairmentSettings& settings);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

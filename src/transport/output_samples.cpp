@@ -7,7 +7,7 @@
 
 #include "engine/sample_format.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
@@ -33,24 +33,24 @@ std::size_t write_each(std::span<const float> values, std::uint8_t* out, Convert
 
 std::size_t write_output_samples(int sample_type, std::span<const float> values, std::uint8_t* out) {
   switch (sample_type) {
-    case kSampleTypeUnsigned8:
+    case engine::kSampleTypeUnsigned8:
       return write_each<std::uint8_t>(values, out, [](float v) {
         return static_cast<std::uint8_t>((static_cast<double>(v) + 1.0) * 0.5 * 255.0);
       });
-    case kSampleTypeSigned16:
+    case engine::kSampleTypeSigned16:
       return write_each<std::int16_t>(values, out,
                                       [](float v) { return static_cast<std::int16_t>(to_signed32(v) >> 16); });
-    case kSampleTypeSigned32:
+    case engine::kSampleTypeSigned32:
       return write_each<std::int32_t>(values, out, to_signed32);
-    case kSampleTypeFloat:
+    case engine::kSampleTypeFloat:
       return write_each<float>(values, out, [](float v) { return v; });
-    case kSampleTypeDouble:
+    case engine::kSampleTypeDouble:
       return write_each<double>(values, out, [](float v) { return static_cast<double>(v); });
     default:
       return 0;
   }
 }
 
-std::uint8_t silence_byte(int sample_type) { return sample_type == kSampleTypeUnsigned8 ? 127 : 0; }
+std::uint8_t silence_byte(int sample_type) { return sample_type == engine::kSampleTypeUnsigned8 ? 127 : 0; }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 // Writes one sample per value into `out` (room for values.size() ×
 // bytes_per_sample(sample_type) bytes) and returns the bytes written, 0 for
@@ -23,4 +23,4 @@ std::size_t write_output_samples(int sample_type, std::span<const float> values,
 // samples, 0 for the others.
 std::uint8_t silence_byte(int sample_type);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

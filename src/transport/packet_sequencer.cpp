@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 PacketSequencer::PacketSequencer(std::int64_t max_gap, int confirmations)
     : max_gap_(std::max<std::int64_t>(max_gap, 0)), confirmations_(std::max(confirmations, 1)) {}
@@ -56,4 +56,4 @@ PacketSequencer::Placement PacketSequencer::place(std::uint32_t frame_index) {
   return {.verdict = Verdict::Unconfirmed};
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 class PacketSequencer {
  public:
@@ -65,4 +65,4 @@ class PacketSequencer {
   int run_length_ = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -7,30 +7,29 @@
 #include "data/event.h"
 #include "data/regular_time_series.h"
 #include "logging/log.h"
+#include "engine/frame_clock.h"
 #include "engine/stream_settings.h"
+#include "transport/log_categories.h"
 #include "transport/output_samples.h"
 #include "transport/player_registry.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Player] : ";
-constexpr double kFramesPerSecond = 100.0;
-constexpr double kFrameMs = 10.0;
 constexpr double kMinBufferSec = 0.01;
 constexpr double kMaxBufferSec = 5.0;
 constexpr double kDefaultBufferSec = 0.3;
 
 double checked_buffer_sec(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0.0) {
-    PAV_LOG(Warning) << kTag << "input_buffer_sec " << seconds << " is not a duration; " << kDefaultBufferSec
+    PAV_LOG_TO(kPlayerLog, Warning) << "input_buffer_sec " << seconds << " is not a duration; " << kDefaultBufferSec
                      << " s is used.";
     return kDefaultBufferSec;
   }
   if (seconds < kMinBufferSec || seconds > kMaxBufferSec) {
     const double bounded = std::clamp(seconds, kMinBufferSec, kMaxBufferSec);
-    PAV_LOG(Warning) << kTag << "input_buffer_sec " << seconds << " is outside " << kMinBufferSec << " to "
+    PAV_LOG_TO(kPlayerLog, Warning) << "input_buffer_sec " << seconds << " is outside " << kMinBufferSec << " to "
                      << kMaxBufferSec << " s; " << bounded << " s is used.";
     return bounded;
   }
@@ -46,7 +45,7 @@ double checked_jitter(double jitter_ms, double buffer_sec) {
 
 }  // namespace
 
-PlayerBuffering PlayerBuffering::from_settings(const StreamSettings& settings) {
+PlayerBuffering PlayerBuffering::from_settings(const engine::StreamSettings& settings) {
   return {.jitter_buffer_ms = settings.jitter_buffer_ms, .input_buffer_sec = settings.input_buffer_sec};
 }
 
@@ -56,7 +55,7 @@ Player::Player(std::string_view configuration, int output_node_selection, const 
       input_buffer_sec_(checked_buffer_sec(buffering.input_buffer_sec)),
       jitter_ms_(checked_jitter(buffering.jitter_buffer_ms, input_buffer_sec_)),
       capacity_frames_(std::max<std::int64_t>(
-          1, static_cast<std::int64_t>(std::floor(input_buffer_sec_ * kFramesPerSecond + 1e-6)))),
+          1, static_cast<std::int64_t>(std::floor(input_buffer_sec_ * engine::kFramesPerSecond + 1e-6)))),
       sequencer_(capacity_frames_, kRenumberConfirmations) {
   size_buffers();
   reserve_packet();
@@ -77,7 +76,7 @@ Player::~Player() {
 void Player::size_buffers() {
   const auto frames = static_cast<std::size_t>(capacity_frames_);
   // The most frames one advance hands out (kMaxStepMs, plus a carried one).
-  const auto step_frames = static_cast<std::size_t>(kMaxStepMs / kFrameMs) + 1;
+  const auto step_frames = static_cast<std::size_t>(kMaxStepMs / engine::kFrameMs) + 1;
 
   const PlayerAudioStream& audio = streams_.audio;
   output_.audio_present = streams_.audio_present();
@@ -94,8 +93,8 @@ void Player::size_buffers() {
   output_.motion_present = streams_.motion_present();
   if (output_.motion_present) {
     const std::vector<std::string>& channels = streams_.motion.channels;
-    motion_ = std::make_unique<CircularTimeSeries>(channels, static_cast<std::int32_t>(capacity_frames_),
-                                                   kFramesPerSecond);
+    motion_ = std::make_unique<data::CircularTimeSeries>(channels, static_cast<std::int32_t>(capacity_frames_),
+                                                   engine::kFramesPerSecond);
     motion_->setBindingGuard(&motion_mutex_);
     motion_frame_.resize(channels.size());
     decoded_.reserve(std::max(decoded_.capacity(), channels.size()));
@@ -124,17 +123,17 @@ void Player::reserve_packet() {
 void Player::start_recording() {
   if (!motion_) return;
   std::lock_guard lock(motion_mutex_);
-  recording_ = std::make_unique<RegularTimeSeries>(motion_->channelNames(), kFramesPerSecond);
+  recording_ = std::make_unique<data::RegularTimeSeries>(motion_->channelNames(), engine::kFramesPerSecond);
 }
 
-bool Player::write_recording(Event& event) const {
-  std::unique_ptr<RegularTimeSeries> copy;
+bool Player::write_recording(data::Event& event) const {
+  std::unique_ptr<data::RegularTimeSeries> copy;
   {
     std::lock_guard lock(motion_mutex_);
-    if (recording_) copy = std::make_unique<RegularTimeSeries>(*recording_);
+    if (recording_) copy = std::make_unique<data::RegularTimeSeries>(*recording_);
   }
   if (!copy) {
-    PAV_LOG(Error) << kTag << "no motion was recorded (no motion stream, or recording was not started)";
+    PAV_LOG_TO(kPlayerLog, Error) << "no motion was recorded (no motion stream, or recording was not started)";
     return false;
   }
   copy->path().setFileName("player_motion.rts");
@@ -143,13 +142,13 @@ bool Player::write_recording(Event& event) const {
 
 void Player::reset() {
   std::lock_guard lock(packet_mutex_);
-  PAV_LOG(Debug) << kTag << "Reset.";
+  PAV_LOG_TO(kPlayerLog, Debug) << "Reset.";
   sequencer_.reset();
   pending_motion_gaps_ = 0;
   if (motion_) {
     std::lock_guard lock(motion_mutex_);
     motion_->reset();
-    if (recording_) recording_ = std::make_unique<RegularTimeSeries>(motion_->channelNames(), kFramesPerSecond);
+    if (recording_) recording_ = std::make_unique<data::RegularTimeSeries>(motion_->channelNames(), engine::kFramesPerSecond);
   }
   if (audio_ring_) audio_ring_->clear();
   if (user_data_ring_) user_data_ring_->clear();
@@ -162,7 +161,7 @@ void Player::reset() {
   user_data_carry_ = 0.0;
 }
 
-const ControlRig* Player::rig() const {
+const rig::ControlRig* Player::rig() const {
   std::lock_guard lock(motion_mutex_);
   return rig_;
 }
@@ -181,4 +180,4 @@ PlayerCounters Player::counters() const {
           .bad_user_data = at(BadUserData)};
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

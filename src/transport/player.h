@@ -48,15 +48,17 @@
 #include "transport/player_output.h"
 #include "transport/player_streams.h"
 
-namespace pavilion {
-class ControlRig;
+namespace pavilion::data {
 class Event;
 class RegularTimeSeries;
-}
-
-namespace pavilion::realtime {
-
 class CircularTimeSeries;
+}  // namespace pavilion::data
+
+namespace pavilion::rig {
+class ControlRig;
+}  // namespace pavilion::rig
+
+namespace pavilion::transport {
 
 // How much a player buffers.
 struct PlayerBuffering {
@@ -67,7 +69,7 @@ struct PlayerBuffering {
   double input_buffer_sec = 0.3;
 
   // What a transceiver's creation recorded.
-  static PlayerBuffering from_settings(const StreamSettings& settings);
+  static PlayerBuffering from_settings(const engine::StreamSettings& settings);
 };
 
 // What a player has seen since construction.
@@ -122,13 +124,13 @@ class Player {
   // Drives this rig from the motion and takes its output nodes (only with
   // a motion stream; null detaches). The rig must outlive its attachment:
   // a rig that is destroyed detaches itself.
-  void attach_rig(ControlRig* rig);
+  void attach_rig(rig::ControlRig* rig);
   // Empties every buffer and starts buffering again; on the advancing
   // thread. The output is kept.
   void reset();
   // Detaches the rig if it is this player's (called when a rig is
   // destroyed).
-  void forget_rig(const ControlRig& rig);
+  void forget_rig(const rig::ControlRig& rig);
 
   // Offline processing of a recorded take: from now on every motion frame
   // taken in (gaps filled as in the motion buffer) is also kept in a motion
@@ -140,7 +142,7 @@ class Player {
   // Adds a copy of the motion recording (named "player_motion") to the
   // event; false, logged, when nothing was recorded or the event refuses
   // it.
-  bool write_recording(Event& event) const;
+  bool write_recording(data::Event& event) const;
 
   const PlayerOutput& output() const { return output_; }
 
@@ -156,10 +158,10 @@ class Player {
   // Frames the motion buffer holds.
   std::int64_t capacity_frames() const { return capacity_frames_; }
   // The current rig (null when none).
-  const ControlRig* rig() const;
+  const rig::ControlRig* rig() const;
   // The motion buffer (null without motion stream); lock motion_lock()
   // while another thread may take packets.
-  const CircularTimeSeries* motion() const { return motion_.get(); }
+  const data::CircularTimeSeries* motion() const { return motion_.get(); }
   std::mutex& motion_lock() const { return motion_mutex_; }
   PlayerCounters counters() const;
 
@@ -221,9 +223,9 @@ class Player {
   std::atomic<std::int64_t> audio_handed_out_{0};
 
   // Motion (under the motion lock).
-  std::unique_ptr<CircularTimeSeries> motion_;
-  std::unique_ptr<RegularTimeSeries> recording_;
-  ControlRig* rig_ = nullptr;
+  std::unique_ptr<data::CircularTimeSeries> motion_;
+  std::unique_ptr<data::RegularTimeSeries> recording_;
+  rig::ControlRig* rig_ = nullptr;
 
   // Playback state (the advancing thread).
   bool started_ = false;
@@ -238,4 +240,4 @@ class Player {
   std::array<std::atomic<std::uint64_t>, CountKinds> counts_{};
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

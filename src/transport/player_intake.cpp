@@ -7,15 +7,15 @@
 #include "data/circular_time_series.h"
 #include "logging/log.h"
 #include "codecs/message_parsing.h"
+#include "engine/frame_clock.h"
+#include "transport/log_categories.h"
 #include "transport/output_samples.h"
 #include "transport/player.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Player] : ";
-constexpr double kFrameMs = 10.0;
 
 // The payload of a stream: the first element of its list, empty when none.
 std::string_view first_payload(const google::protobuf::RepeatedPtrField<std::string>& list) {
@@ -32,7 +32,7 @@ bool Player::take_packet(std::string_view bytes) {
                    << "; it is dropped.";
     return false;
   }
-  if (!parseCompleteMessage(packet_, bytes)) {
+  if (!codecs::parseCompleteMessage(packet_, bytes)) {
     count(Refused);
     PAV_LOG(Error) << "Player: unable to parse input packet; it is dropped.";
     return false;
@@ -42,15 +42,15 @@ bool Player::take_packet(std::string_view bytes) {
   switch (placement.verdict) {
     case PacketSequencer::Verdict::Duplicate:
       count(Duplicates);
-      PAV_LOG(Debug) << kTag << "duplicate packet " << index << " received, discarding it.";
+      PAV_LOG_TO(kPlayerLog, Debug) << "duplicate packet " << index << " received, discarding it.";
       return true;
     case PacketSequencer::Verdict::Late:
       count(Late);
-      PAV_LOG(Debug) << kTag << "out-of-order packet received, discarding it.";
+      PAV_LOG_TO(kPlayerLog, Debug) << "out-of-order packet received, discarding it.";
       return true;
     case PacketSequencer::Verdict::Unconfirmed:
       count(Unconfirmed);
-      PAV_LOG(Debug) << kTag << "packet " << index << " is far from the stream; discarding it until "
+      PAV_LOG_TO(kPlayerLog, Debug) << "packet " << index << " is far from the stream; discarding it until "
                      << kRenumberConfirmations << " consecutive packets confirm the new numbering.";
       return true;
     case PacketSequencer::Verdict::Take:
@@ -61,15 +61,15 @@ bool Player::take_packet(std::string_view bytes) {
     if (index + 1 == static_cast<std::uint32_t>(kRenumberConfirmations)) {
       PAV_LOG(Error) << "Player: Engine reset detected";
     }
-    PAV_LOG(Warning) << kTag << "the sender's frame numbering changed; playback follows it from packet " << index
+    PAV_LOG_TO(kPlayerLog, Warning) << "the sender's frame numbering changed; playback follows it from packet " << index
                      << ".";
   }
   if (placement.lost > 0) {
     count(LostFrames, static_cast<std::uint64_t>(placement.lost));
-    PAV_LOG(Debug) << kTag << "lost packets detected: " << placement.lost;
+    PAV_LOG_TO(kPlayerLog, Debug) << "lost packets detected: " << placement.lost;
   }
   count(PacketsTaken);
-  received_ms_.store(received_ms_.load() + kFrameMs * static_cast<double>(placement.lost + 1));
+  received_ms_.store(received_ms_.load() + engine::kFrameMs * static_cast<double>(placement.lost + 1));
   if (audio_ring_) take_audio(placement);
   if (user_data_ring_) take_user_data(placement.lost);
   if (motion_) take_motion(placement.lost);
@@ -97,7 +97,7 @@ bool Player::decode_audio() {
   }
   if (problem != nullptr) {
     count(BadAudio);
-    PAV_LOG(Debug) << kTag << "unable to decode audio: the payload of " << payload.size() << " bytes of packet "
+    PAV_LOG_TO(kPlayerLog, Debug) << "unable to decode audio: the payload of " << payload.size() << " bytes of packet "
                    << packet_.frame_index() << " " << problem << "; silence is played instead.";
     return false;
   }
@@ -116,7 +116,7 @@ void Player::push_audio(std::span<const std::uint8_t> frame, std::int64_t positi
     audio_overflow_reported_ = false;
   } else if (!audio_overflow_reported_) {
     audio_overflow_reported_ = true;
-    PAV_LOG(Error) << kTag << "unable to push audio to the RingBuffer";
+    PAV_LOG_TO(kPlayerLog, Error) << "unable to push audio to the RingBuffer";
   }
 }
 
@@ -129,7 +129,7 @@ void Player::take_user_data(std::int64_t lost) {
     std::copy(payload.begin(), payload.end(), last_user_data_in_.begin());
   } else {
     count(BadUserData);
-    PAV_LOG(Debug) << kTag << "user data of " << payload.size() << " bytes instead of " << length
+    PAV_LOG_TO(kPlayerLog, Debug) << "user data of " << payload.size() << " bytes instead of " << length
                    << " in packet " << packet_.frame_index() << "; the last frame is repeated.";
   }
   user_data_ring_->push(last_user_data_in_);
@@ -165,7 +165,7 @@ bool Player::decode_motion() {
   }
   if (problem != nullptr) {
     count(BadMotion);
-    PAV_LOG(Debug) << kTag << "the motion payload of " << payload.size() << " bytes of packet "
+    PAV_LOG_TO(kPlayerLog, Debug) << "the motion payload of " << payload.size() << " bytes of packet "
                    << packet_.frame_index() << " " << problem << "; the frame is filled in.";
     return false;
   }
@@ -173,4 +173,4 @@ bool Player::decode_motion() {
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

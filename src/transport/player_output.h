@@ -14,17 +14,17 @@
 #include <string_view>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::rig {
 class ControlNode;
-}
+}  // namespace pavilion::rig
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 struct PlayerOutput {
   // The rig's output nodes in the order the rig's tree yields them (see
   // rig/output_nodes.h), and each node's display name → its index (the
   // first of equal names wins). Empty without motion or rig.
-  std::vector<ControlNode*> nodes;
+  std::vector<rig::ControlNode*> nodes;
   std::map<std::string, std::size_t, std::less<>> node_index;
 
   // The audio of the last advance in the output sample type: exactly the
@@ -45,7 +45,7 @@ struct PlayerOutput {
   std::size_t audio_samples() const;
   std::size_t user_data_frames() const { return user_data_length > 0 ? user_data.size() / user_data_length : 0; }
   // The node of that name, null when there is none.
-  ControlNode* node(std::string_view name) const;
+  rig::ControlNode* node(std::string_view name) const;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

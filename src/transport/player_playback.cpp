@@ -5,27 +5,26 @@
 #include <cmath>
 
 #include "data/circular_time_series.h"
-#include "logging/log.h"
+#include "engine/frame_clock.h"
+#include "transport/log_categories.h"
 #include "transport/player.h"
 #include "rig/control_rig.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Player] : ";
-constexpr double kFrameMs = 10.0;
 // Below this jitter buffer a stream without audio or user data plays its
 // motion at the newest data.
 constexpr double kNewestMotionJitterMs = 5.0;
 
 double checked_step(double step_ms) {
   if (!(step_ms >= 0.0)) {
-    PAV_LOG(Debug) << kTag << "advance by " << step_ms << " ms is taken as 0.";
+    PAV_LOG_TO(kPlayerLog, Debug) << "advance by " << step_ms << " ms is taken as 0.";
     return 0.0;
   }
   if (step_ms > Player::kMaxStepMs) {
-    PAV_LOG(Warning) << kTag << "advance by " << step_ms << " ms is shortened to " << Player::kMaxStepMs << " ms.";
+    PAV_LOG_TO(kPlayerLog, Warning) << "advance by " << step_ms << " ms is shortened to " << Player::kMaxStepMs << " ms.";
     return Player::kMaxStepMs;
   }
   return step_ms;
@@ -79,7 +78,7 @@ void Player::hand_out_audio(double step_ms, bool from_buffer) {
   const std::size_t popped = from_buffer ? audio_ring_->pop(output_.audio) : 0;
   if (popped < bytes) {
     if (from_buffer) {
-      PAV_LOG(Debug) << kTag << "audio buffer does not contain enough data for advance, padding with zeroes.";
+      PAV_LOG_TO(kPlayerLog, Debug) << "audio buffer does not contain enough data for advance, padding with zeroes.";
     }
     std::fill(output_.audio.begin() + static_cast<std::ptrdiff_t>(popped), output_.audio.end(),
               silence_frame_.empty() ? 0 : silence_frame_.front());
@@ -93,7 +92,7 @@ void Player::hand_out_audio(double step_ms, bool from_buffer) {
 void Player::hand_out_user_data(double step_ms, bool from_buffer) {
   if (!user_data_ring_) return;
   const std::size_t length = streams_.user_data_length;
-  const std::size_t frames = whole_units(step_ms / kFrameMs, user_data_carry_);
+  const std::size_t frames = whole_units(step_ms / engine::kFrameMs, user_data_carry_);
   output_.user_data.resize(frames * length);
   if (length == 0) return;
   const std::size_t popped = from_buffer ? user_data_ring_->pop(output_.user_data) : 0;
@@ -102,7 +101,7 @@ void Player::hand_out_user_data(double step_ms, bool from_buffer) {
     std::copy(last, last + static_cast<std::ptrdiff_t>(length), last_user_data_out_.begin());
   }
   if (popped < output_.user_data.size() && from_buffer) {
-    PAV_LOG(Debug) << kTag << "user_data buffer does not contain enough data for advance, duplicating the last frame.";
+    PAV_LOG_TO(kPlayerLog, Debug) << "user_data buffer does not contain enough data for advance, duplicating the last frame.";
   }
   for (std::size_t at = popped; at < output_.user_data.size(); at += length)
     std::copy(last_user_data_out_.begin(), last_user_data_out_.end(),
@@ -117,4 +116,4 @@ void Player::position_motion() {
   if (rig_ != nullptr) rig_->update();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

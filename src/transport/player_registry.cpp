@@ -6,7 +6,7 @@
 #include "transport/player.h"
 #include "rig/rig_lifetime.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
@@ -21,7 +21,7 @@ Registry& registry() {
   return instance;
 }
 
-void detach_from_players(const ControlRig& rig) {
+void detach_from_players(const rig::ControlRig& rig) {
   Registry& live = registry();
   std::lock_guard lock(live.mutex);
   for (Player* player : live.players) player->forget_rig(rig);
@@ -34,7 +34,7 @@ void register_player(Player& player) {
   std::lock_guard lock(live.mutex);
   live.players.insert(&player);
   if (!live.listening) {
-    addRigDestroyedListener(detach_from_players);
+    rig::addRigDestroyedListener(detach_from_players);
     live.listening = true;
   }
 }
@@ -51,4 +51,4 @@ std::size_t live_player_count() {
   return live.players.size();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 class Player;
 
@@ -16,4 +16,4 @@ void unregister_player(Player& player);
 // How many players are alive.
 std::size_t live_player_count();
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

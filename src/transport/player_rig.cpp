@@ -2,17 +2,17 @@
 // forgetting it when it is destroyed.
 
 #include "data/circular_time_series.h"
-#include "logging/log.h"
+#include "transport/log_categories.h"
 #include "transport/player.h"
 #include "rig/control_rig.h"
 #include "rig/nodes/control_node.h"
 #include "rig/output_nodes.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
-void Player::attach_rig(ControlRig* rig) {
+void Player::attach_rig(rig::ControlRig* rig) {
   if (!motion_) {
-    PAV_LOG(Debug) << "[DERIR::Player] : no motion stream; no rig is attached.";
+    PAV_LOG_TO(kPlayerLog, Debug) << "no motion stream; no rig is attached.";
     return;
   }
   {
@@ -30,11 +30,11 @@ void Player::attach_rig(ControlRig* rig) {
     motion_->bindRig(*rig);
     rig_ = rig;
   }
-  output_.nodes = collectOutputNodes(*rig, selection_);
+  output_.nodes = rig::collectOutputNodes(*rig, selection_);
   for (std::size_t i = 0; i < output_.nodes.size(); ++i) output_.node_index.emplace(output_.nodes[i]->displayName(), i);
 }
 
-void Player::forget_rig(const ControlRig& rig) {
+void Player::forget_rig(const rig::ControlRig& rig) {
   std::lock_guard lock(motion_mutex_);
   if (rig_ != &rig) return;
   motion_->unbindRig(&rig);
@@ -43,4 +43,4 @@ void Player::forget_rig(const ControlRig& rig) {
   output_.node_index.clear();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -4,60 +4,59 @@
 #include <climits>
 
 #include "Serializer.pb.h"
-#include "logging/log.h"
 #include "codecs/codec_info.h"
 #include "codecs/create_codec.h"
 #include "codecs/message_parsing.h"
 #include "codecs/property_value.h"
+#include "engine/frame_clock.h"
 #include "engine/sample_format.h"
+#include "transport/log_categories.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Player] : ";
-constexpr int kFramesPerSecond = 100;
 
 using CodecInfo = Serializer::PlayerConfiguration::CodecInfo;
 
 void refuse(const char* stream, const std::string& reason) {
-  PAV_LOG(Error) << kTag << reason << "; the " << stream << " stream is not played.";
+  PAV_LOG_TO(kPlayerLog, Error) << reason << "; the " << stream << " stream is not played.";
 }
 
 // False, logged, when the descriptor names a property `key` whose value is
 // not `expected`.
-bool property_matches(const CodecConfig& config, const char* key, long long expected, const char* stream) {
+bool property_matches(const codecs::CodecConfig& config, const char* key, long long expected, const char* stream) {
   const auto found = config.properties.find(key);
   if (found == config.properties.end()) return true;
-  const std::optional<int> value = parsePropertyInteger(found->second);
+  const std::optional<int> value = codecs::parsePropertyInteger(found->second);
   if (value && *value == expected) return true;
   refuse(stream, std::string("the ") + stream + " codec's " + key + " \"" + found->second + "\" does not match " +
                      std::to_string(expected));
   return false;
 }
 
-std::unique_ptr<Codec> build_codec(const CodecInfo& info, const char* stream) {
-  std::unique_ptr<Codec> codec = createCodec(codecConfigFromInfo(info));
+std::unique_ptr<codecs::Codec> build_codec(const CodecInfo& info, const char* stream) {
+  std::unique_ptr<codecs::Codec> codec = codecs::createCodec(codecs::codecConfigFromInfo(info));
   if (!codec) refuse(stream, std::string("the ") + stream + " codec \"" + info.type() + "\" cannot be built");
   return codec;
 }
 
 void read_audio(const Serializer::PlayerConfiguration& configuration, PlayerAudioStream& audio) {
   const std::uint32_t rate = configuration.audio_sample_rate();
-  if (rate < kMinPlayerSampleRate || rate > kMaxPlayerSampleRate || rate % kFramesPerSecond != 0) {
+  if (rate < kMinPlayerSampleRate || rate > kMaxPlayerSampleRate || rate % engine::kFramesPerSecond != 0) {
     refuse("audio", "audio_sample_rate " + std::to_string(rate) + " is not a rate of whole 10 ms frames from " +
                         std::to_string(kMinPlayerSampleRate) + " to " + std::to_string(kMaxPlayerSampleRate) +
                         " Hz");
     return;
   }
   const std::uint32_t type = configuration.audio_sample_type();
-  const std::size_t sample_bytes = type <= INT_MAX ? bytes_per_sample(static_cast<int>(type)) : 0;
+  const std::size_t sample_bytes = type <= INT_MAX ? engine::bytes_per_sample(static_cast<int>(type)) : 0;
   if (sample_bytes == 0) {
     refuse("audio", "audio_sample_type " + std::to_string(type) + " is not a sample type code (0 to 4)");
     return;
   }
-  const std::size_t frame_samples = rate / kFramesPerSecond;
-  const CodecConfig config = codecConfigFromInfo(configuration.audio_codec_descriptor());
+  const std::size_t frame_samples = rate / engine::kFramesPerSecond;
+  const codecs::CodecConfig config = codecs::codecConfigFromInfo(configuration.audio_codec_descriptor());
   if (!property_matches(config, "sample_rate", rate, "audio") ||
       !property_matches(config, "length", static_cast<long long>(frame_samples), "audio"))
     return;
@@ -78,7 +77,7 @@ void read_motion(const Serializer::PlayerConfiguration& configuration, PlayerMot
                          std::to_string(kMaxMotionChannels));
     return;
   }
-  const CodecConfig config = codecConfigFromInfo(configuration.motion_codec_descriptor());
+  const codecs::CodecConfig config = codecs::codecConfigFromInfo(configuration.motion_codec_descriptor());
   if (!property_matches(config, "length", static_cast<long long>(channels), "motion")) return;
   motion.codec = build_codec(configuration.motion_codec_descriptor(), "motion");
   if (!motion.codec) return;
@@ -92,12 +91,12 @@ void read_motion(const Serializer::PlayerConfiguration& configuration, PlayerMot
 PlayerStreams read_player_streams(std::string_view bytes) {
   PlayerStreams streams;
   Serializer::PlayerConfiguration configuration;
-  if (!parseCompleteMessage(configuration, bytes)) {
-    PAV_LOG(Error) << kTag << "unable to parse player_configuration";
+  if (!codecs::parseCompleteMessage(configuration, bytes)) {
+    PAV_LOG_TO(kPlayerLog, Error) << "unable to parse player_configuration";
     return streams;
   }
   streams.parsed = true;
-  PAV_LOG(Debug) << kTag << "player_configuration packet received and parsed successfully.";
+  PAV_LOG_TO(kPlayerLog, Debug) << "player_configuration packet received and parsed successfully.";
   if (configuration.audio_output()) read_audio(configuration, streams.audio);
   if (configuration.motion_output()) read_motion(configuration, streams.motion);
   if (configuration.user_data_output()) {
@@ -113,4 +112,4 @@ PlayerStreams read_player_streams(std::string_view bytes) {
   return streams;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

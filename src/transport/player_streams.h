@@ -13,7 +13,7 @@
 
 #include "codecs/codec.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 // Limits on what a configuration may ask for.
 inline constexpr int kMinPlayerSampleRate = 1000;
@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxOpusPacketBytes = 1275;
 
 struct PlayerAudioStream {
   // Null when the stream is not played.
-  std::unique_ptr<Codec> codec;
+  std::unique_ptr<codecs::Codec> codec;
   int sample_rate = 0;
   // The output sample type code and its size in bytes.
   int sample_type = 0;
@@ -39,7 +39,7 @@ struct PlayerAudioStream {
 
 struct PlayerMotionStream {
   // Null when the stream is not played.
-  std::unique_ptr<Codec> codec;
+  std::unique_ptr<codecs::Codec> codec;
   std::vector<std::string> channels;
   std::size_t max_payload = 0;
 };
@@ -60,4 +60,4 @@ struct PlayerStreams {
 // refused.
 PlayerStreams read_player_streams(std::string_view configuration);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -8,10 +8,10 @@
 
 #include "engine/packet_recorder.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 // Null, logged, when the decoding configuration does not split into its
 // two parts.
-std::unique_ptr<PacketRecorder> make_recording_player(const std::string& decoding_configuration);
+std::unique_ptr<engine::PacketRecorder> make_recording_player(const std::string& decoding_configuration);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace pavilion {
+namespace pavilion::rig {
 class ControlRig;
-}
+}  // namespace pavilion::rig
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 // Loads the rig through the resource manager, which must know the rig's
 // type word (the catalog registers it); the calling thread's resource
@@ -19,6 +19,6 @@ namespace pavilion::realtime {
 // not parse, carries no archive, the archive cannot be read, holds no rig,
 // or the rig does not load; the reason is logged and written to `reason`
 // when given.
-std::unique_ptr<ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason = nullptr);
+std::unique_ptr<rig::ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason = nullptr);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -5,42 +5,41 @@
 #include <stdexcept>
 #include <vector>
 
-#include "logging/log.h"
 #include "engine/engine.h"
 #include "transport/decoding_configuration.h"
+#include "transport/log_categories.h"
 #include "transport/player.h"
 #include "transport/shipped_rig.h"
 #include "resources/resource_archive.h"
 #include "resources/resource_manager.h"
 #include "rig/control_rig.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 
 namespace {
 
-constexpr const char* kTag = "[DERIR::Transceiver] : ";
 constexpr const char* kEngineFailed = "Engine construction failed.";
 
-std::shared_ptr<ResourceArchive> archive_copy(std::string_view bytes) {
-  return std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+std::shared_ptr<resources::ResourceArchive> archive_copy(std::string_view bytes) {
+  return std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
 
-Transceiver::Transceiver(std::string_view voice, std::string_view face, StreamSettings settings, PacketSink sink,
+Transceiver::Transceiver(std::string_view voice, std::string_view face, engine::StreamSettings settings, PacketSink sink,
                          int thread_count, ErrorSink on_error)
     : settings_(std::move(settings)), sink_(std::move(sink)) {
   settings_.packet_callback_present = static_cast<bool>(sink_);
   if (settings_.stream_letters.empty()) return;
 
-  ResourceSet resources;
+  resources::ResourceSet resources;
   resources.add(archive_copy(face));
   resources.add(archive_copy(voice));
-  const EngineContext context(std::move(resources), settings_);
-  engine_ = context.load<Engine>("*." + settings_.stream_letters + ".engine");
+  const engine::EngineContext context(std::move(resources), settings_);
+  engine_ = context.load<engine::Engine>("*." + settings_.stream_letters + ".engine");
   if (!engine_ || !engine_->valid()) {
     engine_.reset();
-    PAV_LOG(Error) << kTag << kEngineFailed;
+    PAV_LOG_TO(kTransceiverLog, Error) << kEngineFailed;
     throw std::runtime_error(kEngineFailed);
   }
 
@@ -50,7 +49,7 @@ Transceiver::Transceiver(std::string_view voice, std::string_view face, StreamSe
     if (on_error) on_error(message);
   });
   if (thread_count != 1) {
-    PAV_LOG(Debug) << kTag << "Thread count " << thread_count << " changed to 1.";
+    PAV_LOG_TO(kTransceiverLog, Debug) << "Thread count " << thread_count << " changed to 1.";
   }
   engine_->set_pool_size(1);
   decoding_configuration_ = engine_->output_description();
@@ -66,10 +65,10 @@ Transceiver::Transceiver(std::string_view voice, std::string_view face, StreamSe
 }
 
 Transceiver::~Transceiver() {
-  PAV_LOG(Debug) << kTag << "Transceiver::destructor started";
+  PAV_LOG_TO(kTransceiverLog, Debug) << "Transceiver::destructor started";
   engine_.reset();
-  PAV_LOG(Debug) << kTag << "control_rig_pb destructor start";
-  PAV_LOG(Debug) << kTag << "Transceiver::destructor completed";
+  PAV_LOG_TO(kTransceiverLog, Debug) << "control_rig_pb destructor start";
+  PAV_LOG_TO(kTransceiverLog, Debug) << "Transceiver::destructor completed";
   players_.clear();
   rigs_.clear();
 }
@@ -80,7 +79,7 @@ void Transceiver::record_engine_failure(const std::string& message) {
     engine_failure_ = message;
   }
   engine_failed_.store(true);
-  PAV_LOG(Error) << kTag << "The engine stopped after a failed step (" << message
+  PAV_LOG_TO(kTransceiverLog, Error) << "The engine stopped after a failed step (" << message
                  << "); input is refused until the input traits are updated.";
 }
 
@@ -99,7 +98,7 @@ void Transceiver::handle_packet(std::string_view packet) {
 
 int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration, std::string* reason) {
   const auto refuse = [&](const std::string& why) {
-    PAV_LOG(Error) << kTag << "User " << user << " not connected: " << why;
+    PAV_LOG_TO(kTransceiverLog, Error) << "User " << user << " not connected: " << why;
     if (reason != nullptr) *reason = why;
     return Refused;
   };
@@ -111,7 +110,7 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
   const auto parts = split_decoding_configuration(configuration);
   if (!parts) return refuse("the decoding configuration is shorter than its length prefix announces.");
   std::string rig_reason;
-  std::unique_ptr<ControlRig> rig = load_shipped_rig(parts->rig_message, &rig_reason);
+  std::unique_ptr<rig::ControlRig> rig = load_shipped_rig(parts->rig_message, &rig_reason);
   if (!rig) return refuse("the rig does not load: " + rig_reason);
   auto player = std::make_unique<Player>(parts->player_configuration, settings_.output_node_selection,
                                          PlayerBuffering::from_settings(settings_));
@@ -149,26 +148,26 @@ int Transceiver::Input(const void* samples, unsigned int count, const void* user
   if (!engine_) return NoEngine;
   if (engine_failed_.load()) return EngineFailed;
   switch (engine_->push_audio(samples, count, user_data)) {
-    case InputResult::Stored:
-    case InputResult::Empty:
+    case engine::InputResult::Stored:
+    case engine::InputResult::Empty:
       return Ok;
-    case InputResult::Stopped:
+    case engine::InputResult::Stopped:
       // The engine runs from construction to destruction unless a step
       // failed: its run loop marks it stopped just before it reports the
       // failure to record_engine_failure.
       return EngineFailed;
-    case InputResult::Dropped:
+    case engine::InputResult::Dropped:
       break;
   }
   return InputDropped;
 }
 
-int Transceiver::SetParameter(const std::string& name, CommandValue& value) {
+int Transceiver::SetParameter(const std::string& name, engine::CommandValue& value) {
   if (!engine_) return NoEngine;
   return engine_->send_command(name, value) ? Ok : NoCommandTaker;
 }
 
-void Transceiver::UpdateInputTraits(const StreamSettings& settings) {
+void Transceiver::UpdateInputTraits(const engine::StreamSettings& settings) {
   settings_.input_sample_rate = settings.input_sample_rate;
   settings_.input_sample_type = settings.input_sample_type;
   settings_.user_data_sample_size = settings.user_data_sample_size;
@@ -214,4 +213,4 @@ const Player* Transceiver::player(std::uint64_t user) const {
 
 int Transceiver::SynchronizeClock(std::string_view) { return Ok; }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -42,13 +42,16 @@
 #include "engine/command_value.h"
 #include "engine/stream_settings.h"
 
-namespace pavilion {
-class ControlRig;
-}
-
-namespace pavilion::realtime {
-
+namespace pavilion::engine {
 class Engine;
+}  // namespace pavilion::engine
+
+namespace pavilion::rig {
+class ControlRig;
+}  // namespace pavilion::rig
+
+namespace pavilion::transport {
+
 class Player;
 struct PlayerOutput;
 
@@ -85,7 +88,7 @@ class Transceiver {
   // a transceiver without sink cannot play its own packets. A failed engine
   // step is recorded (Input then answers EngineFailed) before `on_error`, if
   // given, receives its message.
-  Transceiver(std::string_view voice, std::string_view face, StreamSettings settings, PacketSink sink,
+  Transceiver(std::string_view voice, std::string_view face, engine::StreamSettings settings, PacketSink sink,
               int thread_count, ErrorSink on_error);
   // Stops and destroys the engine first (no packet arrives afterwards), then
   // the users.
@@ -118,13 +121,13 @@ class Transceiver {
   // Sends a named command to the engine's filters; for names beginning
   // "get_" the answering filter writes into `value`. Ok when a filter took
   // it, NoCommandTaker when none did, NoEngine without engine.
-  int SetParameter(const std::string& name, CommandValue& value);
+  int SetParameter(const std::string& name, engine::CommandValue& value);
   // Takes the input format of `settings` (sample rate, sample type,
   // user-data size) and restarts the engine with it; a self-connected
   // transceiver reconnects user 0 to the new decoding configuration. An
   // engine whose step failed gets a new worker pool and runs again; the
   // recorded failure is cleared.
-  void UpdateInputTraits(const StreamSettings& settings);
+  void UpdateInputTraits(const engine::StreamSettings& settings);
   // Advances every user's player by `step_ms` of playback time.
   void AdvanceOutput(double step_ms);
   // The user's output record, null when the user is not connected. Valid
@@ -140,13 +143,13 @@ class Transceiver {
   bool self_connected() const { return self_connected_; }
   // What the creation recorded, with the input format of the last
   // UpdateInputTraits.
-  const StreamSettings& settings() const { return settings_; }
+  const engine::StreamSettings& settings() const { return settings_; }
   bool has_engine() const { return engine_ != nullptr; }
   // Whether a step of the engine failed since construction or the last
   // UpdateInputTraits, and the failure's message ("" when none).
   bool engine_failed() const { return engine_failed_.load(); }
   std::string engine_failure() const;
-  Engine* engine() const { return engine_.get(); }
+  engine::Engine* engine() const { return engine_.get(); }
   // The user's player, null when not connected (tests and tools).
   const Player* player(std::uint64_t user) const;
 
@@ -155,12 +158,12 @@ class Transceiver {
   // The engine's error callback: records the failure (run-loop thread).
   void record_engine_failure(const std::string& message);
 
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<engine::Engine> engine_;
   std::string decoding_configuration_;
   std::map<std::uint64_t, std::unique_ptr<Player>> players_;
-  std::map<std::uint64_t, std::unique_ptr<ControlRig>> rigs_;
+  std::map<std::uint64_t, std::unique_ptr<rig::ControlRig>> rigs_;
   mutable std::shared_mutex users_mutex_;
-  StreamSettings settings_;
+  engine::StreamSettings settings_;
   bool self_connected_ = false;
   PacketSink sink_;
   std::atomic<bool> engine_failed_ = false;
@@ -168,4 +171,4 @@ class Transceiver {
   std::string engine_failure_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -102,7 +102,7 @@ TEST_F(GazeExports, SetMoodWithALookatTextMovesTheGaze) {
 }
 
 TEST(GazeText, TakesThreeNumbersAndNothingElse) {
-  using realtime::GazeTarget;
+  using engine::GazeTarget;
   EXPECT_EQ(api::gazeTextOf("lookat:1,2,3"), std::optional<std::string_view>("1,2,3"));
   EXPECT_EQ(api::gazeTextOf("lookat:"), std::optional<std::string_view>(""));
   EXPECT_EQ(api::gazeTextOf("lookat"), std::nullopt);

@@ -76,10 +76,10 @@ int rateOf(int code) {
 // Samples of the type, in the host's byte layout; and back to values as the
 // library reads them.
 std::vector<std::uint8_t> encode(const std::vector<double>& values, int type) {
-  std::vector<std::uint8_t> bytes(values.size() * realtime::bytes_per_sample(type));
+  std::vector<std::uint8_t> bytes(values.size() * engine::bytes_per_sample(type));
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double v = values[i];
-    std::uint8_t* at = bytes.data() + i * realtime::bytes_per_sample(type);
+    std::uint8_t* at = bytes.data() + i * engine::bytes_per_sample(type);
     if (type == VX_SAMPLE_U8) {
       *at = static_cast<std::uint8_t>(std::lround(v * 127.5 + 127.5));
     } else if (type == VX_SAMPLE_S16) {
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> encode(const std::vector<double>& values, int type) {
 std::vector<double> decode(const std::uint8_t* bytes, std::size_t count, int type) {
   std::vector<double> values(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = bytes + i * realtime::bytes_per_sample(type);
+    const std::uint8_t* at = bytes + i * engine::bytes_per_sample(type);
     if (type == VX_SAMPLE_U8) {
       values[i] = static_cast<double>(*at) / 255.0 * 2.0 - 1.0;
     } else if (type == VX_SAMPLE_S16) {
@@ -185,7 +185,7 @@ std::string runCase(const Case& c) {
   const std::vector<double> fed = decode(bytes.data(), tone.size(), c.sample_type);
   std::string problem;
   for (int n = 0; n < kFedFrames && problem.empty(); ++n) {
-    if (VX_Input(handle, bytes.data() + n * frame * realtime::bytes_per_sample(c.sample_type),
+    if (VX_Input(handle, bytes.data() + n * frame * engine::bytes_per_sample(c.sample_type),
                  static_cast<unsigned int>(frame), nullptr) != VX_OK)
       problem = "VX_Input refused the audio";
   }

@@ -25,10 +25,10 @@ class HostEngineFailure : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    ResourceManager::registerType("rt_test_throw", [] { return std::make_unique<Thrower>(); });
+    resources::ResourceManager::registerType("rt_test_throw", [] { return std::make_unique<Thrower>(); });
   }
   void TearDown() override {
-    ResourceManager::unregisterType("rt_test_throw");
+    resources::ResourceManager::unregisterType("rt_test_throw");
     HostTest::TearDown();
   }
 

@@ -42,7 +42,7 @@ TEST_F(Library, VersionAnswersBeforeInitialisation) {
 TEST_F(Library, NothingIsWrittenWithoutSettingsFile) {
   PAV_LOG(Emergency) << "should go nowhere";
   EXPECT_EQ(logs(), "");
-  EXPECT_FALSE(activeLogOptions().activate_logging);
+  EXPECT_FALSE(logging::activeLogOptions().activate_logging);
 }
 
 TEST_F(Library, LoggingLevelsInstallTheirSinks) {
@@ -50,13 +50,13 @@ TEST_F(Library, LoggingLevelsInstallTheirSinks) {
     int level;
     bool file;
     bool stderrSink;
-    LogSeverityLevel severity;
+    logging::LogSeverityLevel severity;
   };
   const Case cases[] = {
-      {1, true, true, LogSeverityLevel::Error},
-      {2, true, true, LogSeverityLevel::Debug},
-      {0, false, false, LogSeverityLevel::Emergency},
-      {7, false, false, LogSeverityLevel::Emergency},
+      {1, true, true, logging::LogSeverityLevel::Error},
+      {2, true, true, logging::LogSeverityLevel::Debug},
+      {0, false, false, logging::LogSeverityLevel::Emergency},
+      {7, false, false, logging::LogSeverityLevel::Emergency},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
@@ -74,7 +74,7 @@ TEST_F(Library, LoggingLevelsInstallTheirSinks) {
     if (!c.stderrSink) {
       EXPECT_EQ(err, "") << c.level;
     }
-    const LogOptions active = activeLogOptions();
+    const logging::LogOptions active = logging::activeLogOptions();
     EXPECT_EQ(active.activate_file_logging, c.file) << c.level;
     EXPECT_EQ(active.activate_stderr_logging, c.stderrSink) << c.level;
     EXPECT_EQ(active.file_filter_severity, c.severity) << c.level;
@@ -149,18 +149,18 @@ TEST_F(Library, ShutdownDestroysStandaloneAndServerEntriesOnly) {
 
 TEST_F(Library, InitialiseInstallsTheRealtimeResourceManager) {
   ASSERT_EQ(VX_Initialize(), VX_OK);
-  auto first = ResourceManager::instance();
-  EXPECT_NE(dynamic_cast<realtime::ResourceManager*>(first.get()), nullptr);
-  EXPECT_TRUE(requireScrambledXml());
+  auto first = resources::ResourceManager::instance();
+  EXPECT_NE(dynamic_cast<engine::ResourceManager*>(first.get()), nullptr);
+  EXPECT_TRUE(resources::requireScrambledXml());
   // The built-in types are known: a default rig and filters by type word.
-  EXPECT_TRUE(ResourceManager::isTypeRegistered("ctr"));
-  EXPECT_TRUE(ResourceManager::isTypeRegistered("engine"));
-  EXPECT_TRUE(realtime::ResourceManager::isFilterRegistered("rt_mfcc"));
-  EXPECT_FALSE(realtime::ResourceManager::isFilterRegistered("rt_cmvn"));
+  EXPECT_TRUE(resources::ResourceManager::isTypeRegistered("ctr"));
+  EXPECT_TRUE(resources::ResourceManager::isTypeRegistered("engine"));
+  EXPECT_TRUE(engine::ResourceManager::isFilterRegistered("rt_mfcc"));
+  EXPECT_FALSE(engine::ResourceManager::isFilterRegistered("rt_cmvn"));
   ASSERT_EQ(VX_Initialize(), VX_OK);  // a second call replaces the manager
-  EXPECT_NE(ResourceManager::instance(), first);
+  EXPECT_NE(resources::ResourceManager::instance(), first);
   ASSERT_EQ(VX_Shutdown(), VX_OK);
-  EXPECT_NE(ResourceManager::instance(), first);
+  EXPECT_NE(resources::ResourceManager::instance(), first);
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ using network::SessionRequest;
 // Keeps every request a connection sends.
 class RecordingTransport : public network::RequestTransport {
  public:
-  explicit RecordingTransport(std::vector<SessionRequest>& sent) : sent_(sent) {}
-  void send(const SessionRequest& request) override { sent_.push_back(request); }
+  explicit RecordingTransport(std::vector<network::SessionRequest>& sent) : sent_(sent) {}
+  void send(const network::SessionRequest& request) override { sent_.push_back(request); }
 
  private:
-  std::vector<SessionRequest>& sent_;
+  std::vector<network::SessionRequest>& sent_;
 };
 
 class ServerExports : public testing::Test {
@@ -55,7 +55,7 @@ class ServerExports : public testing::Test {
   TempFolder data_;
   VX_ConnectionPtr handle = nullptr;
   network::ServerConnection* connection = nullptr;
-  std::vector<SessionRequest> sent;
+  std::vector<network::SessionRequest> sent;
 };
 
 const VX_InputTraits kTraits{VX_SAMPLE_S16, 5, 4};
@@ -66,49 +66,49 @@ TEST_F(ServerExports, EveryRequestComposesItsParameters) {
   const struct {
     const char* what;
     std::function<VX_Status(VX_ConnectionPtr)> call;
-    RequestKind kind;
+    network::RequestKind kind;
     Parameters parameters;
     std::string payload = {};
   } cases[] = {
-      {"login", [](auto c) { return VX_RequestLogin(c, "alice", "pw", "example.org"); }, RequestKind::Login,
+      {"login", [](auto c) { return VX_RequestLogin(c, "alice", "pw", "example.org"); }, network::RequestKind::Login,
        {{"username", "alice"}, {"password", "pw"}, {"domain_name", "example.org"}}},
-      {"login with empty texts", [](auto c) { return VX_RequestLogin(c, "", "", ""); }, RequestKind::Login,
+      {"login with empty texts", [](auto c) { return VX_RequestLogin(c, "", "", ""); }, network::RequestKind::Login,
        {{"username", ""}, {"password", ""}, {"domain_name", ""}}},
-      {"logout", [](auto c) { return VX_RequestLogout(c); }, RequestKind::Logout,
+      {"logout", [](auto c) { return VX_RequestLogout(c); }, network::RequestKind::Logout,
        {{"user_ID", "11"}, {"login_token", "login-token-value"}}},
-      {"start session", [](auto c) { return VX_RequestStartSession(c); }, RequestKind::StartSession,
+      {"start session", [](auto c) { return VX_RequestStartSession(c); }, network::RequestKind::StartSession,
        {{"user_ID", "11"}, {"login_token", "login-token-value"}, {"algorithm_file_hash", ""}}},
-      {"end session", [](auto c) { return VX_RequestEndSession(c); }, RequestKind::EndSession,
+      {"end session", [](auto c) { return VX_RequestEndSession(c); }, network::RequestKind::EndSession,
        {{"session_ID", "22"}}},
-      {"character list", [](auto c) { return VX_RequestCharacterList(c); }, RequestKind::CharacterList,
+      {"character list", [](auto c) { return VX_RequestCharacterList(c); }, network::RequestKind::CharacterList,
        {{"session_ID", "22"}}},
-      {"user list", [](auto c) { return VX_RequestUserList(c, 5); }, RequestKind::UserList,
+      {"user list", [](auto c) { return VX_RequestUserList(c, 5); }, network::RequestKind::UserList,
        {{"session_ID", "22"}, {"list_ID", "5"}}},
-      {"user list, negative id", [](auto c) { return VX_RequestUserList(c, -1); }, RequestKind::UserList,
+      {"user list, negative id", [](auto c) { return VX_RequestUserList(c, -1); }, network::RequestKind::UserList,
        {{"session_ID", "22"}, {"list_ID", "4294967295"}}},
-      {"user status", [](auto c) { return VX_RequestUserStatus(c); }, RequestKind::UserStatus,
+      {"user status", [](auto c) { return VX_RequestUserStatus(c); }, network::RequestKind::UserStatus,
        {{"session_ID", "22"}, {"user_ID", "11"}}},
       {"create conversation", [](auto c) { return VX_RequestCreateConversation(c); },
-       RequestKind::CreateConversation, {{"session_ID", "22"}}},
+       network::RequestKind::CreateConversation, {{"session_ID", "22"}}},
       {"join conversation",
        [](auto c) { return VX_RequestJoinConversation(c, 44, "conv-token", UINT64_MAX, &kTraits, 6, 1, 9); },
-       RequestKind::JoinConversation,
+       network::RequestKind::JoinConversation,
        {{"session_ID", "22"},
         {"conversation_ID", "44"},
         {"conversation_token", "conv-token"},
         {"character_ID", "18446744073709551615"},
         {"character_file_hash", ""}}},
       {"leave conversation", [](auto c) { return VX_RequestLeaveConversation(c); },
-       RequestKind::LeaveConversation, {{"session_ID", "22"}, {"conversation_ID", "33"}}},
+       network::RequestKind::LeaveConversation, {{"session_ID", "22"}, {"conversation_ID", "33"}}},
       {"send invitation", [](auto c) { return VX_RequestSendInvitation(c, 45, "conv-token", 66); },
-       RequestKind::SendInvitation,
+       network::RequestKind::SendInvitation,
        {{"session_ID", "22"}, {"conversation_ID", "45"}, {"conversation_token", "conv-token"}, {"invitee_ID", "66"}}},
       {"send user message", [](auto c) { return VX_RequestSendUserMessage(c, 77, "hi\0there", 8); },
-       RequestKind::SendUserMessage,
+       network::RequestKind::SendUserMessage,
        {{"session_ID", "22"}, {"conversation_ID", "33"}, {"sendee_ID", "77"}},
        std::string("hi\0there", 8)},
       {"send empty user message", [](auto c) { return VX_RequestSendUserMessage(c, 0, nullptr, 0); },
-       RequestKind::SendUserMessage, {{"session_ID", "22"}, {"conversation_ID", "33"}, {"sendee_ID", "0"}}},
+       network::RequestKind::SendUserMessage, {{"session_ID", "22"}, {"conversation_ID", "33"}, {"sendee_ID", "0"}}},
   };
   for (const auto& c : cases) {
     sent.clear();
@@ -148,7 +148,7 @@ TEST_F(ServerExports, FreshConnectionRequestsFromAnEmptySession) {
 
 TEST_F(ServerExports, JoinStoresTheSettingsFirst) {
   ASSERT_EQ(VX_RequestJoinConversation(handle, 1, "t", 2, &kTraits, VX_STREAM_MOTION | VX_STREAM_AUDIO, 1, 9), VX_OK);
-  const StreamSettings& settings = connection->joinSettings().stream;
+  const engine::StreamSettings& settings = connection->joinSettings().stream;
   EXPECT_EQ(settings.input_sample_type, VX_SAMPLE_S16);
   EXPECT_EQ(settings.input_sample_rate, 48000);
   EXPECT_EQ(settings.user_data_sample_size, 4);

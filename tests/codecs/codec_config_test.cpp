@@ -7,7 +7,7 @@
 
 #include "codecs/codec_info.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 using Properties = std::map<std::string, std::string>;
@@ -72,4 +72,4 @@ TEST(CodecInfo, CarriesTheConfigurationInKeyOrder) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -9,7 +9,7 @@
 #include "codecs/quantization_codec.h"
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 using test::CapturedLog;
@@ -121,4 +121,4 @@ TEST(PropertyInteger, ReadsTheLeadingDecimalNumber) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

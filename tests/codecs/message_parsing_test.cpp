@@ -8,7 +8,7 @@
 #include "Serializer.pb.h"
 #include "codecs/message_parsing.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 std::string packetBytes(bool withFrameIndex) {
@@ -59,4 +59,4 @@ TEST(MessageParsing, RefusesAConfigurationWithoutItsRequiredCodecs) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

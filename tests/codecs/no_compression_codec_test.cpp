@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 TEST(NoCompressionCodec, WritesLittleEndianFloats) {
@@ -45,4 +45,4 @@ TEST(NoCompressionCodec, HasNoProperties) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -10,7 +10,7 @@
 
 #include "support/speech_signal.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 // Encodes and decodes `input` frame by frame.
@@ -160,4 +160,4 @@ TEST(OpusCodec, RefusesRatesAndFrameLengthsOpusDoesNotCode) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 std::string bytesOf(std::initializer_list<int> values) {
@@ -155,4 +155,4 @@ TEST(QuantizationCodec, HasNoProperties) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -7,7 +7,7 @@
 
 #include "Serializer.pb.h"
 
-namespace pavilion::realtime {
+namespace pavilion::codecs {
 namespace {
 
 using google::protobuf::Descriptor;
@@ -211,4 +211,4 @@ TEST(SerializerControlRig, CarriesArbitraryBytes) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::codecs

@@ -29,12 +29,12 @@ TEST(AudioFile, SavesAndLoadsEverySampleExactly) {
   registerEventTypes();
   TempFolder folder;
   const std::vector<float> samples{0.0f, -1.0f, 1.0f, 1e-7f, -0.333333343f, std::numeric_limits<float>::denorm_min()};
-  Audio audio(samples, 48000);
+  data::Audio audio(samples, 48000);
   ASSERT_TRUE(audio.valid());
   audio.path().setPath((folder.path() / "take.wav").string());
-  ASSERT_EQ(audio.save(), StatusOk);
+  ASSERT_EQ(audio.save(), resources::StatusOk);
   EXPECT_EQ(readFile(folder.path() / "take.wav").size(), 44 + samples.size() * 4);
-  auto loaded = ResourceManager::instance()->load<Audio>((folder.path() / "take.wav").string());
+  auto loaded = resources::ResourceManager::instance()->load<data::Audio>((folder.path() / "take.wav").string());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->sampleRate(), 48000.0);
   EXPECT_EQ(loaded->floatSamples(), samples);
@@ -66,9 +66,9 @@ TEST(AudioFile, ReadsTheExtensibleFormWithAFloatSubformat) {
   bytes += "data";
   putLittleEndian(bytes, 4, 4);
   bytes += floatBytes({0.25f});
-  FloatWav wav;
+  data::FloatWav wav;
   std::string error;
-  ASSERT_TRUE(parseFloatWav(bytes, wav, error)) << error;
+  ASSERT_TRUE(data::parseFloatWav(bytes, wav, error)) << error;
   EXPECT_EQ(wav.sampleRate, 16000u);
   EXPECT_EQ(wav.samples, std::vector<float>{0.25f});
 }
@@ -84,9 +84,9 @@ void PrintTo(const BadWav& bad, std::ostream* out) { *out << bad.name; }
 class BadWavFiles : public testing::TestWithParam<BadWav> {};
 
 TEST_P(BadWavFiles, AreRefusedWithTheirReason) {
-  FloatWav wav;
+  data::FloatWav wav;
   std::string error;
-  EXPECT_FALSE(parseFloatWav(GetParam().bytes, wav, error));
+  EXPECT_FALSE(data::parseFloatWav(GetParam().bytes, wav, error));
   EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
   EXPECT_TRUE(wav.samples.empty());
 }
@@ -118,15 +118,15 @@ TEST(AudioFile, AFileThatDoesNotReadMakesTheAudioInvalid) {
   TempFolder folder;
   writeFile(folder.path() / "take.wav", wavBytes({1, 1, 16000, 16}, "\0\0"));
   CapturedLog log;
-  EXPECT_EQ(ResourceManager::instance()->load<Audio>((folder.path() / "take.wav").string()), nullptr);
+  EXPECT_EQ(resources::ResourceManager::instance()->load<data::Audio>((folder.path() / "take.wav").string()), nullptr);
   EXPECT_NE(log.finish().find("Audio: take.wav: the samples are not 32-bit floats"), std::string::npos);
 }
 
 TEST(AudioFile, ARateOutsideTheRangeMakesTheAudioInvalid) {
   CapturedLog log;
-  EXPECT_FALSE(Audio({0.5f}, 0).valid());
-  EXPECT_FALSE(Audio({0.5f}, kMaxWavSampleRate + 1).valid());
-  EXPECT_TRUE(Audio({0.5f}, kMaxWavSampleRate).valid());
+  EXPECT_FALSE(data::Audio({0.5f}, 0).valid());
+  EXPECT_FALSE(data::Audio({0.5f}, data::kMaxWavSampleRate + 1).valid());
+  EXPECT_TRUE(data::Audio({0.5f}, data::kMaxWavSampleRate).valid());
 }
 
 }  // namespace

@@ -11,31 +11,31 @@
 namespace pavilion {
 namespace {
 
-CategoricalTimeSeries phones() {
-  return CategoricalTimeSeries({{0.0, 100.0, {"sil"}}, {100.0, 250.0, {"a", "x"}}, {250.0, 300.0, {}}});
+data::CategoricalTimeSeries phones() {
+  return data::CategoricalTimeSeries({{0.0, 100.0, {"sil"}}, {100.0, 250.0, {"a", "x"}}, {250.0, 300.0, {}}});
 }
 
 TEST(CategoricalTimeSeries, SegmentsAndDuration) {
-  CategoricalTimeSeries series = phones();
+  data::CategoricalTimeSeries series = phones();
   ASSERT_EQ(series.segments().size(), 3u);
   EXPECT_EQ(series.segments()[2].labels, std::vector<std::string>{""});
   EXPECT_EQ(series.duration(), 300.0);
   EXPECT_EQ(series.segmentAt(0.0), 0);
   EXPECT_EQ(series.segmentAt(100.0), 1);
   EXPECT_EQ(series.segmentAt(-1.0), -1);
-  EXPECT_EQ(CategoricalTimeSeries().duration(), 0.0);
+  EXPECT_EQ(data::CategoricalTimeSeries().duration(), 0.0);
 }
 
 TEST(CategoricalTimeSeries, ShiftedMovesSegmentsAndDropsNegativeStarts) {
   auto later = phones().shifted(50.0);
-  auto* moved = dynamic_cast<CategoricalTimeSeries*>(later.get());
+  auto* moved = dynamic_cast<data::CategoricalTimeSeries*>(later.get());
   ASSERT_NE(moved, nullptr);
   // "sil" is no silence label of the phone tree: silence pads the front.
   ASSERT_EQ(moved->segments().size(), 4u);
   EXPECT_EQ(moved->segments()[1].start, 50.0);
   EXPECT_EQ(moved->segments()[1].end, 150.0);
   auto earlier = phones().shifted(-120.0);
-  auto* cut = dynamic_cast<CategoricalTimeSeries*>(earlier.get());
+  auto* cut = dynamic_cast<data::CategoricalTimeSeries*>(earlier.get());
   ASSERT_NE(cut, nullptr);
   ASSERT_EQ(cut->segments().size(), 1u);
   EXPECT_EQ(cut->segments()[0].start, 130.0);
@@ -44,9 +44,9 @@ TEST(CategoricalTimeSeries, ShiftedMovesSegmentsAndDropsNegativeStarts) {
 TEST(CategoricalTimeSeries, ShiftedLaterPadsWithSilence) {
   const struct {
     const char* what;
-    std::vector<Segment> segments;
+    std::vector<data::Segment> segments;
     double shift;
-    std::vector<Segment> expected;
+    std::vector<data::Segment> expected;
   } cases[] = {
       {"speech first", {{0.0, 80.0, {"AA1", "x"}}}, 20.0, {{0.0, 20.0, {"silence", "^"}}, {20.0, 100.0, {"AA1", "x"}}}},
       {"one level", {{10.0, 80.0, {"p"}}}, 5.0, {{0.0, 5.0, {"silence"}}, {15.0, 85.0, {"p"}}}},
@@ -57,8 +57,8 @@ TEST(CategoricalTimeSeries, ShiftedLaterPadsWithSilence) {
       {"empty", {}, 20.0, {}},
   };
   for (const auto& c : cases) {
-    auto shifted = CategoricalTimeSeries(c.segments).shifted(c.shift);
-    auto* series = dynamic_cast<CategoricalTimeSeries*>(shifted.get());
+    auto shifted = data::CategoricalTimeSeries(c.segments).shifted(c.shift);
+    auto* series = dynamic_cast<data::CategoricalTimeSeries*>(shifted.get());
     ASSERT_NE(series, nullptr) << c.what;
     ASSERT_EQ(series->segments().size(), c.expected.size()) << c.what;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
@@ -72,13 +72,13 @@ TEST(CategoricalTimeSeries, ShiftedLaterPadsWithSilence) {
 TEST(CategoricalTimeSeries, Prints) {
   EXPECT_EQ(test::printed(phones()), "#-------------------------------\n#type\nCategoricalTimeSeries\n#path\n/.seg\n"
                                      "#duration\n300\n#height\n0\n");
-  CategoricalTimeSeries twoLevels({{0.0, 10.0, {"a", "b"}}});
+  data::CategoricalTimeSeries twoLevels({{0.0, 10.0, {"a", "b"}}});
   EXPECT_NE(test::printed(twoLevels).find("#height\n1\n"), std::string::npos);
-  EXPECT_NE(test::printed(CategoricalTimeSeries()).find("#height\n0\n"), std::string::npos);
+  EXPECT_NE(test::printed(data::CategoricalTimeSeries()).find("#height\n0\n"), std::string::npos);
 }
 
 TEST(String, TextAndPrint) {
-  String text("hello");
+  data::String text("hello");
   EXPECT_EQ(text.text(), "hello");
   EXPECT_EQ(test::printed(text), "#-------------------------------\n#type\nString\n#path\n/.txt\n#length\n5\n");
   EXPECT_FALSE(text.isModified());
@@ -87,8 +87,8 @@ TEST(String, TextAndPrint) {
 }
 
 TEST(Sequence, ChangesReachTheOwnerFirst) {
-  String owner("owner");
-  CategoricalTimeSeries series;
+  data::String owner("owner");
+  data::CategoricalTimeSeries series;
   series.setOwner(&owner);
   series.addSegment(0.0, 1.0, {"a"});
   EXPECT_TRUE(owner.isModified());
@@ -96,7 +96,7 @@ TEST(Sequence, ChangesReachTheOwnerFirst) {
   // The owner's revision came first.
   EXPECT_LT(owner.currentRevision(), series.currentRevision());
   // A copy belongs to nobody.
-  CategoricalTimeSeries copy(series);
+  data::CategoricalTimeSeries copy(series);
   EXPECT_EQ(copy.owner(), nullptr);
 }
 

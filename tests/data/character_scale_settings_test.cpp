@@ -18,7 +18,7 @@ namespace {
 
 using Values = std::array<double, 5>;
 
-Values valuesOf(const CharacterScaleSettings& s) {
+Values valuesOf(const data::CharacterScaleSettings& s) {
   return {s.speech_magnitude, s.speech_speed, s.expression_magnitude, s.expression_magnitude_min,
           s.expression_magnitude_max};
 }
@@ -26,18 +26,18 @@ Values valuesOf(const CharacterScaleSettings& s) {
 class ScaleSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResourceManager::registerType("scale", [] { return std::make_unique<CharacterScaleSettings>(); });
+    resources::ResourceManager::registerType("scale", [] { return std::make_unique<data::CharacterScaleSettings>(); });
   }
-  std::unique_ptr<CharacterScaleSettings> load(const std::string& attributes) {
+  std::unique_ptr<data::CharacterScaleSettings> load(const std::string& attributes) {
     const auto file = folder.path() / "face.scale";
     std::ofstream(file) << "<character_scale_settings pavilion_version=\"51\" " << attributes << "/>";
-    return ResourceManager::instance()->load<CharacterScaleSettings>(file.string());
+    return resources::ResourceManager::instance()->load<data::CharacterScaleSettings>(file.string());
   }
   TempFolder folder;
 };
 
 TEST_F(ScaleSettings, DefaultsWithoutAFile) {
-  auto settings = ResourceManager::instance()->load<CharacterScaleSettings>("*.scale");
+  auto settings = resources::ResourceManager::instance()->load<data::CharacterScaleSettings>("*.scale");
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(valuesOf(*settings), (Values{0.85, 1.6, 1.0, 0.5, 2.0}));
 }
@@ -58,11 +58,11 @@ TEST_F(ScaleSettings, SavesAndLoadsTheSameValues) {
   const auto saved = folder.path() / "saved.scale";
   std::ofstream(saved) << "";
   settings->path().setPath(saved.string());
-  ASSERT_EQ(settings->save(), StatusOk);
+  ASSERT_EQ(settings->save(), resources::StatusOk);
   std::ifstream in(saved);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   EXPECT_NE(text.find(R"(expression_magnitude="1.250000")"), std::string::npos) << text;
-  auto again = ResourceManager::instance()->load<CharacterScaleSettings>(saved.string());
+  auto again = resources::ResourceManager::instance()->load<data::CharacterScaleSettings>(saved.string());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(valuesOf(*again), valuesOf(*settings));
 }

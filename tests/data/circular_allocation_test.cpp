@@ -12,7 +12,7 @@
 #include "support/rig_test_support.h"
 #include "support/malloc_counter.h"
 
-namespace pavilion::realtime {
+namespace pavilion::data {
 namespace {
 
 TEST(CircularAllocation, AppendSeekAndReadAllocateNothing) {
@@ -20,7 +20,7 @@ TEST(CircularAllocation, AppendSeekAndReadAllocateNothing) {
   std::vector<std::string> names;
   for (int c = 0; c < 60; ++c) names.push_back("c" + std::to_string(c));
   names[0] = "jaw";
-  ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
+  rig::ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
       <muscle_array name="muscles"><muscle name="jaw"/></muscle_array></muscle_rig></control_rig>)"));
   CircularTimeSeries series(names, 50, 100.0);
   series.bindRig(rig);
@@ -42,4 +42,4 @@ TEST(CircularAllocation, AppendSeekAndReadAllocateNothing) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::data

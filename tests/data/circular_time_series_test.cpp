@@ -12,7 +12,7 @@
 #include "rig/muscles/muscle.h"
 #include "support/rig_test_support.h"
 
-namespace pavilion::realtime {
+namespace pavilion::data {
 namespace {
 
 // One channel whose frame n holds the value n.
@@ -152,7 +152,7 @@ TEST(CircularTimeSeries, CapacityAndRateAreChecked) {
   bad.appendFrame({2.0});
   bad.setTime(5.0);
   EXPECT_DOUBLE_EQ(bad.sample(0), 1.5);  // read at the default rate
-  EXPECT_EQ(bad.save(), StatusWriteFailed);
+  EXPECT_EQ(bad.save(), resources::StatusWriteFailed);
 }
 
 TEST(CircularTimeSeries, ChannelsAddedLater) {
@@ -168,7 +168,7 @@ TEST(CircularTimeSeries, ChannelsAddedLater) {
 }
 
 TEST(CircularTimeSeries, ABoundRigFollowsTheSeek) {
-  ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
+  rig::ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
       <muscle_array name="muscles"><muscle name="jaw"/></muscle_array></muscle_rig></control_rig>)"));
   CircularTimeSeries series({"jaw"}, 4, 100.0);
   series.bindRig(rig);
@@ -181,4 +181,4 @@ TEST(CircularTimeSeries, ABoundRigFollowsTheSeek) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::data

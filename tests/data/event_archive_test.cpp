@@ -37,27 +37,27 @@ class EventArchive : public testing::Test {
  protected:
   void SetUp() override {
     registerEventTypes();
-    setRequireScrambledXml(false);
+    resources::setRequireScrambledXml(false);
   }
-  void TearDown() override { setRequireScrambledXml(false); }
+  void TearDown() override { resources::setRequireScrambledXml(false); }
 
   std::string file(const std::string& name) const { return (folder_.path() / name).string(); }
 
   // Frame rate 25; a regular series, segments, audio and a text.
-  std::shared_ptr<Event> take(const std::string& name) const {
-    auto event = Event::open(file(name));
+  std::shared_ptr<data::Event> take(const std::string& name) const {
+    auto event = data::Event::open(file(name));
     EXPECT_TRUE(event->valid());
     EXPECT_TRUE(event->setFrameRate(25.0));
-    auto motion = named(std::make_shared<RegularTimeSeries>(std::vector<std::string>{"jaw", "lip"}, 100.0), "a.rts");
+    auto motion = named(std::make_shared<data::RegularTimeSeries>(std::vector<std::string>{"jaw", "lip"}, 100.0), "a.rts");
     motion->appendFrame({0.5, -0.25});
     motion->appendFrame({0.125, 3.0});
-    auto phones = named(std::make_shared<CategoricalTimeSeries>(), "b.seg");
+    auto phones = named(std::make_shared<data::CategoricalTimeSeries>(), "b.seg");
     phones->addSegment(0.0, 0.1, {"sil", "x"});
     EXPECT_TRUE(event->addSequence(motion));
     EXPECT_TRUE(event->addSequence(phones));
-    EXPECT_TRUE(event->addSequence(named(std::make_shared<Audio>(std::vector<float>{0.5f, -0.25f, 1e-3f}, 16000),
+    EXPECT_TRUE(event->addSequence(named(std::make_shared<data::Audio>(std::vector<float>{0.5f, -0.25f, 1e-3f}, 16000),
                                          "take.wav")));
-    EXPECT_TRUE(event->addSequence(named(std::make_shared<String>("hello"), "note.txt")));
+    EXPECT_TRUE(event->addSequence(named(std::make_shared<data::String>("hello"), "note.txt")));
     return event;
   }
 
@@ -66,11 +66,11 @@ class EventArchive : public testing::Test {
 
 TEST_F(EventArchive, SavesTheConfigurationUnscrambledThenEverySequenceNumberedInOrder) {
   auto event = take("take.zip");
-  ASSERT_EQ(event->save(), StatusOk);
-  EXPECT_EQ(listArchive(file("take.zip")),
+  ASSERT_EQ(event->save(), resources::StatusOk);
+  EXPECT_EQ(resources::listArchive(file("take.zip")),
             (std::vector<std::string>{"_config.xml", "000_a.rts", "001_b.seg", "002_take.wav", "003_note.txt"}));
   std::string config;
-  ASSERT_EQ(ResourceArchive(file("take.zip")).extract("_config.xml", config), StatusOk);
+  ASSERT_EQ(resources::ResourceArchive(file("take.zip")).extract("_config.xml", config), resources::StatusOk);
   EXPECT_NE(config.find("num_sequences=\"4\""), std::string::npos) << config;
   EXPECT_NE(config.find("frame_rate=\"25.000000\""), std::string::npos) << config;
   EXPECT_NE(config.find("pavilion_version=\"51\""), std::string::npos) << config;
@@ -78,8 +78,8 @@ TEST_F(EventArchive, SavesTheConfigurationUnscrambledThenEverySequenceNumberedIn
 }
 
 TEST_F(EventArchive, LoadsEverySequenceBackInOrderWithItsNameAndKind) {
-  ASSERT_EQ(take("take.zip")->save(), StatusOk);
-  auto loaded = Event::open(file("take.zip"));
+  ASSERT_EQ(take("take.zip")->save(), resources::StatusOk);
+  auto loaded = data::Event::open(file("take.zip"));
   ASSERT_TRUE(loaded->valid());
   EXPECT_FALSE(loaded->isModified());
   EXPECT_EQ(loaded->frameRate(), 25.0);
@@ -95,7 +95,7 @@ TEST_F(EventArchive, LoadsEverySequenceBackInOrderWithItsNameAndKind) {
   ASSERT_EQ(loaded->lastAudio(), loaded->audio().back());
   EXPECT_EQ(loaded->lastAudio()->sampleRate(), 16000.0);
   EXPECT_EQ(loaded->lastAudio()->floatSamples(), (std::vector<float>{0.5f, -0.25f, 1e-3f}));
-  const auto& motion = static_cast<const RegularTimeSeries&>(*loaded->numericalSeries()[0]);
+  const auto& motion = static_cast<const data::RegularTimeSeries&>(*loaded->numericalSeries()[0]);
   EXPECT_EQ(motion.value(1, 1), 3.0);
   // The longest series: two frames at 100 Hz.
   EXPECT_DOUBLE_EQ(loaded->duration(), 20.0);
@@ -103,62 +103,62 @@ TEST_F(EventArchive, LoadsEverySequenceBackInOrderWithItsNameAndKind) {
 }
 
 TEST_F(EventArchive, SavingALoadedEventGivesTheSameBytesLater) {
-  ASSERT_EQ(take("first.zip")->save(), StatusOk);
+  ASSERT_EQ(take("first.zip")->save(), resources::StatusOk);
   // Entry times have a resolution of two seconds.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  auto loaded = Event::open(file("first.zip"));
+  auto loaded = data::Event::open(file("first.zip"));
   ASSERT_TRUE(loaded->valid());
   loaded->path().setPath(file("second.zip"));
-  ASSERT_EQ(loaded->save(), StatusOk);
+  ASSERT_EQ(loaded->save(), resources::StatusOk);
   EXPECT_EQ(readFile(file("second.zip")), readFile(file("first.zip")));
 }
 
 TEST_F(EventArchive, ASequenceChangeMarksTheEventModified) {
   auto event = take("take.zip");
-  ASSERT_EQ(event->saveAndMarkClean(), StatusOk);
+  ASSERT_EQ(event->saveAndMarkClean(), resources::StatusOk);
   EXPECT_FALSE(event->isModified());
-  static_cast<String&>(*event->sequences()[3]).setText("changed");
+  static_cast<data::String&>(*event->sequences()[3]).setText("changed");
   EXPECT_TRUE(event->isModified());
 }
 
 TEST_F(EventArchive, RegularSeriesOfAnotherRateAreRefused) {
   auto event = take("take.zip");
   CapturedLog log;
-  EXPECT_FALSE(event->addSequence(named(std::make_shared<RegularTimeSeries>(std::vector<std::string>{"x"}, 50.0),
+  EXPECT_FALSE(event->addSequence(named(std::make_shared<data::RegularTimeSeries>(std::vector<std::string>{"x"}, 50.0),
                                         "slow.rts")));
   EXPECT_NE(log.finish().find("runs at 50 Hz, the event's regular series at 100 Hz"), std::string::npos);
   EXPECT_EQ(event->sequences().size(), 4u);
 }
 
 TEST_F(EventArchive, FrameRatesOutsideTheRangeAreRefused) {
-  auto event = Event::open(file("none.zip"));
+  auto event = data::Event::open(file("none.zip"));
   for (double rate : {0.0, -25.0, 1e-9, 2e6, std::nan("")}) {
     CapturedLog log;
     EXPECT_FALSE(event->setFrameRate(rate)) << rate;
     EXPECT_NE(log.finish().find("the frame rate"), std::string::npos) << rate;
   }
-  EXPECT_EQ(event->frameRate(), Event::kDefaultFrameRate);
+  EXPECT_EQ(event->frameRate(), data::Event::kDefaultFrameRate);
 }
 
 TEST_F(EventArchive, ReadingWhileScrambledXmlIsRequiredFindsTheOldFormat) {
-  ASSERT_EQ(take("take.zip")->save(), StatusOk);
-  setRequireScrambledXml(true);
+  ASSERT_EQ(take("take.zip")->save(), resources::StatusOk);
+  resources::setRequireScrambledXml(true);
   CapturedLog log;
-  auto loaded = Event::open(file("take.zip"));
+  auto loaded = data::Event::open(file("take.zip"));
   EXPECT_FALSE(loaded->valid());
   EXPECT_TRUE(loaded->sequences().empty());
   EXPECT_NE(log.finish().find("Old XML format not allowed"), std::string::npos);
 }
 
 TEST_F(EventArchive, IndexesFromAThousandOnHaveFourDigitsAndTheWholePrefixIsStripped) {
-  EXPECT_EQ(sequenceEntryPrefix(7), "007_");
-  EXPECT_EQ(sequenceEntryPrefix(1000), "1000_");
+  EXPECT_EQ(data::sequenceEntryPrefix(7), "007_");
+  EXPECT_EQ(data::sequenceEntryPrefix(1000), "1000_");
   std::map<std::string, std::string> entries{
       {"_config.xml", "<event num_sequences=\"1001\" frame_rate=\"30.000000\"/>"}};
-  for (std::size_t i = 0; i <= 1000; ++i) entries[sequenceEntryPrefix(i) + "s" + std::to_string(i) + ".txt"] = "t";
-  const auto bytes = packEntries(entries);
+  for (std::size_t i = 0; i <= 1000; ++i) entries[data::sequenceEntryPrefix(i) + "s" + std::to_string(i) + ".txt"] = "t";
+  const auto bytes = resources::packEntries(entries);
   writeFile(file("many.zip"), std::string(bytes.begin(), bytes.end()));
-  auto loaded = Event::open(file("many.zip"));
+  auto loaded = data::Event::open(file("many.zip"));
   ASSERT_TRUE(loaded->valid());
   ASSERT_EQ(loaded->sequences().size(), 1001u);
   EXPECT_EQ(loaded->sequences()[1000]->path().fullName(), "s1000.txt");
@@ -166,12 +166,12 @@ TEST_F(EventArchive, IndexesFromAThousandOnHaveFourDigitsAndTheWholePrefixIsStri
 }
 
 TEST_F(EventArchive, EventsAreRegisteredWhileTheyLive) {
-  const std::size_t before = liveEventCount();
+  const std::size_t before = data::liveEventCount();
   {
-    auto event = Event::open(file("none.zip"));
-    EXPECT_EQ(liveEventCount(), before + 1);
+    auto event = data::Event::open(file("none.zip"));
+    EXPECT_EQ(data::liveEventCount(), before + 1);
   }
-  EXPECT_EQ(liveEventCount(), before);
+  EXPECT_EQ(data::liveEventCount(), before);
 }
 
 }  // namespace

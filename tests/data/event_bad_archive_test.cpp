@@ -37,22 +37,22 @@ class BadEventArchives : public testing::TestWithParam<BadArchive> {
  protected:
   void SetUp() override {
     registerEventTypes();
-    setRequireScrambledXml(false);
+    resources::setRequireScrambledXml(false);
   }
 };
 
 TEST_P(BadEventArchives, AreRefusedWholeWithTheReasonLogged) {
   TempFolder folder;
-  const auto bytes = packEntries(GetParam().entries);
+  const auto bytes = resources::packEntries(GetParam().entries);
   const std::string file = (folder.path() / "take.event").string();
   writeFile(file, std::string(bytes.begin(), bytes.end()));
   CapturedLog log;
-  auto event = Event::open(file);
+  auto event = data::Event::open(file);
   EXPECT_FALSE(event->valid());
   EXPECT_TRUE(event->sequences().empty());
   EXPECT_TRUE(event->audio().empty());
   // The resource manager discards it.
-  EXPECT_EQ(ResourceManager::instance()->load<Event>(file), nullptr);
+  EXPECT_EQ(resources::ResourceManager::instance()->load<data::Event>(file), nullptr);
   const std::string& text = log.finish();
   EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
 }
@@ -113,7 +113,7 @@ TEST(BadEventFiles, AFileThatIsNotAnArchiveIsRefused) {
   const std::string file = (folder.path() / "take.event").string();
   writeFile(file, "not a zip archive");
   CapturedLog log;
-  auto event = Event::open(file);
+  auto event = data::Event::open(file);
   EXPECT_FALSE(event->valid());
   EXPECT_NE(log.finish().find("the file is not a readable archive"), std::string::npos);
 }

@@ -18,15 +18,15 @@ namespace {
 
 class ExpressionLibraryFile : public ::testing::Test {
  protected:
-  void SetUp() override { ResourceManager::registerType("exp", [] { return std::make_unique<ExpressionLibrary>(); }); }
+  void SetUp() override { resources::ResourceManager::registerType("exp", [] { return std::make_unique<data::ExpressionLibrary>(); }); }
 
   std::string write(const std::string& name, const std::string& text) {
     const auto file = folder.path() / name;
     std::ofstream(file) << text;
     return file.string();
   }
-  std::unique_ptr<ExpressionLibrary> load(const std::string& text) {
-    return ResourceManager::instance()->load<ExpressionLibrary>(write("face.exp", text));
+  std::unique_ptr<data::ExpressionLibrary> load(const std::string& text) {
+    return resources::ResourceManager::instance()->load<data::ExpressionLibrary>(write("face.exp", text));
   }
   static std::string read(const std::string& file) {
     std::ifstream in(file);
@@ -58,21 +58,21 @@ TEST_F(ExpressionLibraryFile, ReadsGroupsExpressionsAndDefault) {
   auto library = load(kLibrary);
   ASSERT_NE(library, nullptr);
   ASSERT_TRUE(library->valid());
-  const ExpressionGroup& root = *library->root();
+  const data::ExpressionGroup& root = *library->root();
   EXPECT_EQ(root.tag(), "expression_library");
   ASSERT_EQ(root.subgroups().size(), 3u);
-  const ExpressionGroup& happy = *root.subgroups()[1];
+  const data::ExpressionGroup& happy = *root.subgroups()[1];
   // Subgroups come first among the children, whatever the file's order.
   ASSERT_EQ(happy.childCount(), 3u);
   EXPECT_EQ(happy.child(0)->name(), "high");
   EXPECT_EQ(happy.child(2)->name(), "loose");
-  const Expression& loose = *happy.expressions()[0];
-  EXPECT_EQ(loose.coordinates(), (Expression::Coordinates{{"brow_raise", 1.0}, {"smile", 0.5}}));
-  EXPECT_EQ(loose.scaled(2.0), (Expression::Coordinates{{"brow_raise", 2.0}, {"smile", 1.0}}));
+  const data::Expression& loose = *happy.expressions()[0];
+  EXPECT_EQ(loose.coordinates(), (data::Expression::Coordinates{{"brow_raise", 1.0}, {"smile", 0.5}}));
+  EXPECT_EQ(loose.scaled(2.0), (data::Expression::Coordinates{{"brow_raise", 2.0}, {"smile", 1.0}}));
   EXPECT_EQ(library->defaultNode(), &happy);
-  EXPECT_EQ(muscleNamesBelow(happy), (std::vector<std::string>{"brow_raise", "eye_wide", "smile"}));
+  EXPECT_EQ(data::muscleNamesBelow(happy), (std::vector<std::string>{"brow_raise", "eye_wide", "smile"}));
   std::vector<std::string> order;
-  for (const Expression* e : expressionsBelow(happy)) order.push_back(e->name());
+  for (const data::Expression* e : data::expressionsBelow(happy)) order.push_back(e->name());
   EXPECT_EQ(order, (std::vector<std::string>{"grin", "warm", "loose"}));
 }
 
@@ -89,16 +89,16 @@ TEST_F(ExpressionLibraryFile, SaveLoadSaveIsIdentical) {
   auto library = load(kLibrary);
   const std::string first = write("first.exp", "");
   library->path().setPath(first);
-  ASSERT_EQ(library->save(), StatusOk);
+  ASSERT_EQ(library->save(), resources::StatusOk);
   const std::string text = read(first);
   // Muscles in name order, coordinates with six decimals.
   EXPECT_NE(text.find("muscles=\"brow_raise,smile\" coordinates=\"1.000000,0.500000\""), std::string::npos) << text;
   EXPECT_NE(text.find("default_node=\"happy\""), std::string::npos);
-  auto again = ResourceManager::instance()->load<ExpressionLibrary>(first);
+  auto again = resources::ResourceManager::instance()->load<data::ExpressionLibrary>(first);
   ASSERT_NE(again, nullptr);
   const std::string second = write("second.exp", "");
   again->path().setPath(second);
-  ASSERT_EQ(again->save(), StatusOk);
+  ASSERT_EQ(again->save(), resources::StatusOk);
   EXPECT_EQ(read(second), text);
 }
 
@@ -140,8 +140,8 @@ TEST_F(ExpressionLibraryFile, DeepNestingIsCutAndRepeatedNamesReported) {
   auto library = load(text);
   ASSERT_NE(library, nullptr);
   int depth = 0;
-  for (const TreeNode* node = library->root(); node->childCount() > 0; node = node->child(0)) ++depth;
-  EXPECT_EQ(depth, ExpressionLibrary::kMaxDepth);
+  for (const rig::TreeNode* node = library->root(); node->childCount() > 0; node = node->child(0)) ++depth;
+  EXPECT_EQ(depth, data::ExpressionLibrary::kMaxDepth);
   const std::string& logged = log.finish();
   EXPECT_NE(logged.find("nested deeper than 32 levels"), std::string::npos);
   EXPECT_NE(logged.find("the name \"twin\" appears twice"), std::string::npos);
@@ -149,14 +149,14 @@ TEST_F(ExpressionLibraryFile, DeepNestingIsCutAndRepeatedNamesReported) {
 
 TEST_F(ExpressionLibraryFile, UnreadableFileIsInvalid) {
   CapturedLog log;
-  auto library = ResourceManager::instance()->build(ResourcePath(write("bad.exp", "<lib pavilion_version=\"51\"><unclosed></lib>")));
+  auto library = resources::ResourceManager::instance()->build(resources::ResourcePath(write("bad.exp", "<lib pavilion_version=\"51\"><unclosed></lib>")));
   EXPECT_EQ(library, nullptr);
 }
 
 TEST_F(ExpressionLibraryFile, RemovingAChildUpdatesTheLists) {
   auto library = load(kLibrary);
-  ExpressionGroup& happy = *library->root()->subgroups()[1];
-  TreeNode* loose = happy.expressions()[0];
+  data::ExpressionGroup& happy = *library->root()->subgroups()[1];
+  rig::TreeNode* loose = happy.expressions()[0];
   EXPECT_NE(happy.removeChild(loose), nullptr);
   EXPECT_TRUE(happy.expressions().empty());
   EXPECT_NE(happy.removeChild(happy.subgroups()[0]), nullptr);

@@ -12,7 +12,7 @@
 namespace pavilion {
 namespace {
 
-using Kind = InterpolationKind;
+using Kind = data::InterpolationKind;
 
 TEST(Interpolation, NamesAndKinds) {
   struct Case {
@@ -36,23 +36,23 @@ TEST(Interpolation, NamesAndKinds) {
   };
   for (const Case& c : cases) {
     bool known = !c.known;
-    EXPECT_EQ(interpolationKind(c.name, &known), c.kind) << c.name;
+    EXPECT_EQ(data::interpolationKind(c.name, &known), c.kind) << c.name;
     EXPECT_EQ(known, c.known) << c.name;
   }
   for (int k = 0; k <= 6; ++k) {
     const auto kind = static_cast<Kind>(k);
-    EXPECT_EQ(interpolationKind(interpolationName(kind)), kind);
+    EXPECT_EQ(data::interpolationKind(data::interpolationName(kind)), kind);
   }
-  EXPECT_TRUE(hasParameter(Kind::PowerEase));
-  EXPECT_TRUE(hasParameter(Kind::PowerHalfEase));
-  EXPECT_FALSE(hasParameter(Kind::SinusoidalEase));
+  EXPECT_TRUE(data::hasParameter(Kind::PowerEase));
+  EXPECT_TRUE(data::hasParameter(Kind::PowerHalfEase));
+  EXPECT_FALSE(data::hasParameter(Kind::SinusoidalEase));
 }
 
 struct SegmentCase {
   const char* what;
-  Interpolation function;
-  Key k0;
-  Key k1;
+  data::Interpolation function;
+  data::Key k0;
+  data::Key k1;
   double x;
   double expected;
 };
@@ -85,23 +85,23 @@ const SegmentCase kSegments[] = {
 
 TEST(Interpolation, SegmentValues) {
   for (const SegmentCase& c : kSegments) {
-    EXPECT_NEAR(interpolate(c.function, c.k0, c.k1, c.x), c.expected, 1e-12) << c.what;
+    EXPECT_NEAR(data::interpolate(c.function, c.k0, c.k1, c.x), c.expected, 1e-12) << c.what;
   }
 }
 
 TEST(Interpolation, RescalingsThatWouldDivideByZeroAreLeftOut) {
   // Both keys at phase .5: cos(π·p0) − cos(π·p1) and the power spans are 0.
-  const Key k0{0, 0, 0.5};
-  const Key k1{100, 10, 0.5};
+  const data::Key k0{0, 0, 0.5};
+  const data::Key k1{100, 10, 0.5};
   for (Kind kind : {Kind::SinusoidalEase, Kind::PowerHalfEase}) {
-    const double v = interpolate({kind, 2}, k0, k1, 50);
+    const double v = data::interpolate({kind, 2}, k0, k1, 50);
     EXPECT_TRUE(std::isfinite(v)) << static_cast<int>(kind);
   }
-  EXPECT_TRUE(std::isfinite(interpolate({Kind::PowerHalfEase, 0}, {0, 10, 0.5}, {100, 0, 0.5}, 50)));
+  EXPECT_TRUE(std::isfinite(data::interpolate({Kind::PowerHalfEase, 0}, {0, 10, 0.5}, {100, 0, 0.5}, 50)));
 }
 
 TEST(Interpolation, ThroughAnIrregularChannel) {
-  IrregularTimeSeries series({"linear", "constant"});
+  data::IrregularTimeSeries series({"linear", "constant"});
   series.setInterpolation(0, {Kind::Linear, 2});
   for (std::size_t c = 0; c < 2; ++c) {
     series.addKey(c, 0, 0);

@@ -13,9 +13,9 @@ namespace pavilion {
 namespace {
 
 TEST(IrregularTimeSeries, SamplesAroundAndBetweenKeys) {
-  IrregularTimeSeries series({"a"});
+  data::IrregularTimeSeries series({"a"});
   EXPECT_EQ(series.sampleAt(0, 10.0), 0.0);  // no keys
-  series.setInterpolation(0, {InterpolationKind::Linear, 2});
+  series.setInterpolation(0, {data::InterpolationKind::Linear, 2});
   series.addKey(0, 100.0, 10.0);
   EXPECT_EQ(series.sampleAt(0, -50.0), 10.0);  // one key: its value everywhere
   EXPECT_EQ(series.sampleAt(0, 500.0), 10.0);
@@ -36,7 +36,7 @@ TEST(IrregularTimeSeries, SamplesAroundAndBetweenKeys) {
 }
 
 TEST(IrregularTimeSeries, KeysStaySortedAndTouchTheSeries) {
-  IrregularTimeSeries series({"a"});
+  data::IrregularTimeSeries series({"a"});
   const std::int32_t before = series.currentRevision();
   EXPECT_TRUE(series.addKey(0, 50.0, 1.0));
   EXPECT_TRUE(series.addKey(0, 10.0, 2.0));
@@ -55,19 +55,19 @@ TEST(IrregularTimeSeries, KeysStaySortedAndTouchTheSeries) {
 }
 
 TEST(IrregularTimeSeries, ShiftedMovesKeysAndDropsNegativeTimes) {
-  IrregularTimeSeries series({"a", "b"});
-  series.setInterpolation(1, {InterpolationKind::PowerEase, 3});
+  data::IrregularTimeSeries series({"a", "b"});
+  series.setInterpolation(1, {data::InterpolationKind::PowerEase, 3});
   series.addKey(0, 0.0, 1.0);
   series.addKey(0, 40.0, 2.0);
   series.addKey(1, 100.0, 3.0);
   auto later = series.shifted(25.0);
-  auto* moved = dynamic_cast<IrregularTimeSeries*>(later.get());
+  auto* moved = dynamic_cast<data::IrregularTimeSeries*>(later.get());
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->keys(0)[0].time, 25.0);
   EXPECT_EQ(moved->keys(1)[0].time, 125.0);
   EXPECT_EQ(moved->interpolation(1).parameter, 3.0);
   auto earlier = series.shifted(-30.0);
-  auto* cut = dynamic_cast<IrregularTimeSeries*>(earlier.get());
+  auto* cut = dynamic_cast<data::IrregularTimeSeries*>(earlier.get());
   ASSERT_NE(cut, nullptr);
   ASSERT_EQ(cut->keys(0).size(), 1u);
   EXPECT_EQ(cut->keys(0)[0].time, 10.0);
@@ -75,16 +75,16 @@ TEST(IrregularTimeSeries, ShiftedMovesKeysAndDropsNegativeTimes) {
 }
 
 TEST(IrregularTimeSeries, ChannelsAndPrint) {
-  IrregularTimeSeries series({"a", "b", "c"});
-  EXPECT_EQ(series.interpolation(0).kind, InterpolationKind::Constant);
+  data::IrregularTimeSeries series({"a", "b", "c"});
+  EXPECT_EQ(series.interpolation(0).kind, data::InterpolationKind::Constant);
   EXPECT_EQ(series.interpolation(0).parameter, 2.0);
-  series.setInterpolation(2, {InterpolationKind::Linear, 2});
+  series.setInterpolation(2, {data::InterpolationKind::Linear, 2});
   series.addKey(2, 10.0, 1.0);
   series.addKey(2, 20.5, 1.0);
   series.removeChannel(1);
   ASSERT_EQ(series.channelCount(), 2u);
   EXPECT_EQ(series.keys(1).size(), 2u);
-  EXPECT_EQ(series.interpolation(9).kind, InterpolationKind::Constant);
+  EXPECT_EQ(series.interpolation(9).kind, data::InterpolationKind::Constant);
   EXPECT_EQ(test::printed(series), "#-------------------------------\n#type\nIrregularTimeSeries\n#path\n/.its\n"
                                    "#duration\n20.5\n#num_channels\n2\n#channels\na,constant\n0\nc,linear\n2\n");
   series.clearChannels();

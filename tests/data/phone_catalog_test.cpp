@@ -15,19 +15,19 @@ namespace {
 class PhoneCatalog : public testing::Test {
  protected:
   void SetUp() override {
-    registerBuiltinTypes();
+    catalog::registerBuiltinTypes();
     manager_->clearGroups();
   }
   void TearDown() override { manager_->clearGroups(); }
 
-  std::shared_ptr<ResourceManager> manager_ = ResourceManager::instance();
+  std::shared_ptr<resources::ResourceManager> manager_ = resources::ResourceManager::instance();
 };
 
 TEST_F(PhoneCatalog, DefaultsWithoutResources) {
-  auto tree = manager_->load<PhoneTree>("*.phone_tree");
+  auto tree = manager_->load<data::PhoneTree>("*.phone_tree");
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(tree->isA("AA1", "vowel"));
-  auto models = manager_->load<PhoneModelSet>("*.phone_models");
+  auto models = manager_->load<data::PhoneModelSet>("*.phone_models");
   ASSERT_NE(models, nullptr);
   EXPECT_TRUE(models->phones().empty());
   ASSERT_NE(models->phoneTree(), nullptr);
@@ -42,7 +42,7 @@ TEST_F(PhoneCatalog, ModelSetTakesTheCharactersTree) {
        R"(<phone_models><phone_model phone="hum"><independent_muscles><muscle name="lips" target="0.5"/>)"
        R"(</independent_muscles></phone_model></phone_models>)"},
   }));
-  auto models = manager_->load<PhoneModelSet>("*.phone_models");
+  auto models = manager_->load<data::PhoneModelSet>("*.phone_models");
   ASSERT_NE(models, nullptr);
   ASSERT_NE(models->model("hum"), nullptr);
   EXPECT_EQ(models->model("hum")->muscleValue("lips"), 0.5);
@@ -60,8 +60,8 @@ TEST_F(PhoneCatalog, DamagedEntriesAreDiscarded) {
        R"(<phone_models><phone_model phone="p"><dependent_muscles names="x"><target coordinates="?"/>)"
        R"(</dependent_muscles></phone_model></phone_models>)"},
   }));
-  EXPECT_EQ(manager_->load<PhoneTree>("*.phone_tree"), nullptr);
-  EXPECT_EQ(manager_->load<PhoneModelSet>("*.phone_models"), nullptr);
+  EXPECT_EQ(manager_->load<data::PhoneTree>("*.phone_tree"), nullptr);
+  EXPECT_EQ(manager_->load<data::PhoneModelSet>("*.phone_models"), nullptr);
 }
 
 }  // namespace

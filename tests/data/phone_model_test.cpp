@@ -15,13 +15,13 @@
 namespace pavilion {
 namespace {
 
-PhoneModel modelOf(const std::string& xml) {
+data::PhoneModel modelOf(const std::string& xml) {
   tinyxml2::XMLDocument document;
   EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
-  return PhoneModel(*document.RootElement());
+  return data::PhoneModel(*document.RootElement());
 }
 
-std::string written(const PhoneModel& model) {
+std::string written(const data::PhoneModel& model) {
   tinyxml2::XMLDocument document;
   tinyxml2::XMLElement* element = document.NewElement("phone_model");
   document.InsertEndChild(element);
@@ -51,14 +51,14 @@ TEST(PhoneModel, IndependentMuscleTargetsAndLimits) {
     for (const char* group : {"independent_muscles", "free_muscles"}) {
       const std::string xml = std::string("<phone_model phone=\"p\"><") + group + ">" + c.muscle + "</" + group +
                               "></phone_model>";
-      PhoneModel model = modelOf(xml);
+      data::PhoneModel model = modelOf(xml);
       EXPECT_EQ(model.isIndependent("m"), c.stored) << xml;
       EXPECT_EQ(model.muscleValue("m"), c.target) << xml;
       EXPECT_EQ(model.muscleLimit("m"), c.limit) << xml;
       // What is written reads back the same.
       const std::string text = written(model);
       EXPECT_EQ(text.find("\"m\"") != std::string::npos, c.stored) << text;
-      PhoneModel again = modelOf(text);
+      data::PhoneModel again = modelOf(text);
       EXPECT_EQ(again.muscleValue("m"), c.target) << text;
       EXPECT_EQ(again.muscleLimit("m"), c.limit) << text;
       EXPECT_EQ(written(again), text);
@@ -67,7 +67,7 @@ TEST(PhoneModel, IndependentMuscleTargetsAndLimits) {
 }
 
 TEST(PhoneModel, DependentTargets) {
-  PhoneModel model = modelOf(R"(<phone_model phone="aa" segment_buffer="2.7">
+  data::PhoneModel model = modelOf(R"(<phone_model phone="aa" segment_buffer="2.7">
       <covariant_muscles muscles="jaw, lip&#10;tongue">
         <t coordinates="0.5,1,0"/><t coordinates="1,2"/><t coordinates="0.25, 0.5 ,0.75"/>
       </covariant_muscles>
@@ -92,12 +92,12 @@ TEST(PhoneModel, DependentTargets) {
 
 TEST(PhoneModel, WrongTargetDimensionIsDroppedWithAWarning) {
   test::CapturedLog log;
-  PhoneModel model = modelOf(R"(<phone_model phone="ee"><dependent_muscles names="a,b">
+  data::PhoneModel model = modelOf(R"(<phone_model phone="ee"><dependent_muscles names="a,b">
       <target coordinates="1,2,3"/></dependent_muscles></phone_model>)");
   EXPECT_TRUE(model.targets().empty());
   EXPECT_NE(log.finish().find("Phone model [ee] error: target dimension is wrong"), std::string::npos);
   // An empty group still counts as present, and is written back.
-  PhoneModel empty = modelOf(R"(<phone_model phone="x"><dependent_muscles/></phone_model>)");
+  data::PhoneModel empty = modelOf(R"(<phone_model phone="x"><dependent_muscles/></phone_model>)");
   EXPECT_TRUE(empty.hasDependentMuscles());
   EXPECT_EQ(written(empty), "<phone_model phone=\"x\"><dependent_muscles/></phone_model>");
 }
@@ -111,7 +111,7 @@ TEST(PhoneModel, CoordinateThatIsNotANumberIsRefused) {
 }
 
 TEST(PhoneModel, Editing) {
-  PhoneModel model;
+  data::PhoneModel model;
   std::size_t index = 99;
   EXPECT_FALSE(model.addTarget(index));
   EXPECT_TRUE(model.setMuscleValue("free", 0.4));
@@ -150,13 +150,13 @@ TEST(PhoneModel, Editing) {
 class PhoneModelFiles : public testing::Test {
  protected:
   void SetUp() override {
-    ResourceManager::registerType("phone_tree", [] { return std::unique_ptr<Component>(std::make_unique<PhoneTree>()); });
+    resources::ResourceManager::registerType("phone_tree", [] { return std::unique_ptr<resources::Component>(std::make_unique<data::PhoneTree>()); });
   }
   test::SeriesFiles files;
 };
 
 TEST_F(PhoneModelFiles, SaveLoadSaveIsIdentical) {
-  auto set = files.load<PhoneModelSet>("voice.phone_models", R"(<phone_models>
+  auto set = files.load<data::PhoneModelSet>("voice.phone_models", R"(<phone_models>
       <phone_model phone="m" segment_buffer="12.9">
         <dependent_muscles names="lip_press,jaw"><target coordinates="1,0.1"/><target coordinates="0.8,0"/></dependent_muscles>
         <independent_muscles><muscle name="cheek" target="0.3" limit="0.6"/></independent_muscles>
@@ -173,14 +173,14 @@ TEST_F(PhoneModelFiles, SaveLoadSaveIsIdentical) {
   EXPECT_TRUE(set->phoneTree()->isA("m", "nasal"));
   const std::string first = files.save(*set, "first.phone_models");
   EXPECT_NE(first.find("segment_buffer=\"12\""), std::string::npos) << first;
-  auto again = files.loadExisting<PhoneModelSet>("first.phone_models");
+  auto again = files.loadExisting<data::PhoneModelSet>("first.phone_models");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(files.save(*again, "second.phone_models"), first);
 }
 
 TEST_F(PhoneModelFiles, PhoneDefinedTwiceKeepsTheLaterModelOnce) {
   test::CapturedLog log;
-  auto set = files.load<PhoneModelSet>("twice.phone_models", R"(<phone_models>
+  auto set = files.load<data::PhoneModelSet>("twice.phone_models", R"(<phone_models>
       <phone_model phone="a"><independent_muscles><muscle name="x" target="0.1"/></independent_muscles></phone_model>
       <phone_model phone="b"/>
       <phone_model phone="a"><independent_muscles><muscle name="y" target="0.2"/></independent_muscles></phone_model>
@@ -194,7 +194,7 @@ TEST_F(PhoneModelFiles, PhoneDefinedTwiceKeepsTheLaterModelOnce) {
 
 TEST_F(PhoneModelFiles, RefusedFiles) {
   std::string many = "<phone_models>";
-  for (std::size_t i = 0; i <= PhoneModelSet::kMaxModels; ++i) many += "<phone_model/>";
+  for (std::size_t i = 0; i <= data::PhoneModelSet::kMaxModels; ++i) many += "<phone_model/>";
   many += "</phone_models>";
   const struct {
     const char* what;
@@ -209,7 +209,7 @@ TEST_F(PhoneModelFiles, RefusedFiles) {
   };
   for (const auto& c : cases) {
     test::CapturedLog log;
-    EXPECT_EQ(files.load<PhoneModelSet>("bad.phone_models", c.text), nullptr) << c.what;
+    EXPECT_EQ(files.load<data::PhoneModelSet>("bad.phone_models", c.text), nullptr) << c.what;
     EXPECT_NE(log.finish().find(c.reason), std::string::npos) << c.what << ": " << log.finish();
   }
 }
@@ -225,7 +225,7 @@ TEST_F(PhoneModelFiles, TargetsBeyondTheLoadBudgetAreRefused) {
   for (int i = 0; i < 2000; ++i) text += "<t coordinates=\"" + coordinates + "\"/>";
   text += "</dependent_muscles></phone_model></phone_models>";
   test::CapturedLog log;
-  EXPECT_EQ(files.load<PhoneModelSet>("huge.phone_models", text), nullptr);
+  EXPECT_EQ(files.load<data::PhoneModelSet>("huge.phone_models", text), nullptr);
   EXPECT_NE(log.finish().find("more memory than a loader may allocate"), std::string::npos);
 }
 

@@ -17,24 +17,24 @@ namespace {
 std::string treeText(const std::string& phones) { return "<phones>" + phones + "</phones>"; }
 
 TEST(PhoneTree, DefaultTreeHoldsEveryPhoneUnderRoot) {
-  const PhoneTree& tree = defaultPhoneTree();
+  const data::PhoneTree& tree = data::defaultPhoneTree();
   ASSERT_TRUE(tree.valid());
   ASSERT_NE(tree.root(), nullptr);
   EXPECT_EQ(tree.root()->symbol, "root");
-  const std::string text = defaultPhoneTreeText();
+  const std::string text = data::defaultPhoneTreeText();
   std::size_t phones = 0;
   for (std::size_t at = text.find("<phone "); at != std::string::npos; at = text.find("<phone ", at + 1)) ++phones;
   EXPECT_EQ(phones, 127u);
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" standalone=\"yes\"?>", 0), 0u);
   // "ux" names "u", which comes after it; both are found and linked.
-  const PhoneNode* ux = tree.find("ux");
+  const data::PhoneNode* ux = tree.find("ux");
   ASSERT_NE(ux, nullptr);
   ASSERT_EQ(ux->parents.size(), 2u);
   EXPECT_EQ(ux->parents[1], tree.find("u"));
   EXPECT_EQ(tree.find("oa")->parents[0], tree.find("rounded"));
   EXPECT_EQ(tree.find("nothing"), nullptr);
   // The default build through a component constructor outside any build.
-  PhoneTree built;
+  data::PhoneTree built;
   EXPECT_TRUE(built.valid());
   EXPECT_NE(built.find("lzh"), nullptr);
 }
@@ -54,7 +54,7 @@ TEST(PhoneTree, IsA) {
       {"zzz", "root", false},     {"oeh", "front", true},     {"?", "glottal", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(defaultPhoneTree().isA(c.symbol, c.category), c.expected) << c.symbol << " / " << c.category;
+    EXPECT_EQ(data::defaultPhoneTree().isA(c.symbol, c.category), c.expected) << c.symbol << " / " << c.category;
   }
 }
 
@@ -67,11 +67,11 @@ TEST(PhoneTree, ParentsOfLabelsNotInTheTree) {
       {"_x", {}},                   {"x", {}},         {")", {}},                {"1", {}},
       {"p", {"bilabial", "stop"}},  {"root", {}},      {"Ab_1", {"syllabic", "ab_1"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(defaultPhoneTree().parents(c.symbol), c.parents) << c.symbol;
+  for (const auto& c : cases) EXPECT_EQ(data::defaultPhoneTree().parents(c.symbol), c.parents) << c.symbol;
 }
 
 TEST(PhoneTree, SymbolsInTheTreeAreNeverRewritten) {
-  PhoneTree tree(treeText(R"(<phone symbol="root"/><phone symbol="A"><parent symbol="root"/></phone>)"));
+  data::PhoneTree tree(treeText(R"(<phone symbol="root"/><phone symbol="A"><parent symbol="root"/></phone>)"));
   ASSERT_TRUE(tree.valid());
   EXPECT_EQ(tree.parents("A"), std::vector<std::string>{"root"});
   EXPECT_FALSE(tree.isA("A", "syllabic"));
@@ -82,7 +82,7 @@ TEST(PhoneTree, SymbolsInTheTreeAreNeverRewritten) {
 
 TEST(PhoneTree, ParentThatNamesNoPhoneStaysByName) {
   test::CapturedLog log;
-  PhoneTree tree(treeText(R"(<phone symbol="root"/>
+  data::PhoneTree tree(treeText(R"(<phone symbol="root"/>
       <phone symbol="vowel"><parent symbol="root"/></phone>
       <phone symbol="zz"><parent symbol="vowel"/></phone>
       <phone symbol="q"><parent symbol="root"/><parent symbol="zz1"/></phone>)"));
@@ -94,14 +94,14 @@ TEST(PhoneTree, ParentThatNamesNoPhoneStaysByName) {
 
 TEST(PhoneTree, DerivedSymbolsThatLeadBackEnd) {
   // "aa1" is a kind of "AA1", which derives from "aa1" again.
-  PhoneTree tree(treeText(
+  data::PhoneTree tree(treeText(
       R"(<phone symbol="root"/><phone symbol="aa1"><parent symbol="root"/><parent symbol="AA1"/></phone>)"));
   ASSERT_TRUE(tree.valid());
   EXPECT_TRUE(tree.isA("aa1", "syllabic"));
   EXPECT_FALSE(tree.isA("AA1", "vowel"));
   // Long labels are classified without building every derived symbol.
-  EXPECT_TRUE(defaultPhoneTree().isA("a" + std::string(1000, '1'), "vowel"));
-  EXPECT_FALSE(defaultPhoneTree().isA("a" + std::string(PhoneTree::kMaxSymbol, '1'), "vowel"));
+  EXPECT_TRUE(data::defaultPhoneTree().isA("a" + std::string(1000, '1'), "vowel"));
+  EXPECT_FALSE(data::defaultPhoneTree().isA("a" + std::string(data::PhoneTree::kMaxSymbol, '1'), "vowel"));
 }
 
 TEST(PhoneTree, SharedAncestorsAreAskedOnce) {
@@ -116,7 +116,7 @@ TEST(PhoneTree, SharedAncestorsAreAskedOnce) {
                 "\"/><parent symbol=\"b" + above + "\"/></phone>";
     }
   }
-  PhoneTree tree(treeText(phones));
+  data::PhoneTree tree(treeText(phones));
   ASSERT_TRUE(tree.valid());
   EXPECT_TRUE(tree.isA("a59", "root"));
   EXPECT_FALSE(tree.isA("a59", "vowel"));
@@ -125,9 +125,9 @@ TEST(PhoneTree, SharedAncestorsAreAskedOnce) {
 
 TEST(PhoneTree, RefusesTreesItCannotBuild) {
   std::string manyParents;
-  for (std::size_t i = 0; i <= PhoneTree::kMaxParents; ++i) manyParents += R"(<parent symbol="root"/>)";
+  for (std::size_t i = 0; i <= data::PhoneTree::kMaxParents; ++i) manyParents += R"(<parent symbol="root"/>)";
   std::string manyPhones;
-  for (std::size_t i = 0; i <= PhoneTree::kMaxPhones; ++i) manyPhones += "<phone symbol=\"" + std::to_string(i) + "\"/>";
+  for (std::size_t i = 0; i <= data::PhoneTree::kMaxPhones; ++i) manyPhones += "<phone symbol=\"" + std::to_string(i) + "\"/>";
   const struct {
     const char* what;
     std::string text;
@@ -152,7 +152,7 @@ TEST(PhoneTree, RefusesTreesItCannotBuild) {
   };
   for (const auto& c : cases) {
     test::CapturedLog log;
-    PhoneTree tree(c.text);
+    data::PhoneTree tree(c.text);
     EXPECT_FALSE(tree.valid()) << c.what;
     EXPECT_EQ(tree.root(), nullptr) << c.what;
     EXPECT_EQ(tree.find("root"), nullptr) << c.what;
@@ -164,14 +164,14 @@ TEST(PhoneTree, RefusesTreesItCannotBuild) {
 
 TEST(PhoneTree, LoadsThroughTheResourceManager) {
   test::SeriesFiles files;
-  auto tree = files.load<PhoneTree>(
+  auto tree = files.load<data::PhoneTree>(
       "speech.phone_tree",
       treeText(R"(<phone symbol="all"/><other symbol="quiet"><parent symbol="all"/></other>)"));
   ASSERT_NE(tree, nullptr);
   // Every sibling after the first "phone" counts, whatever its name.
   EXPECT_TRUE(tree->isA("quiet", "all"));
   EXPECT_EQ(tree->path().extension(), "phone_tree");
-  EXPECT_EQ(files.load<PhoneTree>("broken.phone_tree", "<phones><phone/></phones>"), nullptr);
+  EXPECT_EQ(files.load<data::PhoneTree>("broken.phone_tree", "<phones><phone/></phones>"), nullptr);
 }
 
 }  // namespace

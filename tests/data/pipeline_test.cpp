@@ -21,14 +21,14 @@ namespace pavilion::test {
 namespace {
 
 // Notes its name in the run log; the one named "fail" fails.
-class NamedProcessor : public Processor {
+class NamedProcessor : public data::Processor {
  public:
   static std::vector<std::string>& runs() {
     static std::vector<std::string> log;
     return log;
   }
   NamedProcessor() { path().addExtension("testproc"); }
-  bool process_event(Event&) override {
+  bool process_event(data::Event&) override {
     runs().push_back(path().name());
     return path().name() != "fail";
   }
@@ -48,18 +48,18 @@ class Pipelines : public testing::Test {
   }
   void TearDown() override {
     manager_->clearGroups();
-    ResourceManager::unregisterType("testproc");
+    resources::ResourceManager::unregisterType("testproc");
   }
 
-  std::unique_ptr<Pipeline> load(const ArchiveEntries& entries, const std::string& name) {
+  std::unique_ptr<data::Pipeline> load(const ArchiveEntries& entries, const std::string& name) {
     manager_->clearGroups();
     ArchiveEntries all{{"alpha.testproc", "a"}, {"beta.testproc", "b"}, {"fail.testproc", "f"}};
     all.insert(entries.begin(), entries.end());
     manager_->addGroup(archiveOf(all));
-    return manager_->load<Pipeline>(name);
+    return manager_->load<data::Pipeline>(name);
   }
 
-  std::shared_ptr<ResourceManager> manager_ = ResourceManager::instance();
+  std::shared_ptr<resources::ResourceManager> manager_ = resources::ResourceManager::instance();
 };
 
 TEST_F(Pipelines, BuildsEveryElementFromTheFirstProcessorOnInFileOrder) {
@@ -89,7 +89,7 @@ TEST_F(Pipelines, SavingNamesOnlyTheProcessorsNotFoundByType) {
   ASSERT_NE(loaded, nullptr);
   TempFolder folder;
   loaded->path().setPath((folder.path() / "saved.pipe").string());
-  ASSERT_EQ(loaded->save(), StatusOk);
+  ASSERT_EQ(loaded->save(), resources::StatusOk);
   const std::string text = readFile(folder.path() / "saved.pipe");
   EXPECT_NE(text.find("<processor type=\"testproc\" config=\"beta\"/>"), std::string::npos) << text;
   EXPECT_NE(text.find("<processor type=\"testproc\"/>"), std::string::npos) << text;
@@ -103,7 +103,7 @@ TEST_F(Pipelines, RunsItsProcessorsInOrderAndStopsAtTheFirstThatFails) {
                                             "<processor type=\"testproc\" config=\"alpha\"/>")}},
                      "run.pipe");
   ASSERT_NE(loaded, nullptr);
-  Event event;
+  data::Event event;
   CapturedLog log;
   EXPECT_FALSE(loaded->process_event(event));
   EXPECT_EQ(NamedProcessor::runs(), (std::vector<std::string>{"beta", "fail"}));
@@ -117,7 +117,7 @@ TEST_F(Pipelines, NestedPipelinesRunTheirProcessorsInPlace) {
                                               "<processor type=\"testproc\" config=\"alpha\"/>")}},
                      "outer.pipe");
   ASSERT_NE(loaded, nullptr);
-  Event event;
+  data::Event event;
   EXPECT_TRUE(loaded->process_event(event));
   EXPECT_EQ(NamedProcessor::runs(), (std::vector<std::string>{"alpha", "beta", "alpha"}));
 }
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Loading of a.pipe refused: it is already being built"},
         BadPipeline{"FirstPipeFoundByTypeIsItself", {{"a.pipe", pipeline("<processor type=\"pipe\"/>")}},
                     "refused: it is already being built"},
-        BadPipeline{"TooManyProcessors", {{"a.pipe", manyProcessors(Pipeline::kMaxProcessors + 1)}},
+        BadPipeline{"TooManyProcessors", {{"a.pipe", manyProcessors(data::Pipeline::kMaxProcessors + 1)}},
                     "257 processors are more than the 256 a pipeline may hold"}));
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace pavilion {
 namespace {
 
 TEST(RegularTimeSeries, AppendsOneSamplePerChannelPaddingAndCutting) {
-  RegularTimeSeries series({"a", "b"}, 100.0);
+  data::RegularTimeSeries series({"a", "b"}, 100.0);
   series.appendFrame({1.0, 2.0});
   series.appendFrame({3.0});            // b gets 0
   series.appendFrame({4.0, 5.0, 6.0});  // the third value has no channel
@@ -27,7 +27,7 @@ TEST(RegularTimeSeries, AppendsOneSamplePerChannelPaddingAndCutting) {
 }
 
 TEST(RegularTimeSeries, InterpolatesBetweenTheLastAndTheNewSample) {
-  RegularTimeSeries series({"a"}, 100.0);
+  data::RegularTimeSeries series({"a"}, 100.0);
   series.appendFrame({0.0}, 2);  // first sample repeated three times
   ASSERT_EQ(series.length(), 3);
   series.appendFrame({3.0}, 2);
@@ -38,7 +38,7 @@ TEST(RegularTimeSeries, InterpolatesBetweenTheLastAndTheNewSample) {
 }
 
 TEST(RegularTimeSeries, AddedChannelsAndSetValueKeepTheLength) {
-  RegularTimeSeries series;
+  data::RegularTimeSeries series;
   series.appendFrame({});
   EXPECT_EQ(series.length(), 1);
   const std::size_t c = series.addChannel("late");
@@ -49,8 +49,8 @@ TEST(RegularTimeSeries, AddedChannelsAndSetValueKeepTheLength) {
   EXPECT_EQ(series.channelName(c), "late");
 }
 
-RegularTimeSeries twoSamples() {
-  RegularTimeSeries series({"a"}, 100.0);
+data::RegularTimeSeries twoSamples() {
+  data::RegularTimeSeries series({"a"}, 100.0);
   series.appendFrame({0.0});
   series.appendFrame({10.0});
   return series;
@@ -68,7 +68,7 @@ TEST(RegularTimeSeries, SetTimeInterpolatesAndClamps) {
       {-20.0, 0.0, 0},   {std::nan(""), 0.0, 0},
       {std::numeric_limits<double>::infinity(), 10.0, 1},
   };
-  RegularTimeSeries series = twoSamples();
+  data::RegularTimeSeries series = twoSamples();
   for (const Case& c : cases) {
     series.setTime(c.ms);
     EXPECT_DOUBLE_EQ(series.sample(0), c.expected) << c.ms;
@@ -80,7 +80,7 @@ TEST(RegularTimeSeries, SetTimeInterpolatesAndClamps) {
 }
 
 TEST(RegularTimeSeries, EmptySeriesSamplesZero) {
-  RegularTimeSeries series({"a"}, 100.0);
+  data::RegularTimeSeries series({"a"}, 100.0);
   series.setTime(5.0);
   EXPECT_EQ(series.sample(0), 0.0);
   // Samples appended after the seek are read from the clamped position.
@@ -89,7 +89,7 @@ TEST(RegularTimeSeries, EmptySeriesSamplesZero) {
 }
 
 TEST(RegularTimeSeries, WindowStatistics) {
-  RegularTimeSeries series({"a"}, 100.0);
+  data::RegularTimeSeries series({"a"}, 100.0);
   for (double v : {0.0, 2.0, 4.0}) series.appendFrame({v});
   EXPECT_DOUBLE_EQ(series.mean(0, 0.0, 20.0, true), 3.0);
   EXPECT_DOUBLE_EQ(series.mean(0, 0.0, 20.0, false), 2.0);
@@ -110,15 +110,15 @@ TEST(RegularTimeSeries, WindowStatistics) {
 }
 
 TEST(RegularTimeSeries, BuiltForADuration) {
-  RegularTimeSeries series({"a", "b"}, 95.0, 100.0);
+  data::RegularTimeSeries series({"a", "b"}, 95.0, 100.0);
   EXPECT_TRUE(series.valid());
   EXPECT_EQ(series.length(), 9);
   EXPECT_EQ(series.value(1, 8), 0.0);
-  EXPECT_EQ(RegularTimeSeries({"a"}, -5.0, 100.0).length(), 0);
-  EXPECT_EQ(RegularTimeSeries({"a"}, std::nan(""), 100.0).length(), 0);
+  EXPECT_EQ(data::RegularTimeSeries({"a"}, -5.0, 100.0).length(), 0);
+  EXPECT_EQ(data::RegularTimeSeries({"a"}, std::nan(""), 100.0).length(), 0);
 
   test::CapturedLog log;
-  RegularTimeSeries huge({"a", "b"}, 1e300, 100.0);
+  data::RegularTimeSeries huge({"a", "b"}, 1e300, 100.0);
   EXPECT_FALSE(huge.valid());
   EXPECT_EQ(huge.length(), 0);
   EXPECT_NE(log.finish().find("too long a series"), std::string::npos);
@@ -127,9 +127,9 @@ TEST(RegularTimeSeries, BuiltForADuration) {
 TEST(RegularTimeSeries, RefusesSampleRatesThatAreNotPositiveAndFinite) {
   for (double rate : {0.0, -100.0, std::nan(""), std::numeric_limits<double>::infinity(), 2e6}) {
     test::CapturedLog log;
-    RegularTimeSeries series({"a"}, rate);
+    data::RegularTimeSeries series({"a"}, rate);
     EXPECT_FALSE(series.valid()) << rate;
-    EXPECT_EQ(series.sampleRate(), RegularTimeSeries::kDefaultSampleRate);
+    EXPECT_EQ(series.sampleRate(), data::RegularTimeSeries::kDefaultSampleRate);
     EXPECT_NE(log.finish().find("sample rate"), std::string::npos);
     // Still usable without dividing by zero.
     series.appendFrame({1.0});
@@ -139,7 +139,7 @@ TEST(RegularTimeSeries, RefusesSampleRatesThatAreNotPositiveAndFinite) {
 }
 
 TEST(RegularTimeSeries, ChannelsComeAndGo) {
-  RegularTimeSeries series({"a", "b", "c"}, 100.0);
+  data::RegularTimeSeries series({"a", "b", "c"}, 100.0);
   series.appendFrame({1.0, 2.0, 3.0});
   series.removeChannel(1);
   series.removeChannel(7);  // ignored
@@ -152,7 +152,7 @@ TEST(RegularTimeSeries, ChannelsComeAndGo) {
 }
 
 TEST(RegularTimeSeries, Prints) {
-  RegularTimeSeries series({"jaw", "smile"}, 50.0);
+  data::RegularTimeSeries series({"jaw", "smile"}, 50.0);
   series.appendFrame({1.0, 2.0});
   EXPECT_EQ(test::printed(series),
             "#-------------------------------\n#type\nRegularTimeSeries\n#path\n/.rts\n"
@@ -160,7 +160,7 @@ TEST(RegularTimeSeries, Prints) {
 }
 
 TEST(SpectralTimeSeries, SamplesBetweenBins) {
-  SpectralTimeSeries series({"b0", "b1", "b2"}, 100.0, 2.0);
+  data::SpectralTimeSeries series({"b0", "b1", "b2"}, 100.0, 2.0);
   series.appendFrame({10.0, 20.0, 40.0});
   series.setTime(0.0);
   struct Case {
@@ -173,7 +173,7 @@ TEST(SpectralTimeSeries, SamplesBetweenBins) {
     EXPECT_DOUBLE_EQ(series.sample(c.k), c.expected) << c.k;
   }
   test::CapturedLog log;
-  SpectralTimeSeries bad({"b0"}, 100.0, 0.0);
+  data::SpectralTimeSeries bad({"b0"}, 100.0, 0.0);
   EXPECT_FALSE(bad.valid());
   EXPECT_EQ(bad.binWidth(), 1.0);
   EXPECT_FALSE(bad.setBinWidth(std::nan("")));

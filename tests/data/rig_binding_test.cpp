@@ -27,13 +27,13 @@ constexpr const char* kRig = R"(<control_rig>
   </muscle_rig>
 </control_rig>)";
 
-std::unique_ptr<ControlRig> makeRig() { return std::make_unique<ControlRig>(test::buildRig(kRig)); }
+std::unique_ptr<rig::ControlRig> makeRig() { return std::make_unique<rig::ControlRig>(test::buildRig(kRig)); }
 
-Scalar& scalar(ControlRig& rig, const std::string& path) { return test::scalarAt(*rig.root(), path); }
+rig::Scalar& scalar(rig::ControlRig& rig, const std::string& path) { return test::scalarAt(*rig.root(), path); }
 
 // Channels named after rig scalars in every way a name can point at one.
-RegularTimeSeries motion() {
-  RegularTimeSeries series({"jaw", "lips/pucker", "/0/functions/f/x", "slope", "nobody"}, 100.0);
+data::RegularTimeSeries motion() {
+  data::RegularTimeSeries series({"jaw", "lips/pucker", "/0/functions/f/x", "slope", "nobody"}, 100.0);
   series.appendFrame({0.2, 0.4, 0.6, 9.0, 1.0});
   series.appendFrame({0.4, 0.8, 5.0, 9.0, 1.0});
   return series;
@@ -41,8 +41,8 @@ RegularTimeSeries motion() {
 
 TEST(RigBinding, ChannelsDriveScalarsOfTheSameNameOrPath) {
   auto rig = makeRig();
-  RegularTimeSeries series = motion();
-  Muscle* jaw = rig->findMuscle("jaw");
+  data::RegularTimeSeries series = motion();
+  rig::Muscle* jaw = rig->findMuscle("jaw");
   jaw->set(0.9);
   series.bindRig(*rig);
   // Binding resets the muscles and evaluates the rig once.
@@ -63,7 +63,7 @@ TEST(RigBinding, ChannelsDriveScalarsOfTheSameNameOrPath) {
 
 TEST(RigBinding, BindingTwiceAddsNothing) {
   auto rig = makeRig();
-  RegularTimeSeries series = motion();
+  data::RegularTimeSeries series = motion();
   series.bindRig(*rig);
   series.bindRig(*rig);
   EXPECT_EQ(series.boundRigs().size(), 1u);
@@ -72,10 +72,10 @@ TEST(RigBinding, BindingTwiceAddsNothing) {
 
 TEST(RigBinding, ARigWithoutMatchingScalarsIsNotBound) {
   auto rig = makeRig();
-  RegularTimeSeries series({"nobody", "lips"}, 100.0);  // "lips" is an array, not a scalar
+  data::RegularTimeSeries series({"nobody", "lips"}, 100.0);  // "lips" is an array, not a scalar
   series.bindRig(*rig);
   EXPECT_TRUE(series.boundRigs().empty());
-  ControlRig empty(nullptr);
+  rig::ControlRig empty(nullptr);
   series.bindRig(empty);
   EXPECT_TRUE(series.boundRigs().empty());
 }
@@ -83,15 +83,15 @@ TEST(RigBinding, ARigWithoutMatchingScalarsIsNotBound) {
 TEST(RigBinding, UnbindingOneRigOrAll) {
   auto first = makeRig();
   auto second = makeRig();
-  IrregularTimeSeries series({"jaw"});
-  series.setInterpolation(0, {InterpolationKind::Linear, 2});
+  data::IrregularTimeSeries series({"jaw"});
+  series.setInterpolation(0, {data::InterpolationKind::Linear, 2});
   series.addKey(0, 0.0, 0.0);
   series.addKey(0, 100.0, 1.0);
   series.bindRig(*first);
   series.bindRig(*second);
   ASSERT_EQ(series.boundScalars(0).size(), 2u);
 
-  ControlRig stranger(nullptr);
+  rig::ControlRig stranger(nullptr);
   series.unbindRig(&stranger);  // not bound: nothing changes
   EXPECT_EQ(series.boundRigs().size(), 2u);
 
@@ -114,14 +114,14 @@ TEST(RigBinding, UnbindingOneRigOrAll) {
 TEST(RigBinding, ADestroyedRigUnbindsItself) {
   auto doomed = makeRig();
   auto kept = makeRig();
-  RegularTimeSeries series = motion();
+  data::RegularTimeSeries series = motion();
   series.bindRig(*doomed);
   series.bindRig(*kept);
   doomed.reset();
   ASSERT_EQ(series.boundRigs().size(), 1u);
   EXPECT_EQ(series.boundRigs()[0], kept.get());
   for (std::size_t c = 0; c < series.channelCount(); ++c) {
-    for (const BoundScalar& target : series.boundScalars(c)) EXPECT_EQ(target.rig, kept.get());
+    for (const data::BoundScalar& target : series.boundScalars(c)) EXPECT_EQ(target.rig, kept.get());
   }
   series.setTime(10.0);  // writes only into the rig that is left
   EXPECT_DOUBLE_EQ(kept->findMuscle("jaw")->value(), 0.4);
@@ -133,10 +133,10 @@ TEST(RigBinding, ADestroyedRigUnbindsItself) {
 TEST(RigBinding, ASeriesDestroyedFirstStopsListening) {
   auto rig = makeRig();
   {
-    RegularTimeSeries series = motion();
+    data::RegularTimeSeries series = motion();
     series.bindRig(*rig);
     // A copy carries no bindings.
-    RegularTimeSeries copy(series);
+    data::RegularTimeSeries copy(series);
     EXPECT_TRUE(copy.boundRigs().empty());
     EXPECT_EQ(copy.channelCount(), series.channelCount());
   }
@@ -146,7 +146,7 @@ TEST(RigBinding, ASeriesDestroyedFirstStopsListening) {
 TEST(RigBinding, ARigDestroyedElsewhereUnbindsUnderTheOwnersLock) {
   auto rig = makeRig();
   std::mutex guard;
-  RegularTimeSeries series = motion();
+  data::RegularTimeSeries series = motion();
   series.setBindingGuard(&guard);
   series.bindRig(*rig);
   std::atomic<bool> destroyed{false};
@@ -169,7 +169,7 @@ TEST(RigBinding, ARigDestroyedElsewhereUnbindsUnderTheOwnersLock) {
 
 TEST(RigBinding, RemovedChannelsTakeTheirTargets) {
   auto rig = makeRig();
-  RegularTimeSeries series = motion();
+  data::RegularTimeSeries series = motion();
   series.bindRig(*rig);
   series.removeChannel(0);
   EXPECT_EQ(series.boundScalars(0)[0].scalar, rig->findMuscle("pucker"));

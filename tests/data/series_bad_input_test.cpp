@@ -63,7 +63,7 @@ class SeriesBadInput : public testing::Test {
   test::SeriesFiles files_;
 };
 
-using Regular = RegularTimeSeries;
+using Regular = data::RegularTimeSeries;
 
 TEST_F(SeriesBadInput, RegularSeries) {
   expect<Regular>("empty file", "a.rts", "", "no sample rate");
@@ -115,20 +115,20 @@ TEST_F(SeriesBadInput, RegularSeries) {
 }
 
 TEST_F(SeriesBadInput, SpectralSeries) {
-  expect<SpectralTimeSeries>("bin width 0", "b.sts", "100,0\nb\n1\n", "bin width 0");
-  expect<SpectralTimeSeries>("negative bin width", "b.sts", "100,-2\nb\n1\n", "bin width -2");
-  expect<SpectralTimeSeries>("no bin width", "b.sts", "100\nb\n1\n", nullptr,
-                             [](const SpectralTimeSeries& s) { EXPECT_EQ(s.binWidth(), 1.0); });
-  expect<SpectralTimeSeries>("rate 0", "b.sts", "0,2\nb\n1\n", "sample rate 0");
+  expect<data::SpectralTimeSeries>("bin width 0", "b.sts", "100,0\nb\n1\n", "bin width 0");
+  expect<data::SpectralTimeSeries>("negative bin width", "b.sts", "100,-2\nb\n1\n", "bin width -2");
+  expect<data::SpectralTimeSeries>("no bin width", "b.sts", "100\nb\n1\n", nullptr,
+                             [](const data::SpectralTimeSeries& s) { EXPECT_EQ(s.binWidth(), 1.0); });
+  expect<data::SpectralTimeSeries>("rate 0", "b.sts", "0,2\nb\n1\n", "sample rate 0");
 }
 
 TEST_F(SeriesBadInput, IrregularSeries) {
-  using Irregular = IrregularTimeSeries;
+  using Irregular = data::IrregularTimeSeries;
   expect<Irregular>("empty file", "c.its", "", nullptr,
                     [](const Irregular& s) { EXPECT_EQ(s.channelCount(), 0u); });
   expect<Irregular>("unterminated quote", "c.its", "\"a\"\n0,1\n\"b\n0,1\n", "line 3: the channel name has no closing quote");
   expect<Irregular>("unknown interpolation", "c.its", "\"a\" >bounce 4\n0,1\n", nullptr, [](const Irregular& s) {
-    EXPECT_EQ(s.interpolation(0).kind, InterpolationKind::Constant);
+    EXPECT_EQ(s.interpolation(0).kind, data::InterpolationKind::Constant);
     EXPECT_EQ(s.interpolation(0).parameter, 4.0);
   });
   expect<Irregular>("keys before any channel", "c.its", "0,1\n5,2\n\"a\"\n", nullptr,
@@ -143,7 +143,7 @@ TEST_F(SeriesBadInput, IrregularSeries) {
 }
 
 TEST_F(SeriesBadInput, CategoricalSeries) {
-  using Categorical = CategoricalTimeSeries;
+  using Categorical = data::CategoricalTimeSeries;
   expect<Categorical>("empty file", "d.seg", "", nullptr,
                       [](const Categorical& s) { EXPECT_TRUE(s.segments().empty()); });
   expect<Categorical>("unterminated bracket", "d.seg", "0 1 [a]\n1 2 [sil\n", "line 2: a label has no closing bracket");
@@ -160,9 +160,9 @@ TEST_F(SeriesBadInput, CategoricalSeries) {
 }
 
 TEST_F(SeriesBadInput, Strings) {
-  expect<String>("empty file", "e.txt", "", nullptr, [](const String& s) { EXPECT_EQ(s.text(), ""); });
-  expect<String>("binary bytes", "e.txt", std::string("a\0b\xff", 4), nullptr,
-                 [](const String& s) { EXPECT_EQ(s.text().size(), 4u); });
+  expect<data::String>("empty file", "e.txt", "", nullptr, [](const data::String& s) { EXPECT_EQ(s.text(), ""); });
+  expect<data::String>("binary bytes", "e.txt", std::string("a\0b\xff", 4), nullptr,
+                 [](const data::String& s) { EXPECT_EQ(s.text().size(), 4u); });
 }
 
 TEST_F(SeriesBadInput, NumbersReadAndWriteTheSameUnderADecimalCommaLocale) {

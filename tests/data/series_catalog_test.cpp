@@ -18,12 +18,12 @@ namespace {
 class SeriesCatalog : public testing::Test {
  protected:
   void SetUp() override {
-    registerBuiltinTypes();
+    catalog::registerBuiltinTypes();
     manager_->clearGroups();
   }
   void TearDown() override { manager_->clearGroups(); }
 
-  std::shared_ptr<ResourceManager> manager_ = ResourceManager::instance();
+  std::shared_ptr<resources::ResourceManager> manager_ = resources::ResourceManager::instance();
 };
 
 TEST_F(SeriesCatalog, BuildsEverySeriesTypeFromAnArchive) {
@@ -34,20 +34,20 @@ TEST_F(SeriesCatalog, BuildsEverySeriesTypeFromAnArchive) {
       {"talk.seg", "0.0  0.100 [sil]\n"},
       {"note.txt", "hello"},
   }));
-  auto regular = manager_->load<Sequence>("*.rts");
-  ASSERT_NE(dynamic_cast<RegularTimeSeries*>(regular.get()), nullptr);
-  EXPECT_EQ(dynamic_cast<SpectralTimeSeries*>(regular.get()), nullptr);
-  EXPECT_EQ(static_cast<RegularTimeSeries&>(*regular).value(0, 0), 0.5);
-  auto spectral = manager_->load<SpectralTimeSeries>("*.sts");
+  auto regular = manager_->load<data::Sequence>("*.rts");
+  ASSERT_NE(dynamic_cast<data::RegularTimeSeries*>(regular.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<data::SpectralTimeSeries*>(regular.get()), nullptr);
+  EXPECT_EQ(static_cast<data::RegularTimeSeries&>(*regular).value(0, 0), 0.5);
+  auto spectral = manager_->load<data::SpectralTimeSeries>("*.sts");
   ASSERT_NE(spectral, nullptr);
   EXPECT_EQ(spectral->binWidth(), 2.0);
-  auto irregular = manager_->load<IrregularTimeSeries>("brow.its");
+  auto irregular = manager_->load<data::IrregularTimeSeries>("brow.its");
   ASSERT_NE(irregular, nullptr);
   EXPECT_EQ(irregular->keys(0).size(), 1u);
-  auto categorical = manager_->load<CategoricalTimeSeries>("*.seg");
+  auto categorical = manager_->load<data::CategoricalTimeSeries>("*.seg");
   ASSERT_NE(categorical, nullptr);
   EXPECT_EQ(categorical->segments().size(), 1u);
-  auto text = manager_->load<String>("*.txt");
+  auto text = manager_->load<data::String>("*.txt");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), "hello");
   EXPECT_EQ(text->path().extension(), "txt");
@@ -56,12 +56,12 @@ TEST_F(SeriesCatalog, BuildsEverySeriesTypeFromAnArchive) {
 TEST_F(SeriesCatalog, DefaultsAndDamagedEntries) {
   // No resource: an empty default series of each type.
   for (const char* request : {"*.rts", "*.sts", "*.its", "*.seg", "*.txt"}) {
-    auto series = manager_->load<Sequence>(request);
+    auto series = manager_->load<data::Sequence>(request);
     ASSERT_NE(series, nullptr) << request;
     EXPECT_TRUE(series->valid());
   }
   manager_->addGroup(test::archiveOf({{"bad.rts", "0\njaw\n1\n"}}));
-  EXPECT_EQ(manager_->load<RegularTimeSeries>("*.rts"), nullptr);
+  EXPECT_EQ(manager_->load<data::RegularTimeSeries>("*.rts"), nullptr);
 }
 
 }  // namespace

@@ -52,17 +52,17 @@ TEST_F(SeriesFileFormat, WrittenTextsLoadAndSaveUnchanged) {
   for (const FormatCase& c : kCanonical) {
     const std::string name = c.name;
     std::string again;
-    if (name.ends_with(".rts")) again = resave<RegularTimeSeries>(name, c.text);
-    if (name.ends_with(".sts")) again = resave<SpectralTimeSeries>(name, c.text);
-    if (name.ends_with(".its")) again = resave<IrregularTimeSeries>(name, c.text);
-    if (name.ends_with(".seg")) again = resave<CategoricalTimeSeries>(name, c.text);
-    if (name.ends_with(".txt")) again = resave<String>(name, c.text);
+    if (name.ends_with(".rts")) again = resave<data::RegularTimeSeries>(name, c.text);
+    if (name.ends_with(".sts")) again = resave<data::SpectralTimeSeries>(name, c.text);
+    if (name.ends_with(".its")) again = resave<data::IrregularTimeSeries>(name, c.text);
+    if (name.ends_with(".seg")) again = resave<data::CategoricalTimeSeries>(name, c.text);
+    if (name.ends_with(".txt")) again = resave<data::String>(name, c.text);
     EXPECT_EQ(again, c.text) << name;
   }
 }
 
 TEST_F(SeriesFileFormat, RegularValuesAndLineEnds) {
-  auto series = files_.load<RegularTimeSeries>("crlf.rts", "50\r\njaw,smile\r\n1,2\r\n3,4\r5,6");
+  auto series = files_.load<data::RegularTimeSeries>("crlf.rts", "50\r\njaw,smile\r\n1,2\r\n3,4\r5,6");
   ASSERT_NE(series, nullptr);
   EXPECT_EQ(series->sampleRate(), 50.0);
   EXPECT_EQ(series->channelNames(), (std::vector<std::string>{"jaw", "smile"}));
@@ -73,54 +73,54 @@ TEST_F(SeriesFileFormat, RegularValuesAndLineEnds) {
 }
 
 TEST_F(SeriesFileFormat, SeriesBuiltInCodeSaveAndLoadBackTheSame) {
-  RegularTimeSeries regular({"a", "b"}, 60.0);
+  data::RegularTimeSeries regular({"a", "b"}, 60.0);
   regular.appendFrame({0.1, -2.0 / 3.0});
   regular.appendFrame({1e-300, 12345.678}, 2);
   const std::string regularText = files_.save(regular, "code.rts");
-  EXPECT_EQ(resave<RegularTimeSeries>("code.rts", regularText), regularText);
+  EXPECT_EQ(resave<data::RegularTimeSeries>("code.rts", regularText), regularText);
 
-  SpectralTimeSeries spectral({"low", "high"}, 100.0, 0.5);
+  data::SpectralTimeSeries spectral({"low", "high"}, 100.0, 0.5);
   spectral.appendFrame({1.0, 2.0});
   const std::string spectralText = files_.save(spectral, "code.sts");
-  auto reloaded = files_.loadExisting<SpectralTimeSeries>("code.sts");
+  auto reloaded = files_.loadExisting<data::SpectralTimeSeries>("code.sts");
   ASSERT_NE(reloaded, nullptr);
   EXPECT_EQ(reloaded->binWidth(), 0.5);
   EXPECT_EQ(files_.save(*reloaded, "again.sts"), spectralText);
 
-  IrregularTimeSeries irregular({"a", "b"});
-  irregular.setInterpolation(0, {InterpolationKind::PowerHalfEase, 3});
+  data::IrregularTimeSeries irregular({"a", "b"});
+  irregular.setInterpolation(0, {data::InterpolationKind::PowerHalfEase, 3});
   irregular.addKey(0, 10.0, 1.0, 0.25);
   irregular.addKey(0, 0.0, -1.0);
-  irregular.setInterpolation(1, {InterpolationKind::CircularEase, 2});
+  irregular.setInterpolation(1, {data::InterpolationKind::CircularEase, 2});
   irregular.addKey(1, 5.5, 2.125);
   const std::string irregularText = files_.save(irregular, "code.its");
   EXPECT_EQ(irregularText, "\"a\" >power_half_ease 3\n0.000,-1.000,0.000\n10.000,1.000,0.250\n"
                            "\"b\" >circular_ease\n5.500,2.125,0.000\n");
-  EXPECT_EQ(resave<IrregularTimeSeries>("code.its", irregularText), irregularText);
+  EXPECT_EQ(resave<data::IrregularTimeSeries>("code.its", irregularText), irregularText);
 
-  CategoricalTimeSeries categorical;
+  data::CategoricalTimeSeries categorical;
   categorical.addSegment(0.0, 0.1, {"sil", "x"});
   categorical.addSegment(0.1, 0.35, {});
   const std::string categoricalText = files_.save(categorical, "code.seg");
   EXPECT_EQ(categoricalText, "0.0  0.100 [sil] [x]\n0.1  0.350 []\n");
-  EXPECT_EQ(resave<CategoricalTimeSeries>("code.seg", categoricalText), categoricalText);
+  EXPECT_EQ(resave<data::CategoricalTimeSeries>("code.seg", categoricalText), categoricalText);
 }
 
 TEST_F(SeriesFileFormat, IrregularHeadersAndDefaults) {
-  auto series = files_.load<IrregularTimeSeries>(
+  auto series = files_.load<data::IrregularTimeSeries>(
       "headers.its",
       ">linear\n\"a\"\n0,1\n\"b\" >power_ease\n\"c\" >power_ease 3\n\"d\" > cosine\n>bogus\n\"e\"\n"
       "\"with space\" >linear 7\n");
   ASSERT_NE(series, nullptr);
   struct Expected {
     const char* name;
-    InterpolationKind kind;
+    data::InterpolationKind kind;
     double parameter;
   };
   const Expected expected[] = {
-      {"a", InterpolationKind::Linear, 2},         {"b", InterpolationKind::PowerEase, 0},
-      {"c", InterpolationKind::PowerEase, 3},      {"d", InterpolationKind::SinusoidalEase, 0},
-      {"e", InterpolationKind::Constant, 2},       {"with space", InterpolationKind::Linear, 7},
+      {"a", data::InterpolationKind::Linear, 2},         {"b", data::InterpolationKind::PowerEase, 0},
+      {"c", data::InterpolationKind::PowerEase, 3},      {"d", data::InterpolationKind::SinusoidalEase, 0},
+      {"e", data::InterpolationKind::Constant, 2},       {"with space", data::InterpolationKind::Linear, 7},
   };
   ASSERT_EQ(series->channelCount(), std::size(expected));
   for (std::size_t c = 0; c < std::size(expected); ++c) {
@@ -133,9 +133,9 @@ TEST_F(SeriesFileFormat, IrregularHeadersAndDefaults) {
 }
 
 TEST_F(SeriesFileFormat, IrregularKeysOutOfOrderAreSorted) {
-  auto series = files_.load<IrregularTimeSeries>("order.its", "\"a\" >linear\n100,1\n0,0\n50,5,0.5\n50,6\n-10,7\n");
+  auto series = files_.load<data::IrregularTimeSeries>("order.its", "\"a\" >linear\n100,1\n0,0\n50,5,0.5\n50,6\n-10,7\n");
   ASSERT_NE(series, nullptr);
-  const std::vector<Key>& keys = series->keys(0);
+  const std::vector<data::Key>& keys = series->keys(0);
   ASSERT_EQ(keys.size(), 5u);
   const double times[] = {-10, 0, 50, 50, 100};
   for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].time, times[i]);
@@ -147,7 +147,7 @@ TEST_F(SeriesFileFormat, IrregularKeysOutOfOrderAreSorted) {
 }
 
 TEST_F(SeriesFileFormat, CategoricalSegments) {
-  auto series = files_.load<CategoricalTimeSeries>("phones.seg", "0 0.1 [sil] [x]\n0.1,0.3\n\n0.3\t0.5 [a]  [b]\n");
+  auto series = files_.load<data::CategoricalTimeSeries>("phones.seg", "0 0.1 [sil] [x]\n0.1,0.3\n\n0.3\t0.5 [a]  [b]\n");
   ASSERT_NE(series, nullptr);
   const auto& segments = series->segments();
   ASSERT_EQ(segments.size(), 3u);
@@ -161,25 +161,25 @@ TEST_F(SeriesFileFormat, CategoricalSegments) {
 }
 
 TEST_F(SeriesFileFormat, NamesTheFormatCannotHoldAreNotSaved) {
-  RegularTimeSeries regular({"jaw", "a,b"}, 100.0);
-  IrregularTimeSeries irregular({"say \"hi\""});
-  CategoricalTimeSeries categorical({{0.0, 1.0, {"sil", "x]y"}}});
-  RegularTimeSeries broken({"line\nbreak"}, 100.0);
-  Sequence* series[] = {&regular, &irregular, &categorical, &broken};
-  for (Sequence* sequence : series) {
+  data::RegularTimeSeries regular({"jaw", "a,b"}, 100.0);
+  data::IrregularTimeSeries irregular({"say \"hi\""});
+  data::CategoricalTimeSeries categorical({{0.0, 1.0, {"sil", "x]y"}}});
+  data::RegularTimeSeries broken({"line\nbreak"}, 100.0);
+  data::Sequence* series[] = {&regular, &irregular, &categorical, &broken};
+  for (data::Sequence* sequence : series) {
     test::CapturedLog log;
     sequence->path().setPath((files_.folder() / "refused").string());
-    EXPECT_EQ(sequence->save(), StatusWriteFailed) << sequence->typeName();
+    EXPECT_EQ(sequence->save(), resources::StatusWriteFailed) << sequence->typeName();
     EXPECT_NE(log.finish().find("cannot be written in this format"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(files_.folder() / "refused"));
   }
 }
 
 TEST_F(SeriesFileFormat, SavingToAnUnwritablePathFails) {
-  RegularTimeSeries series({"a"}, 100.0);
+  data::RegularTimeSeries series({"a"}, 100.0);
   series.path().setPath((files_.folder() / "missing" / "x.rts").string());
-  EXPECT_EQ(series.save(), StatusWriteFailed);
-  EXPECT_EQ(series.saveAndMarkClean(), StatusWriteFailed);
+  EXPECT_EQ(series.save(), resources::StatusWriteFailed);
+  EXPECT_EQ(series.saveAndMarkClean(), resources::StatusWriteFailed);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Engine;
+using engine::Engine;
 
 class EngineConstruction : public ::testing::Test {
  protected:
@@ -22,10 +22,10 @@ class EngineConstruction : public ::testing::Test {
 };
 
 // The configuration-order position of each graph node's filter.
-std::vector<std::string> graph_order(const Engine& engine) {
+std::vector<std::string> graph_order(const engine::Engine& engine) {
   std::vector<std::string> order;
   for (const auto& node : engine.nodes()) {
-    const Filter* filter = node->filter.get();
+    const engine::Filter* filter = node->filter.get();
     if (filter == engine.source()) {
       order.push_back("source");
       continue;
@@ -40,18 +40,18 @@ std::vector<std::string> graph_order(const Engine& engine) {
 
 TEST(ConnectionText, SplitsAtEveryCommaExactlyAsWritten) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(realtime::split_connection_items("1,out,2,in"), (V{"1", "out", "2", "in"}));
-  EXPECT_EQ(realtime::split_connection_items("1, out,2,in"), (V{"1", " out", "2", "in"}));
-  EXPECT_EQ(realtime::split_connection_items("1,out,2,in,"), (V{"1", "out", "2", "in"}));
-  EXPECT_EQ(realtime::split_connection_items("1,,2,in"), (V{"1", "", "2", "in"}));
-  EXPECT_EQ(realtime::split_connection_items(""), V{});
+  EXPECT_EQ(engine::split_connection_items("1,out,2,in"), (V{"1", "out", "2", "in"}));
+  EXPECT_EQ(engine::split_connection_items("1, out,2,in"), (V{"1", " out", "2", "in"}));
+  EXPECT_EQ(engine::split_connection_items("1,out,2,in,"), (V{"1", "out", "2", "in"}));
+  EXPECT_EQ(engine::split_connection_items("1,,2,in"), (V{"1", "", "2", "in"}));
+  EXPECT_EQ(engine::split_connection_items(""), V{});
 }
 
 TEST_F(EngineConstruction, ChainSortsSinksFirstAndSourceLast) {
-  ResourceManager::registerType("emitter", [] { return std::make_unique<Collector>(); });
+  resources::ResourceManager::registerType("emitter", [] { return std::make_unique<Collector>(); });
   auto engine = build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"},
                                           {"2,out,3,in", "0,resampled_audio,1,in", "1,out,2,in"}});
-  ResourceManager::unregisterType("emitter");
+  resources::ResourceManager::unregisterType("emitter");
   ASSERT_TRUE(engine);
   ASSERT_NE(engine->emitter(), nullptr);
   EXPECT_EQ(graph_order(*engine), (std::vector<std::string>{"emitter", "f2", "f1", "source"}));
@@ -87,7 +87,7 @@ class BadIndex : public EngineConstruction, public ::testing::WithParamInterface
 
 TEST_P(BadIndex, ThrowsTheFirstErrorFormWithTheParserExplanation) {
   const auto& param = GetParam();
-  const auto items = realtime::split_connection_items(param.text);
+  const auto items = engine::split_connection_items(param.text);
   try {
     build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {param.text}});
     FAIL() << "no error for " << param.text;
@@ -160,7 +160,7 @@ TEST_F(EngineConstruction, FiltersThatCannotBeBuiltMakeTheEngineInvalid) {
 }
 
 TEST_F(EngineConstruction, EngineFilesOlderThanFormat33AreRefused) {
-  EXPECT_EQ(Engine(realtime::EngineContext(ResourceSet(), StreamSettings{})).minimumVersion(), 33);
+  EXPECT_EQ(engine::Engine(engine::EngineContext(resources::ResourceSet(), engine::StreamSettings{})).minimumVersion(), 33);
   for (const auto& [version, readable] :
        std::vector<std::pair<std::string, bool>>{{"0", false}, {"32", false}, {"33", true}, {"51", true}}) {
     CapturedLog log;
@@ -195,7 +195,7 @@ TEST_F(EngineConstruction, FrameDroppingOnlyForTheExactWordTrue) {
 
 TEST_F(EngineConstruction, EngineWithoutDocumentIsEmptyButValid) {
   // A default build ("*.engine") has no document: no source, no filters.
-  auto engine = ResourceManager::instance()->load<Engine>("*.engine");
+  auto engine = resources::ResourceManager::instance()->load<engine::Engine>("*.engine");
   ASSERT_TRUE(engine);
   EXPECT_TRUE(engine->nodes().empty());
   EXPECT_EQ(engine->source(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(EngineConstruction, EngineWithoutDocumentIsEmptyButValid) {
 TEST_F(EngineConstruction, CommandsReachEveryRegisteredFilterInOrder) {
   auto engine = build_engine(EngineConfig{{"rt_test_ping", "rt_test_relay", "rt_test_ping"}, {}});
   ASSERT_TRUE(engine);
-  realtime::CommandValue received = std::vector<std::string>{};
+  engine::CommandValue received = std::vector<std::string>{};
   EXPECT_TRUE(engine->send_command("ping", received));
   const auto& filters = engine->configured_filters();
   const std::vector<std::string> expected{"ping@" + std::to_string(filters[0]->id()),
@@ -225,7 +225,7 @@ TEST_F(EngineConstruction, UnknownCommandsFromManyThreadsLeaveTheTableAlone) {
   for (int t = 0; t < 4; ++t) {
     hosts.emplace_back([&engine, &answered, t] {
       for (int i = 0; i < 200; ++i) {
-        realtime::CommandValue nothing;
+        engine::CommandValue nothing;
         if (engine->send_command("unknown_" + std::to_string(t) + "_" + std::to_string(i), nothing))
           ++answered;
       }

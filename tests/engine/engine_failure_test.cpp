@@ -15,13 +15,13 @@ namespace pavilion::test {
 namespace {
 
 using namespace std::chrono_literals;
-using realtime::Engine;
+using engine::Engine;
 
 constexpr auto kPatience = 5s;
 
 // A filter without inputs that the run loop schedules once each time it is
 // armed.
-class Armed : public Filter {
+class Armed : public engine::Filter {
  public:
   Armed() { set_type_word("rt_test_armed"); }
   void arm() { armed_.store(true); }
@@ -69,14 +69,14 @@ class EngineFailure : public ::testing::Test {
   }
 
   // source -> a filter that throws from every step, running on one worker.
-  static std::unique_ptr<Engine> throwing_engine() {
+  static std::unique_ptr<engine::Engine> throwing_engine() {
     auto engine = build_engine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
     if (!engine) throw std::runtime_error("engine not built");
     engine->set_pool_size(1);
     return engine;
   }
 
-  static void push_frame(Engine& engine) {
+  static void push_frame(engine::Engine& engine) {
     const std::vector<float> frame(160, 0.25f);
     engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
   }
@@ -84,7 +84,7 @@ class EngineFailure : public ::testing::Test {
   // Waits a bounded time for the error callback to return. When it does
   // not, the engine is waiting on itself: it is leaked, since destroying it
   // would wait too.
-  static bool callback_returned(std::future<void> returned, std::unique_ptr<Engine>& engine) {
+  static bool callback_returned(std::future<void> returned, std::unique_ptr<engine::Engine>& engine) {
     if (returned.wait_for(kPatience) == std::future_status::ready) return true;
     ADD_FAILURE() << "the error callback did not return";
     static_cast<void>(engine.release());
@@ -94,7 +94,7 @@ class EngineFailure : public ::testing::Test {
   // Starts the engine on another thread and waits a bounded time; a start
   // that hangs fails the test, and `unstick` lets it finish afterwards so
   // that the test can end.
-  static void expect_start_returns(Engine& engine, const std::function<void()>& unstick) {
+  static void expect_start_returns(engine::Engine& engine, const std::function<void()>& unstick) {
     auto started = std::async(std::launch::async, [&engine] { return engine.start(); });
     if (started.wait_for(kPatience) != std::future_status::ready) {
       ADD_FAILURE() << "start() did not return";

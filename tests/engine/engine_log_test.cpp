@@ -15,11 +15,11 @@ using namespace std::chrono_literals;
 class EngineLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    applyLogOptions(LogOptions(true, false, LogSeverityLevel::Debug, true, LogSeverityLevel::Debug, false,
-                               LogSeverityLevel::Debug));
+    logging::applyLogOptions(logging::LogOptions(true, false, logging::LogSeverityLevel::Debug, true, logging::LogSeverityLevel::Debug, false,
+                               logging::LogSeverityLevel::Debug));
     ::testing::internal::CaptureStderr();
   }
-  void TearDown() override { applyLogOptions(LogOptions()); }
+  void TearDown() override { logging::applyLogOptions(logging::LogOptions()); }
 
   static std::string captured() { return ::testing::internal::GetCapturedStderr(); }
 

@@ -12,7 +12,7 @@ namespace pavilion::test {
 namespace {
 
 using namespace std::chrono_literals;
-using realtime::Engine;
+using engine::Engine;
 
 constexpr std::size_t kFrame = 160;  // 10 ms at the default 16000 Hz float input
 
@@ -25,15 +25,15 @@ std::vector<float> ramp(std::size_t count, float start) {
 class EngineRun : public ::testing::Test {
  protected:
   // source → collector
-  std::unique_ptr<Engine> collecting_engine(const std::string& type = "rt_test_collect") {
+  std::unique_ptr<engine::Engine> collecting_engine(const std::string& type = "rt_test_collect") {
     auto engine = build_engine(EngineConfig{{type}, {"0,resampled_audio,1,in"}});
     if (!engine) throw std::runtime_error("engine not built");
     return engine;
   }
 
-  Collector& collector(Engine& engine) { return dynamic_cast<Collector&>(*engine.configured_filters()[0]); }
+  Collector& collector(engine::Engine& engine) { return dynamic_cast<Collector&>(*engine.configured_filters()[0]); }
 
-  realtime::InputResult push(Engine& engine, const std::vector<float>& samples) {
+  engine::InputResult push(engine::Engine& engine, const std::vector<float>& samples) {
     return engine.push_audio(samples.data(), static_cast<unsigned int>(samples.size()), nullptr);
   }
 
@@ -70,16 +70,16 @@ TEST_F(EngineRun, FramesArriveInOrderAndUnchanged) {
 TEST_F(EngineRun, AudioPushedWhileStoppedIsDiscarded) {
   auto engine = collecting_engine();
   engine->set_pool_size(1);
-  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), realtime::InputResult::Stopped);
+  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), engine::InputResult::Stopped);
   ASSERT_EQ(engine->start(), 0);
   ASSERT_TRUE(engine->wait_until_idle(5s));
   EXPECT_TRUE(collector(*engine).frames().empty());
   engine->stop();
-  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), realtime::InputResult::Stopped);
+  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), engine::InputResult::Stopped);
   engine->start();
   ASSERT_TRUE(engine->wait_until_idle(5s));
   EXPECT_TRUE(collector(*engine).frames().empty());
-  EXPECT_EQ(push(*engine, ramp(kFrame, 7)), realtime::InputResult::Stored);
+  EXPECT_EQ(push(*engine, ramp(kFrame, 7)), engine::InputResult::Stored);
   ASSERT_TRUE(engine->wait_until_idle(5s));
   EXPECT_EQ(collector(*engine).frames().size(), 1u);
 }
@@ -118,7 +118,7 @@ TEST_F(EngineRun, AThrowingFilterReachesTheErrorCallbackOnceAndANewPoolRecovers)
   ASSERT_EQ(first.get_future().wait_for(5s), std::future_status::ready);
   // Later audio is discarded: the loop has ended and marked the engine
   // stopped.
-  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), realtime::InputResult::Stopped);
+  EXPECT_EQ(push(*engine, ramp(kFrame, 0)), engine::InputResult::Stopped);
   engine->stop();
   {
     std::lock_guard lock(mutex);
@@ -144,7 +144,7 @@ TEST_F(EngineRun, RestartKeepsTheRunningState) {
   engine->restart();
   EXPECT_FALSE(engine->running());
   ASSERT_EQ(engine->start(), 0);
-  StreamSettings settings = engine->settings();
+  engine::StreamSettings settings = engine->settings();
   settings.input_sample_rate = 48000;
   engine->restart(settings);
   EXPECT_TRUE(engine->running());
@@ -154,7 +154,7 @@ TEST_F(EngineRun, RestartKeepsTheRunningState) {
 
 TEST_F(EngineRun, ListenersReceiveTheEventsOfTheirFilter) {
   auto engine = collecting_engine();
-  Filter& filter = *engine->configured_filters()[0];
+  engine::Filter& filter = *engine->configured_filters()[0];
   std::vector<std::string> heard;
   engine->add_listener(filter, [&](const std::string& name, const std::string& value) { heard.push_back(name + "=" + value); });
   filter.raise_event("blink", "1");

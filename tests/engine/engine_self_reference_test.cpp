@@ -15,15 +15,15 @@ TEST(EngineSelfReference, FilterNamingTheEngineItselfIsRefused) {
   // "" and "*" become the patterns "*." and "*.*", which match every entry;
   // "engine" becomes "*.engine".
   for (const char* type : {"", "*", "engine"}) {
-    ResourceManager::instance()->addGroup(
+    resources::ResourceManager::instance()->addGroup(
         archiveOf({{"test.m.engine", EngineConfig{{type}, {}}.xml()}}));
     CapturedLog log;
-    EXPECT_EQ(ResourceManager::instance()->load<realtime::Engine>("*.m.engine"), nullptr) << type;
+    EXPECT_EQ(resources::ResourceManager::instance()->load<engine::Engine>("*.m.engine"), nullptr) << type;
     EXPECT_NE(log.finish().find("Loading of test.m.engine refused: it is already being built"),
               std::string::npos)
         << type << "\n"
         << log.finish();
-    ResourceManager::instance()->clearGroups();
+    resources::ResourceManager::instance()->clearGroups();
   }
 }
 

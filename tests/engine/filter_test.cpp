@@ -13,7 +13,7 @@
 #include "engine/resource_manager.h"
 #include "support/temp_folder.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -48,7 +48,7 @@ class SumFilter : public Filter {
     ++drops;
     write_dropped_frames();
   }
-  void command(const std::string& name, realtime::CommandValue& value) override {
+  void command(const std::string& name, CommandValue& value) override {
     if (const double* given = std::get_if<double>(&value); name == "scale" && given != nullptr)
       scale = *given;
   }
@@ -291,10 +291,10 @@ class FilterFactory : public testing::Test {
   void SetUp() override {
     ResourceManager::registerFilter<SumFilter>("rt_test_sum");
     manager = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
+    pavilion::resources::ResourceManager::setInstance(manager);
   }
   void TearDown() override {
-    pavilion::ResourceManager::setInstance(nullptr);
+    pavilion::resources::ResourceManager::setInstance(nullptr);
     ResourceManager::unregisterFilter("rt_test_sum");
   }
   std::string write(const std::string& file, const std::string& text) {
@@ -309,7 +309,7 @@ class FilterFactory : public testing::Test {
 TEST_F(FilterFactory, BuildsOnlyRegisteredWords) {
   EXPECT_TRUE(ResourceManager::isFilterRegistered("rt_test_sum"));
   for (const char* word : {"rt_cmvn", "rt_blink", "", "RT_TEST_SUM", "rt_test_sum "}) {
-    EXPECT_EQ(ResourceManager::createFilter(word, EngineContext(ResourceSet(), StreamSettings{})), nullptr) << word;
+    EXPECT_EQ(ResourceManager::createFilter(word, EngineContext(resources::ResourceSet(), StreamSettings{})), nullptr) << word;
   }
   auto built = manager->load<Filter>("*.rt_test_sum");
   ASSERT_NE(built, nullptr);
@@ -348,4 +348,4 @@ TEST_F(FilterFactory, UnreadableConfigurationBuildsNothing) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

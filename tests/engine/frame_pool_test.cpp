@@ -11,7 +11,7 @@
 #include "engine/pin.h"
 #include "engine/stream.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 TEST(FramePool, AFrameComesBackEmptyWithItsCapacity) {
@@ -87,4 +87,4 @@ TEST(FrameQueue, AStreamKeepsFramesInOrderAcrossItsRing) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

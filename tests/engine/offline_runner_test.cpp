@@ -49,7 +49,7 @@ TEST_P(StalledGraphs, AreRefusedAtOnceWithTheFilterNamed) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto begin = steady_clock::now();
     try {
-      realtime::run_offline(*engine, noise(16000), 16000, realtime::OfflineOptions{seconds(3)});
+      engine::run_offline(*engine, noise(16000), 16000, engine::OfflineOptions{seconds(3)});
       ADD_FAILURE() << "the run finished";
     } catch (const std::runtime_error& error) {
       const std::string message = error.what();
@@ -82,7 +82,7 @@ TEST_F(OfflineRunner, RunsAGraphWithADesyncInput) {
       "<connections><connection desync=\"true\">0,resampled_audio,1,in</connection>"
       "<connection>1,out,2,in</connection></connections></engine>");
   ASSERT_TRUE(engine);
-  realtime::run_offline(*engine, noise(1600), 16000);
+  engine::run_offline(*engine, noise(1600), 16000);
   // Zero frames may come first, while the relay has not yet seen audio.
   EXPECT_GE(dynamic_cast<Collector&>(*engine->configured_filters()[1]).frames().size(), 10u);
 }

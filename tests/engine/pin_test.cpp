@@ -4,7 +4,7 @@
 
 #include "engine/pin.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -182,4 +182,4 @@ TEST(Pin, ChannelNamesIntoKeepsTheListWhenThePinHasNone) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

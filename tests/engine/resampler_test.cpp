@@ -8,7 +8,7 @@
 
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 struct RatioCase {
@@ -107,4 +107,4 @@ TEST(Resampler, OutputsOutsideTheHistoryAreRefused) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

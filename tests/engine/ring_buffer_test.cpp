@@ -8,7 +8,7 @@
 
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 TEST(RingBuffer, FirstInsertionFillsEverySlot) {
@@ -87,4 +87,4 @@ TEST(RingBuffer, MisuseRaisesErrors) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

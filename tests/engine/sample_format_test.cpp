@@ -8,7 +8,7 @@
 #include "engine/sample_format.h"
 #include "engine/stream_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 template <typename T>
@@ -74,4 +74,4 @@ TEST(SampleRates, CodesZeroToFiveNameTheSupportedRatesAndOthersGiveSixteenKilohe
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -15,7 +15,7 @@
 #include "engine/stream_settings.h"
 #include "support/temp_folder.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -34,7 +34,7 @@ class SourceTest : public testing::Test {
   }
   void TearDown() override {
     settings = StreamSettings{};
-    applyLogOptions(LogOptions());
+    logging::applyLogOptions(logging::LogOptions());
   }
 
   // Builds the source for the current settings with all three outputs
@@ -75,8 +75,8 @@ class SourceTest : public testing::Test {
   // text is returned.
   template <typename Body>
   std::string logged(Body body) {
-    applyLogOptions(LogOptions(true, false, LogSeverityLevel::Debug, true, LogSeverityLevel::Debug, false,
-                               LogSeverityLevel::Debug));
+    logging::applyLogOptions(logging::LogOptions(true, false, logging::LogSeverityLevel::Debug, true, logging::LogSeverityLevel::Debug, false,
+                               logging::LogSeverityLevel::Debug));
     testing::internal::CaptureStderr();
     body();
     return testing::internal::GetCapturedStderr();
@@ -443,4 +443,4 @@ TEST_F(SourceTest, NonFiniteSamplesBecomeSilenceWithOneWarningPerStream) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

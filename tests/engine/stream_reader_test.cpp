@@ -5,7 +5,7 @@
 #include "engine/stream_reader.h"
 #include "engine/stream_writer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 FramePtr frameOf(float value) { return std::make_unique<Frame>(std::vector<float>{value}); }
@@ -76,4 +76,4 @@ TEST(StreamWriter, WriteFailsOnceTheReaderIsGone) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::engine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -135,4 +135,4 @@ TEST(ThreadPool, EnqueueDuringDestructionIsRefused) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::engine

@@ -22,16 +22,16 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Filter;
+using engine::Filter;
 
 constexpr int kSteps = 300;
 
 // Feeds `frames` to the filter's only input and counts what the steps after
 // the first `warm_up` allocate.
-long allocations_of_steps(Filter& filter, const std::vector<std::vector<float>>& frames,
+long allocations_of_steps(engine::Filter& filter, const std::vector<std::vector<float>>& frames,
                           int warm_up) {
   const auto dimension = static_cast<int>(frames.front().size());
-  auto feed = std::make_shared<realtime::FloatPin>("feed", realtime::Pin::Output, dimension,
+  auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output, dimension,
                                                    std::vector<std::string>{});
   auto input = filter.inputs().front();
   input->reader()->set_synchronised(true);
@@ -39,7 +39,7 @@ long allocations_of_steps(Filter& filter, const std::vector<std::vector<float>>&
   filter.pull_input_shapes();
   filter.propagate_dimensions();
   filter.prepare();
-  for (const auto& values : frames) feed->write(std::make_unique<realtime::Frame>(values));
+  for (const auto& values : frames) feed->write(std::make_unique<engine::Frame>(values));
   for (int s = 0; s < warm_up; ++s) filter.step();
   return countMallocs([&] {
     for (std::size_t s = static_cast<std::size_t>(warm_up); s < frames.size(); ++s) filter.step();
@@ -56,7 +56,7 @@ std::vector<std::vector<float>> audio_frames(int count) {
 
 TEST(AnalysisAllocation, SmootherStepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
-  realtime::Smoother smoother;
+  filters::Smoother smoother;
   std::vector<std::vector<float>> frames;
   for (int s = 0; s < kSteps; ++s)
     frames.push_back({static_cast<float>(std::sin(0.1 * s)), 0.5f, static_cast<float>(s % 7)});
@@ -65,13 +65,13 @@ TEST(AnalysisAllocation, SmootherStepsAllocateNothing) {
 
 TEST(AnalysisAllocation, EnergyDetectorStepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
-  realtime::EnergyDetector detector;
+  filters::EnergyDetector detector;
   EXPECT_EQ(allocations_of_steps(detector, audio_frames(kSteps), 0), 0);
 }
 
 TEST(AnalysisAllocation, PitchDetectorStepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
-  realtime::PitchDetector detector;
+  filters::PitchDetector detector;
   EXPECT_EQ(allocations_of_steps(detector, audio_frames(kSteps), 0), 0);
 }
 

@@ -4,7 +4,7 @@
 
 #include "support/filter_harness.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 TEST(DebugPassThru, ForwardsFramesAndRecordsThemBetweenStartAndTake) {
@@ -24,7 +24,7 @@ TEST(DebugPassThru, ForwardsFramesAndRecordsThemBetweenStartAndTake) {
   EXPECT_TRUE(forwarded->dropped);
 
   auto taken = pass.take_recording();
-  auto* series = dynamic_cast<RegularTimeSeries*>(taken.get());
+  auto* series = dynamic_cast<data::RegularTimeSeries*>(taken.get());
   ASSERT_NE(series, nullptr);
   EXPECT_EQ(series->channelNames(), (std::vector<std::string>{"a", "output_1"}));
   EXPECT_EQ(series->sampleRate(), 100.0);
@@ -45,7 +45,7 @@ TEST(DebugPassThru, NamesEveryChannelThePinLeavesUnnamed) {
     pass.outputs()[0]->set_shape(3, pin_names);
     pass.start_recording();
     auto series = pass.take_recording();
-    EXPECT_EQ(dynamic_cast<RegularTimeSeries&>(*series).channelNames(), recorded);
+    EXPECT_EQ(dynamic_cast<data::RegularTimeSeries&>(*series).channelNames(), recorded);
   }
 }
 
@@ -64,4 +64,4 @@ TEST(DebugPassThru, DroppedStepWritesZeros) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

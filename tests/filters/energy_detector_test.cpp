@@ -12,7 +12,7 @@
 #include "support/hard_audio.h"
 #include "support/voiced_signal.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 // Each 10 ms step's energy value, or NaN for a step that wrote none.
@@ -132,4 +132,4 @@ TEST(EnergyDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

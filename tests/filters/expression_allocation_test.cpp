@@ -13,8 +13,8 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::FloatPin;
-using realtime::Pin;
+using engine::FloatPin;
+using engine::Pin;
 
 TEST(ExpressionAllocation, StepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
@@ -23,28 +23,28 @@ TEST(ExpressionAllocation, StepsAllocateNothing) {
       R"(<rt_exp_gen pavilion_version="51" min_plateau_frames="5" max_plateau_frames="40"/>)");
   ASSERT_NE(generator, nullptr);
   constexpr int kFrames = 6000;
-  std::vector<std::shared_ptr<Pin>> feeds;
+  std::vector<std::shared_ptr<engine::Pin>> feeds;
   for (const char* name : {"speech_pause", "energy", "pitch"}) {
     auto input = generator->input_pin(name).lock();
     input->reader()->set_synchronised(true);
-    auto feed = std::make_shared<FloatPin>("feed", Pin::Output);
+    auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output);
     ASSERT_TRUE(feed->connect(*input));
     for (int i = 0; i < kFrames; ++i) {
       const float value = name[0] == 's' ? (i % 300 < 30 ? 0.0f : 1.0f) : name[0] == 'e' ? 1.0f + (i % 17) : 100.0f + (i % 40);
-      feed->write(std::make_unique<realtime::Frame>(std::vector<float>{value}));
+      feed->write(std::make_unique<engine::Frame>(std::vector<float>{value}));
     }
     feeds.push_back(feed);
   }
   for (int i = 0; i < 1000; ++i) generator->step();
-  realtime::CommandValue mood = std::string("sad");
+  engine::CommandValue mood = std::string("sad");
   generator->command("mood", mood);
   const long allocations = countMallocs([&] {
     for (int i = 1000; i < kFrames; ++i) generator->step();
   });
   EXPECT_EQ(allocations, 0);
-  realtime::CommandValue answer;
+  engine::CommandValue answer;
   generator->command("get_mood", answer);
-  EXPECT_EQ(answer, realtime::CommandValue(std::string("sad")));
+  EXPECT_EQ(answer, engine::CommandValue(std::string("sad")));
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ class ExpressionCharacter {
  public:
   explicit ExpressionCharacter(std::map<std::string, std::string> extra = {},
                                std::map<std::string, std::string> replaced = {}) {
-    registerBuiltinTypes();
-    manager_ = std::make_shared<realtime::ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager_);
+    catalog::registerBuiltinTypes();
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
     std::map<std::string, std::string> entries{{"face.ctr", expressionRigXml()}, {"face.exp", kExpressionLibrary}};
     for (auto& [name, text] : replaced) {
       if (text.empty()) {
@@ -68,23 +68,23 @@ class ExpressionCharacter {
   }
   ~ExpressionCharacter() {
     manager_->clearGroups();
-    pavilion::ResourceManager::setInstance(nullptr);
+    pavilion::resources::ResourceManager::setInstance(nullptr);
   }
   ExpressionCharacter(const ExpressionCharacter&) = delete;
   ExpressionCharacter& operator=(const ExpressionCharacter&) = delete;
 
   // The generator with this configuration ("" for the defaults), or null
   // when it is refused.
-  std::unique_ptr<realtime::ExpressionGenerator> generator(const std::string& configuration = "") {
-    if (configuration.empty()) return manager_->load<realtime::ExpressionGenerator>("*.rt_exp_gen");
+  std::unique_ptr<filters::ExpressionGenerator> generator(const std::string& configuration = "") {
+    if (configuration.empty()) return manager_->load<filters::ExpressionGenerator>("*.rt_exp_gen");
     offer_entries(*manager_, {{"gen.rt_exp_gen", configuration}});
-    return manager_->load<realtime::ExpressionGenerator>("gen.rt_exp_gen");
+    return manager_->load<filters::ExpressionGenerator>("gen.rt_exp_gen");
   }
 
-  realtime::ResourceManager& manager() { return *manager_; }
+  engine::ResourceManager& manager() { return *manager_; }
 
  private:
-  std::shared_ptr<realtime::ResourceManager> manager_;
+  std::shared_ptr<engine::ResourceManager> manager_;
 };
 
 }  // namespace pavilion::test

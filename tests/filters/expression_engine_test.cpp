@@ -63,25 +63,25 @@ std::vector<float> synthetic_speech(double seconds, unsigned seed) {
 class ExpressionEngine : public ::testing::Test {
  protected:
   // The generator's recording (brow, frown, smile) for these samples.
-  std::unique_ptr<RegularTimeSeries> run(const std::vector<float>& samples, const char* mood,
+  std::unique_ptr<data::RegularTimeSeries> run(const std::vector<float>& samples, const char* mood,
                                          std::map<std::string, std::string> extra = {}) {
     extra["voice.m.engine"] = kEngine;
     extra["gen.rt_exp_gen"] = kConfiguration;
     ExpressionCharacter character(extra);
-    auto engine = character.manager().load<realtime::Engine>("*.m.engine");
+    auto engine = character.manager().load<engine::Engine>("*.m.engine");
     EXPECT_NE(engine, nullptr);
     if (engine == nullptr) return nullptr;
     if (mood != nullptr) {
-      realtime::CommandValue text = std::string(mood);
+      engine::CommandValue text = std::string(mood);
       EXPECT_TRUE(engine->send_command("mood", text));
     }
-    auto recordings = realtime::run_offline(*engine, samples, 16000);
+    auto recordings = engine::run_offline(*engine, samples, 16000);
     EXPECT_EQ(recordings.size(), 1u);
     return recordings.empty() ? nullptr : std::move(recordings[0].series);
   }
 };
 
-double peak(const RegularTimeSeries& series, std::size_t channel) {
+double peak(const data::RegularTimeSeries& series, std::size_t channel) {
   double most = 0.0;
   for (std::int32_t n = 0; n < series.length(); ++n) most = std::max(most, std::abs(series.value(channel, n)));
   return most;

@@ -20,26 +20,26 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::ExpressionGenerator;
+using filters::ExpressionGenerator;
 
-using realtime::CommandValue;
+using engine::CommandValue;
 
 // Sends the command with `value`; returns what the command left in it.
-CommandValue ask(ExpressionGenerator& generator, const std::string& name, CommandValue value = {}) {
+engine::CommandValue ask(filters::ExpressionGenerator& generator, const std::string& name, engine::CommandValue value = {}) {
   generator.command(name, value);
   return value;
 }
 // The text a command left, "(no text)" when it left something else.
-std::string textOf(const CommandValue& value) {
+std::string textOf(const engine::CommandValue& value) {
   const auto* text = std::get_if<std::string>(&value);
   return text != nullptr ? *text : "(no text)";
 }
 // The number a command left, NaN when it left something else.
-double numberOf(const CommandValue& value) {
+double numberOf(const engine::CommandValue& value) {
   const double* number = std::get_if<double>(&value);
   return number != nullptr ? *number : std::nan("");
 }
-std::vector<std::string> namesOf(const CommandValue& value) {
+std::vector<std::string> namesOf(const engine::CommandValue& value) {
   const auto* names = std::get_if<std::vector<std::string>>(&value);
   return names != nullptr ? *names : std::vector<std::string>{"(no list)"};
 }
@@ -48,7 +48,7 @@ std::vector<std::string> namesOf(const CommandValue& value) {
 // the motion frame.
 class Driver {
  public:
-  explicit Driver(ExpressionGenerator& generator, bool with_pause = false)
+  explicit Driver(filters::ExpressionGenerator& generator, bool with_pause = false)
       : generator_(generator), harness_(generator), with_pause_(with_pause) {}
 
   std::vector<float> step(float energy, float pitch, float pause = 1.0f) {
@@ -76,7 +76,7 @@ class Driver {
   }
 
  private:
-  ExpressionGenerator& generator_;
+  filters::ExpressionGenerator& generator_;
   FilterHarness harness_;
   bool with_pause_;
   int count_ = 0;
@@ -145,9 +145,9 @@ TEST(ExpressionGenerator, Commands) {
   EXPECT_EQ(numberOf(ask(*generator, "get_expression_magnitude")), 1.0);
   ask(*generator, "expression_magnitude", 1.5);
   EXPECT_EQ(numberOf(ask(*generator, "get_expression_magnitude")), 1.5);
-  for (const CommandValue& bad :
-       {CommandValue(std::nan("")), CommandValue(INFINITY), CommandValue(-2.0),
-        CommandValue(-INFINITY), CommandValue(std::string("2")), CommandValue()}) {
+  for (const engine::CommandValue& bad :
+       {engine::CommandValue(std::nan("")), engine::CommandValue(INFINITY), engine::CommandValue(-2.0),
+        engine::CommandValue(-INFINITY), engine::CommandValue(std::string("2")), engine::CommandValue()}) {
     CapturedLog log;
     ask(*generator, "expression_magnitude", bad);
     EXPECT_EQ(numberOf(ask(*generator, "get_expression_magnitude")), 1.5) << bad.index();
@@ -293,9 +293,9 @@ TEST(ExpressionGenerator, HostileLongRunStaysWithinLimits) {
     const char* moods[] = {"happy", "sad", "empty", "nowhere", "default", "high", "lookat"};
     const double magnitudes[] = {1, 1e300, 0, std::nan(""), -1, 3.5, INFINITY, 0.2};
     for (int i = 0; running; ++i) {
-      CommandValue mood = std::string(moods[i % 7]);
-      CommandValue magnitude = magnitudes[i % 8];
-      CommandValue answer;
+      engine::CommandValue mood = std::string(moods[i % 7]);
+      engine::CommandValue magnitude = magnitudes[i % 8];
+      engine::CommandValue answer;
       generator->command("mood", mood);
       generator->command("expression_magnitude", magnitude);
       generator->command("get_mood", answer);

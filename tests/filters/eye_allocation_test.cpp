@@ -13,43 +13,43 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::FloatPin;
-using realtime::Pin;
+using engine::FloatPin;
+using engine::Pin;
 
 constexpr int kFrames = 4000;
 
 // Queues kFrames frames of `value` on the filter's first input.
-std::shared_ptr<Pin> feedAll(realtime::Filter& filter, float value) {
+std::shared_ptr<engine::Pin> feedAll(engine::Filter& filter, float value) {
   auto input = filter.inputs().at(0);
   input->reader()->set_synchronised(true);
-  auto feed = std::make_shared<FloatPin>("feed", Pin::Output);
+  auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output);
   EXPECT_TRUE(feed->connect(*input));
   for (int i = 0; i < kFrames; ++i)
-    feed->write(std::make_unique<realtime::Frame>(std::vector<float>{value, value}));
+    feed->write(std::make_unique<engine::Frame>(std::vector<float>{value, value}));
   return feed;
 }
 
 TEST(EyeAllocation, StepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
   ExpressionCharacter character({{"random_seed.uint", "8"}}, eyeEntries());
-  std::vector<std::unique_ptr<realtime::Filter>> filters;
-  filters.push_back(loadGenerator<realtime::BlinkGenerator>(
+  std::vector<std::unique_ptr<engine::Filter>> filters;
+  filters.push_back(loadGenerator<filters::BlinkGenerator>(
       character, "rt_blink_gen",
       "<rt_blink_gen pavilion_version=\"51\" blink_interval_mean=\"300\"/>"));
-  filters.push_back(loadGenerator<realtime::MicrodartGenerator>(
+  filters.push_back(loadGenerator<filters::MicrodartGenerator>(
       character, "rt_dart_gen",
       "<rt_dart_gen pavilion_version=\"51\" gaze_interval_mean=\"300\"/>"));
-  filters.push_back(loadGenerator<realtime::LookatGenerator>(character, "rt_lookat"));
-  std::vector<std::shared_ptr<Pin>> feeds;
+  filters.push_back(loadGenerator<filters::LookatGenerator>(character, "rt_lookat"));
+  std::vector<std::shared_ptr<engine::Pin>> feeds;
   for (auto& filter : filters) {
     ASSERT_NE(filter, nullptr);
     feeds.push_back(feedAll(*filter, 0.0f));
     for (int i = 0; i < 100; ++i) filter->step();
   }
   auto& lookat = *filters.back();
-  realtime::CommandValue targets[] = {realtime::GazeTarget{0.5, 0.5, 0},
-                                      realtime::GazeTarget{-0.5, -0.5, 1},
-                                      realtime::GazeTarget{0.1, -0.9, 0}};
+  engine::CommandValue targets[] = {engine::GazeTarget{0.5, 0.5, 0},
+                                      engine::GazeTarget{-0.5, -0.5, 1},
+                                      engine::GazeTarget{0.1, -0.9, 0}};
   const long allocations = countMallocs([&] {
     for (int i = 100; i < kFrames; ++i) {
       if (i % 500 == 0) lookat.command("lookat", targets[(i / 500) % 3]);

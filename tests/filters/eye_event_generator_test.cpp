@@ -17,9 +17,9 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::BlinkGenerator;
-using realtime::EyeEventGenerator;
-using realtime::MicrodartGenerator;
+using filters::BlinkGenerator;
+using filters::EyeEventGenerator;
+using filters::MicrodartGenerator;
 
 std::string blinkConfiguration(const std::string& attributes) {
   return "<rt_blink_gen pavilion_version=\"51\" " + attributes + "/>";
@@ -29,7 +29,7 @@ std::string blinkConfiguration(const std::string& attributes) {
 // the driver's start) at which events started.
 class EventDriver {
  public:
-  explicit EventDriver(EyeEventGenerator& generator) : generator_(generator), harness_(generator) {}
+  explicit EventDriver(filters::EyeEventGenerator& generator) : generator_(generator), harness_(generator) {}
 
   std::vector<long> run(long frames, const std::function<float(long)>& activity) {
     std::vector<long> starts;
@@ -45,7 +45,7 @@ class EventDriver {
   const std::vector<float>& outputs() const { return outputs_; }
 
  private:
-  EyeEventGenerator& generator_;
+  filters::EyeEventGenerator& generator_;
   FilterHarness harness_;
   long count_ = 0;
   std::vector<float> outputs_;
@@ -53,7 +53,7 @@ class EventDriver {
 
 TEST(EyeEventGenerator, BlinkCurveFollowsTheMuscleTiming) {
   ExpressionCharacter character({}, eyeEntries());
-  auto blink = loadGenerator<BlinkGenerator>(character, "rt_blink_gen");
+  auto blink = loadGenerator<filters::BlinkGenerator>(character, "rt_blink_gen");
   ASSERT_NE(blink, nullptr);
   const auto& curve = blink->curve();
   ASSERT_EQ(curve.size(), 130u);  // (400 close + 400 open + 500 gap) / 10
@@ -125,8 +125,8 @@ TEST(EyeEventGenerator, RefusedWithAReason) {
     CapturedLog log;
     const bool blink = std::string(c.type) == "rt_blink_gen";
     const bool built =
-        blink ? loadGenerator<BlinkGenerator>(character, c.type, c.configuration) != nullptr
-              : loadGenerator<MicrodartGenerator>(character, c.type, c.configuration) != nullptr;
+        blink ? loadGenerator<filters::BlinkGenerator>(character, c.type, c.configuration) != nullptr
+              : loadGenerator<filters::MicrodartGenerator>(character, c.type, c.configuration) != nullptr;
     EXPECT_FALSE(built);
     const std::string& text = log.finish();
     EXPECT_NE(text.find(c.logged), std::string::npos) << text;
@@ -137,7 +137,7 @@ TEST(EyeEventGenerator, RefusedWithAReason) {
 // between blinks are the log-normal samples (to within a frame).
 TEST(EyeEventGenerator, BlinkIntervalsFollowTheConfiguredLogNormal) {
   ExpressionCharacter character({{"random_seed.uint", "1234\n"}}, eyeEntries());
-  auto blink = loadGenerator<BlinkGenerator>(
+  auto blink = loadGenerator<filters::BlinkGenerator>(
       character, "rt_blink_gen",
       blinkConfiguration(
           "blink_interval_mean=\"4000\" blink_interval_stddev=\"1000\" blink_interval_min=\"0\""));
@@ -164,7 +164,7 @@ TEST(EyeEventGenerator, BlinkIntervalsFollowTheConfiguredLogNormal) {
 
 TEST(EyeEventGenerator, QuietMotionShortensIntervalsAndLoudMotionStopsThem) {
   ExpressionCharacter character({{"random_seed.uint", "7"}}, eyeEntries());
-  auto blink = loadGenerator<BlinkGenerator>(character, "rt_blink_gen",
+  auto blink = loadGenerator<filters::BlinkGenerator>(character, "rt_blink_gen",
                                              blinkConfiguration("blink_interval_stddev=\"500\""));
   ASSERT_NE(blink, nullptr);
   EventDriver driver(*blink);
@@ -185,7 +185,7 @@ TEST(EyeEventGenerator, QuietMotionShortensIntervalsAndLoudMotionStopsThem) {
 
 TEST(EyeEventGenerator, MicrodartsAlternateInDirection) {
   ExpressionCharacter character({{"random_seed.uint", "99"}}, eyeEntries());
-  auto dart = loadGenerator<MicrodartGenerator>(
+  auto dart = loadGenerator<filters::MicrodartGenerator>(
       character, "rt_dart_gen",
       "<rt_dart_gen pavilion_version=\"51\" gaze_interval_mean=\"300\"/>");
   ASSERT_NE(dart, nullptr);
@@ -213,11 +213,11 @@ TEST(EyeEventGenerator, SeededRunsRepeatExactlyAndHostileInputStaysFinite) {
     std::vector<float> runs[2];
     for (auto& run : runs) {
       ExpressionCharacter character({{"random_seed.uint", "42"}}, eyeEntries());
-      std::unique_ptr<EyeEventGenerator> generator;
+      std::unique_ptr<filters::EyeEventGenerator> generator;
       if (std::string(type) == "rt_blink_gen") {
-        generator = loadGenerator<BlinkGenerator>(character, type);
+        generator = loadGenerator<filters::BlinkGenerator>(character, type);
       } else {
-        generator = loadGenerator<MicrodartGenerator>(character, type);
+        generator = loadGenerator<filters::MicrodartGenerator>(character, type);
       }
       ASSERT_NE(generator, nullptr);
       EventDriver driver(*generator);
@@ -236,7 +236,7 @@ TEST(EyeEventGenerator, SeededRunsRepeatExactlyAndHostileInputStaysFinite) {
 
 TEST(EyeEventGenerator, DroppedFramesAreZeroAndDoNotAdvanceTheTimer) {
   ExpressionCharacter character({{"random_seed.uint", "5"}}, eyeEntries());
-  auto blink = loadGenerator<BlinkGenerator>(character, "rt_blink_gen");
+  auto blink = loadGenerator<filters::BlinkGenerator>(character, "rt_blink_gen");
   ASSERT_NE(blink, nullptr);
   blink->set_allow_frame_dropping(true);
   FilterHarness harness(*blink);

@@ -17,37 +17,37 @@
 #include "support/filter_harness.h"
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 // How a failing expectation shows a target.
-void PrintTo(const GazeTarget& target, std::ostream* out) {
+void PrintTo(const engine::GazeTarget& target, std::ostream* out) {
   *out << target.x << "," << target.y << "," << target.z;
 }
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters
 
 namespace pavilion::test {
 namespace {
 
-using realtime::LookatGenerator;
+using filters::LookatGenerator;
 
-using realtime::CommandValue;
-using realtime::GazeTarget;
+using engine::CommandValue;
+using engine::GazeTarget;
 
 // Sends the command with `value`; returns what the command left in it.
-CommandValue ask(LookatGenerator& generator, const std::string& name, CommandValue value = {}) {
+engine::CommandValue ask(filters::LookatGenerator& generator, const std::string& name, engine::CommandValue value = {}) {
   generator.command(name, value);
   return value;
 }
 // The target "get_lookat" answers (NaN coordinates when it answers none).
-GazeTarget currentTarget(LookatGenerator& generator) {
-  const CommandValue answer = ask(generator, "get_lookat");
-  const auto* target = std::get_if<GazeTarget>(&answer);
-  return target != nullptr ? *target : GazeTarget{std::nan(""), std::nan(""), std::nan("")};
+engine::GazeTarget currentTarget(filters::LookatGenerator& generator) {
+  const engine::CommandValue answer = ask(generator, "get_lookat");
+  const auto* target = std::get_if<engine::GazeTarget>(&answer);
+  return target != nullptr ? *target : engine::GazeTarget{std::nan(""), std::nan(""), std::nan("")};
 }
 
 // Steps the generator and keeps each motion frame by channel name.
 class LookatDriver {
  public:
-  explicit LookatDriver(LookatGenerator& generator) : generator_(generator), harness_(generator) {}
+  explicit LookatDriver(filters::LookatGenerator& generator) : generator_(generator), harness_(generator) {}
 
   void run(int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -69,7 +69,7 @@ class LookatDriver {
   const std::vector<std::vector<float>>& frames() const { return frames_; }
 
  private:
-  LookatGenerator& generator_;
+  filters::LookatGenerator& generator_;
   FilterHarness harness_;
   std::vector<std::vector<float>> frames_;
 };
@@ -105,7 +105,7 @@ TEST(LookatGenerator, RefusedWithAReason) {
     SCOPED_TRACE(c.logged);
     ExpressionCharacter character({}, eyeEntries(c.replaced));
     CapturedLog log;
-    EXPECT_EQ(loadGenerator<LookatGenerator>(character, "rt_lookat"), nullptr);
+    EXPECT_EQ(loadGenerator<filters::LookatGenerator>(character, "rt_lookat"), nullptr);
     const std::string& text = log.finish();
     EXPECT_NE(text.find(c.logged), std::string::npos) << text;
   }
@@ -113,25 +113,25 @@ TEST(LookatGenerator, RefusedWithAReason) {
 
 TEST(LookatGenerator, TargetCommandRefusesWhatIsNotThreeSaneNumbers) {
   ExpressionCharacter character({}, eyeEntries());
-  auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
+  auto lookat = loadGenerator<filters::LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   LookatDriver driver(*lookat);
-  ask(*lookat, "lookat", GazeTarget{0.5, -0.25, 0});
+  ask(*lookat, "lookat", engine::GazeTarget{0.5, -0.25, 0});
   driver.run(2);
-  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0.5, -0.25, 0}));
+  EXPECT_EQ(currentTarget(*lookat), (engine::GazeTarget{0.5, -0.25, 0}));
   const double inf = INFINITY;
-  for (const CommandValue& bad :
-       {CommandValue(GazeTarget{std::nan(""), 0, 0}), CommandValue(GazeTarget{0, inf, 0}),
-        CommandValue(GazeTarget{0, 0, -inf}), CommandValue(GazeTarget{1e300, 0, 0}),
-        CommandValue(GazeTarget{2e6, 0, 0}), CommandValue(GazeTarget{0, -1000001, 0}),
-        CommandValue(std::string("1,2,3")), CommandValue(1.0), CommandValue()}) {
+  for (const engine::CommandValue& bad :
+       {engine::CommandValue(engine::GazeTarget{std::nan(""), 0, 0}), engine::CommandValue(engine::GazeTarget{0, inf, 0}),
+        engine::CommandValue(engine::GazeTarget{0, 0, -inf}), engine::CommandValue(engine::GazeTarget{1e300, 0, 0}),
+        engine::CommandValue(engine::GazeTarget{2e6, 0, 0}), engine::CommandValue(engine::GazeTarget{0, -1000001, 0}),
+        engine::CommandValue(std::string("1,2,3")), engine::CommandValue(1.0), engine::CommandValue()}) {
     SCOPED_TRACE(bad.index());
     CapturedLog log;
     ask(*lookat, "lookat", bad);
     EXPECT_NE(log.finish().find("Ignoring gaze target"), std::string::npos);
   }
   driver.run(200);
-  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0.5, -0.25, 0}));
+  EXPECT_EQ(currentTarget(*lookat), (engine::GazeTarget{0.5, -0.25, 0}));
   for (const auto& frame : driver.frames()) {
     for (float v : frame) EXPECT_TRUE(std::isfinite(v));
   }
@@ -139,7 +139,7 @@ TEST(LookatGenerator, TargetCommandRefusesWhatIsNotThreeSaneNumbers) {
 
 TEST(LookatGenerator, EveryDrivenMuscleArrivesInTheSameFrame) {
   ExpressionCharacter character({{"random_seed.uint", "3"}}, eyeEntries());
-  auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
+  auto lookat = loadGenerator<filters::LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   EXPECT_EQ(lookat->muscle_names(), (std::vector<std::string>{"eye_pitch", "eye_yaw", "head_turn",
                                                               "lookat_x", "lookat_y", "lookat_z"}));
@@ -147,7 +147,7 @@ TEST(LookatGenerator, EveryDrivenMuscleArrivesInTheSameFrame) {
   driver.run(3);
   // Right (x < 0, the only "right" expression) and down: eye_yaw -0.9 * 0.5,
   // head_turn -0.4 * 0.5 + 0.2 * 0.25, eye_pitch -0.8 * 0.25.
-  ask(*lookat, "lookat", GazeTarget{-0.5, -0.25, 0.75});
+  ask(*lookat, "lookat", engine::GazeTarget{-0.5, -0.25, 0.75});
   driver.run(300);
   const std::map<std::string, float> expected{{"eye_yaw", -0.45f},  {"head_turn", -0.15f},
                                               {"eye_pitch", -0.2f}, {"lookat_x", -0.5f},
@@ -169,21 +169,21 @@ TEST(LookatGenerator, EveryDrivenMuscleArrivesInTheSameFrame) {
 
 TEST(LookatGenerator, TargetsAreTakenUpAfterTheMoveAndOnlyWhenTheyChange) {
   ExpressionCharacter character({{"random_seed.uint", "3"}}, eyeEntries());
-  auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
+  auto lookat = loadGenerator<filters::LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   LookatDriver driver(*lookat);
-  ask(*lookat, "lookat", GazeTarget{0, 1, 0});
+  ask(*lookat, "lookat", engine::GazeTarget{0, 1, 0});
   driver.run(2);
   const double first_end = lookat->move_end_ms();
   EXPECT_GT(first_end, 0.0);
-  ask(*lookat, "lookat", GazeTarget{0, -1, 0});  // during the move: waits
+  ask(*lookat, "lookat", engine::GazeTarget{0, -1, 0});  // during the move: waits
   driver.run(5);
-  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0, 1, 0}));
+  EXPECT_EQ(currentTarget(*lookat), (engine::GazeTarget{0, 1, 0}));
   driver.run(static_cast<int>(first_end / 10.0) + 2);
-  EXPECT_EQ(currentTarget(*lookat), (GazeTarget{0, -1, 0}));
+  EXPECT_EQ(currentTarget(*lookat), (engine::GazeTarget{0, -1, 0}));
   driver.run(300);
   const double end = lookat->move_end_ms();
-  ask(*lookat, "lookat", GazeTarget{0, -1, 0});  // the same target: no new move
+  ask(*lookat, "lookat", engine::GazeTarget{0, -1, 0});  // the same target: no new move
   driver.run(3);
   EXPECT_EQ(lookat->move_end_ms(), end);
   EXPECT_GT(lookat->time_ms(), end);
@@ -192,12 +192,12 @@ TEST(LookatGenerator, TargetsAreTakenUpAfterTheMoveAndOnlyWhenTheyChange) {
 
 TEST(LookatGenerator, HugeTargetsStayWithinTheMuscles) {
   ExpressionCharacter character({}, eyeEntries());
-  auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
+  auto lookat = loadGenerator<filters::LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
   LookatDriver driver(*lookat);
-  ask(*lookat, "lookat", GazeTarget{1e6, -1e6, 1e6});
+  ask(*lookat, "lookat", engine::GazeTarget{1e6, -1e6, 1e6});
   driver.run(3);
-  ask(*lookat, "lookat", GazeTarget{-1e6, 1e6, -1e6});
+  ask(*lookat, "lookat", engine::GazeTarget{-1e6, 1e6, -1e6});
   driver.run(6100);
   for (const auto& frame : driver.frames()) {
     for (float v : frame) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
@@ -209,11 +209,11 @@ TEST(LookatGenerator, SeededRunsRepeatExactly) {
   std::vector<std::vector<float>> runs[2];
   for (auto& run : runs) {
     ExpressionCharacter character({{"random_seed.uint", "11"}}, eyeEntries());
-    auto lookat = loadGenerator<LookatGenerator>(character, "rt_lookat");
+    auto lookat = loadGenerator<filters::LookatGenerator>(character, "rt_lookat");
     ASSERT_NE(lookat, nullptr);
     LookatDriver driver(*lookat);
     for (int k = 0; k < 12; ++k) {
-      ask(*lookat, "lookat", k % 2 == 0 ? GazeTarget{0.8, 0.2, 0} : GazeTarget{0.4, -0.6, 1});
+      ask(*lookat, "lookat", k % 2 == 0 ? engine::GazeTarget{0.8, 0.2, 0} : engine::GazeTarget{0.4, -0.6, 1});
       driver.run(150);
     }
     run = driver.frames();

@@ -26,16 +26,16 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::CommandValue;
-using realtime::FloatPin;
-using realtime::FramePtr;
-using realtime::LSTMMotionSynthesizer;
-using realtime::Pin;
+using engine::CommandValue;
+using engine::FloatPin;
+using engine::FramePtr;
+using filters::LSTMMotionSynthesizer;
+using engine::Pin;
 using Frames = std::vector<std::vector<float>>;
 
 // Feeds the filter's inputs and collects what it writes on "motion".
 struct Harness {
-  explicit Harness(realtime::Filter& filter) : filter(filter) {
+  explicit Harness(engine::Filter& filter) : filter(filter) {
     EXPECT_TRUE(pause->connect(filter.input_pin("lstm_speech_pause")));
     EXPECT_TRUE(mfcc->connect(filter.input_pin("normalized_mfcc")));
     EXPECT_TRUE(filter.output_pin("motion").lock()->connect(motion));
@@ -43,10 +43,10 @@ struct Harness {
     for (const auto& input : filter.inputs()) input->reader()->set_synchronised(true);
   }
   // One step; the motion frame written by it, if any.
-  std::optional<realtime::Frame> step(const std::vector<float>& cepstra, bool dropped = false) {
-    auto frame = std::make_unique<realtime::Frame>(cepstra);
+  std::optional<engine::Frame> step(const std::vector<float>& cepstra, bool dropped = false) {
+    auto frame = std::make_unique<engine::Frame>(cepstra);
     frame->dropped = dropped;
-    pause->write(std::make_unique<realtime::Frame>(std::vector<float>{0.0f}));
+    pause->write(std::make_unique<engine::Frame>(std::vector<float>{0.0f}));
     mfcc->write(std::move(frame));
     filter.step();
     if (motion->reader()->queued() == 0) return std::nullopt;
@@ -61,13 +61,13 @@ struct Harness {
     return outputs;
   }
 
-  realtime::Filter& filter;
-  std::shared_ptr<FloatPin> pause = std::make_shared<FloatPin>("pause", Pin::Output);
-  std::shared_ptr<FloatPin> mfcc = std::make_shared<FloatPin>("mfcc", Pin::Output);
-  std::shared_ptr<FloatPin> motion = std::make_shared<FloatPin>("motion", Pin::Input);
+  engine::Filter& filter;
+  std::shared_ptr<engine::FloatPin> pause = std::make_shared<engine::FloatPin>("pause", engine::Pin::Output);
+  std::shared_ptr<engine::FloatPin> mfcc = std::make_shared<engine::FloatPin>("mfcc", engine::Pin::Output);
+  std::shared_ptr<engine::FloatPin> motion = std::make_shared<engine::FloatPin>("motion", engine::Pin::Input);
 };
 
-class MotionSynthesizer : public NetworkFilterTest<LSTMMotionSynthesizer> {
+class MotionSynthesizer : public NetworkFilterTest<filters::LSTMMotionSynthesizer> {
  protected:
   MotionSynthesizer() : NetworkFilterTest("rt_lstm_msynth", "face.rt_lstm_msynth") {}
 };
@@ -108,7 +108,7 @@ struct MotionNetwork {
 TEST_F(MotionSynthesizer, FollowsTheNetworkEquationsOverHundredsOfFrames) {
   const MotionNetwork network(21);
   provide({{"face.lstm_msynth.nnet", network.bytes()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   ASSERT_TRUE(synthesizer.valid());
   EXPECT_FALSE(synthesizer.amplified());
   EXPECT_EQ(synthesizer.path().extension(), "rt_lstm_msynth");
@@ -122,7 +122,7 @@ TEST_F(MotionSynthesizer, FollowsTheNetworkEquationsOverHundredsOfFrames) {
 
 TEST_F(MotionSynthesizer, HasItsPinsAndCommands) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(23).bytes()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   ASSERT_EQ(synthesizer.inputs().size(), 2u);
   EXPECT_EQ(synthesizer.inputs()[0]->name(), "lstm_speech_pause");
   EXPECT_EQ(synthesizer.inputs()[0]->dimension(), 1);
@@ -139,8 +139,8 @@ TEST_F(MotionSynthesizer, EnergyScaleMultipliesTheFirstCoefficientOnly) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(24).bytes()}});
   auto scaled = build(R"(<rt_lstm_msynth energy_scale="0.5"/>)");
   ASSERT_NE(scaled, nullptr);
-  EXPECT_EQ(dynamic_cast<LSTMMotionSynthesizer&>(*scaled).energy_scale(), 0.5f);
-  LSTMMotionSynthesizer plain(context());
+  EXPECT_EQ(dynamic_cast<filters::LSTMMotionSynthesizer&>(*scaled).energy_scale(), 0.5f);
+  filters::LSTMMotionSynthesizer plain(context());
   std::mt19937 random(25);
   const Frames inputs = randomFrames(random, 50, 4, 2.0f);
   Frames halved = inputs;
@@ -157,7 +157,7 @@ std::string blendAmplifier() { return NnetWriter().begin().rescale({3, -1}).end(
 
 TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
   provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_amplifier.nnet", blendAmplifier()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   ASSERT_TRUE(synthesizer.amplified());
   Harness harness(synthesizer);
   const std::vector<float> input{1, 1, 0.5f};
@@ -170,7 +170,7 @@ TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
   for (const Case& c :
        {Case{1, 1, 0}, Case{0.25, 0.25f, 0}, Case{0, 0, 0}, Case{-3, 0, 0}, Case{1.5, 0.5f, 0.5f},
         Case{2, 0, 1}, Case{3, 0, 2}, Case{20, 0, 10}, Case{11, 0, 10}}) {
-    CommandValue magnitude = c.magnitude;
+    engine::CommandValue magnitude = c.magnitude;
     synthesizer.command("speech_magnitude", magnitude);
     const auto frame = harness.step(input);
     ASSERT_TRUE(frame.has_value());
@@ -183,19 +183,19 @@ TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
 
 TEST_F(MotionSynthesizer, WithoutAmplifierTheMagnitudeChangesNothing) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   EXPECT_FALSE(synthesizer.amplified());
   Harness harness(synthesizer);
-  CommandValue zero = 0.0;
+  engine::CommandValue zero = 0.0;
   synthesizer.command("speech_magnitude", zero);
   EXPECT_EQ(harness.step({1, 1, 0.5f})->values, (std::vector<float>{3.5f, 1.0f}));
 }
 
 TEST_F(MotionSynthesizer, FallsBackToTheShoutifierNetwork) {
   provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_shoutifier.nnet", blendAmplifier()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   ASSERT_TRUE(synthesizer.amplified());
-  CommandValue two = 2.0;
+  engine::CommandValue two = 2.0;
   synthesizer.command("speech_magnitude", two);
   EXPECT_EQ(Harness(synthesizer).step({1, 1, 0.5f})->values, (std::vector<float>{10.5f, -1.0f}));
 }
@@ -212,11 +212,11 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
     manager->clearGroups();
     provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_amplifier.nnet", bytes}});
     CapturedLog log;
-    LSTMMotionSynthesizer synthesizer(context());
+    filters::LSTMMotionSynthesizer synthesizer(context());
     EXPECT_NE(log.finish().find("Unable to load *amplified* resource from file"), std::string::npos) << what;
     ASSERT_TRUE(synthesizer.valid()) << what;
     EXPECT_FALSE(synthesizer.amplified()) << what;
-    CommandValue two = 2.0;
+    engine::CommandValue two = 2.0;
     synthesizer.command("speech_magnitude", two);
     EXPECT_EQ(Harness(synthesizer).step({1, 1, 0.5f})->values, (std::vector<float>{3.5f, 1.0f})) << what;
   }
@@ -224,35 +224,35 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
 
 TEST_F(MotionSynthesizer, SpeechMagnitudeCommands) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer(context());
-  CommandValue reading = std::string("anything");
+  filters::LSTMMotionSynthesizer synthesizer(context());
+  engine::CommandValue reading = std::string("anything");
   synthesizer.command("get_speech_magnitude", reading);
-  EXPECT_EQ(reading, CommandValue(1.0));
+  EXPECT_EQ(reading, engine::CommandValue(1.0));
   // Numbers that are not finite as a float, and values that are not
   // numbers, leave the magnitude as it was.
   for (const auto& [given, expected] :
-       std::vector<std::pair<CommandValue, double>>{{1.25, 1.25},
+       std::vector<std::pair<engine::CommandValue, double>>{{1.25, 1.25},
                                                     {std::nan(""), 1.25},
                                                     {0.0, 0.0},
                                                     {-0.75, -0.75},
                                                     {1e300, -0.75},
                                                     {-INFINITY, -0.75},
                                                     {std::string("2"), -0.75},
-                                                    {CommandValue(), -0.75}}) {
-    CommandValue value = given;
+                                                    {engine::CommandValue(), -0.75}}) {
+    engine::CommandValue value = given;
     synthesizer.command("speech_magnitude", value);
     synthesizer.command("get_speech_magnitude", reading);
-    EXPECT_EQ(reading, CommandValue(expected)) << given.index();
+    EXPECT_EQ(reading, engine::CommandValue(expected)) << given.index();
   }
   synthesizer.command("mood", reading);
-  EXPECT_EQ(reading, CommandValue(-0.75));
+  EXPECT_EQ(reading, engine::CommandValue(-0.75));
 }
 
 TEST_F(MotionSynthesizer, ASpliceDelaysTheFirstMotionFrameAgainAfterReset) {
   const std::string splice2 =
       NnetWriter().begin().splice(1, {-2, -1, 0, 1, 2}).end().targets(names(5)).bytes();
   provide({{"face.lstm_msynth.nnet", splice2}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   Harness harness(synthesizer);
   for (int round = 0; round < 2; ++round) {
     EXPECT_FALSE(harness.step({1}).has_value());
@@ -266,7 +266,7 @@ TEST_F(MotionSynthesizer, ASpliceDelaysTheFirstMotionFrameAgainAfterReset) {
 
 TEST_F(MotionSynthesizer, ResetReproducesTheMotion) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(26).bytes()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   Harness harness(synthesizer);
   std::mt19937 random(27);
   const Frames inputs = randomFrames(random, 60, 4, 2.0f);
@@ -278,8 +278,8 @@ TEST_F(MotionSynthesizer, ResetReproducesTheMotion) {
 
 TEST_F(MotionSynthesizer, ADroppedStepWritesZerosAndKeepsTheState) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(28).bytes()}});
-  LSTMMotionSynthesizer reference(context());
-  LSTMMotionSynthesizer dropping(context());
+  filters::LSTMMotionSynthesizer reference(context());
+  filters::LSTMMotionSynthesizer dropping(context());
   dropping.set_allow_frame_dropping(true);
   Harness expected(reference);
   Harness actual(dropping);
@@ -304,7 +304,7 @@ TEST_F(MotionSynthesizer, ADroppedStepWritesZerosAndKeepsTheState) {
 
 TEST_F(MotionSynthesizer, ANarrowerFrameRunsZeroPadded) {
   provide({{"face.lstm_msynth.nnet", blendMain()}});
-  LSTMMotionSynthesizer synthesizer(context());
+  filters::LSTMMotionSynthesizer synthesizer(context());
   Harness harness(synthesizer);
   EXPECT_EQ(harness.step({1, 2})->values, (std::vector<float>{5.5f, -2.0f}));
 }
@@ -322,7 +322,7 @@ TEST_F(MotionSynthesizer, IsInvalidWithoutAUsableMainNetwork) {
   for (const auto& [what, entries] : cases) {
     manager->clearGroups();
     provide(entries);
-    LSTMMotionSynthesizer synthesizer(context());
+    filters::LSTMMotionSynthesizer synthesizer(context());
     EXPECT_FALSE(synthesizer.valid()) << what;
     EXPECT_TRUE(synthesizer.inputs().empty()) << what;
     EXPECT_TRUE(synthesizer.outputs().empty()) << what;
@@ -331,7 +331,7 @@ TEST_F(MotionSynthesizer, IsInvalidWithoutAUsableMainNetwork) {
 
 TEST_F(MotionSynthesizer, AMalformedLayerRecordFailsConstruction) {
   provide({{"face.lstm_msynth.nnet", NnetWriter().begin().token("<Rescale>").integer(2).integer(3).bytes()}});
-  EXPECT_THROW(LSTMMotionSynthesizer{context()}, std::runtime_error);
+  EXPECT_THROW(filters::LSTMMotionSynthesizer{context()}, std::runtime_error);
 }
 
 TEST_F(MotionSynthesizer, AnUnreadableConfigurationMakesItInvalid) {

@@ -30,16 +30,16 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::FloatPin;
-using realtime::LSTMSpeechDetector;
-using realtime::Pin;
+using engine::FloatPin;
+using filters::LSTMSpeechDetector;
+using engine::Pin;
 
 // Records the events a filter raises, into storage reserved beforehand.
-class EventRecorder : public realtime::FilterHost {
+class EventRecorder : public engine::FilterHost {
  public:
   EventRecorder() { values.reserve(1000); }
   void wake() override {}
-  void deliver_event(const realtime::Filter&, const std::string& name, const std::string& value) override {
+  void deliver_event(const engine::Filter&, const std::string& name, const std::string& value) override {
     if (name == "vad_state_change") {
       values.push_back(value == "1" ? 1 : value == "0" ? 0 : -1);
     } else {
@@ -52,7 +52,7 @@ class EventRecorder : public realtime::FilterHost {
 
 // Feeds "feat" frames and collects "speech_pause".
 struct Harness {
-  explicit Harness(realtime::Filter& filter, bool connect_output = true) : filter(filter) {
+  explicit Harness(engine::Filter& filter, bool connect_output = true) : filter(filter) {
     EXPECT_TRUE(feat->connect(filter.input_pin("feat")));
     if (connect_output) {
       EXPECT_TRUE(filter.output_pin("speech_pause").lock()->connect(out));
@@ -61,8 +61,8 @@ struct Harness {
     filter.set_engine(&events);
   }
   ~Harness() { filter.set_engine(nullptr); }
-  std::optional<realtime::Frame> step(const std::vector<float>& values, bool dropped = false) {
-    auto frame = std::make_unique<realtime::Frame>(values);
+  std::optional<engine::Frame> step(const std::vector<float>& values, bool dropped = false) {
+    auto frame = std::make_unique<engine::Frame>(values);
     frame->dropped = dropped;
     feat->write(std::move(frame));
     filter.step();
@@ -79,21 +79,21 @@ struct Harness {
     return outputs;
   }
 
-  realtime::Filter& filter;
+  engine::Filter& filter;
   EventRecorder events;
-  std::shared_ptr<FloatPin> feat = std::make_shared<FloatPin>("features", Pin::Output);
-  std::shared_ptr<FloatPin> out = std::make_shared<FloatPin>("speech_pause", Pin::Input);
+  std::shared_ptr<engine::FloatPin> feat = std::make_shared<engine::FloatPin>("features", engine::Pin::Output);
+  std::shared_ptr<engine::FloatPin> out = std::make_shared<engine::FloatPin>("speech_pause", engine::Pin::Input);
 };
 
 // score = the second value of the frame (the first one is skipped by
 // default): an affine layer 2 -> 1.
 std::string scoringNetwork() { return NnetWriter().begin().affine({1, 2, {1, 0}}, {0}).end().bytes(); }
 
-class SpeechDetector : public NetworkFilterTest<LSTMSpeechDetector> {
+class SpeechDetector : public NetworkFilterTest<filters::LSTMSpeechDetector> {
  protected:
   SpeechDetector() : NetworkFilterTest("rt_lstm_vad", "voice.rt_lstm_vad") {}
 
-  std::unique_ptr<realtime::Filter> scoring(const std::string& attributes) {
+  std::unique_ptr<engine::Filter> scoring(const std::string& attributes) {
     provide({{"voice.lstm_vad.nnet", scoringNetwork()}});
     auto detector = build("<rt_lstm_vad " + attributes + "/>");
     EXPECT_NE(detector, nullptr);
@@ -122,7 +122,7 @@ TEST_F(SpeechDetector, DecidesWithTwoThresholdsAndRaisesAnEventAtEveryChange) {
   };
   for (const Case& c : cases) {
     auto detector = scoring(std::string("hysteresis=\"") + c.hysteresis + "\"");
-    auto& vad = dynamic_cast<LSTMSpeechDetector&>(*detector);
+    auto& vad = dynamic_cast<filters::LSTMSpeechDetector&>(*detector);
     Harness harness(vad);
     std::vector<int> states;
     for (float score : c.scores) {
@@ -222,7 +222,7 @@ TEST_F(SpeechDetector, UseFirstInputFeedsTheWholeFrame) {
   EXPECT_EQ(detector->inputs()[0]->dimension(), 2);
   Harness harness(*detector);
   harness.step({-3.0f, 5.0f});  // the score is the first value
-  EXPECT_EQ(dynamic_cast<LSTMSpeechDetector&>(*detector).state(), 0);
+  EXPECT_EQ(dynamic_cast<filters::LSTMSpeechDetector&>(*detector).state(), 0);
   auto skipping = scoring("");
   EXPECT_EQ(skipping->inputs()[0]->dimension(), 3);
 }
@@ -236,7 +236,7 @@ TEST_F(SpeechDetector, DroppedStepsEmitZeroAndKeepStateAndRamp) {
   ASSERT_TRUE(dropped.has_value());
   EXPECT_TRUE(dropped->dropped);
   EXPECT_EQ(dropped->values, std::vector<float>{0.0f});
-  EXPECT_EQ(dynamic_cast<LSTMSpeechDetector&>(*detector).state(), 1);
+  EXPECT_EQ(dynamic_cast<filters::LSTMSpeechDetector&>(*detector).state(), 1);
   EXPECT_EQ(harness.scores({2}), std::vector<float>{0.5f});
   EXPECT_EQ(harness.events.values, std::vector<int>{1});
 }
@@ -246,7 +246,7 @@ TEST_F(SpeechDetector, ResetStartsUndecidedFromZero) {
   Harness harness(*detector);
   EXPECT_EQ(harness.scores({2, 2, 2}), (std::vector<float>{0, 0.5f, 1}));
   detector->reset();
-  EXPECT_EQ(dynamic_cast<LSTMSpeechDetector&>(*detector).state(), -1);
+  EXPECT_EQ(dynamic_cast<filters::LSTMSpeechDetector&>(*detector).state(), -1);
   // Speech again is a change again, ramping from 0.
   EXPECT_EQ(harness.scores({2, 2}), (std::vector<float>{0, 0.5f}));
   EXPECT_EQ(harness.events.values, (std::vector<int>{1, 1}));
@@ -302,7 +302,7 @@ TEST_F(SpeechDetector, StepsAllocateNothing) {
   // is the network, the decision, the ramp and the events.
   Harness harness(*detector, false);
   const auto frames = randomFrames(random, 400, 5, 3.0f);
-  for (const auto& frame : frames) harness.feat->write(std::make_unique<realtime::Frame>(frame));
+  for (const auto& frame : frames) harness.feat->write(std::make_unique<engine::Frame>(frame));
   harness.filter.step();  // the first step settles the reader
   const long allocations = countMallocs([&] {
     for (std::size_t k = 1; k < frames.size(); ++k) harness.filter.step();

@@ -12,7 +12,7 @@
 #include "engine/resource_manager.h"
 #include "support/temp_folder.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 // Speech starts after a short pause; take 10 ms steps from the middle.
@@ -155,21 +155,21 @@ TEST(MFCCExtractor, ResetStartsOverFromAnEmptyFramer) {
 class MFCCConfiguration : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
-    manager = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
+    engine::ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
+    manager = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager);
   }
-  void TearDown() override { pavilion::ResourceManager::setInstance(nullptr); }
+  void TearDown() override { pavilion::resources::ResourceManager::setInstance(nullptr); }
 
   std::unique_ptr<MFCCExtractor> load(const std::string& attributes) {
     const auto file = folder.path() / "voice.rt_mfcc";
     std::ofstream(file) << "<rt_mfcc " << attributes << "/>";
-    auto filter = manager->load<Filter>(file.string());
+    auto filter = manager->load<engine::Filter>(file.string());
     return std::unique_ptr<MFCCExtractor>(dynamic_cast<MFCCExtractor*>(filter.release()));
   }
 
   test::TempFolder folder;
-  std::shared_ptr<ResourceManager> manager;
+  std::shared_ptr<engine::ResourceManager> manager;
 };
 
 TEST_F(MFCCConfiguration, ReadsIntegerAttributesByTheirLeadingNumber) {
@@ -237,4 +237,4 @@ TEST_F(MFCCConfiguration, UnreadableDocumentMakesNoFilter) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

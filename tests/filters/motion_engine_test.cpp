@@ -23,12 +23,12 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::DebugPassThru;
-using realtime::Engine;
-using realtime::LSTMMotionSynthesizer;
-using realtime::MFCCExtractor;
-using realtime::Normalizer;
-using realtime::ResourceManager;
+using filters::DebugPassThru;
+using engine::Engine;
+using filters::LSTMMotionSynthesizer;
+using filters::MFCCExtractor;
+using filters::Normalizer;
+using engine::ResourceManager;
 
 const std::string kEngine = test::kMotionEngineConfig;
 
@@ -38,15 +38,15 @@ const std::vector<int> kSplice{-2, -1, 0, 1, 2};
 class MotionEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
-    ResourceManager::registerFilter<Normalizer>("rt_norm");
-    ResourceManager::registerFilter<DebugPassThru>("rt_debugpt");
-    ResourceManager::registerFilter<LSTMMotionSynthesizer>("rt_lstm_msynth");
-    pavilion::ResourceManager::registerType("engine", [](const BuildContext& context) {
-      return std::unique_ptr<Component>(realtime::construct_within<realtime::Engine>(context));
+    engine::ResourceManager::registerFilter<filters::MFCCExtractor>("rt_mfcc");
+    engine::ResourceManager::registerFilter<filters::Normalizer>("rt_norm");
+    engine::ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
+    engine::ResourceManager::registerFilter<filters::LSTMMotionSynthesizer>("rt_lstm_msynth");
+    pavilion::resources::ResourceManager::registerType("engine", [](const resources::BuildContext& context) {
+      return std::unique_ptr<resources::Component>(engine::construct_within<engine::Engine>(context));
     });
-    manager = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
+    manager = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager);
 
     std::mt19937 random(51);
     lstm = randomLstm(random, 65, 16, 0.3f);
@@ -64,24 +64,24 @@ class MotionEngine : public ::testing::Test {
                              {"voice.lstm_msynth.nnet", network}});
   }
   void TearDown() override {
-    pavilion::ResourceManager::setInstance(nullptr);
-    pavilion::ResourceManager::unregisterType("engine");
+    pavilion::resources::ResourceManager::setInstance(nullptr);
+    pavilion::resources::ResourceManager::unregisterType("engine");
   }
 
-  std::shared_ptr<ResourceManager> manager;
+  std::shared_ptr<engine::ResourceManager> manager;
   LstmWeights lstm;
   DenseMatrix affine;
   std::vector<float> bias;
 };
 
 TEST_F(MotionEngine, TurnsSpeechIntoMotionFrames) {
-  auto engine = manager->load<Engine>("*.m.engine");
+  auto engine = manager->load<engine::Engine>("*.m.engine");
   ASSERT_NE(engine, nullptr);
   const auto speech = load_speech_16k();
-  const auto recordings = realtime::run_offline(*engine, std::vector<float>(speech.begin(), speech.end()), 16000);
+  const auto recordings = engine::run_offline(*engine, std::vector<float>(speech.begin(), speech.end()), 16000);
   ASSERT_EQ(recordings.size(), 2u);
-  const RegularTimeSeries& normalised = *recordings[0].series;
-  const RegularTimeSeries& motion = *recordings[1].series;
+  const data::RegularTimeSeries& normalised = *recordings[0].series;
+  const data::RegularTimeSeries& motion = *recordings[1].series;
   ASSERT_EQ(normalised.channelCount(), 13u);
   ASSERT_EQ(motion.channelCount(), static_cast<std::size_t>(kTargets));
   ASSERT_GT(normalised.length(), 100);

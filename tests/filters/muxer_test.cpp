@@ -7,7 +7,7 @@
 #include "engine/resource_manager.h"
 #include "support/temp_folder.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -30,19 +30,19 @@ class MuxRig {
  public:
   explicit MuxRig(Muxer& muxer, const std::vector<Names>& shapes) : muxer_(muxer) {
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-      auto feed = std::make_shared<FloatPin>("feed", Pin::Output, static_cast<int>(shapes[i].size()), shapes[i]);
+      auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output, static_cast<int>(shapes[i].size()), shapes[i]);
       auto input = muxer.input_pin("input_" + std::to_string(i)).lock();
       if (!input || !feed->connect(*input)) throw std::runtime_error("cannot feed the muxer");
       feeds_.push_back(feed);
     }
     muxer.pull_input_shapes();
     muxer.propagate_dimensions();
-    sink_ = std::make_shared<FloatPin>("sink", Pin::Input);
+    sink_ = std::make_shared<engine::FloatPin>("sink", engine::Pin::Input);
     if (!muxer.outputs()[0]->connect(*sink_)) throw std::runtime_error("cannot collect the muxer");
   }
 
   std::vector<float> step(const std::vector<std::vector<float>>& inputs) {
-    for (std::size_t i = 0; i < inputs.size(); ++i) feeds_[i]->write(std::make_unique<Frame>(inputs[i]));
+    for (std::size_t i = 0; i < inputs.size(); ++i) feeds_[i]->write(std::make_unique<engine::Frame>(inputs[i]));
     muxer_.step();
     sink_->reader()->advance();
     return sink_->reader()->current()->values;
@@ -50,17 +50,17 @@ class MuxRig {
 
  private:
   Muxer& muxer_;
-  std::vector<std::shared_ptr<Pin>> feeds_;
-  std::shared_ptr<Pin> sink_;
+  std::vector<std::shared_ptr<engine::Pin>> feeds_;
+  std::shared_ptr<engine::Pin> sink_;
 };
 
 std::unique_ptr<Muxer> configured_muxer(const std::string& xml) {
   test::TempFolder folder;
   const auto file = folder.path() / "blend.rt_mux";
   test::writeFile(file, xml);
-  pavilion::ResourceManager::registerType("rt_mux", [] { return std::make_unique<Muxer>(); });
-  auto muxer = pavilion::ResourceManager::instance()->load<Muxer>(file.string());
-  pavilion::ResourceManager::unregisterType("rt_mux");
+  pavilion::resources::ResourceManager::registerType("rt_mux", [] { return std::make_unique<Muxer>(); });
+  auto muxer = pavilion::resources::ResourceManager::instance()->load<Muxer>(file.string());
+  pavilion::resources::ResourceManager::unregisterType("rt_mux");
   return muxer;
 }
 
@@ -108,10 +108,10 @@ TEST(Muxer, DroppedStepWritesZerosMarkedDropped) {
   muxer.set_allow_frame_dropping(true);
   // A dropped frame on any input makes the step drop.
   muxer.inputs()[0]->reader()->clear();
-  auto frame = std::make_unique<Frame>(std::vector<float>{3.0f});
+  auto frame = std::make_unique<engine::Frame>(std::vector<float>{3.0f});
   frame->dropped = true;
   muxer.inputs()[0]->peer().lock()->write(std::move(frame));
-  muxer.inputs()[1]->peer().lock()->write(std::make_unique<Frame>(std::vector<float>{4.0f}));
+  muxer.inputs()[1]->peer().lock()->write(std::make_unique<engine::Frame>(std::vector<float>{4.0f}));
   muxer.step();
   auto sink = muxer.outputs()[0]->peer().lock();
   sink->reader()->advance();
@@ -130,4 +130,4 @@ TEST(Muxer, InputPinNamesFollowTheNumberRules) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

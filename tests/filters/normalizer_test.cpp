@@ -16,7 +16,7 @@
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 // Global statistics of 3 dimensions over 100 frames: mean (1, -2, 0.5),
@@ -29,7 +29,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(CmvnStats, ReadsMeansFromSumsAndCount) {
   std::istringstream in(test::cmvn_stats_bytes(2, 4, kSums));
-  const Statistics stats = read_cmvn_stats(in);
+  const dsp::Statistics stats = read_cmvn_stats(in);
   EXPECT_EQ(stats.mean(), kMean);
   EXPECT_EQ(stats.meansq(), kMeansq);
 }
@@ -69,11 +69,11 @@ TEST(CmvnStats, RefusesFilesThatAreNotStatistics) {
 class NormalizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResourceManager::registerFilter<Normalizer>("rt_norm");
-    manager = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
+    engine::ResourceManager::registerFilter<Normalizer>("rt_norm");
+    manager = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager);
   }
-  void TearDown() override { pavilion::ResourceManager::setInstance(nullptr); }
+  void TearDown() override { pavilion::resources::ResourceManager::setInstance(nullptr); }
 
   // Makes the statistics findable as "*.cmvn_stats" through an archive.
   void provide_stats(const std::string& bytes) {
@@ -83,16 +83,16 @@ class NormalizerTest : public ::testing::Test {
   std::unique_ptr<Normalizer> load(const std::string& attributes) {
     const auto file = folder.path() / "voice.rt_norm";
     std::ofstream(file) << "<rt_norm " << attributes << "/>";
-    auto filter = manager->load<Filter>(file.string());
+    auto filter = manager->load<engine::Filter>(file.string());
     return std::unique_ptr<Normalizer>(dynamic_cast<Normalizer*>(filter.release()));
   }
 
   // The calling thread's groups (the statistics offered), as an engine
   // context.
-  EngineContext context() const { return EngineContext::of(manager->threadContext()); }
+  engine::EngineContext context() const { return engine::EngineContext::of(manager->threadContext()); }
 
   test::TempFolder folder;
-  std::shared_ptr<ResourceManager> manager;
+  std::shared_ptr<engine::ResourceManager> manager;
 };
 
 TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocument) {
@@ -221,4 +221,4 @@ TEST_F(NormalizerTest, FitsAFrameOfAnotherDimensionToItsInput) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -12,7 +12,7 @@
 #include "support/hard_audio.h"
 #include "support/voiced_signal.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 // Each 10 ms step's pitch, or NaN for a step that wrote none.
@@ -165,4 +165,4 @@ TEST(PitchDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

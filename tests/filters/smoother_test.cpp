@@ -11,7 +11,7 @@
 #include "support/filter_harness.h"
 #include "support/configured_filter.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 // The value at the newest frame of the least-squares polynomial of degree
@@ -106,14 +106,14 @@ TEST(Smoother, EqualsADirectLeastSquaresFitOfTheWindow) {
 }
 
 TEST(Smoother, WeightsReproducePolynomialsUpToTheOrder) {
-  const auto weights = causal_polynomial_weights(2, 30);
+  const auto weights = dsp::causal_polynomial_weights(2, 30);
   ASSERT_EQ(weights.size(), 30u);
   for (int power = 0; power <= 2; ++power) {
     double sum = 0.0;
     for (int i = 0; i < 30; ++i) sum += weights[i] * std::pow(-0.1 * i, power);
     EXPECT_NEAR(sum, power == 0 ? 1.0 : 0.0, 1e-9) << power;
   }
-  for (double w : causal_polynomial_weights(0, 8)) EXPECT_NEAR(w, 1.0 / 8, 1e-12);
+  for (double w : dsp::causal_polynomial_weights(0, 8)) EXPECT_NEAR(w, 1.0 / 8, 1e-12);
 }
 
 TEST(Smoother, RampsWithoutLagNegativesAsZeroAndDroppedStepsLeaveTheHistory) {
@@ -215,4 +215,4 @@ TEST(Smoother, RefusesWindowsTooShortForTheOrderAndBadSettingsWithALoggedReason)
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

@@ -15,7 +15,7 @@
 #include "filters/splitter.h"
 #include "engine/offline_runner.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 constexpr const char* kAnalysisEngine = R"(<engine pavilion_version="51">
@@ -42,20 +42,20 @@ constexpr const char* kAnalysisEngine = R"(<engine pavilion_version="51">
 </engine>)";
 
 TEST(SpeechAnalysisEngine, RunsSpeechThroughMfccCmvnEnergyAndPitch) {
-  ResourceManager::registerFilter<Splitter>("rt_split");
-  ResourceManager::registerFilter<EnergyDetector>("rt_energy");
-  ResourceManager::registerFilter<PitchDetector>("rt_pitch");
+  engine::ResourceManager::registerFilter<Splitter>("rt_split");
+  engine::ResourceManager::registerFilter<EnergyDetector>("rt_energy");
+  engine::ResourceManager::registerFilter<PitchDetector>("rt_pitch");
   test::SpeechFeaturesResources resources(20, 100, kAnalysisEngine);
   auto engine = resources.build_engine();
   ASSERT_NE(engine, nullptr);
   const auto speech = test::load_speech_16k();
   std::vector<float> samples(speech.begin(), speech.end());
 
-  const auto recordings = run_offline(*engine, samples, 16000);
+  const auto recordings = engine::run_offline(*engine, samples, 16000);
   ASSERT_EQ(recordings.size(), 3u);
-  const RegularTimeSeries& normalised = *recordings[0].series;
-  const RegularTimeSeries& energy = *recordings[1].series;
-  const RegularTimeSeries& pitch = *recordings[2].series;
+  const data::RegularTimeSeries& normalised = *recordings[0].series;
+  const data::RegularTimeSeries& energy = *recordings[1].series;
+  const data::RegularTimeSeries& pitch = *recordings[2].series;
   EXPECT_EQ(recordings[1].filter_index, 5u);
   EXPECT_EQ(recordings[2].filter_index, 7u);
 
@@ -80,7 +80,7 @@ TEST(SpeechAnalysisEngine, RunsSpeechThroughMfccCmvnEnergyAndPitch) {
   }
 
   // The engine's pitch is the tracker's on the same audio.
-  PitchTracker tracker{PitchSettings{}};
+  dsp::PitchTracker tracker{dsp::PitchSettings{}};
   std::vector<double> expected_pitch;
   for (std::size_t at = 0; at < samples.size(); at += 160) {
     const std::vector<double> step(samples.begin() + at, samples.begin() + at + 160);
@@ -102,4 +102,4 @@ TEST(SpeechAnalysisEngine, RunsSpeechThroughMfccCmvnEnergyAndPitch) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

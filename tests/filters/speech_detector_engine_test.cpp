@@ -27,7 +27,7 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::ResourceManager;
+using engine::ResourceManager;
 
 // Filter 4 records the detector's speech/pause output.
 const std::string kEngine = networkEngineConfig("rt_lstm_vad", "feat", "speech_pause");
@@ -35,15 +35,15 @@ const std::string kEngine = networkEngineConfig("rt_lstm_vad", "feat", "speech_p
 class SpeechDetectorEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
-    ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
-    ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
-    ResourceManager::registerFilter<realtime::LSTMSpeechDetector>("rt_lstm_vad");
-    pavilion::ResourceManager::registerType("engine", [](const BuildContext& context) {
-      return std::unique_ptr<Component>(realtime::construct_within<realtime::Engine>(context));
+    engine::ResourceManager::registerFilter<filters::MFCCExtractor>("rt_mfcc");
+    engine::ResourceManager::registerFilter<filters::Normalizer>("rt_norm");
+    engine::ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
+    engine::ResourceManager::registerFilter<filters::LSTMSpeechDetector>("rt_lstm_vad");
+    pavilion::resources::ResourceManager::registerType("engine", [](const resources::BuildContext& context) {
+      return std::unique_ptr<resources::Component>(engine::construct_within<engine::Engine>(context));
     });
-    manager = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
+    manager = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager);
     // A network that reacts strongly to its input, all 13 coefficients.
     std::mt19937 random(71);
     const std::string network = NnetWriter()
@@ -61,11 +61,11 @@ class SpeechDetectorEngine : public ::testing::Test {
                              {"voice.lstm_vad.nnet", network}});
   }
   void TearDown() override {
-    pavilion::ResourceManager::setInstance(nullptr);
-    pavilion::ResourceManager::unregisterType("engine");
+    pavilion::resources::ResourceManager::setInstance(nullptr);
+    pavilion::resources::ResourceManager::unregisterType("engine");
   }
 
-  std::shared_ptr<ResourceManager> manager;
+  std::shared_ptr<engine::ResourceManager> manager;
 };
 
 std::vector<float> speechTimes(int repeats, const std::function<float(float, std::size_t)>& shape) {
@@ -92,14 +92,14 @@ TEST_F(SpeechDetectorEngine, HardSignalsGiveNumbersInRange) {
       {"40 dB quieter", speechTimes(2, [half](float s, std::size_t n) { return n < half ? s : 0.01f * s; })},
   };
   for (const Case& c : cases) {
-    auto engine = manager->load<realtime::Engine>("*.vad.engine");
+    auto engine = manager->load<engine::Engine>("*.vad.engine");
     ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(engine->valid());
-    std::vector<realtime::OfflineRecording> recordings;
-    ASSERT_NO_THROW(recordings = realtime::run_offline(*engine, c.samples, 16000)) << c.name;
+    std::vector<engine::OfflineRecording> recordings;
+    ASSERT_NO_THROW(recordings = engine::run_offline(*engine, c.samples, 16000)) << c.name;
     ASSERT_EQ(recordings.size(), 2u);
-    const RegularTimeSeries& features = *recordings[0].series;
-    const RegularTimeSeries& output = *recordings[1].series;
+    const data::RegularTimeSeries& features = *recordings[0].series;
+    const data::RegularTimeSeries& output = *recordings[1].series;
     ASSERT_GT(features.length(), 50) << c.name;
     ASSERT_EQ(output.length(), features.length()) << c.name;
     ASSERT_EQ(output.channelCount(), 1u);

@@ -13,7 +13,7 @@
 #include "support/speech_sample.h"
 #include "engine/offline_runner.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 constexpr int kMinWindow = 20;
@@ -57,10 +57,10 @@ TEST(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
   const auto speech = test::load_speech_16k();
   const std::vector<float> samples(speech.begin(), speech.end());
 
-  const auto recordings = run_offline(*engine, samples, 16000);
+  const auto recordings = engine::run_offline(*engine, samples, 16000);
   ASSERT_EQ(recordings.size(), 2u);
-  const RegularTimeSeries& mfcc = *recordings[0].series;
-  const RegularTimeSeries& normalised = *recordings[1].series;
+  const data::RegularTimeSeries& mfcc = *recordings[0].series;
+  const data::RegularTimeSeries& normalised = *recordings[1].series;
   ASSERT_EQ(mfcc.channelCount(), 13u);
   ASSERT_EQ(normalised.channelCount(), 13u);
 
@@ -92,4 +92,4 @@ TEST(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

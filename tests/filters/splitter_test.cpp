@@ -6,7 +6,7 @@
 
 #include "support/filter_harness.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters {
 namespace {
 
 TEST(Splitter, AskingForAnOutputCreatesEveryOneBeforeIt) {
@@ -59,4 +59,4 @@ TEST(Splitter, CopiesEveryFrameToEveryConnectedOutput) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters

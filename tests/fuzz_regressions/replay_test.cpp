@@ -68,7 +68,7 @@ TEST(ComponentSeeds, EveryTypeWordHasASeedThatBuildsAValidComponent) {
     SCOPED_TRACE(file.string());
     const std::vector<std::uint8_t> bytes = readBytes(file);
     test::CapturedLog log;
-    const std::unique_ptr<Component> built = buildFuzzedComponent(bytes);
+    const std::unique_ptr<resources::Component> built = buildFuzzedComponent(bytes);
     EXPECT_TRUE(built != nullptr && built->valid()) << log.finish();
   }
 }

@@ -22,7 +22,7 @@ TEST(LoggerFromSettingsFile, FiltersBySeverityAndFormatsLines) {
             "file_filter_severity=Warning\n");
 
   for (int level = 0; level < 8; ++level) {
-    LogLine(static_cast<LogSeverityLevel>(level)).stream() << "record " << level;
+    logging::LogLine(static_cast<logging::LogSeverityLevel>(level)).stream() << "record " << level;
   }
   const std::string logs = readLogs(folder / "logs");
   for (int level = 0; level < 8; ++level) {
@@ -38,8 +38,8 @@ TEST(LoggerFromSettingsFile, FiltersBySeverityAndFormatsLines) {
 TEST(LoggerFromSettingsFile, InfoLineHasPaddedSeverity) {
   TempFolder data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-  applyLogOptions(LogOptions(true, true, LogSeverityLevel::Debug, false, LogSeverityLevel::Debug,
-                             false, LogSeverityLevel::Debug));
+  logging::applyLogOptions(logging::LogOptions(true, true, logging::LogSeverityLevel::Debug, false, logging::LogSeverityLevel::Debug,
+                             false, logging::LogSeverityLevel::Debug));
   PAV_LOG(Info) << "hello";
   const std::string logs = readLogs(data.path() / "Orrery" / "Pavilion" / "logs");
   EXPECT_NE(logs.find(": INFO      : [" ), std::string::npos) << logs;
@@ -54,21 +54,21 @@ TEST(LoggerFromSettingsFile, UncreatableFolderKeepsWorking) {
   ::setenv("XDG_DATA_HOME", (data.path() / "file").c_str(), 1);  // a file, not a folder
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  applyLogOptions(LogOptions(true, true, LogSeverityLevel::Debug, false, LogSeverityLevel::Debug,
-                             false, LogSeverityLevel::Debug));
+  logging::applyLogOptions(logging::LogOptions(true, true, logging::LogSeverityLevel::Debug, false, logging::LogSeverityLevel::Debug,
+                             false, logging::LogSeverityLevel::Debug));
   PAV_LOG(Error) << "alone";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   testing::internal::CaptureStderr();
-  applyLogOptions(LogOptions(true, true, LogSeverityLevel::Debug, true, LogSeverityLevel::Debug,
-                             false, LogSeverityLevel::Debug));
+  logging::applyLogOptions(logging::LogOptions(true, true, logging::LogSeverityLevel::Debug, true, logging::LogSeverityLevel::Debug,
+                             false, logging::LogSeverityLevel::Debug));
   PAV_LOG(Error) << "still alive";
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("]still alive\n"), std::string::npos) << err;
   EXPECT_NE(err.find("ERROR     : ["), std::string::npos) << err;
   EXPECT_NE(err.find("Could not create folder"), std::string::npos) << err;
-  applyLogOptions(LogOptions());
+  logging::applyLogOptions(logging::LogOptions());
 }
 
 }  // namespace

@@ -9,21 +9,21 @@ TEST(Severity, PrintedNamesAreNineCharacters) {
   const char* expected[] = {"EMERGENCY", "ALERT    ", "CRITICAL ", "ERROR    ",
                             "WARNING  ", "NOTICE   ", "INFO     ", "DEBUG    "};
   for (int level = 0; level < 8; ++level) {
-    EXPECT_EQ(severityName(static_cast<LogSeverityLevel>(level)), expected[level]);
+    EXPECT_EQ(logging::severityName(static_cast<logging::LogSeverityLevel>(level)), expected[level]);
   }
-  EXPECT_EQ(severityName(static_cast<LogSeverityLevel>(12)), "12");
+  EXPECT_EQ(logging::severityName(static_cast<logging::LogSeverityLevel>(12)), "12");
 }
 
 TEST(Severity, ParsesSettingsNamesIgnoringCase) {
-  const std::pair<const char*, LogSeverityLevel> cases[] = {
-      {"emergency", LogSeverityLevel::Emergency}, {"ALERT", LogSeverityLevel::Alert},
-      {"Critical", LogSeverityLevel::Critical},   {"error", LogSeverityLevel::Error},
-      {"Warning", LogSeverityLevel::Warning},     {"notice", LogSeverityLevel::Notice},
-      {"informational", LogSeverityLevel::Info},  {"Info", LogSeverityLevel::Info},
-      {"debug", LogSeverityLevel::Debug},         {"verbose", LogSeverityLevel::Debug},
-      {"", LogSeverityLevel::Debug},
+  const std::pair<const char*, logging::LogSeverityLevel> cases[] = {
+      {"emergency", logging::LogSeverityLevel::Emergency}, {"ALERT", logging::LogSeverityLevel::Alert},
+      {"Critical", logging::LogSeverityLevel::Critical},   {"error", logging::LogSeverityLevel::Error},
+      {"Warning", logging::LogSeverityLevel::Warning},     {"notice", logging::LogSeverityLevel::Notice},
+      {"informational", logging::LogSeverityLevel::Info},  {"Info", logging::LogSeverityLevel::Info},
+      {"debug", logging::LogSeverityLevel::Debug},         {"verbose", logging::LogSeverityLevel::Debug},
+      {"", logging::LogSeverityLevel::Debug},
   };
-  for (const auto& [text, level] : cases) EXPECT_EQ(parseSeverity(text), level) << text;
+  for (const auto& [text, level] : cases) EXPECT_EQ(logging::parseSeverity(text), level) << text;
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ TEST(LogSinkFailure, UnopenableLogFileKeepsTheProcessRunning) {
   TempFolder data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   const auto logs = data.path() / "Orrery" / "Pavilion" / "logs";
-  applyLogOptions(LogOptions(true, true, LogSeverityLevel::Debug, true, LogSeverityLevel::Debug,
-                             false, LogSeverityLevel::Debug));
+  logging::applyLogOptions(logging::LogOptions(true, true, logging::LogSeverityLevel::Debug, true, logging::LogSeverityLevel::Debug,
+                             false, logging::LogSeverityLevel::Debug));
   // The sink opens its file on the first record. A regular file where the
   // folder should be makes that fail, for root as well.
   std::filesystem::remove_all(logs);
@@ -49,7 +49,7 @@ TEST(LogSinkFailure, UnopenableLogFileKeepsTheProcessRunning) {
   testing::internal::GetCapturedStderr();
   EXPECT_NE(readLogs(logs).find("third record"), std::string::npos);
 
-  applyLogOptions(LogOptions());
+  logging::applyLogOptions(logging::LogOptions());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class ConfigurationIntakeTest : public test::HostTest {
     VX_STDLN_DestroyTransceiver(sender_);
     HostTest::TearDown();
   }
-  realtime::Transceiver& transceiver() { return *api::transceiverOf(receiver_); }
+  transport::Transceiver& transceiver() { return *api::transceiverOf(receiver_); }
 
   TransceiverPtr sender_ = nullptr;
   TransceiverPtr receiver_ = nullptr;
@@ -61,10 +61,10 @@ class ConfigurationIntakeTest : public test::HostTest {
 
 // The sender's configuration with its rig message replaced.
 std::string withRig(const std::string& configuration, const std::string& archive_bytes) {
-  const auto parts = realtime::split_decoding_configuration(configuration);
+  const auto parts = transport::split_decoding_configuration(configuration);
   Serializer::ControlRig rig;
   rig.add_data(archive_bytes);
-  return realtime::join_decoding_configuration(rig.SerializeAsString(), parts->player_configuration);
+  return transport::join_decoding_configuration(rig.SerializeAsString(), parts->player_configuration);
 }
 
 TEST_F(ConfigurationIntakeTest, MalformedOrForeignConfigurationsAreRefusedWithoutAPlayer) {
@@ -106,7 +106,7 @@ TEST_F(ConfigurationIntakeTest, TheFirstValidConfigurationConnectsThePartnerAndL
   EXPECT_EQ(reported_.count, 1);
   EXPECT_EQ(reported_.type, MessageType::PeerConfiguration);
   EXPECT_EQ(std::string(reported_.bytes.begin(), reported_.bytes.end()), message.substr(0, 16));
-  const realtime::Player* player = transceiver().player(kPartner);
+  const transport::Player* player = transceiver().player(kPartner);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(intake.partnerUser(), kPartner);
 

@@ -31,20 +31,20 @@ int main(int argc, char** argv) {
   }
   const auto duration = std::chrono::milliseconds(std::min(std::atol(argv[4]), 10000L));
   if (enet_initialize() != 0) return 1;
-  StopSignal stop;
+  pavilion::network::StopSignal stop;
   {
-    RendezvousClient client(stop, [](std::string_view) {});
+    pavilion::network::RendezvousClient client(stop, [](std::string_view) {});
     std::string reason;
-    if (client.connect(argv[1], kRendezvousPort, &reason)) {
+    if (client.connect(argv[1], pavilion::network::kRendezvousPort, &reason)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      client.send(configurationMessage(2, 0, "not a configuration"));
-      client.send(configurationMessage(3, 0, "not a configuration"));
+      client.send(pavilion::network::configurationMessage(2, 0, "not a configuration"));
+      client.send(pavilion::network::configurationMessage(3, 0, "not a configuration"));
     }
 
     asio::io_context context;
     asio::ip::udp::socket socket(context, asio::ip::udp::v4());
-    const asio::ip::udp::endpoint sides[2] = {{asio::ip::make_address_v4(argv[2]), kDataPort},
-                                              {asio::ip::make_address_v4(argv[3]), kDataPort}};
+    const asio::ip::udp::endpoint sides[2] = {{asio::ip::make_address_v4(argv[2]), pavilion::network::kDataPort},
+                                              {asio::ip::make_address_v4(argv[3]), pavilion::network::kDataPort}};
     Serializer::Packet packet;
     packet.add_audio_data(std::string(40, '\x7f'));
     packet.add_motion_data(std::string(64, '\xff'));
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       packet.set_frame_index(frame);
       for (std::uint64_t user : {1u, 2u}) {
         std::string datagram(8, '\0');
-        writeUserId(user, datagram.data());
+        pavilion::network::writeUserId(user, datagram.data());
         datagram += packet.SerializeAsString();
         for (const auto& side : sides) {
           boost::system::error_code ignored;

@@ -36,8 +36,8 @@ std::string binaryBlob() {
 }
 
 std::vector<std::uint8_t> archiveWithNames(const std::vector<std::string>& names) {
-  ResourceArchive writer;
-  for (const auto& name : names) EXPECT_EQ(writer.addEntry(name, "x"), StatusOk);
+  resources::ResourceArchive writer;
+  for (const auto& name : names) EXPECT_EQ(writer.addEntry(name, "x"), resources::StatusOk);
   std::vector<std::uint8_t> bytes;
   writer.bufferTo(bytes);
   return bytes;
@@ -53,56 +53,56 @@ TEST(ArchivePacker, PackThenUnpackGivesTheSameFiles) {
   };
   for (const auto& [name, text] : files) test::writeFile(work.path() / "in" / name, text);
 
-  packFolder(work.path() / "in", work.path() / "a.zip");
-  EXPECT_EQ(listArchive(work.path() / "a.zip"),
+  resources::packFolder(work.path() / "in", work.path() / "a.zip");
+  EXPECT_EQ(resources::listArchive(work.path() / "a.zip"),
             (std::vector<std::string>{"empty.txt", "notes.txt", "rig.ctr", "sub/deeper/data.bin"}));
   if (test::haveIndependentZipReader()) {
     EXPECT_EQ(test::zipEntriesIfClean(work.path() / "a.zip"), 4);
   }
 
   // Inside, the rig is scrambled and loads as the library requires.
-  auto archive = std::make_shared<ResourceArchive>((work.path() / "a.zip").string());
+  auto archive = std::make_shared<resources::ResourceArchive>((work.path() / "a.zip").string());
   std::string stored;
-  ASSERT_EQ(archive->extract("rig.ctr", stored), StatusOk);
+  ASSERT_EQ(archive->extract("rig.ctr", stored), resources::StatusOk);
   EXPECT_EQ(stored.find("face"), std::string::npos);
-  setRequireScrambledXml(true);
+  resources::setRequireScrambledXml(true);
   tinyxml2::XMLDocument document;
-  EXPECT_EQ(ResourcePath("rig.ctr", archive).loadXml(document, 33), StatusOk);
-  setRequireScrambledXml(false);
+  EXPECT_EQ(resources::ResourcePath("rig.ctr", archive).loadXml(document, 33), resources::StatusOk);
+  resources::setRequireScrambledXml(false);
   EXPECT_STREQ(document.RootElement()->Attribute("name"), "face");
 
-  unpackArchive(work.path() / "a.zip", work.path() / "out");
+  resources::unpackArchive(work.path() / "a.zip", work.path() / "out");
   EXPECT_EQ(folderContents(work.path() / "out"), files);
 }
 
 TEST(ArchivePacker, StampsOnlyDocumentsWithoutVersion) {
   tinyxml2::XMLDocument document;
-  document.Parse(packEntryBytes("<a v='1'/>").c_str());
+  document.Parse(resources::packEntryBytes("<a v='1'/>").c_str());
   EXPECT_STREQ(document.RootElement()->Attribute("pavilion_version"), "51");
-  document.Parse(packEntryBytes("<a v='1' pavilion_version='20'/>").c_str());
+  document.Parse(resources::packEntryBytes("<a v='1' pavilion_version='20'/>").c_str());
   EXPECT_STREQ(document.RootElement()->Attribute("pavilion_version"), "20");
-  std::string packed = packEntryBytes("<a v='1'/>");
-  EXPECT_EQ(packEntryBytes(packed), packed);  // already scrambled: unchanged
-  EXPECT_EQ(unpackEntryBytes(packed), "<a v=\"1\" pavilion_version=\"51\"/>\n");
-  EXPECT_THROW(unpackEntryBytes("<a v='?!' obf='true'/>"), ArchiveError);
+  std::string packed = resources::packEntryBytes("<a v='1'/>");
+  EXPECT_EQ(resources::packEntryBytes(packed), packed);  // already scrambled: unchanged
+  EXPECT_EQ(resources::unpackEntryBytes(packed), "<a v=\"1\" pavilion_version=\"51\"/>\n");
+  EXPECT_THROW(resources::unpackEntryBytes("<a v='?!' obf='true'/>"), resources::ArchiveError);
 }
 
 TEST(ArchivePacker, EntryNamesOutsideTheFolderAreRefused) {
   for (std::string name :
        {"../evil.txt", "/abs.txt", "a/../../evil.txt", "ok/..\\..\\evil.txt", "\\evil.txt"}) {
-    EXPECT_FALSE(isSafeEntryName(name)) << name;
+    EXPECT_FALSE(resources::isSafeEntryName(name)) << name;
     test::TempFolder work;
     std::vector<std::uint8_t> bytes = archiveWithNames({"good.txt", name});
     test::writeFile(work.path() / "bad.zip", std::string(bytes.begin(), bytes.end()));
-    EXPECT_THROW(unpackArchive(work.path() / "bad.zip", work.path() / "out" / "x"), ArchiveError)
+    EXPECT_THROW(resources::unpackArchive(work.path() / "bad.zip", work.path() / "out" / "x"), resources::ArchiveError)
         << name;
     EXPECT_FALSE(fs::exists(work.path() / "out" / "x" / "good.txt"))
         << "nothing written for " << name;
     EXPECT_FALSE(fs::exists(work.path() / "evil.txt"));
     EXPECT_FALSE(fs::exists(work.path() / "out" / "evil.txt"));
   }
-  EXPECT_TRUE(isSafeEntryName("a/b..c/d.txt"));
-  EXPECT_TRUE(isSafeEntryName("..hidden"));
+  EXPECT_TRUE(resources::isSafeEntryName("a/b..c/d.txt"));
+  EXPECT_TRUE(resources::isSafeEntryName("..hidden"));
 }
 
 TEST(ArchivePacker, LinksInTheOutputFolderDoNotLeadOutside) {
@@ -112,19 +112,19 @@ TEST(ArchivePacker, LinksInTheOutputFolderDoNotLeadOutside) {
   fs::create_directory_symlink(work.path() / "elsewhere", work.path() / "out" / "link");
   std::vector<std::uint8_t> bytes = archiveWithNames({"link/planted.txt"});
   test::writeFile(work.path() / "bad.zip", std::string(bytes.begin(), bytes.end()));
-  EXPECT_THROW(unpackArchive(work.path() / "bad.zip", work.path() / "out"), ArchiveError);
+  EXPECT_THROW(resources::unpackArchive(work.path() / "bad.zip", work.path() / "out"), resources::ArchiveError);
   EXPECT_FALSE(fs::exists(work.path() / "elsewhere" / "planted.txt"));
 }
 
 TEST(ArchivePacker, BadInputsGiveClearErrors) {
   test::TempFolder work;
   test::writeFile(work.path() / "text.zip", "this is not an archive");
-  EXPECT_THROW(listArchive(work.path() / "text.zip"), ArchiveError);
-  EXPECT_THROW(listArchive(work.path() / "missing.zip"), ArchiveError);
-  EXPECT_THROW(unpackArchive(work.path() / "text.zip", work.path() / "out"), ArchiveError);
-  EXPECT_THROW(packFolder(work.path() / "missing", work.path() / "a.zip"), ArchiveError);
+  EXPECT_THROW(resources::listArchive(work.path() / "text.zip"), resources::ArchiveError);
+  EXPECT_THROW(resources::listArchive(work.path() / "missing.zip"), resources::ArchiveError);
+  EXPECT_THROW(resources::unpackArchive(work.path() / "text.zip", work.path() / "out"), resources::ArchiveError);
+  EXPECT_THROW(resources::packFolder(work.path() / "missing", work.path() / "a.zip"), resources::ArchiveError);
   test::writeFile(work.path() / "in" / "a.txt", "a");
-  EXPECT_THROW(packFolder(work.path() / "in", work.path() / "no" / "such" / "a.zip"), ArchiveError);
+  EXPECT_THROW(resources::packFolder(work.path() / "in", work.path() / "no" / "such" / "a.zip"), resources::ArchiveError);
 }
 
 // The command-line tool, when it has been built next to the tests.

@@ -31,26 +31,26 @@ TEST(AttributeScrambler, EveryByteRoundTripsThroughSafeText) {
       std::string(1000, 'a')};
   for (int b = 0; b < 256; ++b) values.push_back(std::string(3, static_cast<char>(b)));
   for (const std::string& plain : values) {
-    std::string scrambled = scrambleText(plain);
+    std::string scrambled = resources::scrambleText(plain);
     ASSERT_FALSE(scrambled.empty());
     for (char c : scrambled)
       ASSERT_TRUE(safeInAttribute(c)) << "byte " << int(static_cast<unsigned char>(c));
     if (plain.size() > 2) {
       EXPECT_EQ(scrambled.find(plain), std::string::npos);
     }
-    std::optional<std::string> back = unscrambleText(scrambled);
+    std::optional<std::string> back = resources::unscrambleText(scrambled);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, plain);
   }
 }
 
 TEST(AttributeScrambler, SeedMakesOutputRepeatableAndSaltVaries) {
-  seedAttributeScrambler(42);
-  std::string first = scrambleText("jaw_open");
+  resources::seedAttributeScrambler(42);
+  std::string first = resources::scrambleText("jaw_open");
   std::set<char> salts;
-  for (int i = 0; i < 200; ++i) salts.insert(scrambleText("jaw_open").front());
-  seedAttributeScrambler(42);
-  EXPECT_EQ(scrambleText("jaw_open"), first);
+  for (int i = 0; i < 200; ++i) salts.insert(resources::scrambleText("jaw_open").front());
+  resources::seedAttributeScrambler(42);
+  EXPECT_EQ(resources::scrambleText("jaw_open"), first);
   EXPECT_GT(salts.size(), 20u);
 }
 
@@ -58,23 +58,23 @@ TEST(AttributeScrambler, RefusesTextThatIsNotScrambled) {
   for (std::string bad : {"", "ab", "ab=c", "abcdef", "a b", "a\"bc",
                           "\xC3\xA4"
                           "bc"}) {
-    EXPECT_FALSE(unscrambleText(bad).has_value()) << bad;
+    EXPECT_FALSE(resources::unscrambleText(bad).has_value()) << bad;
   }
 }
 
 TEST(AttributeScrambler, DocumentKeepsMarkersPlainAndIsNotScrambledTwice) {
   tinyxml2::XMLDocument document;
   document.Parse(R"(<rig name="face" pavilion_version="40"><node obf="x" v="1"/></rig>)");
-  scrambleDocument(document);
+  resources::scrambleDocument(document);
   tinyxml2::XMLElement* root = document.RootElement();
   EXPECT_STREQ(root->Attribute("obf"), "true");
   EXPECT_STREQ(root->Attribute("pavilion_version"), "40");
   std::string name = root->Attribute("name");
   EXPECT_NE(name, "face");
-  scrambleDocument(document);
+  resources::scrambleDocument(document);
   EXPECT_EQ(root->Attribute("name"), name);
 
-  ASSERT_TRUE(unscrambleDocument(document));
+  ASSERT_TRUE(resources::unscrambleDocument(document));
   EXPECT_STREQ(root->Attribute("name"), "face");
   EXPECT_STREQ(root->Attribute("obf"), "false");
   EXPECT_STREQ(root->FirstChildElement("node")->Attribute("obf"), "x");
@@ -94,17 +94,17 @@ TEST(AttributeScrambler, ValuesSurviveArchiveSaveAndLoad) {
     root->InsertNewChildElement("v")->SetAttribute("text", plain[i].c_str());
   }
 
-  auto writer = std::make_shared<ResourceArchive>();
-  ASSERT_EQ(writer->saveXml("values.txt", document), StatusOk);
+  auto writer = std::make_shared<resources::ResourceArchive>();
+  ASSERT_EQ(writer->saveXml("values.txt", document), resources::StatusOk);
   std::vector<std::uint8_t> bytes;
   writer->bufferTo(bytes);
   std::string stored;
-  ASSERT_EQ(ResourceArchive(bytes).extract("values.txt", stored), StatusOk);
+  ASSERT_EQ(resources::ResourceArchive(bytes).extract("values.txt", stored), resources::StatusOk);
   EXPECT_EQ(stored.find("&#"), std::string::npos) << "scrambled text needs no escaping";
 
-  auto reader = std::make_shared<ResourceArchive>(bytes);
+  auto reader = std::make_shared<resources::ResourceArchive>(bytes);
   tinyxml2::XMLDocument loaded;
-  ASSERT_EQ(ResourcePath("values.txt", reader).loadXml(loaded, 0), StatusOk);
+  ASSERT_EQ(resources::ResourcePath("values.txt", reader).loadXml(loaded, 0), resources::StatusOk);
   std::size_t i = 0;
   for (auto* v = loaded.RootElement()->FirstChildElement("v"); v != nullptr;
        v = v->NextSiblingElement("v"), ++i) {

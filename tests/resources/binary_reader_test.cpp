@@ -47,7 +47,7 @@ std::string errorOf(void (*read)(std::istream&), const Bytes& bytes) {
   auto in = bytes.stream();
   try {
     read(in);
-  } catch (const BinaryFormatError& e) {
+  } catch (const resources::BinaryFormatError& e) {
     return e.what();
   }
   return "no error";
@@ -55,27 +55,27 @@ std::string errorOf(void (*read)(std::istream&), const Bytes& bytes) {
 
 TEST(BinaryReader, KeysAndMarker) {
   auto empty = Bytes().byte(0).text("B").stream();
-  EXPECT_EQ(readKey(empty), "");
+  EXPECT_EQ(resources::readKey(empty), "");
   EXPECT_EQ(empty.get(), 'B');
   auto named = Bytes().text("stats ").byte(0).text("B").stream();
-  EXPECT_EQ(readKey(named), "stats ");
+  EXPECT_EQ(resources::readKey(named), "stats ");
   EXPECT_EQ(named.get(), 'B');
   auto longest = Bytes().text(std::string(99, 'k')).byte(0).stream();
-  EXPECT_EQ(readKey(longest).size(), 99u);
+  EXPECT_EQ(resources::readKey(longest).size(), 99u);
   EXPECT_EQ(
-      errorOf([](std::istream& in) { readKey(in); }, Bytes().text(std::string(100, 'k')).byte(0)),
+      errorOf([](std::istream& in) { resources::readKey(in); }, Bytes().text(std::string(100, 'k')).byte(0)),
       "File does not contain binary data.\n");
-  EXPECT_EQ(errorOf([](std::istream& in) { readKey(in); }, Bytes().text("abc")),
+  EXPECT_EQ(errorOf([](std::istream& in) { resources::readKey(in); }, Bytes().text("abc")),
             "File does not contain binary data.\n");
 }
 
 TEST(BinaryReader, TokensEndAfterTheirSpace) {
   auto in = Bytes().text("<Nnet> <Splice> ").text(std::string(120, 'x')).stream();
-  EXPECT_EQ(readToken(in), "<Nnet> ");
-  EXPECT_EQ(readToken(in), "<Splice> ");
-  EXPECT_EQ(readToken(in), std::string(100, 'x'));
-  EXPECT_EQ(readToken(in), std::string(20, 'x'));
-  EXPECT_EQ(readToken(in), "");
+  EXPECT_EQ(resources::readToken(in), "<Nnet> ");
+  EXPECT_EQ(resources::readToken(in), "<Splice> ");
+  EXPECT_EQ(resources::readToken(in), std::string(100, 'x'));
+  EXPECT_EQ(resources::readToken(in), std::string(20, 'x'));
+  EXPECT_EQ(resources::readToken(in), "");
 }
 
 TEST(BinaryReader, IntegersOfEveryWidth) {
@@ -85,55 +85,55 @@ TEST(BinaryReader, IntegersOfEveryWidth) {
   };
   for (auto [value, width] : cases) {
     auto in = Bytes().integer(value, width).stream();
-    EXPECT_EQ(readInt(in), static_cast<std::int32_t>(static_cast<std::uint32_t>(value))) << value;
+    EXPECT_EQ(resources::readInt(in), static_cast<std::int32_t>(static_cast<std::uint32_t>(value))) << value;
   }
   auto bad = Bytes().byte(3).byte('x').stream();
   EXPECT_THROW(
       {
         try {
-          readInt(bad);
-        } catch (const BinaryFormatError& e) {
+          resources::readInt(bad);
+        } catch (const resources::BinaryFormatError& e) {
           EXPECT_STREQ(e.what(), "Unknown data type.\n");
           throw;
         }
       },
-      BinaryFormatError);
+      resources::BinaryFormatError);
   EXPECT_EQ(bad.get(), 'x');  // nothing consumed after the width
 }
 
 TEST(BinaryReader, MatricesConvertBetweenStoredAndRequestedTypes) {
   auto doubles =
       Bytes().text("DM ").integer(2, 1).integer(3, 8).reals<double>({1, 2, 3, 4, 5, 6.5}).stream();
-  BinaryMatrix<float> f = readFloatMatrix(doubles);
+  resources::BinaryMatrix<float> f = resources::readFloatMatrix(doubles);
   EXPECT_EQ(f.rows, 2);
   EXPECT_EQ(f.columns, 3);
   EXPECT_EQ(f.values, (std::vector<float>{1, 2, 3, 4, 5, 6.5f}));
 
   auto floats = Bytes().text("FM ").integer(1, 2).integer(2, 4).reals<float>({0.25f, -8}).stream();
-  BinaryMatrix<double> d = readDoubleMatrix(floats);
+  resources::BinaryMatrix<double> d = resources::readDoubleMatrix(floats);
   EXPECT_EQ(d.values, (std::vector<double>{0.25, -8}));
 
   auto empty = Bytes().text("FM ").integer(0, 4).integer(5, 4).stream();
-  EXPECT_TRUE(readFloatMatrix(empty).values.empty());
+  EXPECT_TRUE(resources::readFloatMatrix(empty).values.empty());
 
   auto vector = Bytes().text("DV ").integer(2, 4).reals<double>({1.5, 2.5}).stream();
-  EXPECT_EQ(readFloatVector(vector), (std::vector<float>{1.5f, 2.5f}));
+  EXPECT_EQ(resources::readFloatVector(vector), (std::vector<float>{1.5f, 2.5f}));
 }
 
 TEST(BinaryReader, IntegerVectorsSignExtendEachWidth) {
   auto two = Bytes().text("IV ").byte(2).raw(3, 2).raw(-2, 2).raw(7, 2).raw(32767, 2).stream();
-  EXPECT_EQ(readIntVector(two, true), (std::vector<std::int32_t>{-2, 7, 32767}));
+  EXPECT_EQ(resources::readIntVector(two, true), (std::vector<std::int32_t>{-2, 7, 32767}));
   auto bare = Bytes().byte(8).raw(2, 8).raw(-1, 8).raw((std::int64_t{1} << 32) | 5, 8).stream();
-  EXPECT_EQ(readIntVector(bare, false), (std::vector<std::int32_t>{-1, 5}));
+  EXPECT_EQ(resources::readIntVector(bare, false), (std::vector<std::int32_t>{-1, 5}));
   auto negative = Bytes().byte(4).raw(-3, 4).stream();
-  EXPECT_TRUE(readIntVector(negative, false).empty());
+  EXPECT_TRUE(resources::readIntVector(negative, false).empty());
 }
 
 TEST(BinaryReader, ErrorTexts) {
   using Reader = void (*)(std::istream&);
-  Reader matrix = [](std::istream& in) { readFloatMatrix(in); };
-  Reader vector = [](std::istream& in) { readFloatVector(in); };
-  Reader ints = [](std::istream& in) { readIntVector(in, true); };
+  Reader matrix = [](std::istream& in) { resources::readFloatMatrix(in); };
+  Reader vector = [](std::istream& in) { resources::readFloatVector(in); };
+  Reader ints = [](std::istream& in) { resources::readIntVector(in, true); };
   const std::tuple<Reader, Bytes, std::string> cases[] = {
       {matrix, Bytes().text("XM "), "Unknown datatype!\n"},
       {matrix, Bytes().text("FV "), "File doesn't seem to contain a matrix.\n"},

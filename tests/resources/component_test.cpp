@@ -14,19 +14,19 @@ namespace pavilion {
 namespace {
 
 // A small savable XML component.
-class Note : public Component {
+class Note : public resources::Component {
  public:
   Note() {
     tinyxml2::XMLDocument document;
     if (loadXmlIfPresent(document, minimum))
-      text = readStringAttribute(document.RootElement(), "text", "");
+      text = resources::readStringAttribute(document.RootElement(), "text", "");
     path().addExtension("note");
   }
-  FileStatus save() override {
+  resources::FileStatus save() override {
     tinyxml2::XMLDocument document;
     auto* root = document.NewElement("note");
     document.InsertEndChild(root);
-    writeStringAttribute(root, "text", text);
+    resources::writeStringAttribute(root, "text", text);
     return path().saveXml(document);
   }
   static inline std::uint32_t minimum = 0;
@@ -35,13 +35,13 @@ class Note : public Component {
 
 class ComponentTest : public testing::Test {
  protected:
-  void TearDown() override { ResourceManager::setInstance(nullptr); }
+  void TearDown() override { resources::ResourceManager::setInstance(nullptr); }
 
   // A note built from a file, as the resource manager would.
   std::unique_ptr<Note> noteFrom(const std::string& file) {
-    ResourceManager::registerType("note", [] { return std::make_unique<Note>(); });
-    auto built = ResourceManager::instance()->build(ResourcePath((folder.path() / file).string()));
-    ResourceManager::unregisterType("note");
+    resources::ResourceManager::registerType("note", [] { return std::make_unique<Note>(); });
+    auto built = resources::ResourceManager::instance()->build(resources::ResourcePath((folder.path() / file).string()));
+    resources::ResourceManager::unregisterType("note");
     return std::unique_ptr<Note>(dynamic_cast<Note*>(built.release()));
   }
 
@@ -57,7 +57,7 @@ TEST_F(ComponentTest, FreshComponentHasDefaultsOutsideBuilds) {
   EXPECT_FALSE(note.isModified());
   EXPECT_EQ(note.typeName(), "Note");
   EXPECT_EQ(note.minimumVersion(), 0);
-  EXPECT_EQ(Component().save(), StatusWriteFailed);
+  EXPECT_EQ(resources::Component().save(), resources::StatusWriteFailed);
 }
 
 TEST_F(ComponentTest, IdsAreAssignedOnceInOrder) {
@@ -76,14 +76,14 @@ TEST_F(ComponentTest, RevisionsTrackModificationAndSaving) {
   note.touch();
   EXPECT_TRUE(note.isModified());
   ASSERT_EQ(note.revisions().size(), 1u);
-  EXPECT_EQ(note.saveAndMarkClean(), StatusOk);
+  EXPECT_EQ(note.saveAndMarkClean(), resources::StatusOk);
   EXPECT_FALSE(note.isModified());
   note.touch();
   EXPECT_GT(note.currentRevision(), note.savedRevision());
   EXPECT_TRUE(note.isModified());
 
   note.path().setDirectory((folder.path() / "missing").string());
-  EXPECT_EQ(note.saveAndMarkClean(), StatusWriteFailed);
+  EXPECT_EQ(note.saveAndMarkClean(), resources::StatusWriteFailed);
   EXPECT_TRUE(note.isModified());
 }
 
@@ -91,7 +91,7 @@ TEST_F(ComponentTest, SavedFileIsPlainAndStampedAndLoadsBack) {
   Note note;
   note.path().setPath((folder.path() / "hello.note").string());
   note.text = "a \"quoted\" <text> & more";
-  ASSERT_EQ(note.save(), StatusOk);
+  ASSERT_EQ(note.save(), resources::StatusOk);
   std::string file = test::readFile(folder.path() / "hello.note");
   EXPECT_NE(file.find("pavilion_version=\"51\""), std::string::npos);
   EXPECT_EQ(file.find("obf"), std::string::npos);

@@ -48,7 +48,7 @@ TEST(NamePattern, TableOfCases) {
       {"\\d", "\\d", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(matchesNamePattern(c.pattern, c.name), c.matches)
+    EXPECT_EQ(resources::matchesNamePattern(c.pattern, c.name), c.matches)
         << "pattern \"" << c.pattern << "\", name \"" << c.name << "\"";
   }
 }
@@ -57,9 +57,9 @@ TEST(NamePattern, TableOfCases) {
 // blowing up in time.
 TEST(NamePattern, LongNamesAndManyStars) {
   const std::string longName = std::string(200000, 'a') + ".ctr";
-  EXPECT_TRUE(matchesNamePattern("*.ctr", longName));
-  EXPECT_FALSE(matchesNamePattern("*.exp", longName));
-  EXPECT_FALSE(matchesNamePattern("*a*a*a*a*a*a*a*a*b", std::string(4096, 'a')));
+  EXPECT_TRUE(resources::matchesNamePattern("*.ctr", longName));
+  EXPECT_FALSE(resources::matchesNamePattern("*.exp", longName));
+  EXPECT_FALSE(resources::matchesNamePattern("*a*a*a*a*a*a*a*a*b", std::string(4096, 'a')));
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ void expectLeadingNumbers() {
       {"100000000000000000000000000000000000000000000000000e300", HUGE_VAL},
       {"0x1p2000", HUGE_VAL},
   };
-  for (const RealCase& c : reals) EXPECT_EQ(leadingReal(c.text), c.value) << '"' << c.text << '"';
-  EXPECT_TRUE(std::isinf(leadingReal("-Infinity")) && leadingReal("-inf") < 0);
-  EXPECT_TRUE(std::isnan(leadingReal("nan")));
+  for (const RealCase& c : reals) EXPECT_EQ(resources::leadingReal(c.text), c.value) << '"' << c.text << '"';
+  EXPECT_TRUE(std::isinf(resources::leadingReal("-Infinity")) && resources::leadingReal("-inf") < 0);
+  EXPECT_TRUE(std::isnan(resources::leadingReal("nan")));
 
   struct IntCase {
     const char* text;
@@ -70,7 +70,7 @@ void expectLeadingNumbers() {
       {"99999999999999999999999", INT_MAX},
       {"-99999999999999999999999", INT_MIN},
   };
-  for (const IntCase& c : ints) EXPECT_EQ(leadingInt(c.text), c.value) << '"' << c.text << '"';
+  for (const IntCase& c : ints) EXPECT_EQ(resources::leadingInt(c.text), c.value) << '"' << c.text << '"';
 }
 
 // Written exactly as "%f" and "%d" write them in the "C" locale.
@@ -92,11 +92,11 @@ void expectCLocaleFormat() {
       {HUGE_VAL, "inf"},
       {-HUGE_VAL, "-inf"},
   };
-  for (const RealCase& c : reals) EXPECT_EQ(formatReal(c.value), c.text) << c.text;
-  EXPECT_EQ(formatReal(-DBL_MAX).size(), 317u);
-  EXPECT_EQ(formatReal(std::nan("")), "nan");
-  EXPECT_EQ(formatInt(1234567), "1234567");
-  EXPECT_EQ(formatInt(INT_MIN), "-2147483648");
+  for (const RealCase& c : reals) EXPECT_EQ(resources::formatReal(c.value), c.text) << c.text;
+  EXPECT_EQ(resources::formatReal(-DBL_MAX).size(), 317u);
+  EXPECT_EQ(resources::formatReal(std::nan("")), "nan");
+  EXPECT_EQ(resources::formatInt(1234567), "1234567");
+  EXPECT_EQ(resources::formatInt(INT_MIN), "-2147483648");
 }
 
 // Attributes read and written through the conventions of every component
@@ -107,10 +107,10 @@ void expectAttributes() {
   document.InsertEndChild(element);
   element->SetAttribute("weight", "0.97");
   element->SetAttribute("count", "12000");
-  EXPECT_DOUBLE_EQ(readRealAttribute(element, "weight", -1.0), 0.97);
-  EXPECT_EQ(readIntAttribute(element, "count", -1), 12000);
-  writeRealAttribute(element, "weight", 1.25);
-  writeIntAttribute(element, "count", 1234567);
+  EXPECT_DOUBLE_EQ(resources::readRealAttribute(element, "weight", -1.0), 0.97);
+  EXPECT_EQ(resources::readIntAttribute(element, "count", -1), 12000);
+  resources::writeRealAttribute(element, "weight", 1.25);
+  resources::writeIntAttribute(element, "count", 1234567);
   EXPECT_STREQ(element->Attribute("weight"), "1.250000");
   EXPECT_STREQ(element->Attribute("count"), "1234567");
 }

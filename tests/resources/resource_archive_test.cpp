@@ -15,9 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string readEntry(ResourceArchive& archive, const std::string& name) {
+std::string readEntry(resources::ResourceArchive& archive, const std::string& name) {
   std::string bytes;
-  EXPECT_EQ(archive.extract(name, bytes), StatusOk) << name;
+  EXPECT_EQ(archive.extract(name, bytes), resources::StatusOk) << name;
   return bytes;
 }
 
@@ -39,27 +39,27 @@ TEST(ResourceArchive, UnreadableBytesBehaveAsEmpty) {
       {"zip signature only", Bytes{'P', 'K', 3, 4, 0, 0}},
   };
   for (const auto& [label, bytes] : cases) {
-    auto archive = std::make_shared<ResourceArchive>(bytes.data(), bytes.size());
+    auto archive = std::make_shared<resources::ResourceArchive>(bytes.data(), bytes.size());
     EXPECT_FALSE(archive->readerOpen()) << label;
     EXPECT_TRUE(archive->writerOpen()) << label;
     EXPECT_FALSE(archive->contains("rig.ctr")) << label;
     EXPECT_EQ(archive->find("*.ctr").fullName(), "") << label;
     EXPECT_TRUE(archive->names().empty()) << label;
-    EXPECT_EQ(archive->open("rig.ctr", kOpenRead), StatusNotOpen) << label;
+    EXPECT_EQ(archive->open("rig.ctr", resources::kOpenRead), resources::StatusNotOpen) << label;
     tinyxml2::XMLDocument document;
-    EXPECT_EQ(archive->loadXml("rig.ctr", document, 0), StatusReadFailed) << label;
+    EXPECT_EQ(archive->loadXml("rig.ctr", document, 0), resources::StatusReadFailed) << label;
   }
 }
 
 TEST(ResourceArchive, DamagedEntryDataFailsToExtract) {
   Bytes bytes = test::buildArchive({{"a.txt", std::string(4000, 'x') + "tail"}});
   bytes[40] ^= 0x55;  // inside the compressed data of the only entry
-  ResourceArchive archive(bytes);
+  resources::ResourceArchive archive(bytes);
   ASSERT_TRUE(archive.readerOpen());
   test::CapturedLog log;
   std::string out;
-  EXPECT_EQ(archive.extract("a.txt", out), StatusReadFailed);
-  EXPECT_EQ(archive.open("a.txt", kOpenRead), StatusReadFailed);
+  EXPECT_EQ(archive.extract("a.txt", out), resources::StatusReadFailed);
+  EXPECT_EQ(archive.open("a.txt", resources::kOpenRead), resources::StatusReadFailed);
   EXPECT_EQ(archive.inputStream("a.txt"), nullptr);
 }
 
@@ -73,7 +73,7 @@ TEST(ResourceArchive, DamageAnywhereIsHandled) {
          {std::uint8_t{0x00}, std::uint8_t{0xff}, static_cast<std::uint8_t>(valid[at] ^ 0x01)}) {
       Bytes damaged = valid;
       damaged[at] = value;
-      auto archive = std::make_shared<ResourceArchive>(std::move(damaged));
+      auto archive = std::make_shared<resources::ResourceArchive>(std::move(damaged));
       archive->find("*.ctr");
       for (const std::string& name : archive->names()) {
         std::string bytes;
@@ -91,11 +91,11 @@ TEST(ResourceArchive, HugeDeclaredEntryIsRefusedBeforeInflating) {
   ASSERT_LT(record + 28, bytes.size());
   const std::uint32_t huge = 0x7fffffff;
   std::memcpy(&bytes[record + 24], &huge, 4);  // uncompressed size
-  ResourceArchive archive(bytes);
+  resources::ResourceArchive archive(bytes);
   ASSERT_TRUE(archive.contains("big.bin"));
   test::CapturedLog log;
   std::string out;
-  EXPECT_EQ(archive.extract("big.bin", out), StatusReadFailed);
+  EXPECT_EQ(archive.extract("big.bin", out), resources::StatusReadFailed);
   EXPECT_NE(log.finish().find("big.bin is too large"), std::string::npos);
 }
 
@@ -104,7 +104,7 @@ TEST(ResourceArchive, PatternIsCaseSensitiveAndNameLookupIsNot) {
       test::archiveOf({{"Voice.CTR", "a"}, {"rig.ctr", "b"}, {"voice.lstm_msynth.nnet", "c"}});
   EXPECT_EQ(archive->names(),
             (std::vector<std::string>{"Voice.CTR", "rig.ctr", "voice.lstm_msynth.nnet"}));
-  ResourcePath found = archive->find("*.ctr");
+  resources::ResourcePath found = archive->find("*.ctr");
   EXPECT_EQ(found.fullName(), "rig.ctr");
   EXPECT_EQ(found.archive(), archive);
   EXPECT_TRUE(found.exists());
@@ -134,39 +134,39 @@ TEST(ResourceArchive, OverlongEntryNamesAreLeftOutOfSearches) {
 
 TEST(ResourceArchive, EntryStreamsWriteIntoTheOutputOnly) {
   auto archive = test::archiveOf({{"a.txt", "old"}});
-  EXPECT_EQ(archive->open("b.txt", 9), StatusNotOpen);
-  ASSERT_EQ(archive->open("b.txt", kOpenWrite), StatusOk);
+  EXPECT_EQ(archive->open("b.txt", 9), resources::StatusNotOpen);
+  ASSERT_EQ(archive->open("b.txt", resources::kOpenWrite), resources::StatusOk);
   *archive->outputStream("b.txt") << "new entry";
-  EXPECT_EQ(archive->close("b.txt"), StatusOk);
-  EXPECT_EQ(archive->close("b.txt"), StatusOk);  // nothing pending
+  EXPECT_EQ(archive->close("b.txt"), resources::StatusOk);
+  EXPECT_EQ(archive->close("b.txt"), resources::StatusOk);  // nothing pending
   EXPECT_FALSE(archive->contains("b.txt"));       // output only until buffered
-  EXPECT_EQ(archive->open("b.txt", kOpenRead), StatusReadFailed);
+  EXPECT_EQ(archive->open("b.txt", resources::kOpenRead), resources::StatusReadFailed);
 
-  ASSERT_EQ(archive->open("a.txt", kOpenRead), StatusOk);
+  ASSERT_EQ(archive->open("a.txt", resources::kOpenRead), resources::StatusOk);
   std::string text;
   *archive->inputStream("a.txt") >> text;
   EXPECT_EQ(text, "old");
 
   Bytes merged;
   archive->bufferTo(merged);
-  ResourceArchive result(merged);
+  resources::ResourceArchive result(merged);
   EXPECT_EQ(result.names(), (std::vector<std::string>{"b.txt", "a.txt"}));
   EXPECT_EQ(readEntry(result, "b.txt"), "new entry");
   EXPECT_EQ(readEntry(result, "a.txt"), "old");
 
   // Finalised: no more entries, a second buffering leaves the vector alone.
-  EXPECT_EQ(archive->addEntry("c.txt", "x"), StatusWriteFailed);
+  EXPECT_EQ(archive->addEntry("c.txt", "x"), resources::StatusWriteFailed);
   Bytes again{1, 2, 3};
   archive->bufferTo(again);
   EXPECT_EQ(again, (Bytes{1, 2, 3}));
 }
 
 TEST(ResourceArchive, EmptyOutputIsAValidEmptyArchive) {
-  ResourceArchive empty;
+  resources::ResourceArchive empty;
   Bytes bytes;
   empty.bufferTo(bytes);
   ASSERT_FALSE(bytes.empty());
-  ResourceArchive reread(bytes);
+  resources::ResourceArchive reread(bytes);
   EXPECT_TRUE(reread.readerOpen());
   EXPECT_TRUE(reread.names().empty());
   if (test::haveIndependentZipReader()) {
@@ -182,11 +182,11 @@ TEST(ResourceArchive, StoredEntriesReadBackAndAreNotDeflated) {
   const std::string text(20000, 'a');
   Bytes sizes[2];
   for (bool stored : {false, true}) {
-    ResourceArchive writer;
+    resources::ResourceArchive writer;
     writer.setStoredEntries(stored);
-    ASSERT_EQ(writer.addEntry("long.txt", text), StatusOk);
+    ASSERT_EQ(writer.addEntry("long.txt", text), resources::StatusOk);
     writer.bufferTo(sizes[stored]);
-    ResourceArchive reread(sizes[stored]);
+    resources::ResourceArchive reread(sizes[stored]);
     EXPECT_EQ(readEntry(reread, "long.txt"), text) << "stored " << stored;
   }
   EXPECT_LT(sizes[false].size(), text.size() / 10);
@@ -199,20 +199,20 @@ TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
   Bytes original = test::buildArchive({{"a.xml", "<a v='1'/>"}, {"b.bin", std::string(3000, 'b')}});
   test::writeFile(first, std::string(original.begin(), original.end()));
 
-  auto archive = std::make_shared<ResourceArchive>(first);
+  auto archive = std::make_shared<resources::ResourceArchive>(first);
   EXPECT_EQ(archive->name(), first);
   tinyxml2::XMLDocument document;
   document.Parse("<a v='2'/>");
-  ASSERT_EQ(archive->saveXml("A.xml", document), StatusOk);
+  ASSERT_EQ(archive->saveXml("A.xml", document), resources::StatusOk);
 
   const std::string second = (folder.path() / "second.zip").string();
-  ASSERT_EQ(archive->saveTo(second), StatusOk);
+  ASSERT_EQ(archive->saveTo(second), resources::StatusOk);
   EXPECT_EQ(archive->name(), second);
   EXPECT_TRUE(archive->writerOpen());
   EXPECT_EQ(archive->names(), (std::vector<std::string>{"A.xml", "b.bin"}));
   EXPECT_EQ(readEntry(*archive, "b.bin"), std::string(3000, 'b'));
   tinyxml2::XMLDocument reread;
-  ASSERT_EQ(archive->loadXml("a.xml", reread, 51), StatusOk);
+  ASSERT_EQ(archive->loadXml("a.xml", reread, 51), resources::StatusOk);
   EXPECT_STREQ(reread.RootElement()->Attribute("v"), "2");
   EXPECT_EQ(archive->find("*.bin").archive(), archive);
 
@@ -221,14 +221,14 @@ TEST(ResourceArchive, SaveToReplacesWrittenEntriesAndCopiesTheRest) {
   }
 
   // Saving over its own file again works too.
-  ASSERT_EQ(archive->saveTo(), StatusOk);
+  ASSERT_EQ(archive->saveTo(), resources::StatusOk);
   EXPECT_EQ(archive->names(), (std::vector<std::string>{"A.xml", "b.bin"}));
 }
 
 TEST(ResourceArchive, SaveToWithoutPathFailsForMemoryArchives) {
   auto archive = test::archiveOf({{"a.txt", "x"}});
   test::CapturedLog log;
-  EXPECT_EQ(archive->saveTo(), StatusWriteFailed);
+  EXPECT_EQ(archive->saveTo(), resources::StatusWriteFailed);
   EXPECT_NE(log.finish().find("ResourceArchive: Failed to initialize output file "),
             std::string::npos);
   EXPECT_FALSE(archive->readerOpen());
@@ -238,34 +238,34 @@ TEST(ResourceArchive, SaveToWithoutPathFailsForMemoryArchives) {
 TEST(ResourceArchive, ScrambledXmlRequirement) {
   tinyxml2::XMLDocument document;
   document.Parse("<rig name='face'/>");
-  auto plainWriter = std::make_shared<ResourceArchive>();
+  auto plainWriter = std::make_shared<resources::ResourceArchive>();
   plainWriter->setScrambleOnSave(false);
-  ASSERT_EQ(plainWriter->saveXml("plain.ctr", document), StatusOk);
+  ASSERT_EQ(plainWriter->saveXml("plain.ctr", document), resources::StatusOk);
   Bytes bytes;
   plainWriter->bufferTo(bytes);
-  ResourceArchive archive(bytes);
+  resources::ResourceArchive archive(bytes);
   EXPECT_EQ(readEntry(archive, "plain.ctr").find("obf"), std::string::npos);
 
   tinyxml2::XMLDocument loaded;
-  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), StatusOk);
-  setRequireScrambledXml(true);
+  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), resources::StatusOk);
+  resources::setRequireScrambledXml(true);
   test::CapturedLog log;
-  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), StatusReadFailed);
-  setRequireScrambledXml(false);
+  EXPECT_EQ(archive.loadXml("plain.ctr", loaded, 0), resources::StatusReadFailed);
+  resources::setRequireScrambledXml(false);
   EXPECT_NE(log.finish().find("Old XML format not allowed"), std::string::npos);
 }
 
 TEST(ResourceArchive, DamagedScrambledValueFailsToLoad) {
-  ResourceArchive writer;
-  ASSERT_EQ(writer.addEntry("x.ctr", "<rig name='not scrambled!' obf='true'/>"), StatusOk);
-  ASSERT_EQ(writer.addEntry("y.ctr", "<rig"), StatusOk);
+  resources::ResourceArchive writer;
+  ASSERT_EQ(writer.addEntry("x.ctr", "<rig name='not scrambled!' obf='true'/>"), resources::StatusOk);
+  ASSERT_EQ(writer.addEntry("y.ctr", "<rig"), resources::StatusOk);
   Bytes bytes;
   writer.bufferTo(bytes);
-  ResourceArchive archive(bytes);
+  resources::ResourceArchive archive(bytes);
   test::CapturedLog log;
   tinyxml2::XMLDocument document;
-  EXPECT_EQ(archive.loadXml("x.ctr", document, 0), StatusReadFailed);
-  EXPECT_EQ(archive.loadXml("y.ctr", document, 0), StatusReadFailed);
+  EXPECT_EQ(archive.loadXml("x.ctr", document, 0), resources::StatusReadFailed);
+  EXPECT_EQ(archive.loadXml("y.ctr", document, 0), resources::StatusReadFailed);
   EXPECT_NE(log.finish().find("y.ctr XML loading failed"), std::string::npos);
 }
 

@@ -17,27 +17,27 @@ namespace pavilion {
 namespace {
 
 // A component read from XML: <probe value="..."/>.
-class Probe : public Component {
+class Probe : public resources::Component {
  public:
   Probe() {
     tinyxml2::XMLDocument document;
-    if (loadXmlIfPresent(document)) value = readIntAttribute(document.RootElement(), "value", -1);
+    if (loadXmlIfPresent(document)) value = resources::readIntAttribute(document.RootElement(), "value", -1);
     path().addExtension("probe");
   }
   int value = -1;
 };
 
 // Another class, to see typed loads refuse the wrong one.
-class Other : public Component {
+class Other : public resources::Component {
  public:
   Other() { path().addExtension("other"); }
 };
 
 // Builds a probe from a second resource while being built itself.
-class Outer : public Component {
+class Outer : public resources::Component {
  public:
   Outer() {
-    inner = ResourceManager::instance()->load<Probe>("*.probe");
+    inner = resources::ResourceManager::instance()->load<Probe>("*.probe");
     path().addExtension("outer");
   }
   std::unique_ptr<Probe> inner;
@@ -45,19 +45,19 @@ class Outer : public Component {
 
 // Builds the resource `next` names while being built itself: a resource that
 // names itself, or two that name each other, would recurse for ever.
-class Looping : public Component {
+class Looping : public resources::Component {
  public:
   explicit Looping(const char* next) {
-    if (path().exists()) inner = ResourceManager::instance()->load<Component>(next);
+    if (path().exists()) inner = resources::ResourceManager::instance()->load<resources::Component>(next);
     path().addExtension("loop");
   }
-  std::unique_ptr<Component> inner;
+  std::unique_ptr<resources::Component> inner;
 };
 
 // Adds filter-like classes through the virtual hook.
-class DerivedManager : public ResourceManager {
+class DerivedManager : public resources::ResourceManager {
  protected:
-  std::unique_ptr<Component> createByType(const std::string& type, const BuildContext&) override {
+  std::unique_ptr<resources::Component> createByType(const std::string& type, const resources::BuildContext&) override {
     if (type == "probe") return std::make_unique<Other>();
     return nullptr;
   }
@@ -66,40 +66,40 @@ class DerivedManager : public ResourceManager {
 class ResourceManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    manager = std::make_shared<ResourceManager>();
-    ResourceManager::setInstance(manager);
-    ResourceManager::registerType("probe", [] { return std::make_unique<Probe>(); });
-    ResourceManager::registerType("other", [] { return std::make_unique<Other>(); });
-    ResourceManager::registerType("outer", [] { return std::make_unique<Outer>(); });
-    ResourceManager::registerType("self", [] { return std::make_unique<Looping>("*.self"); });
-    ResourceManager::registerType("ping", [] { return std::make_unique<Looping>("*.pong"); });
-    ResourceManager::registerType("pong", [] { return std::make_unique<Looping>("*.ping"); });
+    manager = std::make_shared<resources::ResourceManager>();
+    resources::ResourceManager::setInstance(manager);
+    resources::ResourceManager::registerType("probe", [] { return std::make_unique<Probe>(); });
+    resources::ResourceManager::registerType("other", [] { return std::make_unique<Other>(); });
+    resources::ResourceManager::registerType("outer", [] { return std::make_unique<Outer>(); });
+    resources::ResourceManager::registerType("self", [] { return std::make_unique<Looping>("*.self"); });
+    resources::ResourceManager::registerType("ping", [] { return std::make_unique<Looping>("*.pong"); });
+    resources::ResourceManager::registerType("pong", [] { return std::make_unique<Looping>("*.ping"); });
     // Takes its time between the start of the build and the component's
     // constructor, so that builds on several threads overlap.
-    ResourceManager::registerType("slow", [] {
+    resources::ResourceManager::registerType("slow", [] {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       return std::make_unique<Probe>();
     });
   }
   void TearDown() override {
     for (const char* type : {"probe", "other", "outer", "self", "ping", "pong", "slow"}) {
-      ResourceManager::unregisterType(type);
+      resources::ResourceManager::unregisterType(type);
     }
-    ResourceManager::setInstance(nullptr);
+    resources::ResourceManager::setInstance(nullptr);
   }
 
   static std::string probe(int value) { return "<probe value='" + std::to_string(value) + "'/>"; }
 
-  std::shared_ptr<ResourceManager> manager;
+  std::shared_ptr<resources::ResourceManager> manager;
 };
 
 TEST_F(ResourceManagerTest, InstanceIsCreatedOnDemandAndReplaceable) {
-  EXPECT_EQ(ResourceManager::instance(), manager);
-  ResourceManager::setInstance(nullptr);
-  auto created = ResourceManager::instance();
+  EXPECT_EQ(resources::ResourceManager::instance(), manager);
+  resources::ResourceManager::setInstance(nullptr);
+  auto created = resources::ResourceManager::instance();
   ASSERT_NE(created, nullptr);
   EXPECT_NE(created, manager);
-  EXPECT_TRUE(ResourceManager::isTypeRegistered("probe"));  // survives the replacement
+  EXPECT_TRUE(resources::ResourceManager::isTypeRegistered("probe"));  // survives the replacement
 }
 
 TEST_F(ResourceManagerTest, DefaultBuildFromPatternWithNoGroups) {
@@ -140,13 +140,13 @@ TEST_F(ResourceManagerTest, NamesThatBuildByDefaultOrFromName) {
 TEST_F(ResourceManagerTest, FindReportsByNameOrByType) {
   manager->addGroup(test::archiveOf({{"rig.probe", probe(3)}}));
   test::CapturedLog log;
-  ResourcePath byName = manager->find("rig.probe");
-  ResourcePath byType = manager->find("*.probe");
-  ResourcePath missing = manager->find("*.other");
-  EXPECT_EQ(byName.foundBy(), FoundBy::ByName);
-  EXPECT_EQ(byType.foundBy(), FoundBy::ByType);
+  resources::ResourcePath byName = manager->find("rig.probe");
+  resources::ResourcePath byType = manager->find("*.probe");
+  resources::ResourcePath missing = manager->find("*.other");
+  EXPECT_EQ(byName.foundBy(), resources::FoundBy::ByName);
+  EXPECT_EQ(byType.foundBy(), resources::FoundBy::ByType);
   EXPECT_EQ(byType.fullName(), "rig.probe");
-  EXPECT_EQ(missing.foundBy(), FoundBy::Direct);
+  EXPECT_EQ(missing.foundBy(), resources::FoundBy::Direct);
   EXPECT_EQ(missing.name(), "*");
   EXPECT_EQ(missing.extension(), "other");
   EXPECT_EQ(missing.archive(), nullptr);
@@ -186,7 +186,7 @@ TEST_F(ResourceManagerTest, ExistingFileOnDiskComesBeforeGroups) {
 
 TEST_F(ResourceManagerTest, GroupsBelongToTheThreadThatAddedThem) {
   manager->addGroup(test::archiveOf({{"mine.probe", probe(1)}}));
-  ResourcePath elsewhere;
+  resources::ResourcePath elsewhere;
   std::thread([&] {
     elsewhere = manager->find("*.probe");
     manager->clearGroups();  // this thread has none: nothing happens
@@ -253,7 +253,7 @@ TEST_F(ResourceManagerTest, ThreadsBuildConcurrently) {
   std::atomic<int> failed{0};
   // Opened here: libzip's opening calls mktime, whose time-zone set-up
   // ThreadSanitizer cannot see locked inside the C library.
-  std::vector<std::shared_ptr<ResourceArchive>> archives;
+  std::vector<std::shared_ptr<resources::ResourceArchive>> archives;
   for (int t = 0; t < kThreads; ++t) {
     archives.push_back(test::archiveOf({{"thread" + std::to_string(t) + ".slow", probe(t)}}));
   }
@@ -280,7 +280,7 @@ TEST_F(ResourceManagerTest, ThreadsBuildConcurrently) {
 
 // A thread that ends without clearing its groups does not keep them alive.
 TEST_F(ResourceManagerTest, GroupsOfAThreadThatEndedAreReleased) {
-  std::weak_ptr<ResourceArchive> left;
+  std::weak_ptr<resources::ResourceArchive> left;
   std::thread([&] {
     auto archive = test::archiveOf({{"left.probe", probe(1)}});
     left = archive;
@@ -298,7 +298,7 @@ TEST_F(ResourceManagerTest, GroupsOfAThreadThatEndedAreReleased) {
     while (!release) std::this_thread::yield();
   });
   while (!added) std::this_thread::yield();
-  ResourceManager::setInstance(nullptr);
+  resources::ResourceManager::setInstance(nullptr);
   manager.reset();
   release = true;
   late.join();
@@ -306,16 +306,16 @@ TEST_F(ResourceManagerTest, GroupsOfAThreadThatEndedAreReleased) {
 
 TEST_F(ResourceManagerTest, DerivedManagerCreatesFirst) {
   auto derived = std::make_shared<DerivedManager>();
-  ResourceManager::setInstance(derived);
+  resources::ResourceManager::setInstance(derived);
   EXPECT_NE(derived->load<Other>("*.probe"), nullptr);
   EXPECT_EQ(derived->load<Probe>("*.probe"), nullptr);
 }
 
 TEST_F(ResourceManagerTest, ScrambledEntriesLoadWhileRequired) {
   manager->addGroup(test::archiveOf({{"face.probe", probe(8)}}));
-  setRequireScrambledXml(true);
+  resources::setRequireScrambledXml(true);
   auto built = manager->load<Probe>("face.probe");
-  setRequireScrambledXml(false);
+  resources::setRequireScrambledXml(false);
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->value, 8);
 }
@@ -323,30 +323,30 @@ TEST_F(ResourceManagerTest, ScrambledEntriesLoadWhileRequired) {
 TEST_F(ResourceManagerTest, ComponentSavedIntoArchiveLoadsBackTheSame) {
   class Saved : public Probe {
    public:
-    FileStatus save() override {
+    resources::FileStatus save() override {
       tinyxml2::XMLDocument document;
       auto* root = document.NewElement("probe");
       document.InsertEndChild(root);
-      writeIntAttribute(root, "value", value);
+      resources::writeIntAttribute(root, "value", value);
       return path().saveXml(document);
     }
   };
-  auto archive = std::make_shared<ResourceArchive>();
+  auto archive = std::make_shared<resources::ResourceArchive>();
   Saved original;
   original.value = 77;
   original.path().setFileName("face.probe");
   original.path().setArchive(archive);
   original.touch();
-  ASSERT_EQ(original.saveAndMarkClean(), StatusOk);
+  ASSERT_EQ(original.saveAndMarkClean(), resources::StatusOk);
   EXPECT_FALSE(original.isModified());
   std::vector<std::uint8_t> bytes;
   archive->bufferTo(bytes);
 
-  manager->addGroup(std::make_shared<ResourceArchive>(bytes));
+  manager->addGroup(std::make_shared<resources::ResourceArchive>(bytes));
   auto loaded = manager->load<Probe>("face.probe");
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->value, 77);
-  EXPECT_EQ(loaded->path().foundBy(), FoundBy::ByName);
+  EXPECT_EQ(loaded->path().foundBy(), resources::FoundBy::ByName);
 }
 
 }  // namespace

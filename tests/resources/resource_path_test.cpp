@@ -25,17 +25,17 @@ TEST(ResourcePath, SetPathSplitsDirectoryNameAndExtension) {
       {"a.b/c", "c", "", "a.b", "a.b/c"},
   };
   for (const PathCase& c : cases) {
-    ResourcePath path(c.text);
+    resources::ResourcePath path(c.text);
     EXPECT_EQ(path.name(), c.name) << c.text;
     EXPECT_EQ(path.extension(), c.extension) << c.text;
     EXPECT_EQ(path.directory(), c.directory) << c.text;
     EXPECT_EQ(path.fullPath(), c.fullPath) << c.text;
-    EXPECT_EQ(path.foundBy(), FoundBy::Direct);
+    EXPECT_EQ(path.foundBy(), resources::FoundBy::Direct);
   }
 }
 
 TEST(ResourcePath, SetFileNameKeepsDirectoryPartInName) {
-  ResourcePath path;
+  resources::ResourcePath path;
   path.setFileName("sub/Face.EXP");
   EXPECT_EQ(path.name(), "sub/Face");
   EXPECT_EQ(path.fullName(), "sub/Face.exp");
@@ -47,7 +47,7 @@ TEST(ResourcePath, SetFileNameKeepsDirectoryPartInName) {
 }
 
 TEST(ResourcePath, ExtensionsRecordDefaultAndAdditions) {
-  ResourcePath path;
+  resources::ResourcePath path;
   path.setExtension("");
   EXPECT_EQ(path.extension(), "");
   path.addExtension("Rts");  // nothing set yet: becomes the extension, case kept
@@ -62,29 +62,29 @@ TEST(ResourcePath, ExtensionsRecordDefaultAndAdditions) {
 
 TEST(ResourcePath, OpenWriteReadAndCloseOnDisk) {
   test::TempFolder folder;
-  ResourcePath path((folder.path() / "notes.txt").string());
+  resources::ResourcePath path((folder.path() / "notes.txt").string());
   EXPECT_FALSE(path.exists());
-  EXPECT_EQ(path.close(), StatusNotOpen);
-  EXPECT_EQ(path.open(kOpenRead), StatusReadFailed);
-  EXPECT_EQ(path.open(7), StatusNotOpen);
+  EXPECT_EQ(path.close(), resources::StatusNotOpen);
+  EXPECT_EQ(path.open(resources::kOpenRead), resources::StatusReadFailed);
+  EXPECT_EQ(path.open(7), resources::StatusNotOpen);
 
-  ASSERT_EQ(path.open(kOpenWrite), StatusOk);
+  ASSERT_EQ(path.open(resources::kOpenWrite), resources::StatusOk);
   *path.outputStream() << "hello";
-  EXPECT_EQ(path.close(), StatusOk);
+  EXPECT_EQ(path.close(), resources::StatusOk);
   EXPECT_TRUE(path.exists());
 
-  ResourcePath copy = path;
-  ASSERT_EQ(copy.open(kOpenRead), StatusOk);
+  resources::ResourcePath copy = path;
+  ASSERT_EQ(copy.open(resources::kOpenRead), resources::StatusOk);
   std::string text;
   *copy.inputStream() >> text;
   EXPECT_EQ(text, "hello");
-  EXPECT_EQ(copy.close(), StatusOk);
+  EXPECT_EQ(copy.close(), resources::StatusOk);
   EXPECT_EQ(copy.inputStream(), nullptr);
 
-  ResourcePath folderItself(folder.path().string() + "/");
+  resources::ResourcePath folderItself(folder.path().string() + "/");
   EXPECT_FALSE(folderItself.exists());
-  EXPECT_EQ(ResourcePath((folder.path() / "missing" / "x.txt").string()).open(kOpenWrite),
-            StatusWriteFailed);
+  EXPECT_EQ(resources::ResourcePath((folder.path() / "missing" / "x.txt").string()).open(resources::kOpenWrite),
+            resources::StatusWriteFailed);
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ std::string positionConstraint(const std::string& body, const char* constrained 
 
 const std::string kReadsPosition = "<vector name=\"position\" source=\"/base_rig/functions/c/constrained_position\"/>";
 
-Eigen::Vector3d worldPosition(ControlRigRoot& rig, const char* path = kTarget) {
+Eigen::Vector3d worldPosition(rig::ControlRigRoot& rig, const char* path = kTarget) {
   rig.update();
-  return rig.resolveAs<Object>(path)->worldMatrix().topRightCorner<3, 1>();
+  return rig.resolveAs<rig::Object>(path)->worldMatrix().topRightCorner<3, 1>();
 }
 
 TEST(ConstraintTest, WeightedPositionInTheParentSpace) {
@@ -66,10 +66,10 @@ TEST(ConstraintTest, WeightedPositionInTheParentSpace) {
       parent, kReadsPosition,
       positionConstraint(sourcesText({"/base_rig/scene/s0", "/base_rig/scene/s1"}) + weightsText({1, 3}))));
   EXPECT_TRUE(worldPosition(*rig).isApprox(Eigen::Vector3d(7.5, 0, 0), 1e-12)) << worldPosition(*rig).transpose();
-  const Vector& output = test::vectorAt(*rig, "/base_rig/functions/c/constrained_position");
+  const rig::Vector& output = test::vectorAt(*rig, "/base_rig/functions/c/constrained_position");
   // (7.5, 0, 0) - (1, 2, 0) = (6.5, -2, 0), turned back by -90 degrees about Z and halved.
   EXPECT_TRUE(output.value().matrix().isApprox(Eigen::Vector3d(-1, -3.25, 0), 1e-12));
-  ASSERT_EQ(rig->resolveAs<Object>(kTarget)->constraints().size(), 1u);
+  ASSERT_EQ(rig->resolveAs<rig::Object>(kTarget)->constraints().size(), 1u);
 }
 
 TEST(ConstraintTest, WeightsAndUnresolvedPaths) {
@@ -106,22 +106,22 @@ TEST(ConstraintTest, DestroyedSourcesAndTargetsAreForgotten) {
       "", kReadsPosition,
       positionConstraint(sourcesText({"/base_rig/scene/s0", "/base_rig/scene/s1"}) + weightsText({1, 1}))));
   EXPECT_TRUE(worldPosition(*rig).isApprox(Eigen::Vector3d(5, 0, 0)));
-  Object* scene = rig->resolveAs<Object>("/base_rig/scene");
-  scene->removeChild(rig->resolveAs<Object>("/base_rig/scene/s0")).reset();
+  rig::Object* scene = rig->resolveAs<rig::Object>("/base_rig/scene");
+  scene->removeChild(rig->resolveAs<rig::Object>("/base_rig/scene/s0")).reset();
   EXPECT_TRUE(worldPosition(*rig).isApprox(Eigen::Vector3d(10, 0, 0)));
-  auto* constraint = rig->resolveAs<PositionConstraint>("/base_rig/functions/c");
+  auto* constraint = rig->resolveAs<rig::PositionConstraint>("/base_rig/functions/c");
   ASSERT_NE(constraint, nullptr);
   EXPECT_EQ(constraint->sources().size(), 1u);
-  Object* parent = rig->resolveAs<Object>("/base_rig/scene/parent");
-  parent->removeChild(rig->resolveAs<Object>(kTarget)).reset();
+  rig::Object* parent = rig->resolveAs<rig::Object>("/base_rig/scene/parent");
+  parent->removeChild(rig->resolveAs<rig::Object>(kTarget)).reset();
   EXPECT_EQ(constraint->constrained(), nullptr);
   rig->baseRig()->link();  // the output list drops the removed joint
   rig->update();  // nothing left to constrain, nothing to crash on
 }
 
-Eigen::Matrix3d worldRotation(Object& object) {
+Eigen::Matrix3d worldRotation(rig::Object& object) {
   const Eigen::Matrix4d world = object.worldMatrix();
-  return decomposeTransform(world).rotation.toRotationMatrix();
+  return rig::decomposeTransform(world).rotation.toRotationMatrix();
 }
 
 const std::string kFramedParent =
@@ -142,7 +142,7 @@ TEST(ConstraintTest, OrientationMatchesTheSourceRotationAndOffset) {
       test::referenceRotation({30, 40, 50}, "XYZ") * test::referenceRotation({0, 0, 20}, "XYZ");
   // Parent rotation times the object's joint orientation, orientation and
   // rotation axis gives the wanted world rotation (scales aside).
-  Object* target = rig->resolveAs<Object>(kTarget);
+  rig::Object* target = rig->resolveAs<rig::Object>(kTarget);
   const Eigen::Matrix3d parentRotation = test::referenceRotation({10, 20, 45}, "XYZ");
   const Eigen::Matrix3d local = target->localMatrix().topLeftCorner<3, 3>();
   EXPECT_TRUE((parentRotation * local).isApprox(expected, 1e-9));
@@ -177,7 +177,7 @@ TEST(ConstraintTest, PoseFollowsTheSourceWithItsLocalOffsets) {
           sourcesText({"/base_rig/scene/s0"}) + weightsText({1}) + offsets + "</pose_constraint>",
       sources));
   rig->update();
-  Object* target = rig->resolveAs<Object>(kTarget);
+  rig::Object* target = rig->resolveAs<rig::Object>(kTarget);
   const Eigen::Matrix3d sourceRotation = test::referenceRotation({0, 30, 0}, "XYZ");
   const Eigen::Vector3d expectedPosition = Eigen::Vector3d(1, 1, 1) + sourceRotation * Eigen::Vector3d(0, 2, 0);
   const Eigen::Vector3d position = target->worldMatrix().topRightCorner<3, 1>();
@@ -203,7 +203,7 @@ TEST(ConstraintTest, AimTurnsTheAimAxisTowardsTheSources) {
             sourcesText({"/base_rig/scene/s0"}) + weightsText({1}) + "</aim_constraint>",
         sources));
     rig->update();
-    const Eigen::Vector3d axis = worldRotation(*rig->resolveAs<Object>(kTarget)) * Eigen::Vector3d(0, 0, -1);
+    const Eigen::Vector3d axis = worldRotation(*rig->resolveAs<rig::Object>(kTarget)) * Eigen::Vector3d(0, 0, -1);
     EXPECT_TRUE(axis.isApprox(c.expected, 1e-9)) << c.at.transpose() << " -> " << axis.transpose();
   }
 }
@@ -219,7 +219,7 @@ TEST(ConstraintTest, SavingKeepsTheLinks) {
   EXPECT_NE(saved.find("aim_x=\"1.000000\""), std::string::npos) << saved;
   auto reloaded = buildLinkedRig(saved);
   EXPECT_TRUE(worldPosition(*reloaded).isApprox(Eigen::Vector3d(7.5, 0, 0), 1e-12));
-  auto* aim = reloaded->resolveAs<AimConstraint>("/base_rig/functions/a");
+  auto* aim = reloaded->resolveAs<rig::AimConstraint>("/base_rig/functions/a");
   ASSERT_NE(aim, nullptr);
   EXPECT_EQ(aim->aimAxis(), Eigen::Vector3d(1, 0, 0));
 }

@@ -23,8 +23,8 @@ TEST(Evaluation, GenerationGuard) {
   auto rig = buildRig(R"(<control_rig><muscle_rig><function_group name="functions">
       <scalar_linear_function name="f"><scalar name="x" value="2" free="true"/></scalar_linear_function>
     </function_group></muscle_rig></control_rig>)");
-  Scalar& x = scalarAt(*rig, "/0/functions/f/x");
-  Scalar& y = scalarAt(*rig, "/0/functions/f/y");
+  rig::Scalar& x = scalarAt(*rig, "/0/functions/f/x");
+  rig::Scalar& y = scalarAt(*rig, "/0/functions/f/y");
   rig->advanceGeneration();
   EXPECT_TRUE(y.update());
   EXPECT_DOUBLE_EQ(y.value(), 2);
@@ -43,7 +43,7 @@ TEST(Evaluation, EachRigCountsItsOwnGenerations) {
     </function_group></muscle_rig></control_rig>)";
   auto first = buildRig(text);
   auto second = buildRig(text);
-  Scalar& y = scalarAt(*second, "/0/functions/f/y");
+  rig::Scalar& y = scalarAt(*second, "/0/functions/f/y");
   second->advanceGeneration();
   EXPECT_TRUE(y.update());
   // Another rig's new generation leaves this one's pass as it was.
@@ -53,11 +53,11 @@ TEST(Evaluation, EachRigCountsItsOwnGenerations) {
 
   // A subtree moved into another rig takes that rig's counters and
   // evaluates on its first update there.
-  ControlNode* f = second->resolveNode("/0/functions/f");
-  std::unique_ptr<TreeNode> moved = f->parentNode()->removeChild(f);
+  rig::ControlNode* f = second->resolveNode("/0/functions/f");
+  std::unique_ptr<rig::TreeNode> moved = f->parentNode()->removeChild(f);
   ASSERT_NE(moved, nullptr);
-  auto* group = first->resolveAs<FunctionGroup>("/0/functions");
-  auto* function = static_cast<ControlNode*>(group->TreeNode::addChild(std::move(moved)));
+  auto* group = first->resolveAs<rig::FunctionGroup>("/0/functions");
+  auto* function = static_cast<rig::ControlNode*>(group->TreeNode::addChild(std::move(moved)));
   first->advanceGeneration();
   EXPECT_EQ(function->generation(), first->generation());
   EXPECT_TRUE(scalarAt(*function, "y").update());
@@ -76,9 +76,9 @@ TEST(Linking, SourceIntoDroppedNodeStaysUnresolved) {
     </muscle_rig></control_rig>)");
   // Scalars are not muscles, so the muscle array drops it: the source stays
   // unresolved and the port keeps its own value and mode.
-  Scalar& x = scalarAt(*rig, "/0/functions/f/x");
+  rig::Scalar& x = scalarAt(*rig, "/0/functions/f/x");
   EXPECT_EQ(x.source(), nullptr);
-  EXPECT_EQ(x.mode(), ScalarMode::Set);
+  EXPECT_EQ(x.mode(), rig::ScalarMode::Set);
 }
 
 TEST(Linking, SourceChainWithLimits) {
@@ -91,15 +91,15 @@ TEST(Linking, SourceChainWithLimits) {
           <scalar name="d" source="/0/functions/s/addends/c" min="0.4"/>
         </scalar_array>
       </scalar_sum></function_group></muscle_rig></control_rig>)");
-  Scalar& a = scalarAt(*rig, "/0/functions/s/addends/a");
-  Scalar& b = scalarAt(*rig, "/0/functions/s/addends/b");
-  Scalar& c = scalarAt(*rig, "/0/functions/s/addends/c");
-  Scalar& d = scalarAt(*rig, "/0/functions/s/addends/d");
+  rig::Scalar& a = scalarAt(*rig, "/0/functions/s/addends/a");
+  rig::Scalar& b = scalarAt(*rig, "/0/functions/s/addends/b");
+  rig::Scalar& c = scalarAt(*rig, "/0/functions/s/addends/c");
+  rig::Scalar& d = scalarAt(*rig, "/0/functions/s/addends/d");
   EXPECT_EQ(b.source(), nullptr) << "paths have no parent step";
   EXPECT_EQ(c.source(), &a);
   EXPECT_TRUE(a.isSource());
-  EXPECT_EQ(c.mode(), ScalarMode::Driven);
-  EXPECT_EQ(c.initialMode(), ScalarMode::Driven);
+  EXPECT_EQ(c.mode(), rig::ScalarMode::Driven);
+  EXPECT_EQ(c.initialMode(), rig::ScalarMode::Driven);
   EXPECT_TRUE(c.inputs().count(&a));
   EXPECT_TRUE(a.dependents().count(&c));
 
@@ -120,16 +120,16 @@ TEST(Linking, SourceCyclesAreRefused) {
         <scalar name="c" value="3" source="/0/functions/s/addends/b"/>
         <scalar name="self" value="4" source="/0/functions/s/addends/self"/>
       </scalar_array></scalar_sum></function_group></muscle_rig></control_rig>)");
-  Scalar& a = scalarAt(*rig, "/0/functions/s/addends/a");
-  Scalar& b = scalarAt(*rig, "/0/functions/s/addends/b");
-  Scalar& c = scalarAt(*rig, "/0/functions/s/addends/c");
-  Scalar& self = scalarAt(*rig, "/0/functions/s/addends/self");
+  rig::Scalar& a = scalarAt(*rig, "/0/functions/s/addends/a");
+  rig::Scalar& b = scalarAt(*rig, "/0/functions/s/addends/b");
+  rig::Scalar& c = scalarAt(*rig, "/0/functions/s/addends/c");
+  rig::Scalar& self = scalarAt(*rig, "/0/functions/s/addends/self");
   // Linking in document order: a→c and b→a link; c→b would close the loop.
   EXPECT_EQ(a.source(), &c);
   EXPECT_EQ(b.source(), &a);
   EXPECT_EQ(c.source(), nullptr);
   EXPECT_EQ(self.source(), nullptr);
-  EXPECT_EQ(self.mode(), ScalarMode::Set);
+  EXPECT_EQ(self.mode(), rig::ScalarMode::Set);
   test::evaluate(*rig->resolveNode("/0/functions/s"));
   EXPECT_DOUBLE_EQ(scalarAt(*rig, "/0/functions/s/sum").value(), 3 + 3 + 3 + 4);
 }
@@ -141,7 +141,7 @@ TEST(Linking, CyclesThroughFunctionsTerminate) {
         <scalar name="intercept" value="1"/>
         <scalar name="x" source="/0/functions/f/y"/>
       </scalar_linear_function></function_group></muscle_rig></control_rig>)");
-  Scalar& y = scalarAt(*rig, "/0/functions/f/y");
+  rig::Scalar& y = scalarAt(*rig, "/0/functions/f/y");
   for (int frame = 0; frame < 3; ++frame) test::evaluate(y);
   EXPECT_TRUE(std::isfinite(y.value()));
 }
@@ -154,9 +154,9 @@ TEST(Linking, VectorSourcesDriveTheirComponents) {
       </vector_blend>
       <vector_blend name="g"><vector name="input1" source="/0/functions/g/input1"/></vector_blend>
     </function_group></muscle_rig></control_rig>)");
-  Vector& input2 = test::vectorAt(*rig, "/0/functions/f/input2");
+  rig::Vector& input2 = test::vectorAt(*rig, "/0/functions/f/input2");
   ASSERT_NE(input2.source(), nullptr);
-  EXPECT_EQ(input2.x()->mode(), ScalarMode::Driven);
+  EXPECT_EQ(input2.x()->mode(), rig::ScalarMode::Driven);
   test::evaluate(*rig->resolveNode("/0/functions/f"));
   EXPECT_DOUBLE_EQ(input2.value()[2], 3);
   EXPECT_EQ(test::vectorAt(*rig, "/0/functions/g/input1").source(), nullptr);
@@ -168,9 +168,9 @@ TEST(Linking, ReplaceAndUnlinkInputs) {
         <scalar name="a" value="1"/><scalar name="b" value="2"/>
         <scalar name="c" source="/0/functions/s/addends/a"/>
       </scalar_array></scalar_sum></function_group></muscle_rig></control_rig>)");
-  Scalar& a = scalarAt(*rig, "/0/functions/s/addends/a");
-  Scalar& b = scalarAt(*rig, "/0/functions/s/addends/b");
-  Scalar& c = scalarAt(*rig, "/0/functions/s/addends/c");
+  rig::Scalar& a = scalarAt(*rig, "/0/functions/s/addends/a");
+  rig::Scalar& b = scalarAt(*rig, "/0/functions/s/addends/b");
+  rig::Scalar& c = scalarAt(*rig, "/0/functions/s/addends/c");
   c.replaceInput(&a, &b);
   EXPECT_EQ(c.source(), &b);
   EXPECT_FALSE(a.dependents().count(&c));
@@ -180,7 +180,7 @@ TEST(Linking, ReplaceAndUnlinkInputs) {
   rig->resolveNode("/0/functions/s/addends")->removeChild(&b).reset();
   EXPECT_EQ(c.source(), nullptr);
   EXPECT_TRUE(c.inputs().empty());
-  auto* addends = rig->resolveAs<ScalarArray>("/0/functions/s/addends");
+  auto* addends = rig->resolveAs<rig::ScalarArray>("/0/functions/s/addends");
   EXPECT_EQ(addends->scalars().size(), 2u);
 }
 
@@ -197,9 +197,9 @@ constexpr const char* kPruneRig = R"(<control_rig><base_rig><function_group name
 
 TEST(Variability, PruneDeletesWhatNeverVaries) {
   auto rig = buildRig(kPruneRig);
-  BaseRig* base = rig->baseRig();
+  rig::BaseRig* base = rig->baseRig();
   base->link();
-  FunctionGroup* functions = base->functions();
+  rig::FunctionGroup* functions = base->functions();
   ASSERT_EQ(functions->childCount(), 4u);
 
   EXPECT_FALSE(base->prune());
@@ -231,20 +231,20 @@ TEST(Channels, WeightArraysAndChannelLists) {
       </scalar_array>
       <vector_array name="v"><vector name="position"/></vector_array>
     </object></base_rig></control_rig>)");
-  BaseRig* base = rig->baseRig();
+  rig::BaseRig* base = rig->baseRig();
   base->link();
-  ControlNode* blend = rig->resolveNode("/1/scene/blend");
-  ASSERT_EQ(blend->channelKind(), ChannelKind::WeightArray);
-  ASSERT_EQ(base->outputs(), std::vector<ControlNode*>{blend});
+  rig::ControlNode* blend = rig->resolveNode("/1/scene/blend");
+  ASSERT_EQ(blend->channelKind(), rig::ChannelKind::WeightArray);
+  ASSERT_EQ(base->outputs(), std::vector<rig::ControlNode*>{blend});
   EXPECT_EQ(blend->channelCount(), 2u);
   EXPECT_EQ(blend->channelNames(), (std::vector<std::string>{"smile", "1"}));
   scalarAt(*rig, "/1/scene/blend/weight/smile").set(0.75);
   EXPECT_EQ(blend->channelValues(), (std::vector<float>{0.25f, 0.0f}));
 
-  ControlNode* position = rig->resolveNode("/1/scene/v/position");
+  rig::ControlNode* position = rig->resolveNode("/1/scene/v/position");
   position->setUnique(true);
-  std::vector<Scalar*> scalars;
-  position->collectScalars(scalars, ScalarSelection{.set = true});
+  std::vector<rig::Scalar*> scalars;
+  position->collectScalars(scalars, rig::ScalarSelection{.set = true});
   position->channels().assign(scalars.begin(), scalars.end());
   EXPECT_EQ(position->channelNames(), (std::vector<std::string>{"tx", "ty", "tz"}));
   EXPECT_EQ(position->channelValues().size(), 3u);
@@ -258,12 +258,12 @@ TEST(Scalars, CollectRestAndReset) {
         <scalar name="set" value="2"/>
         <scalar name="driven" source="/0/functions/s/addends/set"/>
       </scalar_array></scalar_sum></function_group></muscle_rig></control_rig>)");
-  Scalar& free = scalarAt(*rig, "/0/functions/s/addends/free");
+  rig::Scalar& free = scalarAt(*rig, "/0/functions/s/addends/free");
   EXPECT_DOUBLE_EQ(free.value(), 0.25);  // loading starts at the neutral value
-  EXPECT_EQ(rig->muscles(), std::vector<Scalar*>{&free});
+  EXPECT_EQ(rig->muscles(), std::vector<rig::Scalar*>{&free});
 
-  std::vector<Scalar*> setAndDriven;
-  rig->muscleRig()->collectScalars(setAndDriven, ScalarSelection{.set = true, .driven = true});
+  std::vector<rig::Scalar*> setAndDriven;
+  rig->muscleRig()->collectScalars(setAndDriven, rig::ScalarSelection{.set = true, .driven = true});
   EXPECT_EQ(setAndDriven.size(), 3u);  // "set", "driven" and the output "sum"
   free.set(0.75);
   rig->setRest(true);
@@ -286,14 +286,14 @@ TEST(Copies, CopyIsIndependentAndRelinked) {
         <scalar name="x" source="/0/functions/g/x"/></scalar_linear_function>
       <scalar_linear_function name="g"><scalar name="x" free="true" value="3"/></scalar_linear_function>
     </function_group></muscle_rig></control_rig>)");
-  std::unique_ptr<ControlNode> copy = ControlNodeFactory::instance()->copy(*rig);
-  auto* copied = dynamic_cast<ControlRigRoot*>(copy.get());
+  std::unique_ptr<rig::ControlNode> copy = rig::ControlNodeFactory::instance()->copy(*rig);
+  auto* copied = dynamic_cast<rig::ControlRigRoot*>(copy.get());
   ASSERT_NE(copied, nullptr);
   EXPECT_EQ(test::toText(*copied), test::toText(*rig));
   ASSERT_NE(copied->muscleRig(), nullptr);
   EXPECT_EQ(copied->muscles().size(), 1u);
 
-  Scalar& x = scalarAt(*copied, "/0/functions/f/x");
+  rig::Scalar& x = scalarAt(*copied, "/0/functions/f/x");
   ASSERT_NE(x.source(), nullptr);
   EXPECT_EQ(x.source(), &scalarAt(*copied, "/0/functions/g/x"));
   scalarAt(*rig, "/0/functions/g/x").set(10);

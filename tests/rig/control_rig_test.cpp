@@ -20,12 +20,12 @@ namespace {
 
 class ControlRigTest : public testing::Test {
  protected:
-  void SetUp() override { registerControlRigType(); }
+  void SetUp() override { rig::registerControlRigType(); }
 
-  std::unique_ptr<ControlRig> loadText(const std::string& text) {
+  std::unique_ptr<rig::ControlRig> loadText(const std::string& text) {
     const auto file = folder_.path() / "face.ctr";
     test::writeFile(file, text);
-    return ResourceManager::instance()->load<ControlRig>(file.string());
+    return resources::ResourceManager::instance()->load<rig::ControlRig>(file.string());
   }
 
   test::TempFolder folder_;
@@ -84,17 +84,17 @@ TEST_F(ControlRigTest, SavesWithVersionAndReloadsTheSame) {
   const auto saved = folder_.path() / "saved";
   rig->path().setDirectory(saved.string());
   std::filesystem::create_directories(saved);
-  ASSERT_EQ(rig->saveAndMarkClean(), StatusOk);
+  ASSERT_EQ(rig->saveAndMarkClean(), resources::StatusOk);
   const std::string text = test::readFile(saved / "face.ctr");
   EXPECT_NE(text.find("pavilion_version=\"51\""), std::string::npos);
 
-  auto reloaded = ResourceManager::instance()->load<ControlRig>((saved / "face.ctr").string());
+  auto reloaded = resources::ResourceManager::instance()->load<rig::ControlRig>((saved / "face.ctr").string());
   ASSERT_NE(reloaded, nullptr);
   EXPECT_EQ(test::toText(*reloaded->root()), test::toText(*rig->root()));
 }
 
 TEST_F(ControlRigTest, DefaultRigIsEmptyAndHarmless) {
-  auto rig = ResourceManager::instance()->load<ControlRig>("*.ctr");
+  auto rig = resources::ResourceManager::instance()->load<rig::ControlRig>("*.ctr");
   ASSERT_NE(rig, nullptr);
   EXPECT_TRUE(rig->valid());
   EXPECT_EQ(rig->root(), nullptr);
@@ -109,9 +109,9 @@ TEST_F(ControlRigTest, DefaultRigIsEmptyAndHarmless) {
 TEST_F(ControlRigTest, FindsMusclesByNameAndPath) {
   auto rig = loadText(kRig);
   ASSERT_NE(rig, nullptr);
-  Muscle* jaw = rig->findMuscle("jaw");
+  rig::Muscle* jaw = rig->findMuscle("jaw");
   ASSERT_NE(jaw, nullptr);
-  Muscle* pucker = rig->findMuscle("pucker");
+  rig::Muscle* pucker = rig->findMuscle("pucker");
   ASSERT_NE(pucker, nullptr);
   EXPECT_EQ(rig->findMuscle("/0/muscles/lips/pucker"), pucker);
   EXPECT_EQ(rig->findMuscle("lips/pucker"), pucker);
@@ -132,12 +132,12 @@ TEST_F(ControlRigTest, FindsMusclesByNameAndPath) {
 TEST_F(ControlRigTest, UpdateResetsTheBaseRigAndEvaluatesItsOutputs) {
   auto rig = loadText(kRig);
   ASSERT_NE(rig, nullptr);
-  BaseRig* base = rig->baseRig();
+  rig::BaseRig* base = rig->baseRig();
   base->link();
   ASSERT_EQ(base->outputs().size(), 1u);
-  ControlNode* blend = base->outputs()[0];
+  rig::ControlNode* blend = base->outputs()[0];
 
-  Scalar& x = test::scalarAt(*rig->root(), "/1/functions/f/x");
+  rig::Scalar& x = test::scalarAt(*rig->root(), "/1/functions/f/x");
   x.set(0.7);  // base-rig free scalars return to rest at every evaluation
   rig->update();
   EXPECT_DOUBLE_EQ(x.value(), 0.2);
@@ -156,24 +156,24 @@ TEST_F(ControlRigTest, UpdateResetsTheBaseRigAndEvaluatesItsOutputs) {
 TEST_F(ControlRigTest, DestructionNotifiesListeners) {
   auto rig = loadText(kRig);
   ASSERT_NE(rig, nullptr);
-  const ControlRig* seen = nullptr;
+  const rig::ControlRig* seen = nullptr;
   int calls = 0;
-  const std::size_t id = addRigDestroyedListener([&](const ControlRig& gone) {
+  const std::size_t id = rig::addRigDestroyedListener([&](const rig::ControlRig& gone) {
     seen = &gone;
     ++calls;
   });
-  const ControlRig* address = rig.get();
+  const rig::ControlRig* address = rig.get();
   rig.reset();
   EXPECT_EQ(seen, address);
   EXPECT_EQ(calls, 1);
-  removeRigDestroyedListener(id);
+  rig::removeRigDestroyedListener(id);
   auto other = loadText(kRig);
   other.reset();
   EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ControlRigTest, WrapsATreeBuiltElsewhere) {
-  ControlRig rig(test::buildRig(kRig));
+  rig::ControlRig rig(test::buildRig(kRig));
   EXPECT_NE(rig.findMuscle("jaw"), nullptr);
   EXPECT_EQ(rig.muscleRig(), rig.root()->muscleRig());
 }

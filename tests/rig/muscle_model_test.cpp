@@ -8,7 +8,7 @@ namespace pavilion {
 namespace {
 
 TEST(MuscleModelTest, DurationFollowsTheStiffnessCurve) {
-  const MuscleModel model;  // 400, stiffness 0.8, skew 0
+  const rig::MuscleModel model;  // 400, stiffness 0.8, skew 0
   EXPECT_DOUBLE_EQ(model.duration(1.0, false, 1.0, 0.0), 400.0);
   EXPECT_DOUBLE_EQ(model.duration(0.5, false, 1.0, 0.0), 400.0 * std::pow(0.5, 0.2));
   EXPECT_DOUBLE_EQ(model.duration(0.0, false, 1.0, 0.0), 0.0);
@@ -21,7 +21,7 @@ TEST(MuscleModelTest, DurationFollowsTheStiffnessCurve) {
 }
 
 TEST(MuscleModelTest, SkewSlowsMovementsTowardsLowerValues) {
-  MuscleModel model;
+  rig::MuscleModel model;
   model.skew = 0.5;
   EXPECT_DOUBLE_EQ(model.duration(1.0, false, 1.0, 0.0), 400.0);
   EXPECT_DOUBLE_EQ(model.duration(1.0, true, 1.0, 0.0), 600.0);
@@ -31,7 +31,7 @@ TEST(MuscleModelTest, SkewSlowsMovementsTowardsLowerValues) {
 }
 
 TEST(MuscleModelTest, DistanceInvertsDuration) {
-  MuscleModel model;
+  rig::MuscleModel model;
   model.contractionDuration = 300;
   model.stiffness = 0.6;
   for (double d : {0.1, 0.25, 0.7, 1.0}) {
@@ -46,21 +46,20 @@ TEST(MuscleModelTest, DistanceInvertsDuration) {
   EXPECT_EQ(model.distance(100.0, false, true, 1.0, 0.0), 0.0);
 }
 
-
 TEST(MuscleModelTest, DurationAndDistanceAreFiniteForEveryFiniteInput) {
-  MuscleModel plain;
-  MuscleModel stiff;  // set directly, past what loading accepts
+  rig::MuscleModel plain;
+  rig::MuscleModel stiff;  // set directly, past what loading accepts
   stiff.stiffness = 1.0;
-  MuscleModel stiffer;
+  rig::MuscleModel stiffer;
   stiffer.stiffness = 3.0;
-  MuscleModel backwards;
+  rig::MuscleModel backwards;
   backwards.contractionDuration = -400.0;
   backwards.skew = -5.0;
-  MuscleModel huge;
+  rig::MuscleModel huge;
   huge.contractionDuration = 1e308;
   huge.stiffness = -2000.0;
   const double big = 1e300;
-  for (const MuscleModel* model : {&plain, &stiff, &stiffer, &backwards, &huge}) {
+  for (const rig::MuscleModel* model : {&plain, &stiff, &stiffer, &backwards, &huge}) {
     for (double amount : {0.0, -0.0, 1e-300, 0.5, -0.5, 2.0, -big, big}) {
       for (double speed : {1.0, 0.0, -2.0, 1e-300, big}) {
         for (double relax : {0.0, 0.5, 1.0, -3.0, 7.0}) {

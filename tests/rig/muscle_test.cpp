@@ -57,8 +57,8 @@ class MuscleTest : public ::testing::Test {
  protected:
   void SetUp() override { rig_ = test::buildLinkedRig(kRig); }
 
-  Muscle& muscle(const char* name) {
-    Muscle* found = rig_->findMuscle(name);
+  rig::Muscle& muscle(const char* name) {
+    rig::Muscle* found = rig_->findMuscle(name);
     if (found == nullptr) throw std::runtime_error(std::string("no muscle ") + name);
     return *found;
   }
@@ -70,7 +70,7 @@ class MuscleTest : public ::testing::Test {
     return test::vectorAt(*rig_, "/base_rig/scene/jaw/position").value().matrix();
   }
 
-  std::unique_ptr<ControlRigRoot> rig_;
+  std::unique_ptr<rig::ControlRigRoot> rig_;
 };
 
 TEST_F(MuscleTest, ActivationsAreClampedToTheMuscleRange) {
@@ -82,7 +82,7 @@ TEST_F(MuscleTest, ActivationsAreClampedToTheMuscleRange) {
     muscle(c.muscle).set(c.set);
     EXPECT_EQ(muscle(c.muscle).value(), c.expected) << c.muscle << " " << c.set;
   }
-  EXPECT_EQ(muscle("jaw").mode(), ScalarMode::Free);
+  EXPECT_EQ(muscle("jaw").mode(), rig::ScalarMode::Free);
   EXPECT_TRUE(muscle("jaw").unique());
   EXPECT_EQ(muscle("jaw").rest(), 0.0);
 }
@@ -117,14 +117,14 @@ TEST_F(MuscleTest, RotationTurnsTheOrientationAboutItsAxis) {
   const Eigen::Vector3d orientation = test::vectorAt(*rig_, "/base_rig/scene/head/orientation").value().matrix();
   const Eigen::Matrix3d expected = test::referenceRotation({20, -30, 0}, "ZXY") * test::referenceRotation({0, 0, 45}, "XYZ");
   EXPECT_TRUE(test::referenceRotation(orientation, "ZXY").isApprox(expected, 1e-9)) << orientation.transpose();
-  const auto* rotation = dynamic_cast<const Rotation*>(muscle("turn").positiveComponents().front());
+  const auto* rotation = dynamic_cast<const rig::Rotation*>(muscle("turn").positiveComponents().front());
   ASSERT_NE(rotation, nullptr);
   EXPECT_TRUE(rotation->axis().isApprox(Eigen::Vector3d::UnitZ()));
   EXPECT_DOUBLE_EQ(rotation->angle(), 3.141592653589793 / 2);
 }
 
 // A rig whose one muscle turns object "o" by the given Euler degrees (XYZ).
-std::unique_ptr<ControlRigRoot> turningRig(const Eigen::Vector3d& degrees) {
+std::unique_ptr<rig::ControlRigRoot> turningRig(const Eigen::Vector3d& degrees) {
   char rotation[160];
   std::snprintf(rotation, sizeof rotation, R"(<rotation target="/base_rig/scene/o" x="%.1f" y="%.1f" z="%.1f"/>)",
                 degrees.x(), degrees.y(), degrees.z());
@@ -135,7 +135,7 @@ std::unique_ptr<ControlRigRoot> turningRig(const Eigen::Vector3d& degrees) {
       </vector></object></object></base_rig></control_rig>)");
 }
 
-Eigen::Matrix3d orientationAfter(ControlRigRoot& rig, double activation) {
+Eigen::Matrix3d orientationAfter(rig::ControlRigRoot& rig, double activation) {
   rig.findMuscle("m")->set(activation);
   rig.update();
   return test::referenceRotation(test::vectorAt(rig, "/base_rig/scene/o/orientation").value().matrix(), "XYZ");
@@ -186,7 +186,7 @@ TEST_F(MuscleTest, ArraysHandTheirModelDownOneLevel) {
   EXPECT_EQ(muscle("jaw").arcDegree, 1.0);  // inherited arc degrees are clamped to [0, 1]
   EXPECT_EQ(muscle("jaw").group, "face");
   EXPECT_EQ(muscle("smile").group, "mouth");
-  auto* inner = rig_->resolveAs<MuscleArray>("/muscle_rig/muscles/inner");
+  auto* inner = rig_->resolveAs<rig::MuscleArray>("/muscle_rig/muscles/inner");
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->contractionDuration, 300.0);
   // One level only: the muscle inside the inner array keeps the defaults the
@@ -215,9 +215,9 @@ TEST(MuscleLoading, ValuesOutOfRangeAreRefused) {
                               "=\"" + c.value + "\"><muscle name=\"m\" " + c.attribute + "=\"" + c.value +
                               "\"/></muscle_array></muscle_rig></control_rig>");
     const std::string& text = log.finish();
-    const Muscle* m = rig->findMuscle("m");
+    const rig::Muscle* m = rig->findMuscle("m");
     ASSERT_NE(m, nullptr) << c.attribute << " " << c.value;
-    const MuscleModel defaults;
+    const rig::MuscleModel defaults;
     EXPECT_EQ(m->stiffness, defaults.stiffness);
     EXPECT_EQ(m->skew, defaults.skew);
     EXPECT_EQ(m->contractionDuration, defaults.contractionDuration);
@@ -247,9 +247,9 @@ TEST(MuscleLoading, NonFiniteRotationDegreesAreRefused) {
 
 TEST_F(MuscleTest, PosesAndCouplings) {
   EXPECT_TRUE(muscle("odd").framePose().empty());  // two names, one coordinate
-  EXPECT_EQ(muscle("odd").initPose(), (Muscle::Pose{{"jaw", 0.5}, {"smile", 0.25}}));
-  EXPECT_EQ(muscle("follower").mode(), ScalarMode::Driven);
-  EXPECT_EQ(muscle("follower").frameCoupling(), (Muscle::Pose{{"follower", 0.7}}));
+  EXPECT_EQ(muscle("odd").initPose(), (rig::Muscle::Pose{{"jaw", 0.5}, {"smile", 0.25}}));
+  EXPECT_EQ(muscle("follower").mode(), rig::ScalarMode::Driven);
+  EXPECT_EQ(muscle("follower").frameCoupling(), (rig::Muscle::Pose{{"follower", 0.7}}));
   // Computing the couplings leaves the muscles at rest.
   EXPECT_EQ(muscle("jaw").value(), 0.0);
 }
@@ -258,7 +258,7 @@ TEST_F(MuscleTest, SavingAndLoadingKeepsTheMuscles) {
   const std::string saved = test::toText(*rig_);
   auto reloaded = test::buildLinkedRig(saved);
   EXPECT_EQ(test::toText(*reloaded), saved);
-  Muscle* brow = reloaded->findMuscle("brow");
+  rig::Muscle* brow = reloaded->findMuscle("brow");
   ASSERT_NE(brow, nullptr);
   EXPECT_TRUE(brow->bidirectional());
   EXPECT_EQ(brow->negativeComponents().size(), 1u);

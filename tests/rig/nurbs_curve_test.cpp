@@ -16,20 +16,20 @@ std::string curveText(const std::string& attributes, double u) {
 }
 
 // A curve linked on its own, so that its output is driven.
-std::unique_ptr<ControlNode> linkedCurve(const std::string& text) {
-  std::unique_ptr<ControlNode> curve = test::buildNode(text);
+std::unique_ptr<rig::ControlNode> linkedCurve(const std::string& text) {
+  std::unique_ptr<rig::ControlNode> curve = test::buildNode(text);
   curve->link();
   return curve;
 }
 
-Eigen::Vector3d outputOf(ControlNode& curve) {
+Eigen::Vector3d outputOf(rig::ControlNode& curve) {
   test::evaluate(curve);
   return test::vectorAt(curve, "output").value().matrix();
 }
 
 TEST(NurbsCurveTest, EvaluatesAtTheParameter) {
   auto curve = linkedCurve(curveText("degree=\"1\" knots=\"0, 0,1,1\"", 0.25));
-  ASSERT_NE(dynamic_cast<NurbsCurve*>(curve.get()), nullptr);
+  ASSERT_NE(dynamic_cast<rig::NurbsCurve*>(curve.get()), nullptr);
   EXPECT_TRUE(outputOf(*curve).isApprox(Eigen::Vector3d(2.5, 1, 0)));
   test::scalarAt(*curve, "u").set(1.0);
   EXPECT_TRUE(outputOf(*curve).isApprox(Eigen::Vector3d(10, 4, 0)));
@@ -63,7 +63,7 @@ TEST(NurbsCurveTest, ADegreeOutOfRangeLeavesTheCurveOut) {
                               curveText(std::string("degree=\"") + degree + "\" knots=\"0,0,1,1\"", 0.5) +
                               "</function_group></muscle_rig></control_rig>");
     const std::string& text = log.finish();
-    auto* functions = rig->resolveAs<FunctionGroup>("/0/functions");
+    auto* functions = rig->resolveAs<rig::FunctionGroup>("/0/functions");
     ASSERT_NE(functions, nullptr);
     EXPECT_EQ(functions->childCount(), 0u) << degree;
     EXPECT_NE(text.find("nurbs_curve c: degree"), std::string::npos) << degree << ": " << text;
@@ -81,7 +81,7 @@ TEST(NurbsCurveTest, SavesWhatItLoaded) {
             std::string::npos)
       << saved;
   auto reloaded = test::buildNode(saved);
-  auto* copy = dynamic_cast<NurbsCurve*>(reloaded.get());
+  auto* copy = dynamic_cast<rig::NurbsCurve*>(reloaded.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->degree(), 1);
   EXPECT_EQ(copy->knots(), (std::vector<double>{0, 0, 0.1, 1, 1}));

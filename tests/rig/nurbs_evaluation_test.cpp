@@ -27,11 +27,11 @@ Eigen::Vector3d referencePoint(const std::vector<Eigen::Vector4d>& points, const
 std::vector<Eigen::Vector4d> line() { return {{0, 0, 0, 1}, {10, 0, 0, 1}}; }
 
 TEST(NurbsEvaluationTest, DegreeOneLine) {
-  const auto point = evaluateNurbs(line(), {0, 0, 1, 1}, 1, 0.25);
+  const auto point = rig::evaluateNurbs(line(), {0, 0, 1, 1}, 1, 0.25);
   ASSERT_TRUE(point);
   EXPECT_TRUE(point->isApprox(Eigen::Vector3d(2.5, 0, 0)));
-  EXPECT_TRUE(evaluateNurbs(line(), {0, 0, 1, 1}, 1, 0.0)->isApprox(Eigen::Vector3d(0, 0, 0)));
-  EXPECT_TRUE(evaluateNurbs(line(), {0, 0, 1, 1}, 1, 1.0)->isApprox(Eigen::Vector3d(10, 0, 0)));
+  EXPECT_TRUE(rig::evaluateNurbs(line(), {0, 0, 1, 1}, 1, 0.0)->isApprox(Eigen::Vector3d(0, 0, 0)));
+  EXPECT_TRUE(rig::evaluateNurbs(line(), {0, 0, 1, 1}, 1, 1.0)->isApprox(Eigen::Vector3d(10, 0, 0)));
 }
 
 TEST(NurbsEvaluationTest, RationalCurvesMatchCoxDeBoor) {
@@ -51,14 +51,14 @@ TEST(NurbsEvaluationTest, RationalCurvesMatchCoxDeBoor) {
     }
     for (int step = 0; step < 100; ++step) {
       const double u = end * step / 100.0 + 0.003;
-      const auto point = evaluateNurbs(points, knots, degree, u);
+      const auto point = rig::evaluateNurbs(points, knots, degree, u);
       ASSERT_TRUE(point) << "degree " << degree << " u " << u;
       ASSERT_TRUE(point->isApprox(referencePoint(points, knots, degree, u), 1e-9)) << "degree " << degree << " u " << u;
     }
     // The clamped ends pass through the end control points.
     if (degree > 0) {
-      EXPECT_TRUE(evaluateNurbs(points, knots, degree, 0.0)->isApprox(points.front().head<3>() / points.front().w()));
-      EXPECT_TRUE(evaluateNurbs(points, knots, degree, end)->isApprox(points.back().head<3>() / points.back().w()));
+      EXPECT_TRUE(rig::evaluateNurbs(points, knots, degree, 0.0)->isApprox(points.front().head<3>() / points.front().w()));
+      EXPECT_TRUE(rig::evaluateNurbs(points, knots, degree, end)->isApprox(points.back().head<3>() / points.back().w()));
     }
   }
 }
@@ -67,7 +67,7 @@ TEST(NurbsEvaluationTest, ParameterOnAnInteriorKnot) {
   const std::vector<Eigen::Vector4d> points = {{0, 0, 0, 1}, {1, 2, 0, 1}, {3, 2, 0, 1}, {4, 0, 0, 1}};
   const std::vector<double> knots = {0, 0, 0, 0.5, 1, 1, 1};
   for (double u : {0.5, 0.5 + 4e-6, 0.5 - 4e-6}) {
-    const auto point = evaluateNurbs(points, knots, 2, u);
+    const auto point = rig::evaluateNurbs(points, knots, 2, u);
     ASSERT_TRUE(point);
     EXPECT_TRUE(point->isApprox(referencePoint(points, knots, 2, 0.5), 1e-9)) << u;
   }
@@ -93,7 +93,7 @@ TEST(NurbsEvaluationTest, BadInputGivesNothing) {
       {"negative degree", line(), {0, 0, 1, 1}, -1, 0.5},
       {"zero weights", {{0, 0, 0, 0}, {10, 0, 0, 0}}, {0, 0, 1, 1}, 1, 0.5},
   };
-  for (const Case& c : cases) EXPECT_FALSE(evaluateNurbs(c.points, c.knots, c.degree, c.u)) << c.what;
+  for (const Case& c : cases) EXPECT_FALSE(rig::evaluateNurbs(c.points, c.knots, c.degree, c.u)) << c.what;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(ObjectTest, NinetyDegreesAboutXTakesYOntoZ) {
   Pose pose;
   pose.orientation = {90, 0, 0};
   auto rig = buildLinkedRig(rigText(objectText("a", pose)));
-  Object* object = rig->resolveAs<Object>("/base_rig/scene/a");
+  rig::Object* object = rig->resolveAs<rig::Object>("/base_rig/scene/a");
   ASSERT_NE(object, nullptr);
   const Eigen::Vector4d y = object->worldMatrix() * Eigen::Vector4d(0, 1, 0, 0);
   EXPECT_TRUE(y.head<3>().isApprox(Eigen::Vector3d::UnitZ(), 1e-12));
@@ -85,7 +85,7 @@ TEST(ObjectTest, ChainsOfObjectsMatchTheReferenceInEveryOrder) {
     const Pose b = randomPose(kRotationOrderNames[(trial + 1) % 6]);
     const Pose c = randomPose(kRotationOrderNames[(trial + 4) % 6]);
     auto rig = buildLinkedRig(rigText(objectText("a", a, objectText("b", b, objectText("c", c)))));
-    Object* leaf = rig->resolveAs<Object>("/base_rig/scene/a/b/c");
+    rig::Object* leaf = rig->resolveAs<rig::Object>("/base_rig/scene/a/b/c");
     ASSERT_NE(leaf, nullptr);
     const Eigen::Matrix4d expected = referenceLocal(a) * referenceLocal(b) * referenceLocal(c);
     ASSERT_TRUE(leaf->worldMatrix().isApprox(expected, 1e-10)) << trial;
@@ -93,7 +93,7 @@ TEST(ObjectTest, ChainsOfObjectsMatchTheReferenceInEveryOrder) {
   }
 }
 
-std::vector<float> channelsAfter(Object& object, const Eigen::Vector3d& orientation) {
+std::vector<float> channelsAfter(rig::Object& object, const Eigen::Vector3d& orientation) {
   object.orientation()->set(orientation.array());
   return object.channelValues();
 }
@@ -106,7 +106,7 @@ TEST(ObjectTest, ChannelsMeasureAgainstTheRestPose) {
     pose.orientation = {10, -20, 30};
     pose.scale = {2, 2, 2};
     auto rig = buildLinkedRig(rigText(objectText("a", pose)));
-    Object* object = rig->resolveAs<Object>("/base_rig/scene/a");
+    rig::Object* object = rig->resolveAs<rig::Object>("/base_rig/scene/a");
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->channelNames(),
               (std::vector<std::string>{"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"}));
@@ -134,7 +134,7 @@ TEST(ObjectTest, ZeroScalesAndGimbalLockGiveNoNaN) {
   pose.scale = {0, 1, 0};
   pose.orientation = {0, 90, 0};
   auto rig = buildLinkedRig(rigText(objectText("a", pose, objectText("b", Pose{}))));
-  Object* object = rig->resolveAs<Object>("/base_rig/scene/a");
+  rig::Object* object = rig->resolveAs<rig::Object>("/base_rig/scene/a");
   object->scale()->set(Eigen::Array3d(0, 0, 3));
   const std::vector<float> values = channelsAfter(*object, {30, 90, 10});
   for (float v : {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]}) {
@@ -143,7 +143,7 @@ TEST(ObjectTest, ZeroScalesAndGimbalLockGiveNoNaN) {
   EXPECT_EQ(values[6], 0.0f);  // 0 / 0
   EXPECT_EQ(values[7], 0.0f);  // 0 / 1
   EXPECT_TRUE(std::isinf(values[8]));  // 3 / 0 stays infinite
-  Object* child = rig->resolveAs<Object>("/base_rig/scene/a/b");
+  rig::Object* child = rig->resolveAs<rig::Object>("/base_rig/scene/a/b");
   EXPECT_TRUE(child->worldMatrix().allFinite());
 }
 
@@ -160,8 +160,8 @@ TEST(ObjectTest, WorldMatricesFollowEachEvaluation) {
         <source_objects><object path="/base_rig/scene/a/b"/></source_objects>
         <scalar_array name="weights"><scalar value="1"/></scalar_array>
       </position_constraint></function_group></base_rig></control_rig>)");
-  Object* a = rig->resolveAs<Object>("/base_rig/scene/a");
-  Object* b = rig->resolveAs<Object>("/base_rig/scene/a/b");
+  rig::Object* a = rig->resolveAs<rig::Object>("/base_rig/scene/a");
+  rig::Object* b = rig->resolveAs<rig::Object>("/base_rig/scene/a/b");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   for (int frame = 0; frame < 4; ++frame) {
@@ -180,14 +180,14 @@ TEST(ObjectTest, LoadsAndSavesItsAttributes) {
   auto rig = buildLinkedRig(rigText(
       "<object name=\"d\" deformer=\"true\" rotation_order=\"ZYX\"><object name=\"e\" rotation_order=\"bad\"/>"
       "<scalar_array name=\"extra\"/></object>"));
-  Object* d = rig->resolveAs<Object>("/base_rig/scene/d");
-  Object* e = rig->resolveAs<Object>("/base_rig/scene/d/e");
+  rig::Object* d = rig->resolveAs<rig::Object>("/base_rig/scene/d");
+  rig::Object* e = rig->resolveAs<rig::Object>("/base_rig/scene/d/e");
   ASSERT_NE(d, nullptr);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(d->rotationOrder(), RotationOrder::ZYX);
-  EXPECT_EQ(d->channelKind(), ChannelKind::Transform);
-  EXPECT_EQ(e->rotationOrder(), RotationOrder::XYZ);
-  EXPECT_EQ(e->channelKind(), ChannelKind::None);
+  EXPECT_EQ(d->rotationOrder(), rig::RotationOrder::ZYX);
+  EXPECT_EQ(d->channelKind(), rig::ChannelKind::Transform);
+  EXPECT_EQ(e->rotationOrder(), rig::RotationOrder::XYZ);
+  EXPECT_EQ(e->channelKind(), rig::ChannelKind::None);
   EXPECT_TRUE(e->parentDriven());
   EXPECT_EQ(d->objects().size(), 1u);
   EXPECT_EQ(d->scalarArrays().size(), 1u);
@@ -213,11 +213,11 @@ TEST(ObjectTest, CopiesKeepTheirTransform) {
   pose.orientation = {10, 20, 30};
   pose.position = {1, 0, 0};
   auto rig = buildLinkedRig(rigText(objectText("a", pose)));
-  Object* object = rig->resolveAs<Object>("/base_rig/scene/a");
-  std::unique_ptr<ControlNode> copy = ControlNodeFactory::instance()->copy(*object);
-  auto* copied = dynamic_cast<Object*>(copy.get());
+  rig::Object* object = rig->resolveAs<rig::Object>("/base_rig/scene/a");
+  std::unique_ptr<rig::ControlNode> copy = rig::ControlNodeFactory::instance()->copy(*object);
+  auto* copied = dynamic_cast<rig::Object*>(copy.get());
   ASSERT_NE(copied, nullptr);
-  EXPECT_EQ(copied->rotationOrder(), RotationOrder::YZX);
+  EXPECT_EQ(copied->rotationOrder(), rig::RotationOrder::YZX);
   EXPECT_TRUE(copied->localMatrix().isApprox(object->localMatrix()));
 }
 

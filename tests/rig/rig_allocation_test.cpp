@@ -19,7 +19,7 @@ RigFrames smallRig(int selection) { return RigFrames(test::everyNodeRigXml(8, 4)
 
 // The channels of a joint, read after a frame.
 std::vector<float> channelsOf(RigFrames& frames, const char* joint) {
-  ControlNode* node = frames.rig().root()->resolveNode(std::string("/base_rig/scene/head/") + joint);
+  rig::ControlNode* node = frames.rig().root()->resolveNode(std::string("/base_rig/scene/head/") + joint);
   if (node == nullptr) return {};
   return node->channelValues();
 }

@@ -24,8 +24,8 @@ std::string roundTrip(const std::string& text) { return toText(*buildRig(text));
 
 TEST(RigFile, EmptyRoot) {
   auto rig = buildRig("<control_rig/>");
-  MuscleRig* muscles = rig->muscleRig();
-  BaseRig* base = rig->baseRig();
+  rig::MuscleRig* muscles = rig->muscleRig();
+  rig::BaseRig* base = rig->baseRig();
   ASSERT_NE(muscles, nullptr);
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(rig->childCount(), 2u);
@@ -63,13 +63,13 @@ TEST(RigFile, MistypedNamedChildrenAreReplaced) {
       <function_group name="functions"><scalar_sum name="keep"/><scalar name="drop"/><nonsense/>
         <function_group name="inner"><scalar_divide/></function_group></function_group>
     </base_rig></control_rig>)");
-  BaseRig* base = rig->baseRig();
+  rig::BaseRig* base = rig->baseRig();
   ASSERT_NE(base->scene(), nullptr);
   EXPECT_EQ(base->scene()->name(), "scene");
   EXPECT_EQ(base->childCount(), 2u);
-  FunctionGroup* functions = base->functions();
+  rig::FunctionGroup* functions = base->functions();
   ASSERT_EQ(functions->childCount(), 2u);
-  EXPECT_NE(dynamic_cast<ScalarSum*>(functions->childNode(0)), nullptr);
+  EXPECT_NE(dynamic_cast<rig::ScalarSum*>(functions->childNode(0)), nullptr);
   EXPECT_EQ(functions->childNode(1)->name(), "inner");
   EXPECT_EQ(functions->childNode(1)->childCount(), 1u);
 }
@@ -79,7 +79,7 @@ TEST(RigFile, ListsTakeChildrenByTag) {
       <scalar_array name="addends">
         <scalar_array name="nested"/><scalar value="1"/><vector/><scalar value="2"/><muscle/>
       </scalar_array></scalar_sum></function_group></base_rig></control_rig>)");
-  auto* addends = rig->resolveAs<ScalarArray>("/1/functions/s/addends");
+  auto* addends = rig->resolveAs<rig::ScalarArray>("/1/functions/s/addends");
   ASSERT_NE(addends, nullptr);
   ASSERT_EQ(addends->scalars().size(), 2u);
   EXPECT_EQ(addends->arrays().size(), 1u);
@@ -96,12 +96,12 @@ TEST(RigFile, NonNumericAttributesReadTheirLeadingNumber) {
         <scalar name="d" value="1e400"/>
       </scalar_array></scalar_sum></function_group></base_rig></control_rig>)");
   EXPECT_DOUBLE_EQ(scalarAt(*rig, "/1/functions/s/addends/a").value(), 0.0);
-  const Scalar& b = scalarAt(*rig, "/1/functions/s/addends/b");
+  const rig::Scalar& b = scalarAt(*rig, "/1/functions/s/addends/b");
   EXPECT_DOUBLE_EQ(b.value(), 2.5);
   EXPECT_TRUE(b.hasMin());
   EXPECT_DOUBLE_EQ(b.min(), 0.0);
   EXPECT_DOUBLE_EQ(b.max(), 0.0);
-  EXPECT_EQ(scalarAt(*rig, "/1/functions/s/addends/c").mode(), ScalarMode::Set);
+  EXPECT_EQ(scalarAt(*rig, "/1/functions/s/addends/c").mode(), rig::ScalarMode::Set);
   EXPECT_TRUE(std::isinf(scalarAt(*rig, "/1/functions/s/addends/d").value()));
 }
 
@@ -114,7 +114,7 @@ TEST(RigFile, DeepNestingLoads) {
   for (int i = 0; i < depth; ++i) text += "</function_group>";
   text += "</function_group></base_rig></control_rig>";
   auto rig = buildRig(text);
-  ControlNode* node = rig->baseRig()->functions();
+  rig::ControlNode* node = rig->baseRig()->functions();
   for (int i = 0; i <= depth; ++i) {
     ASSERT_EQ(node->childCount(), 1u);
     node = node->childNode(0);
@@ -199,21 +199,21 @@ TEST(RigFile, SaveLoadSaveGivesTheSameText) {
   // The loaded values survive the trip.
   auto reloaded = buildRig(first);
   EXPECT_EQ(scalarAt(*reloaded, "/0/functions/zmean/inputs/a").max(), 3.0);
-  EXPECT_EQ(scalarAt(*reloaded, "/0/functions/zmean/inputs/b").mode(), ScalarMode::Free);
+  EXPECT_EQ(scalarAt(*reloaded, "/0/functions/zmean/inputs/b").mode(), rig::ScalarMode::Free);
   EXPECT_NE(scalarAt(*reloaded, "/0/functions/cond/term1").source(), nullptr);
   EXPECT_TRUE(reloaded->baseRig()->unique());
 }
 
 TEST(RigFile, MuscleRigIsSortedAndKeepsListOrder) {
   auto rig = buildRig(kRichRig);
-  FunctionGroup* functions = rig->muscleRig()->functions();
+  rig::FunctionGroup* functions = rig->muscleRig()->functions();
   EXPECT_EQ(rig->muscleRig()->childNode(0), functions);  // "functions" before "muscles"
   EXPECT_EQ(functions->childNode(0)->name(), "cond");
   EXPECT_EQ(functions->childNode(2)->name(), "zmean");
   // The unnamed inputs keep their order (ahead of the named ones), and the
   // mean follows the order the tree now has, so saving and reloading
   // evaluate the same.
-  auto* inputs = rig->resolveAs<ScalarArray>("/0/functions/zmean/inputs");
+  auto* inputs = rig->resolveAs<rig::ScalarArray>("/0/functions/zmean/inputs");
   ASSERT_EQ(inputs->scalars().size(), 12u);
   EXPECT_DOUBLE_EQ(inputs->scalars()[9]->value(), 7.0);
   EXPECT_EQ(inputs->scalars()[10]->name(), "a");

@@ -14,29 +14,29 @@ namespace {
 
 // Constructed before any test runs, so destroyed after every static made
 // later, the listeners' among them.
-std::unique_ptr<ControlRig> g_heldUntilExit;
+std::unique_ptr<rig::ControlRig> g_heldUntilExit;
 
 TEST(RigLifetime, ListenersHearOfEachDestroyedRigUntilRemoved) {
   int heard = 0;
-  const ControlRig* last = nullptr;
-  const std::size_t id = addRigDestroyedListener([&](const ControlRig& rig) {
+  const rig::ControlRig* last = nullptr;
+  const std::size_t id = rig::addRigDestroyedListener([&](const rig::ControlRig& rig) {
     ++heard;
     last = &rig;
   });
-  auto rig = std::make_unique<ControlRig>();
-  const ControlRig* address = rig.get();
+  auto rig = std::make_unique<rig::ControlRig>();
+  const rig::ControlRig* address = rig.get();
   rig.reset();
   EXPECT_EQ(heard, 1);
   EXPECT_EQ(last, address);
-  removeRigDestroyedListener(id);
-  ControlRig{};
+  rig::removeRigDestroyedListener(id);
+  rig::ControlRig{};
   EXPECT_EQ(heard, 1);
 }
 
 TEST(RigLifetime, ARigHeldByAStaticObjectIsDestroyedAtExitSafely) {
   // The sanitizer build reports a use after free at exit if the listeners
   // are gone before this rig.
-  g_heldUntilExit = std::make_unique<ControlRig>();
+  g_heldUntilExit = std::make_unique<rig::ControlRig>();
   SUCCEED();
 }
 

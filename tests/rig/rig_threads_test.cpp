@@ -35,16 +35,16 @@ const char* const kRig = R"(
 constexpr int kFrames = 20000;
 
 // Every output channel of every frame, the muscles stepping through their range.
-std::vector<std::vector<float>> runFrames(ControlRigRoot& rig) {
-  Muscle* jaw = rig.findMuscle("jaw");
-  Muscle* turn = rig.findMuscle("turn");
+std::vector<std::vector<float>> runFrames(rig::ControlRigRoot& rig) {
+  rig::Muscle* jaw = rig.findMuscle("jaw");
+  rig::Muscle* turn = rig.findMuscle("turn");
   std::vector<std::vector<float>> frames;
   for (int i = 0; i < kFrames; ++i) {
     jaw->set((i % 10) / 10.0);
     turn->set((i * 3 % 10) / 10.0);
     rig.update();
     std::vector<float>& frame = frames.emplace_back();
-    for (ControlNode* node : rig.baseRig()->outputs()) {
+    for (rig::ControlNode* node : rig.baseRig()->outputs()) {
       const std::vector<float>& values = node->channelValues();
       frame.insert(frame.end(), values.begin(), values.end());
     }

@@ -40,7 +40,7 @@ class ScalarFunctionTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ScalarFunctionTest, ComputesItsOutput) {
   const Case& c = GetParam();
-  std::unique_ptr<ControlNode> node = buildNode(c.xml);
+  std::unique_ptr<rig::ControlNode> node = buildNode(c.xml);
   ASSERT_NE(node, nullptr);
   node->link();
   test::evaluate(*node);
@@ -132,10 +132,10 @@ TEST(ScalarFunctionOutput, SetOutputKeepsItsValue) {
   auto node = buildNode(R"(<scalar_sum><scalar_array name="addends"><scalar value="3"/></scalar_array>
                            <scalar name="sum" value="0.5"/></scalar_sum>)");
   node->link();
-  Scalar& sum = scalarAt(*node, "sum");
+  rig::Scalar& sum = scalarAt(*node, "sum");
   // A port loaded from the file is parent-driven; linking makes it driven.
-  EXPECT_EQ(sum.mode(), ScalarMode::Driven);
-  sum.setMode(ScalarMode::Set);
+  EXPECT_EQ(sum.mode(), rig::ScalarMode::Driven);
+  sum.setMode(rig::ScalarMode::Set);
   test::evaluate(*node);
   EXPECT_DOUBLE_EQ(sum.value(), 0.5);
 }
@@ -146,7 +146,7 @@ TEST(ScalarFunctionOutput, OutputLimitsApply) {
   node->link();
   test::evaluate(*node);
   EXPECT_DOUBLE_EQ(scalarAt(*node, "y").value(), 0.5);
-  scalarAt(*node, "x").setMode(ScalarMode::Free);
+  scalarAt(*node, "x").setMode(rig::ScalarMode::Free);
   scalarAt(*node, "x").set(-3);
   test::evaluate(*node);
   EXPECT_DOUBLE_EQ(scalarAt(*node, "y").value(), -0.25);
@@ -183,15 +183,15 @@ TEST(ScalarFunctionPorts, MissingAndMistypedPortsAreReplaced) {
     EXPECT_TRUE(node->childNode(i)->required());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"minuend", "subtrahend", "subtrahends", "difference"}));
-  EXPECT_NE(node->resolveAs<Scalar>("minuend"), nullptr);
-  EXPECT_TRUE(node->resolveAs<Scalar>("difference")->parentDriven());
+  EXPECT_NE(node->resolveAs<rig::Scalar>("minuend"), nullptr);
+  EXPECT_TRUE(node->resolveAs<rig::Scalar>("difference")->parentDriven());
 }
 
 TEST(ScalarFunctionPorts, DefaultOnePortsAndArrays) {
   auto mean = buildNode("<scalar_mean><scalar_array name=\"weights\"><scalar/></scalar_array></scalar_mean>");
   EXPECT_DOUBLE_EQ(scalarAt(*mean, "weights/0").value(), 1.0);
   auto blend = buildNode("<scalar_blend/>");
-  const Scalar& weight = scalarAt(*blend, "weight");
+  const rig::Scalar& weight = scalarAt(*blend, "weight");
   EXPECT_DOUBLE_EQ(weight.value(), 1.0);
   EXPECT_DOUBLE_EQ(weight.rest(), 1.0);
   EXPECT_DOUBLE_EQ(weight.neutralValue(), 1.0);

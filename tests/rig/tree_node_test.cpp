@@ -11,19 +11,19 @@
 namespace pavilion {
 namespace {
 
-std::unique_ptr<ControlNode> named(const std::string& name, bool required = false) {
-  auto node = std::make_unique<ControlNode>();
+std::unique_ptr<rig::ControlNode> named(const std::string& name, bool required = false) {
+  auto node = std::make_unique<rig::ControlNode>();
   node->setName(name);
   node->setRequired(required);
   return node;
 }
 
 TEST(TreeNode, UnnamedChildrenAreNamedByIndex) {
-  ControlNode root;
-  ControlNode* a = root.addChild(named("a"));
+  rig::ControlNode root;
+  rig::ControlNode* a = root.addChild(named("a"));
   root.addChild(named(""));
-  ControlNode* third = root.addChild(named(""));
-  ControlNode* deep = third->addChild(named("leaf"));
+  rig::ControlNode* third = root.addChild(named(""));
+  rig::ControlNode* deep = third->addChild(named("leaf"));
 
   EXPECT_EQ(root.displayName(), "");
   EXPECT_EQ(root.path(), "/");
@@ -35,10 +35,10 @@ TEST(TreeNode, UnnamedChildrenAreNamedByIndex) {
 }
 
 TEST(TreeNode, NamedRootPrefixesPathsButIsNeverMatched) {
-  ControlNode root;
+  rig::ControlNode root;
   root.setName("rig");
-  ControlNode* a = root.addChild(named("a"));
-  ControlNode* b = a->addChild(named("b"));
+  rig::ControlNode* a = root.addChild(named("a"));
+  rig::ControlNode* b = a->addChild(named("b"));
   EXPECT_EQ(b->path(), "rig/a/b");
   EXPECT_EQ(b->rootedPath(), "/a/b");
   EXPECT_EQ(root.resolve("rig"), nullptr);
@@ -47,11 +47,11 @@ TEST(TreeNode, NamedRootPrefixesPathsButIsNeverMatched) {
 }
 
 TEST(TreeNode, Resolve) {
-  ControlNode root;
-  ControlNode* a = root.addChild(named("a"));
-  ControlNode* first = a->addChild(named("x"));
+  rig::ControlNode root;
+  rig::ControlNode* a = root.addChild(named("a"));
+  rig::ControlNode* first = a->addChild(named("x"));
   a->addChild(named("x"));  // a second "x": the first match wins
-  ControlNode* unnamed = a->addChild(named(""));
+  rig::ControlNode* unnamed = a->addChild(named(""));
 
   EXPECT_EQ(a->resolve("/"), &root);
   EXPECT_EQ(first->resolve("/a/x"), first);
@@ -65,7 +65,7 @@ TEST(TreeNode, Resolve) {
 }
 
 TEST(TreeNode, SortPutsRequiredFirstAndKeepsUnnamedOrder) {
-  ControlNode root;
+  rig::ControlNode root;
   root.addChild(named("zeta"));
   root.addChild(named("beta", true));
   for (int i = 0; i < 11; ++i) {
@@ -86,9 +86,9 @@ TEST(TreeNode, SortPutsRequiredFirstAndKeepsUnnamedOrder) {
 }
 
 TEST(TreeNode, SortOfPlainTreeNodesIgnoresRequired) {
-  TreeNode root;
+  rig::TreeNode root;
   for (const char* name : {"c", "a", "b"}) {
-    auto child = std::make_unique<TreeNode>();
+    auto child = std::make_unique<rig::TreeNode>();
     child->setName(name);
     root.addChild(std::move(child));
   }
@@ -99,12 +99,12 @@ TEST(TreeNode, SortOfPlainTreeNodesIgnoresRequired) {
 }
 
 TEST(TreeNode, OwnershipAndDetaching) {
-  ControlNode root;
+  rig::ControlNode root;
   EXPECT_EQ(root.tag(), "control_node");
-  ControlNode* a = root.addChild(named("a"));
-  ControlNode* b = root.addChild(named("b"));
+  rig::ControlNode* a = root.addChild(named("a"));
+  rig::ControlNode* b = root.addChild(named("b"));
 
-  std::unique_ptr<TreeNode> taken = root.removeChild(a);
+  std::unique_ptr<rig::TreeNode> taken = root.removeChild(a);
   ASSERT_EQ(taken.get(), a);
   EXPECT_EQ(a->parent(), nullptr);
   EXPECT_EQ(root.childCount(), 1u);
@@ -113,8 +113,8 @@ TEST(TreeNode, OwnershipAndDetaching) {
   delete b;  // a node destroyed directly leaves its parent
   EXPECT_EQ(root.childCount(), 0u);
 
-  EXPECT_THROW(root.addChild(std::unique_ptr<ControlNode>()), std::invalid_argument);
-  EXPECT_THROW(static_cast<TreeNode&>(root).addChild(std::make_unique<TreeNode>()), std::invalid_argument);
+  EXPECT_THROW(root.addChild(std::unique_ptr<rig::ControlNode>()), std::invalid_argument);
+  EXPECT_THROW(static_cast<rig::TreeNode&>(root).addChild(std::make_unique<rig::TreeNode>()), std::invalid_argument);
 }
 
 }  // namespace

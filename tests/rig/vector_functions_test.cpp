@@ -58,7 +58,7 @@ class VectorFunctionTest : public testing::TestWithParam<Case> {};
 
 TEST_P(VectorFunctionTest, ComputesItsOutput) {
   const Case& c = GetParam();
-  std::unique_ptr<ControlNode> node = buildNode(c.xml);
+  std::unique_ptr<rig::ControlNode> node = buildNode(c.xml);
   ASSERT_NE(node, nullptr);
   node->link();
   test::evaluate(*node);
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VectorFunctionOutput, SetComponentKeepsItsValue) {
   auto node = buildNode("<vector_sum>" + vectors("addends", {kA}) + "</vector_sum>");
   node->link();
-  test::scalarAt(*node, "sum/y").setMode(ScalarMode::Set);
+  test::scalarAt(*node, "sum/y").setMode(rig::ScalarMode::Set);
   test::evaluate(*node);
   const Array3d sum = test::vectorAt(*node, "sum").value();
   EXPECT_EQ(sum[0], 1);
@@ -133,9 +133,9 @@ TEST(VectorFunctionOutput, SetComponentKeepsItsValue) {
 TEST(VectorFunctionOutput, OutputComponentsAreParentDriven) {
   auto node = buildNode("<vector_blend/>");
   node->link();
-  Vector& blend = test::vectorAt(*node, "blend");
+  rig::Vector& blend = test::vectorAt(*node, "blend");
   EXPECT_TRUE(blend.isParentDriven());
-  EXPECT_EQ(blend.x()->mode(), ScalarMode::Driven);
+  EXPECT_EQ(blend.x()->mode(), rig::ScalarMode::Driven);
   EXPECT_DOUBLE_EQ(test::scalarAt(*node, "weight").value(), 1.0);
 }
 

@@ -23,12 +23,12 @@ using ArchiveEntries = std::map<std::string, std::string>;
 
 // The archive's bytes.
 inline std::vector<std::uint8_t> buildArchive(const ArchiveEntries& entries) {
-  return packEntries(entries);
+  return resources::packEntries(entries);
 }
 
 // A readable archive over its own copy of the bytes.
-inline std::shared_ptr<ResourceArchive> archiveOf(const ArchiveEntries& entries) {
-  return std::make_shared<ResourceArchive>(packEntries(entries));
+inline std::shared_ptr<resources::ResourceArchive> archiveOf(const ArchiveEntries& entries) {
+  return std::make_shared<resources::ResourceArchive>(resources::packEntries(entries));
 }
 
 }  // namespace pavilion::test

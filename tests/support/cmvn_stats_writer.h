@@ -44,13 +44,13 @@ inline std::string cmvn_stats_for(const std::vector<double>& mean,
 
 // Adds an archive holding these entries (name -> bytes) to the calling
 // thread's groups of the manager.
-inline void offer_entries(ResourceManager& manager,
+inline void offer_entries(resources::ResourceManager& manager,
                           const std::map<std::string, std::string>& entries) {
-  ResourceArchive writer;
+  resources::ResourceArchive writer;
   for (const auto& [name, bytes] : entries) writer.addEntry(name, bytes);
   std::vector<std::uint8_t> zip;
   writer.bufferTo(zip);
-  manager.addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+  manager.addGroup(std::make_shared<resources::ResourceArchive>(std::move(zip)));
 }
 
 }  // namespace pavilion::test

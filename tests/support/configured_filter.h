@@ -25,11 +25,11 @@ template <class F>
 class ConfiguredFilter {
  public:
   explicit ConfiguredFilter(std::string type) : type_(std::move(type)) {
-    realtime::ResourceManager::registerFilter<F>(type_.c_str());
-    manager_ = std::make_shared<realtime::ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager_);
+    engine::ResourceManager::registerFilter<F>(type_.c_str());
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
   }
-  ~ConfiguredFilter() { pavilion::ResourceManager::setInstance(nullptr); }
+  ~ConfiguredFilter() { pavilion::resources::ResourceManager::setInstance(nullptr); }
   ConfiguredFilter(const ConfiguredFilter&) = delete;
   ConfiguredFilter& operator=(const ConfiguredFilter&) = delete;
 
@@ -38,7 +38,7 @@ class ConfiguredFilter {
   std::unique_ptr<F> load(const std::string& attributes) {
     const auto file = folder_.path() / ("voice." + type_);
     std::ofstream(file) << "<" << type_ << " " << attributes << "/>";
-    auto filter = manager_->load<realtime::Filter>(file.string());
+    auto filter = manager_->load<engine::Filter>(file.string());
     return std::unique_ptr<F>(dynamic_cast<F*>(filter.release()));
   }
 
@@ -57,7 +57,7 @@ class ConfiguredFilter {
  private:
   std::string type_;
   TempFolder folder_;
-  std::shared_ptr<realtime::ResourceManager> manager_;
+  std::shared_ptr<engine::ResourceManager> manager_;
 };
 
 }  // namespace pavilion::test

@@ -24,7 +24,7 @@ struct DecodedConfiguration {
 // Throws std::runtime_error when the bytes do not split or a part does not
 // parse.
 inline DecodedConfiguration decodeConfiguration(std::string_view bytes) {
-  const auto parts = realtime::split_decoding_configuration(bytes);
+  const auto parts = transport::split_decoding_configuration(bytes);
   if (!parts) throw std::runtime_error("the decoding configuration does not split");
   DecodedConfiguration decoded;
   if (!decoded.rig_message.ParseFromString(parts->rig_message))
@@ -38,15 +38,15 @@ inline DecodedConfiguration decodeConfiguration(std::string_view bytes) {
 // through the resource manager (the calling thread's groups are cleared).
 // Null when the archive holds no rig or it does not load; throws when the
 // message carries no archive.
-inline std::unique_ptr<ControlRig> loadShippedRig(const Serializer::ControlRig& message) {
+inline std::unique_ptr<rig::ControlRig> loadShippedRig(const Serializer::ControlRig& message) {
   if (message.data_size() == 0) throw std::runtime_error("the rig message carries no archive");
   const std::string& bytes = message.data(0);
-  auto archive = std::make_shared<ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  auto manager = ResourceManager::instance();
+  auto archive = std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  auto manager = resources::ResourceManager::instance();
   manager->clearGroups();
   manager->addGroup(archive);
-  const ResourcePath found = manager->find("*.ctr");
-  std::unique_ptr<ControlRig> rig = found.exists() ? manager->load<ControlRig>(found) : nullptr;
+  const resources::ResourcePath found = manager->find("*.ctr");
+  std::unique_ptr<rig::ControlRig> rig = found.exists() ? manager->load<rig::ControlRig>(found) : nullptr;
   manager->clearGroups();
   return rig;
 }

@@ -18,7 +18,7 @@ namespace pavilion::test {
 
 class EmitterHarness {
  public:
-  explicit EmitterHarness(realtime::Emitter& emitter) : emitter_(emitter) {
+  explicit EmitterHarness(transport::Emitter& emitter) : emitter_(emitter) {
     emitter_.set_output_callback([this](std::string_view bytes) {
       Serializer::Packet packet;
       if (!packet.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
@@ -29,23 +29,23 @@ class EmitterHarness {
 
   // Feeds input `index` from a float pin of this width and these channel
   // names (synchronised, as the engine connects), then settles the shapes.
-  void connect(realtime::Emitter::InputIndex index, int width, std::vector<std::string> names = {}) {
-    feeds_.push_back(std::make_shared<realtime::FloatPin>("feed", realtime::Pin::Output, width, std::move(names)));
+  void connect(transport::Emitter::InputIndex index, int width, std::vector<std::string> names = {}) {
+    feeds_.push_back(std::make_shared<engine::FloatPin>("feed", engine::Pin::Output, width, std::move(names)));
     attach(index, feeds_.back());
   }
   // Feeds the user-data input from a byte pin of `width` bytes.
   void connect_user_data(int width) {
-    feeds_.push_back(std::make_shared<realtime::BytePin>("feed", realtime::Pin::Output, width,
+    feeds_.push_back(std::make_shared<engine::BytePin>("feed", engine::Pin::Output, width,
                                                          std::vector<std::string>{}));
-    attach(realtime::Emitter::UserData, feeds_.back());
+    attach(transport::Emitter::UserData, feeds_.back());
   }
 
   // Queues one frame on an input connected before.
-  void feed(realtime::Emitter::InputIndex index, std::vector<float> values) {
-    feed_pin(index).write(std::make_unique<realtime::Frame>(std::move(values)));
+  void feed(transport::Emitter::InputIndex index, std::vector<float> values) {
+    feed_pin(index).write(std::make_unique<engine::Frame>(std::move(values)));
   }
   void feed_bytes(std::vector<std::uint8_t> bytes) {
-    feed_pin(realtime::Emitter::UserData).write(std::make_unique<realtime::ByteFrame>(std::move(bytes)));
+    feed_pin(transport::Emitter::UserData).write(std::make_unique<engine::ByteFrame>(std::move(bytes)));
   }
 
   void step() { emitter_.step(); }
@@ -53,7 +53,7 @@ class EmitterHarness {
   const std::vector<Serializer::Packet>& packets() const { return packets_; }
 
  private:
-  void attach(realtime::Emitter::InputIndex index, const std::shared_ptr<realtime::Pin>& feed) {
+  void attach(transport::Emitter::InputIndex index, const std::shared_ptr<engine::Pin>& feed) {
     const auto input = emitter_.inputs().at(index);
     input->reader()->set_synchronised(true);
     if (!feed->connect(*input)) throw std::runtime_error("cannot feed " + input->name());
@@ -61,14 +61,14 @@ class EmitterHarness {
     emitter_.pull_input_shapes();
     emitter_.propagate_dimensions();
   }
-  realtime::Pin& feed_pin(realtime::Emitter::InputIndex index) {
+  engine::Pin& feed_pin(transport::Emitter::InputIndex index) {
     if (fed_[index] == nullptr) throw std::runtime_error("input not connected");
     return *fed_[index];
   }
 
-  realtime::Emitter& emitter_;
-  std::vector<std::shared_ptr<realtime::Pin>> feeds_;
-  realtime::Pin* fed_[4] = {};
+  transport::Emitter& emitter_;
+  std::vector<std::shared_ptr<engine::Pin>> feeds_;
+  engine::Pin* fed_[4] = {};
   std::vector<Serializer::Packet> packets_;
 };
 

@@ -18,21 +18,21 @@
 
 namespace pavilion::test {
 
-using realtime::Filter;
-using realtime::FloatPin;
-using realtime::Pin;
+using engine::Filter;
+using engine::FloatPin;
+using engine::Pin;
 using Names = std::vector<std::string>;
 
 // Forwards "in" to "out"; both flexible.
-class Relay : public Filter {
+class Relay : public engine::Filter {
  public:
   Relay() {
-    add_input(std::make_shared<FloatPin>("in", Pin::Input));
-    add_output(std::make_shared<FloatPin>("out", Pin::Output));
+    add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
+    add_output(std::make_shared<engine::FloatPin>("out", engine::Pin::Output));
     set_type_word("rt_test_relay");
   }
   void process_frame() override {
-    realtime::FramePtr frame;
+    engine::FramePtr frame;
     inputs()[0]->reader()->take(frame);
     write_output(0, std::move(frame));
   }
@@ -40,10 +40,10 @@ class Relay : public Filter {
 };
 
 // Keeps every frame that reaches "in".
-class Collector : public Filter {
+class Collector : public engine::Filter {
  public:
   Collector() {
-    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
     set_type_word("rt_test_collect");
   }
   void process_frame() override {
@@ -62,10 +62,10 @@ class Collector : public Filter {
 };
 
 // A fixed two-channel output ("a", "b") and no inputs.
-class Pair : public Filter {
+class Pair : public engine::Filter {
  public:
   Pair() {
-    add_output(std::make_shared<FloatPin>("out", Pin::Output, 2, Names{"a", "b"}));
+    add_output(std::make_shared<engine::FloatPin>("out", engine::Pin::Output, 2, Names{"a", "b"}));
     set_type_word("rt_test_pair");
   }
   void process_frame() override {}
@@ -73,10 +73,10 @@ class Pair : public Filter {
 };
 
 // A fixed two-channel input named "x", "y".
-class XyInput : public Filter {
+class XyInput : public engine::Filter {
  public:
   XyInput() {
-    add_input(std::make_shared<FloatPin>("in", Pin::Input, 2, Names{"x", "y"}));
+    add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input, 2, Names{"x", "y"}));
     set_type_word("rt_test_xy");
   }
   void process_frame() override {}
@@ -84,10 +84,10 @@ class XyInput : public Filter {
 };
 
 // Throws from every step; counts the steps it was given.
-class Thrower : public Filter {
+class Thrower : public engine::Filter {
  public:
   Thrower() {
-    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
     set_type_word("rt_test_throw");
   }
   void process_frame() override {
@@ -100,16 +100,16 @@ class Thrower : public Filter {
 
 // Registers the command "ping" and appends who received it to the list of
 // names the command carries.
-class Pinger : public Filter {
+class Pinger : public engine::Filter {
  public:
   Pinger() {
-    add_input(std::make_shared<FloatPin>("in", Pin::Input));
+    add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
     add_command_name("ping");
     set_type_word("rt_test_ping");
   }
   void process_frame() override {}
   void drop_frame() override {}
-  void command(const std::string& name, realtime::CommandValue& value) override {
+  void command(const std::string& name, engine::CommandValue& value) override {
     if (auto* received = std::get_if<std::vector<std::string>>(&value))
       received->push_back(name + "@" + std::to_string(id()));
   }
@@ -120,7 +120,7 @@ class Pinger : public Filter {
 class TestTypes {
  public:
   TestTypes() {
-    add<realtime::Engine>("engine");
+    add<engine::Engine>("engine");
     add<Relay>("rt_test_relay");
     add<Collector>("rt_test_collect");
     add<Pair>("rt_test_pair");
@@ -129,15 +129,15 @@ class TestTypes {
     add<Pinger>("rt_test_ping");
   }
   ~TestTypes() {
-    for (const auto& type : types_) ResourceManager::unregisterType(type);
+    for (const auto& type : types_) resources::ResourceManager::unregisterType(type);
   }
   TestTypes(const TestTypes&) = delete;
   TestTypes& operator=(const TestTypes&) = delete;
 
   template <class T>
   void add(const std::string& type) {
-    ResourceManager::registerType(type, [](const BuildContext& context) -> std::unique_ptr<Component> {
-      return realtime::construct_within<T>(context);
+    resources::ResourceManager::registerType(type, [](const resources::BuildContext& context) -> std::unique_ptr<resources::Component> {
+      return engine::construct_within<T>(context);
     });
     types_.push_back(type);
   }
@@ -175,15 +175,15 @@ inline std::string stamped(const std::string& xml) {
 // Builds an engine from configuration text, within the calling thread's
 // resource groups and the given stream settings; null when the manager
 // refuses it (invalid engine). Exceptions of the construction pass through.
-inline std::unique_ptr<realtime::Engine> build_engine(const std::string& xml, const StreamSettings& settings = {}) {
+inline std::unique_ptr<engine::Engine> build_engine(const std::string& xml, const engine::StreamSettings& settings = {}) {
   TempFolder folder;
   const auto file = folder.path() / "test.m.engine";
   writeFile(file, stamped(xml));
-  const auto manager = ResourceManager::instance();
-  return manager->load<realtime::Engine>(file.string(), realtime::EngineContext(manager->threadContext(), settings));
+  const auto manager = resources::ResourceManager::instance();
+  return manager->load<engine::Engine>(file.string(), engine::EngineContext(manager->threadContext(), settings));
 }
 
-inline std::unique_ptr<realtime::Engine> build_engine(const EngineConfig& config, const StreamSettings& settings = {}) {
+inline std::unique_ptr<engine::Engine> build_engine(const EngineConfig& config, const engine::StreamSettings& settings = {}) {
   return build_engine(config.xml(), settings);
 }
 

@@ -19,19 +19,19 @@ namespace pavilion::test {
 // T is built from the build's context when it looks resources up.
 template <class T>
 void registerDataType(const char* type) {
-  ResourceManager::registerType(type, [](const BuildContext& context) -> std::unique_ptr<Component> {
-    return constructWithin<T>(context);
+  resources::ResourceManager::registerType(type, [](const resources::BuildContext& context) -> std::unique_ptr<resources::Component> {
+    return resources::constructWithin<T>(context);
   });
 }
 
 inline void registerEventTypes() {
-  registerDataType<RegularTimeSeries>("rts");
-  registerDataType<IrregularTimeSeries>("its");
-  registerDataType<CategoricalTimeSeries>("seg");
-  registerDataType<String>("txt");
-  registerDataType<Audio>("wav");
-  registerDataType<Event>("event");
-  registerDataType<Pipeline>("pipe");
+  registerDataType<data::RegularTimeSeries>("rts");
+  registerDataType<data::IrregularTimeSeries>("its");
+  registerDataType<data::CategoricalTimeSeries>("seg");
+  registerDataType<data::String>("txt");
+  registerDataType<data::Audio>("wav");
+  registerDataType<data::Event>("event");
+  registerDataType<data::Pipeline>("pipe");
 }
 
 }  // namespace pavilion::test

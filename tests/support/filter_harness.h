@@ -16,9 +16,9 @@ namespace pavilion::test {
 
 class FilterHarness {
  public:
-  explicit FilterHarness(realtime::Filter& filter) : filter_(filter) {
+  explicit FilterHarness(engine::Filter& filter) : filter_(filter) {
     for (const auto& out : filter.outputs()) {
-      auto sink = std::make_shared<realtime::FloatPin>("sink", realtime::Pin::Input);
+      auto sink = std::make_shared<engine::FloatPin>("sink", engine::Pin::Input);
       if (!out->connect(*sink)) throw std::runtime_error("cannot collect " + out->name());
       sinks_[out->name()] = sink;
     }
@@ -30,7 +30,7 @@ class FilterHarness {
     auto input = filter_.input_pin(name).lock();
     if (!input) throw std::runtime_error("no input " + name);
     input->reader()->set_synchronised(true);
-    auto feed = std::make_shared<realtime::FloatPin>("feed", realtime::Pin::Output);
+    auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output);
     if (!feed->connect(*input)) throw std::runtime_error("cannot feed " + name);
     feeds_[name] = feed;
   }
@@ -38,7 +38,7 @@ class FilterHarness {
   // Queues one frame on input `name` (connected on first use).
   void feed(const std::string& name, std::vector<float> values, bool dropped = false) {
     if (!feeds_.count(name)) connect(name);
-    auto frame = std::make_unique<realtime::Frame>(std::move(values));
+    auto frame = std::make_unique<engine::Frame>(std::move(values));
     frame->dropped = dropped;
     feeds_[name]->write(std::move(frame));
   }
@@ -46,19 +46,19 @@ class FilterHarness {
   void step() { filter_.step(); }
 
   // The oldest frame the filter wrote to output `name`, or null.
-  realtime::FramePtr take(const std::string& name) {
+  engine::FramePtr take(const std::string& name) {
     auto* reader = sinks_.at(name)->reader();
     if (reader->queued() == 0) return nullptr;
     reader->advance();
-    realtime::FramePtr frame;
+    engine::FramePtr frame;
     reader->take(frame);
     return frame;
   }
 
  private:
-  realtime::Filter& filter_;
-  std::map<std::string, std::shared_ptr<realtime::Pin>> feeds_;
-  std::map<std::string, std::shared_ptr<realtime::Pin>> sinks_;
+  engine::Filter& filter_;
+  std::map<std::string, std::shared_ptr<engine::Pin>> feeds_;
+  std::map<std::string, std::shared_ptr<engine::Pin>> sinks_;
 };
 
 }  // namespace pavilion::test

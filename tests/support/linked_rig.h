@@ -7,8 +7,8 @@
 
 namespace pavilion::test {
 
-inline std::unique_ptr<ControlRigRoot> buildLinkedRig(const std::string& xml) {
-  std::unique_ptr<ControlRigRoot> rig = buildRig(xml);
+inline std::unique_ptr<rig::ControlRigRoot> buildLinkedRig(const std::string& xml) {
+  std::unique_ptr<rig::ControlRigRoot> rig = buildRig(xml);
   if (rig->baseRig() != nullptr) rig->baseRig()->link();
   return rig;
 }

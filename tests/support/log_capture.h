@@ -27,10 +27,10 @@ class EverySeverityLogged {
  protected:
   EverySeverityLogged(bool toFile, bool toStandardError) {
     ::setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
-    applyLogOptions(LogOptions(true, toFile, LogSeverityLevel::Debug, toStandardError,
-                               LogSeverityLevel::Debug, false, LogSeverityLevel::Debug));
+    logging::applyLogOptions(logging::LogOptions(true, toFile, logging::LogSeverityLevel::Debug, toStandardError,
+                               logging::LogSeverityLevel::Debug, false, logging::LogSeverityLevel::Debug));
   }
-  ~EverySeverityLogged() { applyLogOptions(LogOptions()); }
+  ~EverySeverityLogged() { logging::applyLogOptions(logging::LogOptions()); }
   std::string logFiles() const { return readLogs(home_.path() / "Orrery" / "Pavilion" / "logs"); }
 
  private:

@@ -28,39 +28,39 @@ class NetworkFilterTest : public testing::Test {
       : type_word_(std::move(type_word)), configuration_file_(std::move(configuration_file)) {}
 
   void SetUp() override {
-    realtime::ResourceManager::registerFilter<FilterType>(type_word_);
-    manager = std::make_shared<realtime::ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager);
+    engine::ResourceManager::registerFilter<FilterType>(type_word_);
+    manager = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager);
   }
   void TearDown() override {
     manager->clearGroups();
-    pavilion::ResourceManager::setInstance(nullptr);
-    realtime::ResourceManager::unregisterFilter(type_word_);
+    pavilion::resources::ResourceManager::setInstance(nullptr);
+    engine::ResourceManager::unregisterFilter(type_word_);
   }
 
   // Makes the entries the character's resources.
   void provide(const std::map<std::string, std::string>& entries) {
-    ResourceArchive writer;
+    resources::ResourceArchive writer;
     for (const auto& [name, bytes] : entries) writer.addEntry(name, bytes);
     std::vector<std::uint8_t> zip;
     writer.bufferTo(zip);
-    manager->addGroup(std::make_shared<ResourceArchive>(std::move(zip)));
+    manager->addGroup(std::make_shared<resources::ResourceArchive>(std::move(zip)));
   }
 
   // The filter built through the resource manager, with a configuration;
   // null when it is not valid.
-  std::unique_ptr<realtime::Filter> build(const std::string& configuration) {
+  std::unique_ptr<engine::Filter> build(const std::string& configuration) {
     const auto file = folder.path() / configuration_file_;
     std::ofstream(file) << configuration;
-    return manager->load<realtime::Filter>(file.string());
+    return manager->load<engine::Filter>(file.string());
   }
 
   // The resources offered so far, as the engine context a filter is built
   // from.
-  realtime::EngineContext context() const { return realtime::EngineContext::of(manager->threadContext()); }
+  engine::EngineContext context() const { return engine::EngineContext::of(manager->threadContext()); }
 
   TempFolder folder;
-  std::shared_ptr<realtime::ResourceManager> manager;
+  std::shared_ptr<engine::ResourceManager> manager;
 
  private:
   std::string type_word_;

@@ -13,20 +13,20 @@
 
 namespace pavilion::test {
 
-inline Nnet loadNnet(const std::string& bytes) {
+inline filters::nnet::Nnet loadNnet(const std::string& bytes) {
   std::istringstream in(bytes);
-  Nnet layers;
-  EXPECT_EQ(read_nnet(in, layers), kNnetRead);
+  filters::nnet::Nnet layers;
+  EXPECT_EQ(filters::nnet::read_nnet(in, layers), filters::nnet::kNnetRead);
   return layers;
 }
 
 // One network pass per input frame; frames without output are skipped.
-inline std::vector<std::vector<float>> runFrames(Nnet& layers, const std::vector<std::vector<float>>& inputs) {
-  ChainBuffers buffers(layers);
+inline std::vector<std::vector<float>> runFrames(filters::nnet::Nnet& layers, const std::vector<std::vector<float>>& inputs) {
+  filters::nnet::ChainBuffers buffers(layers);
   std::vector<std::vector<float>> outputs;
   std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
   for (const std::vector<float>& input : inputs) {
-    if (propagate_chain(layers, input, output, buffers)) outputs.push_back(output);
+    if (filters::nnet::propagate_chain(layers, input, output, buffers)) outputs.push_back(output);
   }
   return outputs;
 }

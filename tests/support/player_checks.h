@@ -12,7 +12,7 @@
 namespace pavilion::test {
 
 // The output audio of 32-bit float samples.
-inline std::vector<float> floatAudio(const realtime::Player& player) {
+inline std::vector<float> floatAudio(const transport::Player& player) {
   const std::vector<std::uint8_t>& bytes = player.output().audio;
   std::vector<float> samples(bytes.size() / sizeof(float));
   if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
@@ -20,7 +20,7 @@ inline std::vector<float> floatAudio(const realtime::Player& player) {
 }
 
 // The motion buffer's value of a channel at the last position.
-inline double motionAt(const realtime::Player& player, std::size_t channel) {
+inline double motionAt(const transport::Player& player, std::size_t channel) {
   std::lock_guard lock(player.motion_lock());
   return player.motion()->sample(channel);
 }

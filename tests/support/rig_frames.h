@@ -20,7 +20,7 @@ class RigFrames {
  public:
   // The rig built from `xml`, with the output nodes of that selection.
   RigFrames(const std::string& xml, int selection) : rig_(buildRig(xml)) {
-    outputs_ = collectOutputNodes(rig_, selection);
+    outputs_ = rig::collectOutputNodes(rig_, selection);
     muscles_ = rig_.muscles();
   }
 
@@ -29,23 +29,23 @@ class RigFrames {
   void frame(int index) {
     for (std::size_t m = 0; m < muscles_.size(); ++m) muscles_[m]->set(0.5 + 0.5 * std::sin(0.1 * index + m));
     rig_.update();
-    for (ControlNode* node : outputs_) {
+    for (rig::ControlNode* node : outputs_) {
       channels_ += node->channelCount();
       for (float value : node->channelValues()) finite_ = finite_ && std::isfinite(value);
     }
   }
 
-  ControlRig& rig() { return rig_; }
-  const std::vector<ControlNode*>& outputs() const { return outputs_; }
+  rig::ControlRig& rig() { return rig_; }
+  const std::vector<rig::ControlNode*>& outputs() const { return outputs_; }
   // Channels read so far, over all frames.
   std::size_t channels() const { return channels_; }
   // Whether every value read so far was finite.
   bool finite() const { return finite_; }
 
  private:
-  ControlRig rig_;
-  std::vector<ControlNode*> outputs_;
-  std::vector<Scalar*> muscles_;
+  rig::ControlRig rig_;
+  std::vector<rig::ControlNode*> outputs_;
+  std::vector<rig::Scalar*> muscles_;
   std::size_t channels_ = 0;
   bool finite_ = true;
 };

@@ -17,21 +17,21 @@ namespace pavilion::test {
 
 // The node the factory builds from the document's root element (null when
 // the factory does not know it).
-inline std::unique_ptr<ControlNode> buildNode(const std::string& xml) {
+inline std::unique_ptr<rig::ControlNode> buildNode(const std::string& xml) {
   tinyxml2::XMLDocument document;
   if (document.Parse(xml.c_str()) != tinyxml2::XML_SUCCESS) throw std::runtime_error("bad test XML: " + xml);
-  return ControlNodeFactory::instance()->create(*document.RootElement());
+  return rig::ControlNodeFactory::instance()->create(*document.RootElement());
 }
 
-inline std::unique_ptr<ControlRigRoot> buildRig(const std::string& xml) {
-  std::unique_ptr<ControlNode> node = buildNode(xml);
-  auto* root = dynamic_cast<ControlRigRoot*>(node.get());
+inline std::unique_ptr<rig::ControlRigRoot> buildRig(const std::string& xml) {
+  std::unique_ptr<rig::ControlNode> node = buildNode(xml);
+  auto* root = dynamic_cast<rig::ControlRigRoot*>(node.get());
   if (root == nullptr) throw std::runtime_error("not a rig: " + xml);
   (void)node.release();
-  return std::unique_ptr<ControlRigRoot>(root);
+  return std::unique_ptr<rig::ControlRigRoot>(root);
 }
 
-inline std::string toText(const ControlNode& node) {
+inline std::string toText(const rig::ControlNode& node) {
   tinyxml2::XMLDocument document;
   document.InsertEndChild(node.toXml(document));
   tinyxml2::XMLPrinter printer;
@@ -40,19 +40,19 @@ inline std::string toText(const ControlNode& node) {
 }
 
 // Evaluates a node in a new generation.
-inline void evaluate(ControlNode& node) {
+inline void evaluate(rig::ControlNode& node) {
   node.advanceGeneration();
   node.update();
 }
 
-inline Scalar& scalarAt(ControlNode& from, const std::string& path) {
-  auto* scalar = from.resolveAs<Scalar>(path);
+inline rig::Scalar& scalarAt(rig::ControlNode& from, const std::string& path) {
+  auto* scalar = from.resolveAs<rig::Scalar>(path);
   if (scalar == nullptr) throw std::runtime_error("no scalar at " + path);
   return *scalar;
 }
 
-inline Vector& vectorAt(ControlNode& from, const std::string& path) {
-  auto* vector = from.resolveAs<Vector>(path);
+inline rig::Vector& vectorAt(rig::ControlNode& from, const std::string& path) {
+  auto* vector = from.resolveAs<rig::Vector>(path);
   if (vector == nullptr) throw std::runtime_error("no vector at " + path);
   return *vector;
 }

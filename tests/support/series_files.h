@@ -27,18 +27,18 @@ class SeriesFiles {
   template <class T>
   std::unique_ptr<T> loadExisting(const std::string& name) {
     const std::filesystem::path file = folder_.path() / name;
-    ResourceManager::registerType(file.extension().string().substr(1),
-                                  [](const BuildContext& context) -> std::unique_ptr<Component> {
-                                    return constructWithin<T>(context);
+    resources::ResourceManager::registerType(file.extension().string().substr(1),
+                                  [](const resources::BuildContext& context) -> std::unique_ptr<resources::Component> {
+                                    return resources::constructWithin<T>(context);
                                   });
-    return ResourceManager::instance()->load<T>(file.string());
+    return resources::ResourceManager::instance()->load<T>(file.string());
   }
 
   // Saves the component as `name` in the folder and returns the text.
-  std::string save(Component& component, const std::string& name) {
+  std::string save(resources::Component& component, const std::string& name) {
     const std::filesystem::path file = folder_.path() / name;
     component.path().setPath(file.string());
-    EXPECT_EQ(component.save(), StatusOk) << name;
+    EXPECT_EQ(component.save(), resources::StatusOk) << name;
     return readFile(file);
   }
 
@@ -49,7 +49,7 @@ class SeriesFiles {
 };
 
 // What print() writes to the stream it is given.
-inline std::string printed(const Component& component) {
+inline std::string printed(const resources::Component& component) {
   std::ostringstream out;
   component.print(out);
   return out.str();

@@ -44,15 +44,15 @@ inline constexpr double kSpeechPriorVariance = 4.0;
 class SpeechFeaturesResources {
  public:
   SpeechFeaturesResources(int min_window, int max_window, const std::string& engine = kSpeechFeaturesEngine) {
-    using realtime::ResourceManager;
-    ResourceManager::registerFilter<realtime::MFCCExtractor>("rt_mfcc");
-    ResourceManager::registerFilter<realtime::Normalizer>("rt_norm");
-    ResourceManager::registerFilter<realtime::DebugPassThru>("rt_debugpt");
-    pavilion::ResourceManager::registerType("engine", [](const BuildContext& context) {
-      return std::unique_ptr<Component>(realtime::construct_within<realtime::Engine>(context));
+    using engine::ResourceManager;
+    engine::ResourceManager::registerFilter<filters::MFCCExtractor>("rt_mfcc");
+    engine::ResourceManager::registerFilter<filters::Normalizer>("rt_norm");
+    engine::ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
+    pavilion::resources::ResourceManager::registerType("engine", [](const resources::BuildContext& context) {
+      return std::unique_ptr<resources::Component>(engine::construct_within<engine::Engine>(context));
     });
-    manager_ = std::make_shared<ResourceManager>();
-    pavilion::ResourceManager::setInstance(manager_);
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
 
     std::vector<double> mean(13);
     for (int j = 0; j < 13; ++j) mean[j] = speech_prior_mean(j);
@@ -65,18 +65,18 @@ class SpeechFeaturesResources {
                     cmvn_stats_for(mean, std::vector<double>(13, kSpeechPriorVariance), 50)}});
   }
   ~SpeechFeaturesResources() {
-    pavilion::ResourceManager::setInstance(nullptr);
-    pavilion::ResourceManager::unregisterType("engine");
+    pavilion::resources::ResourceManager::setInstance(nullptr);
+    pavilion::resources::ResourceManager::unregisterType("engine");
   }
   SpeechFeaturesResources(const SpeechFeaturesResources&) = delete;
   SpeechFeaturesResources& operator=(const SpeechFeaturesResources&) = delete;
 
-  std::unique_ptr<realtime::Engine> build_engine() {
-    return manager_->load<realtime::Engine>("*.m.engine");
+  std::unique_ptr<engine::Engine> build_engine() {
+    return manager_->load<engine::Engine>("*.m.engine");
   }
 
  private:
-  std::shared_ptr<realtime::ResourceManager> manager_;
+  std::shared_ptr<engine::ResourceManager> manager_;
 };
 
 }  // namespace pavilion::test

@@ -3,7 +3,7 @@
 // streams, coded with the stream codecs as an emitter codes them.
 //
 //   TestSender sender({.audio_codec = "opus"});
-//   realtime::Player player(sender.configuration(), 0, buffering);
+//   transport::Player player(sender.configuration(), 0, buffering);
 //   player.take_packet(sender.packet(0));   // standard content of frame 0
 //
 // Standard content of frame n: every audio sample is audioLevel(n), motion
@@ -30,7 +30,7 @@ struct SenderSpec {
   // "no_compression" or "opus".
   std::string audio_codec = "no_compression";
   int sample_rate = 16000;
-  int sample_type = realtime::kSampleTypeFloat;
+  int sample_type = engine::kSampleTypeFloat;
   bool motion = true;
   // "no_compression" or "quantization" (8 bits over [-1, 1]).
   std::string motion_codec = "no_compression";
@@ -42,9 +42,9 @@ struct SenderSpec {
 class TestSender {
  public:
   explicit TestSender(SenderSpec spec = {}) : spec_(std::move(spec)) {
-    realtime::CodecConfig audio = codecConfig(spec_.audio_codec);
+    codecs::CodecConfig audio = codecConfig(spec_.audio_codec);
     if (audio.type == "opus") audio.properties["sample_rate"] = std::to_string(spec_.sample_rate);
-    realtime::CodecConfig motion = codecConfig(spec_.motion_codec);
+    codecs::CodecConfig motion = codecConfig(spec_.motion_codec);
     if (motion.type == "quantization")
       motion.properties = {{"length", std::to_string(spec_.channels.size())}, {"nbit", "8"}, {"vmax", "1"}, {"vmin", "-1"}};
     Serializer::PlayerConfiguration& config = configuration_message_;
@@ -52,9 +52,9 @@ class TestSender {
     config.set_motion_output(spec_.motion);
     config.set_analytics_output(false);
     config.set_user_data_output(spec_.user_data);
-    realtime::fillCodecInfo(audio, *config.mutable_audio_codec_descriptor());
-    realtime::fillCodecInfo(motion, *config.mutable_motion_codec_descriptor());
-    realtime::fillCodecInfo(codecConfig("no_compression"), *config.mutable_analytics_codec_descriptor());
+    codecs::fillCodecInfo(audio, *config.mutable_audio_codec_descriptor());
+    codecs::fillCodecInfo(motion, *config.mutable_motion_codec_descriptor());
+    codecs::fillCodecInfo(codecConfig("no_compression"), *config.mutable_analytics_codec_descriptor());
     for (const std::string& name : spec_.channels) config.add_motion_channels(name);
     config.set_audio_sample_rate(static_cast<std::uint32_t>(spec_.sample_rate));
     config.set_audio_sample_type(static_cast<std::uint32_t>(spec_.sample_type));
@@ -111,17 +111,17 @@ class TestSender {
   }
 
  private:
-  static realtime::CodecConfig codecConfig(const std::string& type) {
-    realtime::CodecConfig config;
+  static codecs::CodecConfig codecConfig(const std::string& type) {
+    codecs::CodecConfig config;
     config.type = type;
     return config;
   }
-  static std::unique_ptr<realtime::Codec> build(const realtime::CodecConfig& config) {
-    std::unique_ptr<realtime::Codec> codec = realtime::createCodec(config);
+  static std::unique_ptr<codecs::Codec> build(const codecs::CodecConfig& config) {
+    std::unique_ptr<codecs::Codec> codec = codecs::createCodec(config);
     if (!codec) throw std::runtime_error("test sender: codec " + config.type + " not built");
     return codec;
   }
-  static std::string encode(realtime::Codec& codec, std::span<const float> values) {
+  static std::string encode(codecs::Codec& codec, std::span<const float> values) {
     std::string bytes;
     if (!codec.encode(values, bytes)) throw std::runtime_error("test sender: frame not encoded");
     return bytes;
@@ -129,8 +129,8 @@ class TestSender {
 
   SenderSpec spec_;
   Serializer::PlayerConfiguration configuration_message_;
-  std::unique_ptr<realtime::Codec> audio_codec_;
-  std::unique_ptr<realtime::Codec> motion_codec_;
+  std::unique_ptr<codecs::Codec> audio_codec_;
+  std::unique_ptr<codecs::Codec> motion_codec_;
 };
 
 }  // namespace pavilion::test

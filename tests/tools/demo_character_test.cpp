@@ -59,14 +59,14 @@ fs::path faceArchive() { return binaryDir() / "characters" / "demo_face.zip"; }
 // Frames the shipped motion network hears past the frame it animates: the
 // largest offset of its splice (0 without one); -1 when it does not read.
 int networkLookahead() {
-  auto manager = ResourceManager::instance();
+  auto manager = resources::ResourceManager::instance();
   manager->clearGroups();
-  manager->addGroup(std::make_shared<ResourceArchive>(voiceArchive().string()));
-  Nnet layers;
-  const int status = OpenNetworkResource(manager->find("*.lstm_msynth.nnet")).read_into(layers);
+  manager->addGroup(std::make_shared<resources::ResourceArchive>(voiceArchive().string()));
+  filters::nnet::Nnet layers;
+  const int status = filters::nnet::OpenNetworkResource(manager->find("*.lstm_msynth.nnet")).read_into(layers);
   manager->clearGroups();
-  if (status != kNnetRead || layers.empty()) return -1;
-  const auto* splice = dynamic_cast<const SpliceLayer*>(&layers[0]);
+  if (status != filters::nnet::kNnetRead || layers.empty()) return -1;
+  const auto* splice = dynamic_cast<const filters::nnet::SpliceLayer*>(&layers[0]);
   return splice == nullptr ? 0 : splice->latency();
 }
 

@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 class VxEngineEvent : public testing::Test {
  protected:
   void SetUp() override {
-    registerBuiltinTypes();
-    setRequireScrambledXml(false);
+    catalog::registerBuiltinTypes();
+    resources::setRequireScrambledXml(false);
     const auto bytes = buildArchive({{"voice.m.engine", kRecordingEngine}});
     writeFile(resources(), std::string(bytes.begin(), bytes.end()));
   }
@@ -41,16 +41,16 @@ class VxEngineEvent : public testing::Test {
   // The take as an event holding the audio and a note.
   fs::path writeTake(const std::vector<float>& samples, int rate, bool withAudio = true) {
     const fs::path file = folder_.path() / "take.zip";
-    auto event = Event::open(file.string());
-    auto note = std::make_shared<String>("read aloud");
+    auto event = data::Event::open(file.string());
+    auto note = std::make_shared<data::String>("read aloud");
     note->path().setFileName("script.txt");
     event->addSequence(note);
     if (withAudio) {
-      auto audio = std::make_shared<Audio>(samples, static_cast<std::uint32_t>(rate));
+      auto audio = std::make_shared<data::Audio>(samples, static_cast<std::uint32_t>(rate));
       audio->path().setFileName("mic.wav");
       event->addSequence(audio);
     }
-    EXPECT_EQ(event->save(), StatusOk);
+    EXPECT_EQ(event->save(), resources::StatusOk);
     return file;
   }
 
@@ -65,7 +65,7 @@ TEST_F(VxEngineEvent, WritesTheTakeBackWithWhatTheWavPathRecords) {
   const std::vector<float> samples = voicedTone(16000, 0.8);
   const fs::path take = writeTake(samples, 16000);
   const fs::path wav = folder_.path() / "mic.wav";
-  writeFile(wav, formatFloatWav(16000, samples));
+  writeFile(wav, data::formatFloatWav(16000, samples));
 
   const ToolRun byEvent = run({"--resources", resources().string(), "--engine", "m", "--event", take.string(),
                                "--out", (folder_.path() / "event-out").string()});
@@ -75,14 +75,14 @@ TEST_F(VxEngineEvent, WritesTheTakeBackWithWhatTheWavPathRecords) {
                              (folder_.path() / "wav-out").string()});
   ASSERT_EQ(byWav.exit_code, 0) << byWav.err;
 
-  auto processed = Event::open((folder_.path() / "event-out" / "take.zip").string());
+  auto processed = data::Event::open((folder_.path() / "event-out" / "take.zip").string());
   ASSERT_TRUE(processed->valid());
   std::vector<std::string> names;
   for (const auto& sequence : processed->sequences()) names.push_back(sequence->path().fullName());
   EXPECT_EQ(names, (std::vector<std::string>{"script.txt", "mic.wav", "filter_1.rts", "player_motion.rts"}));
   EXPECT_EQ(processed->lastAudio()->floatSamples(), samples);
 
-  const auto* recorded = dynamic_cast<const RegularTimeSeries*>(processed->sequences()[2].get());
+  const auto* recorded = dynamic_cast<const data::RegularTimeSeries*>(processed->sequences()[2].get());
   ASSERT_NE(recorded, nullptr);
   const CsvTable reference = readCsvTable(folder_.path() / "wav-out" / "filter_1.csv");
   ASSERT_EQ(recorded->channelNames(), reference.header);
@@ -100,10 +100,10 @@ TEST_F(VxEngineEvent, TheTakeItWritesSavesAgainToTheSameBytes) {
                               (folder_.path() / "out").string()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const fs::path written = folder_.path() / "out" / "take.zip";
-  auto loaded = Event::open(written.string());
+  auto loaded = data::Event::open(written.string());
   ASSERT_TRUE(loaded->valid());
   loaded->path().setPath((folder_.path() / "again.zip").string());
-  ASSERT_EQ(loaded->save(), StatusOk);
+  ASSERT_EQ(loaded->save(), resources::StatusOk);
   EXPECT_EQ(readFile(folder_.path() / "again.zip"), readFile(written));
 }
 

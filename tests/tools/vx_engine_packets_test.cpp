@@ -98,8 +98,8 @@ std::vector<std::vector<double>> readCsvRows(const fs::path& file) {
   return rows;
 }
 
-std::unique_ptr<realtime::Codec> codecOf(const Serializer::PlayerConfiguration::CodecInfo& info) {
-  return realtime::createCodec(realtime::codecConfigFromInfo(info));
+std::unique_ptr<codecs::Codec> codecOf(const Serializer::PlayerConfiguration::CodecInfo& info) {
+  return codecs::createCodec(codecs::codecConfigFromInfo(info));
 }
 
 // The largest normalised correlation of `decoded` delayed by 0 to max_lag
@@ -122,7 +122,7 @@ std::pair<double, std::size_t> bestCorrelation(const std::vector<float>& decoded
 }
 
 TEST(VxEnginePackets, SpeechBecomesPacketsThatDecodeToTheRecordedMotionAndTheInputAudio) {
-  registerBuiltinTypes();
+  catalog::registerBuiltinTypes();
   std::vector<std::string> targets;
   for (int k = 0; k < kTargets; ++k) targets.push_back("muscle" + std::to_string(k));
   TempFolder folder;
@@ -150,7 +150,7 @@ TEST(VxEnginePackets, SpeechBecomesPacketsThatDecodeToTheRecordedMotionAndTheInp
   // The decoding configuration: a rig archive that loads as a rig, and a
   // player configuration naming the motion channels.
   const DecodedConfiguration config = decodeConfiguration(readFile(fs::path(packets_file.string() + ".config")));
-  const std::unique_ptr<ControlRig> rig = loadShippedRig(config.rig_message);
+  const std::unique_ptr<rig::ControlRig> rig = loadShippedRig(config.rig_message);
   ASSERT_NE(rig, nullptr);
   EXPECT_NE(rig->root(), nullptr);
   const Serializer::PlayerConfiguration& player = config.player;
@@ -171,7 +171,7 @@ TEST(VxEnginePackets, SpeechBecomesPacketsThatDecodeToTheRecordedMotionAndTheInp
   // The motion decodes to the recording within half a quantiser step.
   const auto motion_codec = codecOf(player.motion_codec_descriptor());
   ASSERT_NE(motion_codec, nullptr);
-  const float half_step = dynamic_cast<const realtime::QuantizationCodec&>(*motion_codec).step() / 2;
+  const float half_step = dynamic_cast<const codecs::QuantizationCodec&>(*motion_codec).step() / 2;
   for (std::size_t n = 0; n < packets.size(); ++n) {
     ASSERT_EQ(packets[n].motion_data_size(), 1) << "packet " << n;
     std::vector<float> decoded;

@@ -86,7 +86,7 @@ Recording writeRecording(const fs::path& folder, const std::string& rig_archive)
   }
   writeFile(recording.packets, file);
   writeFile(recording.packets.string() + ".config",
-            realtime::join_decoding_configuration(rigMessage(rig_archive), sender.configuration()));
+            transport::join_decoding_configuration(rigMessage(rig_archive), sender.configuration()));
   return recording;
 }
 
@@ -242,7 +242,7 @@ TEST(VxPlay, PlaysWhatVxEngineSent) {
 
   // The motion the receiver decodes, frame by frame.
   const DecodedConfiguration configuration = decodeConfiguration(readFile(packets.string() + ".config"));
-  auto codec = realtime::createCodec(realtime::codecConfigFromInfo(configuration.player.motion_codec_descriptor()));
+  auto codec = codecs::createCodec(codecs::codecConfigFromInfo(configuration.player.motion_codec_descriptor()));
   ASSERT_NE(codec, nullptr);
   Recording recording{packets, {}};
   const std::string file = readFile(packets);

@@ -88,9 +88,9 @@ TEST_F(VxRigToolTest, SelectionOneShowsTheMusclesAndFreeControls) {
 TEST_F(VxRigToolTest, ReadsTheRigFromAnArchive) {
   const std::string archiveFile = (folder_.path() / "character.zip").string();
   {
-    ResourceArchive archive;
-    ASSERT_EQ(archive.addEntry("face.ctr", kFace), StatusOk);
-    ASSERT_EQ(archive.saveTo(archiveFile), StatusOk);
+    resources::ResourceArchive archive;
+    ASSERT_EQ(archive.addEntry("face.ctr", kFace), resources::StatusOk);
+    ASSERT_EQ(archive.saveTo(archiveFile), resources::StatusOk);
   }
   const Result result = runTool(archiveFile + " --set jaw_open=1");
   ASSERT_EQ(result.status, 0);

@@ -18,22 +18,22 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Emitter;
+using transport::Emitter;
 
 constexpr int kSteps = 200;
 
 // Runs kSteps steps over frames queued beforehand (queueing allocates the
 // frames and the streams' storage) and counts what the steps allocate.
 long allocationsOfSteps(bool networked) {
-  StreamSettings settings;
+  engine::StreamSettings settings;
   settings.packet_callback_present = networked;
-  Emitter emitter(realtime::EngineContext(ResourceSet(), settings));
+  transport::Emitter emitter(engine::EngineContext(resources::ResourceSet(), settings));
   std::vector<std::size_t> sizes;
   sizes.reserve(kSteps);
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 60);
-  harness.connect(Emitter::Audio, 160);
-  harness.connect(Emitter::Analytics, 300);
+  harness.connect(transport::Emitter::Motion, 60);
+  harness.connect(transport::Emitter::Audio, 160);
+  harness.connect(transport::Emitter::Analytics, 300);
   harness.connect_user_data(8);
   // Replaces the harness's packet parser, which allocates.
   emitter.set_output_callback([&sizes](std::string_view packet) { sizes.push_back(packet.size()); });
@@ -43,9 +43,9 @@ long allocationsOfSteps(bool networked) {
     for (std::size_t n = 0; n < audio.size(); ++n)
       audio[n] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220 * (160.0 * step + n) / 16000));
     for (std::size_t k = 0; k < analytics.size(); ++k) analytics[k] = k % 2 ? -0.5f : 0.5f;
-    harness.feed(Emitter::Motion, std::move(motion));
-    harness.feed(Emitter::Audio, std::move(audio));
-    harness.feed(Emitter::Analytics, std::move(analytics));
+    harness.feed(transport::Emitter::Motion, std::move(motion));
+    harness.feed(transport::Emitter::Audio, std::move(audio));
+    harness.feed(transport::Emitter::Analytics, std::move(analytics));
     harness.feed_bytes(std::vector<std::uint8_t>(8, static_cast<std::uint8_t>(step)));
   }
   const long counted = countMallocs([&] {

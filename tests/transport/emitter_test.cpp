@@ -25,7 +25,7 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Emitter;
+using transport::Emitter;
 
 constexpr const char* kRig = R"(<control_rig pavilion_version="51">
   <muscle_rig speech_speed_factor="1.5">
@@ -43,7 +43,7 @@ std::vector<float> tone(std::size_t count, double hz, int rate) {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::string rigText(const ControlRig& rig) {
+std::string rigText(const rig::ControlRig& rig) {
   tinyxml2::XMLDocument document;
   document.InsertEndChild(rig.root()->toXml(document));
   tinyxml2::XMLPrinter printer;
@@ -53,30 +53,30 @@ std::string rigText(const ControlRig& rig) {
 
 class EmitterTest : public ::testing::Test {
  protected:
-  EmitterTest() { registerBuiltinTypes(); }
+  EmitterTest() { catalog::registerBuiltinTypes(); }
 
   // The emitter the resource manager builds from these resources and
   // settings_.
-  std::unique_ptr<Emitter> build(const ArchiveEntries& entries) const {
-    ResourceSet resources;
+  std::unique_ptr<transport::Emitter> build(const ArchiveEntries& entries) const {
+    resources::ResourceSet resources;
     resources.add(archiveOf(entries));
-    return realtime::EngineContext(std::move(resources), settings_).load<Emitter>("*.emitter");
+    return engine::EngineContext(std::move(resources), settings_).load<transport::Emitter>("*.emitter");
   }
   // An engine context without resources, with settings_.
-  realtime::EngineContext context() const { return realtime::EngineContext(ResourceSet(), settings_); }
+  engine::EngineContext context() const { return engine::EngineContext(resources::ResourceSet(), settings_); }
 
-  StreamSettings settings_;
+  engine::StreamSettings settings_;
 };
 
 TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
   settings_.packet_callback_present = false;
-  Emitter emitter(context());
-  for (auto stream : {Emitter::Motion, Emitter::Audio, Emitter::Analytics})
+  transport::Emitter emitter(context());
+  for (auto stream : {transport::Emitter::Motion, transport::Emitter::Audio, transport::Emitter::Analytics})
     EXPECT_EQ(emitter.codec_config(stream).type, "no_compression");
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 3, {"jaw", "lip", "brow"});
+  harness.connect(transport::Emitter::Motion, 3, {"jaw", "lip", "brow"});
   const std::vector<float> frame{0.5f, -1.25f, 3.0f};
-  harness.feed(Emitter::Motion, frame);
+  harness.feed(transport::Emitter::Motion, frame);
   harness.step();
 
   ASSERT_EQ(harness.packets().size(), 1u);
@@ -84,29 +84,29 @@ TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
   ASSERT_EQ(packet.motion_data_size(), 1);
   EXPECT_EQ(packet.motion_data(0).size(), 12u);
   std::vector<float> decoded;
-  ASSERT_TRUE(realtime::NoCompressionCodec().decode(packet.motion_data(0), decoded));
+  ASSERT_TRUE(codecs::NoCompressionCodec().decode(packet.motion_data(0), decoded));
   EXPECT_EQ(decoded, frame);
 }
 
 TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation) {
   settings_.packet_callback_present = true;
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Audio, 160);
-  harness.connect(Emitter::Motion, 4);
+  harness.connect(transport::Emitter::Audio, 160);
+  harness.connect(transport::Emitter::Motion, 4);
 
-  const auto* opus = dynamic_cast<const realtime::OpusCodec*>(emitter.codec(Emitter::Audio));
+  const auto* opus = dynamic_cast<const codecs::OpusCodec*>(emitter.codec(transport::Emitter::Audio));
   ASSERT_NE(opus, nullptr);
   EXPECT_EQ(opus->frameSize(), 160);
-  EXPECT_EQ(emitter.codec_config(Emitter::Audio).properties.at("sample_rate"), "16000");
-  const realtime::CodecConfig& motion = emitter.codec_config(Emitter::Motion);
+  EXPECT_EQ(emitter.codec_config(transport::Emitter::Audio).properties.at("sample_rate"), "16000");
+  const codecs::CodecConfig& motion = emitter.codec_config(transport::Emitter::Motion);
   EXPECT_EQ(motion.type, "quantization");
   EXPECT_EQ(motion.version, "1");
   EXPECT_EQ(motion.properties, (std::map<std::string, std::string>{
                                    {"length", "4"}, {"nbit", "8"}, {"vmax", "1"}, {"vmin", "-1"}}));
 
-  harness.feed(Emitter::Motion, {1.0f, -1.0f, 0.0f, 0.5f});
-  harness.feed(Emitter::Audio, tone(160, 440, 16000));
+  harness.feed(transport::Emitter::Motion, {1.0f, -1.0f, 0.0f, 0.5f});
+  harness.feed(transport::Emitter::Audio, tone(160, 440, 16000));
   harness.step();
   ASSERT_EQ(harness.packets().size(), 1u);
   const Serializer::Packet& packet = harness.packets()[0];
@@ -114,22 +114,22 @@ TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation)
   EXPECT_EQ(bytesOf(packet.motion_data(0)), (std::vector<std::uint8_t>{255, 0, 128, 192}));
   ASSERT_EQ(packet.audio_data_size(), 1);
   std::vector<float> audio;
-  realtime::OpusCodec decoder(16000, 10);
+  codecs::OpusCodec decoder(16000, 10);
   ASSERT_TRUE(decoder.decode(packet.audio_data(0), audio));
   EXPECT_EQ(audio.size(), 160u);
 }
 
 TEST_F(EmitterTest, FrameIndexCountsStepsAndRestartsAtZeroAfterReset) {
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 2);
+  harness.connect(transport::Emitter::Motion, 2);
   for (int i = 0; i < 3; ++i) {
-    harness.feed(Emitter::Motion, {0.1f, 0.2f});
+    harness.feed(transport::Emitter::Motion, {0.1f, 0.2f});
     harness.step();
   }
   emitter.reset();
   EXPECT_EQ(emitter.frame_counter(), 0u);
-  harness.feed(Emitter::Motion, {0.1f, 0.2f});
+  harness.feed(transport::Emitter::Motion, {0.1f, 0.2f});
   harness.step();
 
   std::vector<std::uint32_t> indexes;
@@ -138,17 +138,17 @@ TEST_F(EmitterTest, FrameIndexCountsStepsAndRestartsAtZeroAfterReset) {
 }
 
 TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   emitter.set_allow_frame_dropping(true);
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 1);
-  harness.feed(Emitter::Motion, {0.1f});
+  harness.connect(transport::Emitter::Motion, 1);
+  harness.feed(transport::Emitter::Motion, {0.1f});
   harness.step();
-  auto dropped = std::make_unique<realtime::Frame>(std::vector<float>{0.0f});
+  auto dropped = std::make_unique<engine::Frame>(std::vector<float>{0.0f});
   dropped->dropped = true;
-  emitter.inputs()[Emitter::Motion]->peer().lock()->write(std::move(dropped));
+  emitter.inputs()[transport::Emitter::Motion]->peer().lock()->write(std::move(dropped));
   harness.step();
-  harness.feed(Emitter::Motion, {0.3f});
+  harness.feed(transport::Emitter::Motion, {0.3f});
   harness.step();
 
   ASSERT_EQ(harness.packets().size(), 2u);
@@ -158,11 +158,11 @@ TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
 
 TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutMotion) {
   settings_.packet_callback_present = true;
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Audio, 160);
+  harness.connect(transport::Emitter::Audio, 160);
   for (int i = 0; i < 3; ++i) {
-    harness.feed(Emitter::Audio, tone(160, 300, 16000));
+    harness.feed(transport::Emitter::Audio, tone(160, 300, 16000));
     harness.step();
   }
   ASSERT_EQ(harness.packets().size(), 3u);
@@ -189,11 +189,11 @@ TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutM
 }
 
 TEST_F(EmitterTest, UserDataTravelsUnchangedAndItsLengthIsDescribed) {
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 1);
+  harness.connect(transport::Emitter::Motion, 1);
   harness.connect_user_data(5);
-  harness.feed(Emitter::Motion, {0.0f});
+  harness.feed(transport::Emitter::Motion, {0.0f});
   harness.feed_bytes({1, 2, 3, 0, 255});
   harness.step();
   ASSERT_EQ(harness.packets().size(), 1u);
@@ -206,20 +206,20 @@ TEST_F(EmitterTest, UserDataTravelsUnchangedAndItsLengthIsDescribed) {
 }
 
 TEST_F(EmitterTest, IsNeverReadyWhileNothingIsConnected) {
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   EXPECT_FALSE(emitter.is_ready());
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 1);
+  harness.connect(transport::Emitter::Motion, 1);
   EXPECT_FALSE(emitter.is_ready());
-  harness.feed(Emitter::Motion, {0.0f});
+  harness.feed(transport::Emitter::Motion, {0.0f});
   EXPECT_TRUE(emitter.is_ready());
 }
 
 TEST_F(EmitterTest, DescribesChannelNamesInFrameOrderOnePerValue) {
-  Emitter emitter(context());
+  transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
-  harness.connect(Emitter::Motion, 3, {"jaw", "lip", "brow"});
-  harness.connect(Emitter::Analytics, 2);
+  harness.connect(transport::Emitter::Motion, 3, {"jaw", "lip", "brow"});
+  harness.connect(transport::Emitter::Analytics, 2);
   const Serializer::PlayerConfiguration player = decodeConfiguration(emitter.describe(settings_)).player;
   EXPECT_EQ(std::vector<std::string>(player.motion_channels().begin(), player.motion_channels().end()),
             (std::vector<std::string>{"jaw", "lip", "brow"}));
@@ -236,16 +236,16 @@ TEST_F(EmitterTest, TheFileChoosesTheCodecsOfANetworkedSenderOnly) {
   settings_.packet_callback_present = true;
   auto networked = build(entries);
   ASSERT_NE(networked, nullptr);
-  EXPECT_EQ(networked->codec_config(Emitter::Motion).properties,
+  EXPECT_EQ(networked->codec_config(transport::Emitter::Motion).properties,
             (std::map<std::string, std::string>{{"nbit", "6"}, {"vmax", "4"}, {"vmin", "-4"}}));
-  EXPECT_EQ(networked->codec_config(Emitter::Analytics).type, "no_compression");
+  EXPECT_EQ(networked->codec_config(transport::Emitter::Analytics).type, "no_compression");
   // An element the file leaves out takes its stream's default.
-  EXPECT_EQ(networked->codec_config(Emitter::Audio).type, "opus");
+  EXPECT_EQ(networked->codec_config(transport::Emitter::Audio).type, "opus");
 
   settings_.packet_callback_present = false;
   auto local = build(entries);
   ASSERT_NE(local, nullptr);
-  for (auto stream : {Emitter::Motion, Emitter::Audio, Emitter::Analytics})
+  for (auto stream : {transport::Emitter::Motion, transport::Emitter::Audio, transport::Emitter::Analytics})
     EXPECT_EQ(local->codec_config(stream).type, "no_compression");
 }
 
@@ -276,11 +276,11 @@ TEST_F(EmitterTest, ARefusedCodecLeavesItsStreamEmptyButAnnounced) {
   auto emitter = build({{"voice.emitter", R"(<emitter><audio_codec type="opus" complexity="11"/></emitter>)"}});
   ASSERT_NE(emitter, nullptr);
   EmitterHarness harness(*emitter);
-  harness.connect(Emitter::Audio, 160);
-  harness.connect(Emitter::Motion, 1);
-  EXPECT_EQ(emitter->codec(Emitter::Audio), nullptr);
-  harness.feed(Emitter::Audio, tone(160, 200, 16000));
-  harness.feed(Emitter::Motion, {0.25f});
+  harness.connect(transport::Emitter::Audio, 160);
+  harness.connect(transport::Emitter::Motion, 1);
+  EXPECT_EQ(emitter->codec(transport::Emitter::Audio), nullptr);
+  harness.feed(transport::Emitter::Audio, tone(160, 200, 16000));
+  harness.feed(transport::Emitter::Motion, {0.25f});
   harness.step();
   ASSERT_EQ(harness.packets().size(), 1u);
   EXPECT_EQ(harness.packets()[0].audio_data_size(), 0);
@@ -297,7 +297,7 @@ TEST_F(EmitterTest, ShipsTheCharactersRigAsAnArchiveThatLoadsAsARig) {
   const DecodedConfiguration decoded = decodeConfiguration(emitter->describe(settings_));
   ASSERT_EQ(decoded.rig_message.data_size(), 1);
 
-  const std::unique_ptr<ControlRig> shipped = loadShippedRig(decoded.rig_message);
+  const std::unique_ptr<rig::ControlRig> shipped = loadShippedRig(decoded.rig_message);
   ASSERT_NE(shipped, nullptr);
   ASSERT_NE(shipped->root(), nullptr);
   EXPECT_EQ(shipped->path().fullName(), "face.ctr");

@@ -20,8 +20,8 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Emitter;
-using realtime::Engine;
+using transport::Emitter;
+using engine::Engine;
 
 // The source's audio at the input rate goes straight to the emitter (node 1).
 constexpr const char* kAudioEngine = R"(<engine>
@@ -32,7 +32,7 @@ constexpr const char* kAudioEngine = R"(<engine>
 
 class PacketLog {
  public:
-  realtime::OutputStage::OutputCallback callback() {
+  engine::OutputStage::OutputCallback callback() {
     return [this](std::string_view bytes) {
       Serializer::Packet packet;
       ASSERT_TRUE(packet.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
@@ -59,30 +59,30 @@ std::vector<std::uint32_t> indexesOf(const std::vector<Serializer::Packet>& pack
 class EngineOutputTest : public ::testing::Test {
  protected:
   EngineOutputTest() {
-    registerBuiltinTypes();
-    ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
+    catalog::registerBuiltinTypes();
+    resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
     settings_.packet_callback_present = true;
   }
 
   // The engine of the entries, built within them and settings_.
-  std::unique_ptr<Engine> build(ArchiveEntries entries) {
-    ResourceSet resources;
+  std::unique_ptr<engine::Engine> build(ArchiveEntries entries) {
+    resources::ResourceSet resources;
     resources.add(archiveOf(entries));
-    auto engine = realtime::EngineContext(std::move(resources), settings_).load<Engine>("*.a.engine");
+    auto engine = engine::EngineContext(std::move(resources), settings_).load<engine::Engine>("*.a.engine");
     if (engine) engine->set_pool_size(1);
     return engine;
   }
 
   // Pushes `frames` 10 ms frames of silence at the engine's input rate and
   // waits until the graph has settled.
-  static void run(Engine& engine, int frames) {
+  static void run(engine::Engine& engine, int frames) {
     const std::vector<float> frame(static_cast<std::size_t>(engine.settings().input_sample_rate / 100), 0.0f);
     for (int i = 0; i < frames; ++i)
       engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
     ASSERT_TRUE(engine.wait_until_idle(std::chrono::seconds(10)));
   }
 
-  StreamSettings settings_;
+  engine::StreamSettings settings_;
 };
 
 TEST_F(EngineOutputTest, EveryStartNumbersThePacketsFromZero) {
@@ -112,9 +112,9 @@ TEST_F(EngineOutputTest, RestartRebuildsTheAudioCodecForANewInputRate) {
 
   settings_.input_sample_rate = 48000;
   engine->restart(settings_);
-  const auto* emitter = dynamic_cast<const Emitter*>(engine->emitter());
+  const auto* emitter = dynamic_cast<const transport::Emitter*>(engine->emitter());
   ASSERT_NE(emitter, nullptr);
-  EXPECT_EQ(emitter->codec_config(Emitter::Audio).properties.at("sample_rate"), "48000");
+  EXPECT_EQ(emitter->codec_config(transport::Emitter::Audio).properties.at("sample_rate"), "48000");
   EXPECT_EQ(decodeConfiguration(engine->output_description()).player.audio_sample_rate(), 48000u);
 
   PacketLog log;
@@ -124,7 +124,7 @@ TEST_F(EngineOutputTest, RestartRebuildsTheAudioCodecForANewInputRate) {
   engine->stop();
   const std::vector<Serializer::Packet> packets = log.take();
   ASSERT_EQ(packets.size(), 3u);
-  realtime::OpusCodec decoder(48000, 10);
+  codecs::OpusCodec decoder(48000, 10);
   std::vector<float> audio;
   ASSERT_TRUE(decoder.decode(packets[0].audio_data(0), audio));
   EXPECT_EQ(audio.size(), 480u);

@@ -27,37 +27,37 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Engine;
+using engine::Engine;
 
-const RegularTimeSeries* seriesNamed(const Event& event, const std::string& name) {
+const data::RegularTimeSeries* seriesNamed(const data::Event& event, const std::string& name) {
   for (const auto& series : event.numericalSeries())
-    if (series->path().fullName() == name) return dynamic_cast<const RegularTimeSeries*>(series.get());
+    if (series->path().fullName() == name) return dynamic_cast<const data::RegularTimeSeries*>(series.get());
   return nullptr;
 }
 
 class EventProcessing : public testing::Test {
  protected:
   EventProcessing() {
-    registerBuiltinTypes();
-    ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
-    setRequireScrambledXml(false);
+    catalog::registerBuiltinTypes();
+    resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
+    resources::setRequireScrambledXml(false);
     resources_.add(archiveOf({{"voice.m.engine", kRecordingEngine}}));
   }
 
   // The recording engine, built within the character's resources.
-  std::unique_ptr<Engine> build() const {
-    return realtime::EngineContext(resources_, StreamSettings{}).load<Engine>("*.m.engine");
+  std::unique_ptr<engine::Engine> build() const {
+    return engine::EngineContext(resources_, engine::StreamSettings{}).load<engine::Engine>("*.m.engine");
   }
 
-  std::shared_ptr<Event> eventWith(std::vector<float> samples, std::uint32_t rate) {
-    auto event = Event::open((folder_.path() / "take.zip").string());
-    auto audio = std::make_shared<Audio>(std::move(samples), rate);
+  std::shared_ptr<data::Event> eventWith(std::vector<float> samples, std::uint32_t rate) {
+    auto event = data::Event::open((folder_.path() / "take.zip").string());
+    auto audio = std::make_shared<data::Audio>(std::move(samples), rate);
     audio->path().setFileName("take.wav");
     EXPECT_TRUE(event->addSequence(audio));
     return event;
   }
 
-  ResourceSet resources_;
+  resources::ResourceSet resources_;
   TempFolder folder_;
 };
 
@@ -74,11 +74,11 @@ TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio)
 
   auto reference = build();
   ASSERT_NE(reference, nullptr);
-  const auto expected = realtime::run_offline(*reference, samples, rate);
+  const auto expected = engine::run_offline(*reference, samples, rate);
   ASSERT_EQ(expected.size(), 1u);
-  const RegularTimeSeries& want = *expected[0].series;
+  const data::RegularTimeSeries& want = *expected[0].series;
 
-  const RegularTimeSeries* got = seriesNamed(*event, "filter_1.rts");
+  const data::RegularTimeSeries* got = seriesNamed(*event, "filter_1.rts");
   ASSERT_NE(got, nullptr);
   ASSERT_EQ(got->channelNames(), want.channelNames());
   ASSERT_EQ(got->length(), want.length());
@@ -87,10 +87,10 @@ TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio)
     for (std::int32_t i = 0; i < want.length(); ++i) ASSERT_EQ(got->value(c, i), want.value(c, i)) << c << "," << i;
 
   // Saved and loaded back, the values keep 16 digits.
-  ASSERT_EQ(event->save(), StatusOk);
-  auto loaded = Event::open((folder_.path() / "take.zip").string());
+  ASSERT_EQ(event->save(), resources::StatusOk);
+  auto loaded = data::Event::open((folder_.path() / "take.zip").string());
   ASSERT_TRUE(loaded->valid());
-  const RegularTimeSeries* reloaded = seriesNamed(*loaded, "filter_1.rts");
+  const data::RegularTimeSeries* reloaded = seriesNamed(*loaded, "filter_1.rts");
   ASSERT_NE(reloaded, nullptr);
   for (std::size_t c = 0; c < want.channelCount(); ++c)
     for (std::int32_t i = 0; i < want.length(); ++i)
@@ -105,8 +105,8 @@ TEST_F(EventProcessing, AddsTheMotionTheEmitterSentAsAReceiverDecodesIt) {
   auto engine = build();
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->process_event(*event));
-  const RegularTimeSeries* recorded = seriesNamed(*event, "filter_1.rts");
-  const RegularTimeSeries* played = seriesNamed(*event, "player_motion.rts");
+  const data::RegularTimeSeries* recorded = seriesNamed(*event, "filter_1.rts");
+  const data::RegularTimeSeries* played = seriesNamed(*event, "player_motion.rts");
   ASSERT_NE(recorded, nullptr);
   ASSERT_NE(played, nullptr);
   EXPECT_EQ(played->sampleRate(), 100.0);
@@ -123,7 +123,7 @@ TEST_F(EventProcessing, AddsTheMotionTheEmitterSentAsAReceiverDecodesIt) {
 
 struct Refusal {
   const char* name;
-  std::vector<std::shared_ptr<Sequence>> sequences;
+  std::vector<std::shared_ptr<data::Sequence>> sequences;
   const char* reason;
 };
 
@@ -132,7 +132,7 @@ void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; 
 class EventRefusals : public EventProcessing, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(EventRefusals, LeaveTheEventUnchangedWithTheReasonLogged) {
-  auto event = Event::open((folder_.path() / "none.zip").string());
+  auto event = data::Event::open((folder_.path() / "none.zip").string());
   for (const auto& sequence : GetParam().sequences) event->addSequence(sequence);
   const std::size_t before = event->sequences().size();
   auto engine = build();
@@ -144,8 +144,8 @@ TEST_P(EventRefusals, LeaveTheEventUnchangedWithTheReasonLogged) {
   EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
 }
 
-std::shared_ptr<Sequence> series(double rate) {
-  auto made = std::make_shared<RegularTimeSeries>(std::vector<std::string>{"x"}, rate);
+std::shared_ptr<data::Sequence> series(double rate) {
+  auto made = std::make_shared<data::RegularTimeSeries>(std::vector<std::string>{"x"}, rate);
   made->path().setFileName("mocap.rts");
   return made;
 }
@@ -153,21 +153,21 @@ std::shared_ptr<Sequence> series(double rate) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EventRefusals,
     testing::Values(Refusal{"NoSequences", {}, "the event holds no audio"},
-                    Refusal{"NoAudio", {std::make_shared<String>("words")}, "the event holds no audio"},
+                    Refusal{"NoAudio", {std::make_shared<data::String>("words")}, "the event holds no audio"},
                     Refusal{"RateTheSourceDoesNotTake",
-                            {std::make_shared<Audio>(std::vector<float>(441, 0.0f), 44100)},
+                            {std::make_shared<data::Audio>(std::vector<float>(441, 0.0f), 44100)},
                             "its audio runs at 44100"},
-                    Refusal{"RateBelowOneFramePerStep", {std::make_shared<Audio>(std::vector<float>(5, 0.0f), 50)},
+                    Refusal{"RateBelowOneFramePerStep", {std::make_shared<data::Audio>(std::vector<float>(5, 0.0f), 50)},
                             "its audio runs at 50"},
                     Refusal{"SeriesOfAnotherFrameRate",
-                            {std::make_shared<Audio>(std::vector<float>(160, 0.0f), 16000), series(30.0)},
+                            {std::make_shared<data::Audio>(std::vector<float>(160, 0.0f), 16000), series(30.0)},
                             "its series mocap.rts runs at 30"}));
 
 TEST_F(EventProcessing, APipelineRunsItsEngineOnTheEvent) {
-  ResourceSet resources = resources_;
+  resources::ResourceSet resources = resources_;
   resources.add(
       archiveOf({{"offline.pipe", "<pipeline><processor type=\"engine\" config=\"voice.m\"/></pipeline>"}}));
-  auto pipeline = BuildContext(resources).load<Pipeline>("offline.pipe");
+  auto pipeline = resources::BuildContext(resources).load<data::Pipeline>("offline.pipe");
   ASSERT_NE(pipeline, nullptr);
   ASSERT_EQ(pipeline->processors().size(), 1u);
   auto event = eventWith(voicedTone(16000, 0.3), 16000);

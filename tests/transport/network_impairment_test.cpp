@@ -11,7 +11,7 @@
 
 #include "transport/network_impairment.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 namespace {
 
 constexpr std::size_t kCount = 20000;
@@ -95,4 +95,4 @@ TEST(NetworkImpairment, RefusesSettingsOutOfRange) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

@@ -10,7 +10,7 @@
 
 #include "transport/output_samples.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -61,4 +61,4 @@ TEST(OutputSamples, SilenceIs127ForUnsignedBytesOnly) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

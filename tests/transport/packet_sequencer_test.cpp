@@ -8,7 +8,7 @@
 
 #include "transport/packet_sequencer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::transport {
 namespace {
 
 using Verdict = PacketSequencer::Verdict;
@@ -77,4 +77,4 @@ TEST(PacketSequencer, ResetStartsTheTimelineAgain) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::transport

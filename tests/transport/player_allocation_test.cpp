@@ -73,8 +73,8 @@ TEST(PlayerAllocation, IntakeAndPlaybackAllocateNothing) {
                      .user_data = true,
                      .user_data_length = 8});
   const std::vector<std::string> packets = deliveredPackets(sender);
-  ControlRig rig(buildRig(faceRigXml(numberedNames("m", kChannels), 20)));
-  realtime::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 60, .input_buffer_sec = 0.3});
+  rig::ControlRig rig(buildRig(faceRigXml(numberedNames("m", kChannels), 20)));
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 60, .input_buffer_sec = 0.3});
   player.attach_rig(&rig);
   ASSERT_EQ(player.output().nodes.size(), 22u);
 
@@ -89,7 +89,7 @@ TEST(PlayerAllocation, IntakeAndPlaybackAllocateNothing) {
   });
   EXPECT_EQ(allocations, 0);
   EXPECT_TRUE(player.started());
-  const realtime::PlayerCounters counters = player.counters();
+  const transport::PlayerCounters counters = player.counters();
   EXPECT_GT(counters.lost_frames, 50u);
   EXPECT_GT(counters.duplicates, 20u);
   EXPECT_GT(counters.late, 20u);

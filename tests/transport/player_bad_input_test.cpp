@@ -21,10 +21,10 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Player;
-using realtime::PlayerCounters;
+using transport::Player;
+using transport::PlayerCounters;
 
-constexpr realtime::PlayerBuffering kNoJitter{.jitter_buffer_ms = 0, .input_buffer_sec = 0.3};
+constexpr transport::PlayerBuffering kNoJitter{.jitter_buffer_ms = 0, .input_buffer_sec = 0.3};
 constexpr int kUserDataLength = 4;
 
 SenderSpec fullSpec() { return {.user_data = true, .user_data_length = kUserDataLength}; }
@@ -94,7 +94,7 @@ TEST_P(PlayerConfigurationInput, RefusesTheStreamAndPlaysTheOthers) {
   TestSender sender(fullSpec());
   c.change(sender.configuration_message());
   CapturedLog log;
-  Player player(sender.configuration(), 0, kNoJitter);
+  transport::Player player(sender.configuration(), 0, kNoJitter);
   EXPECT_NE(log.finish().find(c.logged), std::string::npos) << log.finish();
   EXPECT_EQ(player.output().audio_present, c.audio);
   EXPECT_EQ(player.output().motion_present, c.motion);
@@ -121,7 +121,7 @@ TEST(PlayerConfiguration, ThatDoesNotParseGivesAPlayerWithoutStreams) {
   sender.configuration_message().clear_user_data_length();  // a required field
   for (const std::string& bytes : {sender.configuration(), std::string("garbage"), std::string()}) {
     CapturedLog log;
-    Player player(bytes, 0, kNoJitter);
+    transport::Player player(bytes, 0, kNoJitter);
     EXPECT_NE(log.finish().find("[DERIR::Player] : unable to parse player_configuration"), std::string::npos);
     player.take_packet(TestSender(fullSpec()).packet(0));
     EXPECT_EQ(player.advance(10.0), 10.0);
@@ -142,7 +142,7 @@ struct PacketCase {
   // Frame 5 is played as lost: silent audio, motion filled in, user data
   // of frame 4 repeated.
   bool audio_lost, motion_lost, user_data_lost;
-  std::uint64_t PlayerCounters::*counter;
+  std::uint64_t transport::PlayerCounters::*counter;
   const char* logged;
 };
 
@@ -154,40 +154,40 @@ std::string packetWith(std::uint32_t index, const std::function<void(Serializer:
 }
 
 const PacketCase kPacketCases[] = {
-    {"Empty", [](TestSender&) { return std::string(); }, false, false, false, false, &PlayerCounters::refused,
+    {"Empty", [](TestSender&) { return std::string(); }, false, false, false, false, &transport::PlayerCounters::refused,
      "Player: unable to parse input packet; it is dropped."},
     {"Truncated", [](TestSender& s) { std::string p = s.packet(5); return p.substr(0, p.size() / 2); }, true, true,
-     true, true, &PlayerCounters::refused, "Player: unable to parse input packet"},
+     true, true, &transport::PlayerCounters::refused, "Player: unable to parse input packet"},
     {"Garbage", [](TestSender&) { return std::string(64, '\xff'); }, false, false, false, false,
-     &PlayerCounters::refused, "Player: unable to parse input packet"},
+     &transport::PlayerCounters::refused, "Player: unable to parse input packet"},
     {"Oversized", [](TestSender&) { return std::string(300 * 1024, '\0'); }, false, false, false, false,
-     &PlayerCounters::refused, "bytes is larger than"},
+     &transport::PlayerCounters::refused, "bytes is larger than"},
     {"LargestFrameIndex", [](TestSender& s) { return s.packet(0xffffffffu, 77); }, false, false, false, false,
-     &PlayerCounters::unconfirmed, "is far from the stream"},
+     &transport::PlayerCounters::unconfirmed, "is far from the stream"},
     {"JumpOfMillions", [](TestSender& s) { return s.packet(5000000u, 77); }, false, false, false, false,
-     &PlayerCounters::unconfirmed, "is far from the stream"},
+     &transport::PlayerCounters::unconfirmed, "is far from the stream"},
     {"AudioOfAnotherLength",
      [](TestSender& s) { return s.packet(5, std::vector<float>(100, 0.5f), s.motionFrame(5), s.userDataFrame(5)); },
-     true, true, false, false, &PlayerCounters::bad_audio, "does not decode to one frame; silence is played"},
+     true, true, false, false, &transport::PlayerCounters::bad_audio, "does not decode to one frame; silence is played"},
     {"AudioBeyondAnyFrame",
      [](TestSender& s) { return packetWith(5, [](auto& p) { p.set_audio_data(0, std::string(100000, 'a')); }, s); },
-     true, true, false, false, &PlayerCounters::bad_audio, "is larger than any audio frame"},
+     true, true, false, false, &transport::PlayerCounters::bad_audio, "is larger than any audio frame"},
     {"AudioMissing", [](TestSender& s) { return packetWith(5, [](auto& p) { p.clear_audio_data(); }, s); }, true,
-     true, false, false, &PlayerCounters::bad_audio, "unable to decode audio"},
+     true, false, false, &transport::PlayerCounters::bad_audio, "unable to decode audio"},
     {"MotionOfAnotherLength",
      [](TestSender& s) { return s.packet(5, s.audioFrame(5), std::vector<float>{0.1f, 0.2f, 0.3f}, s.userDataFrame(5)); },
-     true, false, true, false, &PlayerCounters::bad_motion, "does not decode to one value per channel"},
+     true, false, true, false, &transport::PlayerCounters::bad_motion, "does not decode to one value per channel"},
     {"MotionNotFinite",
      [](TestSender& s) {
        const std::vector<float> motion{std::numeric_limits<float>::quiet_NaN(), 0.2f};
        return s.packet(5, s.audioFrame(5), motion, s.userDataFrame(5));
      },
-     true, false, true, false, &PlayerCounters::bad_motion, "holds values that are not finite"},
+     true, false, true, false, &transport::PlayerCounters::bad_motion, "holds values that are not finite"},
     {"MotionMissing", [](TestSender& s) { return packetWith(5, [](auto& p) { p.clear_motion_data(); }, s); }, true,
-     false, true, false, &PlayerCounters::bad_motion, "is missing; the frame is filled in"},
+     false, true, false, &transport::PlayerCounters::bad_motion, "is missing; the frame is filled in"},
     {"UserDataOfAnotherLength",
      [](TestSender& s) { return s.packet(5, s.audioFrame(5), s.motionFrame(5), "abc"); }, true, false, false, true,
-     &PlayerCounters::bad_user_data, "user data of 3 bytes instead of 4"},
+     &transport::PlayerCounters::bad_user_data, "user data of 3 bytes instead of 4"},
 };
 
 void PrintTo(const PacketCase& c, std::ostream* out) { *out << c.name; }
@@ -197,13 +197,13 @@ class PlayerPacketInput : public ::testing::TestWithParam<PacketCase> {};
 TEST_P(PlayerPacketInput, IsAbsorbedAndPlaybackGoesOn) {
   const PacketCase& c = GetParam();
   TestSender sender(fullSpec());
-  Player player(sender.configuration(), 0, kNoJitter);
+  transport::Player player(sender.configuration(), 0, kNoJitter);
   for (std::uint32_t n = 0; n < 5; ++n) player.take_packet(sender.packet(n));
   {
     CapturedLog log;
     // Only a packet that cannot be read is refused; the others are a
     // network's usual losses, or damage within a readable packet.
-    EXPECT_EQ(player.take_packet(c.bad(sender)), c.counter != &PlayerCounters::refused);
+    EXPECT_EQ(player.take_packet(c.bad(sender)), c.counter != &transport::PlayerCounters::refused);
     EXPECT_NE(log.finish().find(c.logged), std::string::npos) << log.finish();
   }
   EXPECT_EQ(player.counters().*c.counter, 1u);
@@ -230,13 +230,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerPacketInput, ::testing::ValuesIn(kPacketCa
 
 TEST(PlayerInput, StepsThatAreNotDurationsHandOutNothing) {
   TestSender sender;
-  Player player(sender.configuration(), 0, kNoJitter);
+  transport::Player player(sender.configuration(), 0, kNoJitter);
   player.take_packet(sender.packet(0));
   for (double step : {-5.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(player.advance(step), 0.0) << step;
     EXPECT_TRUE(player.output().audio.empty()) << step;
   }
-  EXPECT_EQ(player.advance(std::numeric_limits<double>::infinity()), Player::kMaxStepMs);
+  EXPECT_EQ(player.advance(std::numeric_limits<double>::infinity()), transport::Player::kMaxStepMs);
   EXPECT_EQ(floatAudio(player).size(), 16000u);
 }
 

@@ -19,22 +19,22 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Player;
+using transport::Player;
 
 const std::vector<std::string> kChannels{"jaw_open", "smile"};
-constexpr realtime::PlayerBuffering kNoJitter{.jitter_buffer_ms = 0, .input_buffer_sec = 0.3};
+constexpr transport::PlayerBuffering kNoJitter{.jitter_buffer_ms = 0, .input_buffer_sec = 0.3};
 
-std::unique_ptr<ControlRig> faceRig() { return std::make_unique<ControlRig>(buildRig(faceRigXml(kChannels, 1))); }
+std::unique_ptr<rig::ControlRig> faceRig() { return std::make_unique<rig::ControlRig>(buildRig(faceRigXml(kChannels, 1))); }
 
-std::vector<std::string> nodeNames(const Player& player) {
+std::vector<std::string> nodeNames(const transport::Player& player) {
   std::vector<std::string> names;
-  for (ControlNode* node : player.output().nodes) names.push_back(node->displayName());
+  for (rig::ControlNode* node : player.output().nodes) names.push_back(node->displayName());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-float channel(const Player& player, const std::string& node, std::size_t index) {
-  ControlNode* found = player.output().node(node);
+float channel(const transport::Player& player, const std::string& node, std::size_t index) {
+  rig::ControlNode* found = player.output().node(node);
   if (found == nullptr) throw std::runtime_error("no output node " + node);
   return found->channelValues().at(index);
 }
@@ -48,7 +48,7 @@ TEST(PlayerRig, SelectionsChooseTheOutputNodes) {
   TestSender sender({.channels = kChannels});
   for (const Case& c : cases) {
     auto rig = faceRig();
-    Player player(sender.configuration(), c.selection, kNoJitter);
+    transport::Player player(sender.configuration(), c.selection, kNoJitter);
     player.attach_rig(rig.get());
     EXPECT_EQ(player.rig(), rig.get());
     EXPECT_EQ(nodeNames(player), c.nodes) << "selection " << c.selection;
@@ -60,8 +60,8 @@ TEST(PlayerRig, SelectionsChooseTheOutputNodes) {
 TEST(PlayerRig, MotionDrivesTheRigAtThePlaybackTime) {
   TestSender sender({.channels = kChannels});
   auto rig = faceRig();
-  Player muscles(sender.configuration(), 1, kNoJitter);
-  Player weights(sender.configuration(), 0, kNoJitter);
+  transport::Player muscles(sender.configuration(), 1, kNoJitter);
+  transport::Player weights(sender.configuration(), 0, kNoJitter);
   muscles.attach_rig(rig.get());
   auto other = faceRig();
   weights.attach_rig(other.get());
@@ -86,12 +86,12 @@ TEST(PlayerRig, MotionDrivesTheRigAtThePlaybackTime) {
 TEST(PlayerRig, DestroyedRigDetachesItselfFromEveryPlayer) {
   TestSender sender({.channels = kChannels});
   auto rig = faceRig();
-  Player first(sender.configuration(), 0, kNoJitter);
-  Player second(sender.configuration(), 1, kNoJitter);
+  transport::Player first(sender.configuration(), 0, kNoJitter);
+  transport::Player second(sender.configuration(), 1, kNoJitter);
   first.attach_rig(rig.get());
   second.attach_rig(rig.get());
   rig.reset();
-  for (const Player* player : {&first, &second}) {
+  for (const transport::Player* player : {&first, &second}) {
     EXPECT_EQ(player->rig(), nullptr);
     EXPECT_TRUE(player->output().nodes.empty());
     EXPECT_TRUE(player->output().node_index.empty());
@@ -107,9 +107,9 @@ TEST(PlayerRig, AttachingAnotherRigReleasesTheFirst) {
   TestSender sender({.channels = kChannels});
   auto first = faceRig();
   auto second = faceRig();
-  Player player(sender.configuration(), 1, kNoJitter);
+  transport::Player player(sender.configuration(), 1, kNoJitter);
   player.attach_rig(first.get());
-  ControlNode* old_node = player.output().node("jaw_open");
+  rig::ControlNode* old_node = player.output().node("jaw_open");
   player.attach_rig(second.get());
   EXPECT_EQ(player.rig(), second.get());
   for (std::uint32_t n = 0; n < 4; ++n) player.take_packet(sender.packet(n));
@@ -126,7 +126,7 @@ TEST(PlayerRig, AttachingAnotherRigReleasesTheFirst) {
 TEST(PlayerRig, NoRigIsAttachedWithoutMotion) {
   TestSender sender({.motion = false});
   auto rig = faceRig();
-  Player player(sender.configuration(), 0, kNoJitter);
+  transport::Player player(sender.configuration(), 0, kNoJitter);
   player.attach_rig(rig.get());
   EXPECT_EQ(player.rig(), nullptr);
   EXPECT_TRUE(player.output().nodes.empty());
@@ -135,13 +135,13 @@ TEST(PlayerRig, NoRigIsAttachedWithoutMotion) {
 
 TEST(PlayerRegistry, PlayersJoinWhileTheyLive) {
   TestSender sender;
-  const std::size_t before = realtime::live_player_count();
+  const std::size_t before = transport::live_player_count();
   {
-    Player first(sender.configuration(), 0);
-    Player second("not a configuration", 0);
-    EXPECT_EQ(realtime::live_player_count(), before + 2);
+    transport::Player first(sender.configuration(), 0);
+    transport::Player second("not a configuration", 0);
+    EXPECT_EQ(transport::live_player_count(), before + 2);
   }
-  EXPECT_EQ(realtime::live_player_count(), before);
+  EXPECT_EQ(transport::live_player_count(), before);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 namespace pavilion::test {
 namespace {
 
-using realtime::Player;
-using realtime::PlayerBuffering;
+using transport::Player;
+using transport::PlayerBuffering;
 
 std::vector<float> level(std::int64_t n, std::size_t samples = 160) {
   return std::vector<float>(samples, TestSender::audioLevel(n));
@@ -27,7 +27,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Player, StartsPlayingOnceMoreThanTheJitterBufferHasArrived) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 100, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 100, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 10; ++n) {
     player.take_packet(sender.packet(n));
     EXPECT_EQ(player.advance(10.0), 10.0);
@@ -54,7 +54,7 @@ TEST(Player, JitterBufferIsAtMostHalfTheInputBuffer) {
   };
   TestSender sender;
   for (const Case& c : cases) {
-    Player player(sender.configuration(), 0, {.jitter_buffer_ms = c.jitter_ms, .input_buffer_sec = c.buffer_sec});
+    transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = c.jitter_ms, .input_buffer_sec = c.buffer_sec});
     EXPECT_DOUBLE_EQ(player.jitter_buffer_ms(), c.expected_jitter_ms) << c.jitter_ms << " ms, " << c.buffer_sec << " s";
     EXPECT_DOUBLE_EQ(player.input_buffer_sec(), c.expected_buffer_sec) << c.jitter_ms << " ms, " << c.buffer_sec << " s";
   }
@@ -62,7 +62,7 @@ TEST(Player, JitterBufferIsAtMostHalfTheInputBuffer) {
 
 TEST(Player, FillsLostPacketsWithSilenceAndInterpolatedMotion) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 20, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 20, .input_buffer_sec = 0.3});
   CapturedLog log;
   for (std::uint32_t n : {0u, 1u, 4u}) player.take_packet(sender.packet(n));
   EXPECT_NE(log.finish().find("[DERIR::Player] : lost packets detected: 2"), std::string::npos) << log.finish();
@@ -82,11 +82,11 @@ TEST(Player, FillsLostPacketsWithSilenceAndInterpolatedMotion) {
 
 TEST(Player, DropsLateAndDuplicatePackets) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   CapturedLog log;
   for (std::uint32_t n : {0u, 2u, 1u, 2u, 3u}) player.take_packet(sender.packet(n));
   EXPECT_NE(log.finish().find("[DERIR::Player] : out-of-order packet received, discarding it."), std::string::npos);
-  const realtime::PlayerCounters counters = player.counters();
+  const transport::PlayerCounters counters = player.counters();
   EXPECT_EQ(counters.late, 1u);
   EXPECT_EQ(counters.duplicates, 1u);
   EXPECT_EQ(counters.packets_taken, 3u);
@@ -104,7 +104,7 @@ TEST(Player, DropsLateAndDuplicatePackets) {
 
 TEST(Player, StarvedPlayerStartsOverAndBuffersAgain) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 20, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 20, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 5; ++n) player.take_packet(sender.packet(n));
   int advances = 0;
   double returned = 10.0;
@@ -134,7 +134,7 @@ TEST(Player, StarvedPlayerStartsOverAndBuffersAgain) {
 
 TEST(Player, HandsOutUserDataByWholeFramesCarryingTheFraction) {
   TestSender sender({.user_data = true, .user_data_length = 4});
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 10; ++n) player.take_packet(sender.packet(n));
   player.advance(25.0);
   EXPECT_EQ(player.output().user_data_frames(), 2u);
@@ -148,7 +148,7 @@ TEST(Player, HandsOutUserDataByWholeFramesCarryingTheFraction) {
 
 TEST(Player, RepeatsTheLastUserDataFrameWhenItRunsShort) {
   TestSender sender({.user_data = true, .user_data_length = 3});
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   // Before anything arrives the frames are zeros.
   player.advance(20.0);
   EXPECT_EQ(std::string(player.output().user_data.begin(), player.output().user_data.end()), std::string(6, '\0'));
@@ -161,7 +161,7 @@ TEST(Player, RepeatsTheLastUserDataFrameWhenItRunsShort) {
 
 TEST(Player, UnsignedEightBitAudioIsPaddedWithSilence127) {
   TestSender sender({.sample_type = 0});
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 10, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 10, .input_buffer_sec = 0.3});
   player.advance(10.0);
   EXPECT_EQ(player.output().audio, std::vector<std::uint8_t>(160, 127));  // buffering
   player.take_packet(sender.packet(0));
@@ -180,7 +180,7 @@ TEST(Player, UnsignedEightBitAudioIsPaddedWithSilence127) {
 
 TEST(Player, TrimsAudioWhoseTimeHasBeenPlayed) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   player.take_packet(sender.packet(0));
   player.advance(10.0);
   EXPECT_EQ(floatAudio(player), level(0));
@@ -199,7 +199,7 @@ TEST(Player, TrimsAudioWhoseTimeHasBeenPlayed) {
 
 TEST(Player, HandsOutExactlyTheHostsAudioOverManySteps) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 50, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 50, .input_buffer_sec = 0.3});
   constexpr double kStep = 16.667;
   std::size_t samples = 0;
   std::uint32_t sent = 0;
@@ -217,7 +217,7 @@ TEST(Player, HandsOutExactlyTheHostsAudioOverManySteps) {
 
 TEST(Player, FollowsASenderWhoseEngineRestarted) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 50, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 50, .input_buffer_sec = 0.3});
   std::int64_t content = 0;
   {
     CapturedLog log;
@@ -246,7 +246,7 @@ TEST(Player, FollowsASenderWhoseEngineRestarted) {
 
 TEST(Player, IgnoresAStrayFrameIndex) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 5; ++n) player.take_packet(sender.packet(n));
   player.take_packet(sender.packet(0xffffffffu, 99));
   player.take_packet(sender.packet(0, 99));
@@ -263,7 +263,7 @@ TEST(Player, IgnoresAStrayFrameIndex) {
 
 TEST(Player, ResetEmptiesTheBuffersAndKeepsTheOutput) {
   TestSender sender;
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 5; ++n) player.take_packet(sender.packet(n));
   player.advance(10.0);
   player.reset();
@@ -277,7 +277,7 @@ TEST(Player, ResetEmptiesTheBuffersAndKeepsTheOutput) {
 
 TEST(Player, MotionOnlyStreamWithoutJitterBufferPlaysTheNewestFrame) {
   TestSender sender({.audio = false});
-  Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 6; ++n) player.take_packet(sender.packet(n));
   player.advance(10.0);
   EXPECT_DOUBLE_EQ(player.playback_time_ms(), 60.0);

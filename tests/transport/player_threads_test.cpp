@@ -44,9 +44,9 @@ TEST(PlayerThreads, IntakeOnOneThreadPlaybackOnAnother) {
   const std::vector<std::string> channels{"jaw_open", "smile"};
   TestSender sender({.channels = channels, .user_data = true, .user_data_length = 4});
   const std::vector<std::string> packets = impairedPackets(sender);
-  ControlRig rig(buildRig(faceRigXml(channels, 2)));
-  ControlRig other(buildRig(faceRigXml(channels, 1)));
-  realtime::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 50, .input_buffer_sec = 0.3});
+  rig::ControlRig rig(buildRig(faceRigXml(channels, 2)));
+  rig::ControlRig other(buildRig(faceRigXml(channels, 1)));
+  transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 50, .input_buffer_sec = 0.3});
   player.attach_rig(&rig);
 
   // The host's clock, which the network keeps ahead of by at most 150 ms.
@@ -75,7 +75,7 @@ TEST(PlayerThreads, IntakeOnOneThreadPlaybackOnAnother) {
     if (audio.size() != 160) ++bad_lengths;
     for (float sample : audio) bad_samples += !(sample >= -1.0f && sample <= 1.0f);
     if (player.output().user_data.size() != 4) ++bad_lengths;
-    for (ControlNode* node : player.output().nodes)
+    for (rig::ControlNode* node : player.output().nodes)
       for (float value : node->channelValues()) bad_channels += !std::isfinite(value);
     // Now and then the host attaches another rig while packets arrive.
     if (advances % 1000 == 0) player.attach_rig(advances % 2000 == 0 ? &rig : &other);
@@ -85,7 +85,7 @@ TEST(PlayerThreads, IntakeOnOneThreadPlaybackOnAnother) {
   EXPECT_EQ(bad_lengths, 0u);
   EXPECT_EQ(bad_samples, 0u);
   EXPECT_EQ(bad_channels, 0u);
-  const realtime::PlayerCounters counters = player.counters();
+  const transport::PlayerCounters counters = player.counters();
   EXPECT_EQ(counters.packets_taken + counters.duplicates + counters.late + counters.unconfirmed, packets.size());
   EXPECT_GT(counters.packets_taken, kPackets * 9 / 10);
 }

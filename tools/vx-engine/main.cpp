@@ -97,34 +97,34 @@ Options parse(int argc, char** argv) {
 // Every type the system knows, with the realtime manager that builds
 // filters, as the library sets them up.
 void register_types() {
-  registerBuiltinTypes();
-  ResourceManager::setInstance(std::make_shared<realtime::ResourceManager>());
+  catalog::registerBuiltinTypes();
+  resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
 }
 
 // The archives, the last named searched first.
-ResourceSet load_archives(const std::vector<std::string>& paths) {
-  ResourceSet resources;
+resources::ResourceSet load_archives(const std::vector<std::string>& paths) {
+  resources::ResourceSet resources;
   for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
     if (!std::filesystem::is_regular_file(*path)) throw std::runtime_error("no archive file " + *path);
-    auto archive = std::make_shared<ResourceArchive>(*path);
+    auto archive = std::make_shared<resources::ResourceArchive>(*path);
     if (!archive->readerOpen()) throw std::runtime_error("cannot open archive " + *path);
     resources.add(archive);
   }
   return resources;
 }
 
-void write_csv(const std::filesystem::path& file, const RegularTimeSeries& series) {
+void write_csv(const std::filesystem::path& file, const data::RegularTimeSeries& series) {
   std::ofstream out(file);
-  realtime::write_recording_csv(series, out);
+  engine::write_recording_csv(series, out);
   out.close();
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 // The engine of the archives, built for the settings.
-std::unique_ptr<realtime::Engine> load_engine(const Options& options, const StreamSettings& settings) {
-  const realtime::EngineContext context(load_archives(options.archives), settings);
+std::unique_ptr<engine::Engine> load_engine(const Options& options, const engine::StreamSettings& settings) {
+  const engine::EngineContext context(load_archives(options.archives), settings);
   const std::string name = "*." + options.letters + ".engine";
-  auto engine = context.load<realtime::Engine>(name);
+  auto engine = context.load<engine::Engine>(name);
   if (!engine) throw std::runtime_error("engine construction failed for " + name);
   return engine;
 }
@@ -132,16 +132,16 @@ std::unique_ptr<realtime::Engine> load_engine(const Options& options, const Stre
 int process_event(const Options& options) {
   register_types();
   // The reasons a take is refused are the library's log records.
-  applyLogOptions(LogOptions(true, false, LogSeverityLevel::Error, true, LogSeverityLevel::Error, false,
-                             LogSeverityLevel::Error));
+  logging::applyLogOptions(logging::LogOptions(true, false, logging::LogSeverityLevel::Error, true, logging::LogSeverityLevel::Error, false,
+                             logging::LogSeverityLevel::Error));
   if (!std::filesystem::is_regular_file(options.event)) throw std::runtime_error("no event file " + options.event);
-  auto event = Event::open(options.event);
+  auto event = data::Event::open(options.event);
   if (!event->valid()) throw std::runtime_error("the event " + options.event + " cannot be loaded");
   // The source is built for the take's audio when the engine can take it.
-  StreamSettings settings;
+  engine::StreamSettings settings;
   if (const auto audio = event->lastAudio(); audio && audio->sampleRate() <= 1e6)
     settings.input_sample_rate = static_cast<int>(audio->sampleRate());
-  settings.input_sample_type = realtime::kSampleTypeFloat;
+  settings.input_sample_type = engine::kSampleTypeFloat;
   auto engine = load_engine(options, settings);
   const std::size_t before = event->sequences().size();
   if (!engine->process_event(*event))
@@ -149,7 +149,7 @@ int process_event(const Options& options) {
   std::filesystem::create_directories(options.out);
   const std::filesystem::path target = options.out / std::filesystem::path(options.event).filename();
   event->path().setPath(std::filesystem::absolute(target).string());
-  if (event->save() != StatusOk) throw std::runtime_error("cannot write " + target.string());
+  if (event->save() != resources::StatusOk) throw std::runtime_error("cannot write " + target.string());
   std::cout << "vx-engine: " << event->lastAudio()->sampleCount() << " samples at " << event->lastAudio()->sampleRate()
             << " Hz, " << event->sequences().size() - before << " recording(s) added, the take written to "
             << target.string() << "\n";
@@ -163,9 +163,9 @@ int run(const Options& options) {
   // The source is built for the recording's format; the packets, whether
   // written or not, are coded as for a sender whose packets leave the
   // process.
-  StreamSettings settings;
+  engine::StreamSettings settings;
   settings.input_sample_rate = audio.sample_rate;
-  settings.input_sample_type = realtime::kSampleTypeFloat;
+  settings.input_sample_type = engine::kSampleTypeFloat;
   settings.packet_callback_present = true;
   std::unique_ptr<tools::PacketFile> packets;  // outlives the engine that writes to it
   auto engine = load_engine(options, settings);
@@ -175,7 +175,7 @@ int run(const Options& options) {
     packets = std::make_unique<tools::PacketFile>(options.packets);
     engine->set_output_callback([&packets](std::string_view packet) { packets->write(packet); });
   }
-  const auto recordings = realtime::run_offline(*engine, audio.samples, audio.sample_rate);
+  const auto recordings = engine::run_offline(*engine, audio.samples, audio.sample_rate);
   if (packets) {
     packets->close();
     tools::write_bytes(options.packets.string() + ".config", engine->output_description());

@@ -23,9 +23,9 @@ WavAudio read_mono_wav(const std::string& path) {
   if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
   if (info.channels != 1)
     throw std::runtime_error(path + " has " + std::to_string(info.channels) + " channels; only mono is supported");
-  if (!realtime::is_supported_sample_rate(info.samplerate))
+  if (!engine::is_supported_sample_rate(info.samplerate))
     throw std::runtime_error(path + " is sampled at " + std::to_string(info.samplerate) +
-                             " Hz; supported rates are " + realtime::supported_sample_rates_text());
+                             " Hz; supported rates are " + engine::supported_sample_rates_text());
   WavAudio audio;
   audio.sample_rate = info.samplerate;
   audio.samples.resize(static_cast<std::size_t>(info.frames));

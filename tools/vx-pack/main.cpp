@@ -26,16 +26,16 @@ int usage() {
 
 int run(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "list") {
-    for (const std::string& name : pavilion::listArchive(args[1])) std::cout << name << '\n';
+    for (const std::string& name : pavilion::resources::listArchive(args[1])) std::cout << name << '\n';
     return 0;
   }
   if (args.size() != 4 || args[2] != "-o") return usage();
   if (args[0] == "pack") {
-    pavilion::packFolder(args[1], args[3]);
+    pavilion::resources::packFolder(args[1], args[3]);
     return 0;
   }
   if (args[0] == "unpack") {
-    pavilion::unpackArchive(args[1], args[3]);
+    pavilion::resources::unpackArchive(args[1], args[3]);
     return 0;
   }
   return usage();

@@ -48,7 +48,7 @@ struct Options {
   std::filesystem::path packets;
   std::filesystem::path out;
   double step_ms = 16.667;
-  realtime::ImpairmentSettings impairment;
+  transport::ImpairmentSettings impairment;
   int selection = 0;
 };
 
@@ -92,39 +92,39 @@ Options parse(int argc, char** argv) {
     }
   }
   if (options.packets.empty() || options.out.empty()) throw std::invalid_argument(kUsage);
-  if (!(options.step_ms > 0.0 && options.step_ms <= realtime::Player::kMaxStepMs))
+  if (!(options.step_ms > 0.0 && options.step_ms <= transport::Player::kMaxStepMs))
     throw std::invalid_argument("--step-ms must be above 0 and at most " +
-                                std::to_string(static_cast<int>(realtime::Player::kMaxStepMs)));
-  realtime::check_impairment(options.impairment);
+                                std::to_string(static_cast<int>(transport::Player::kMaxStepMs)));
+  transport::check_impairment(options.impairment);
   return options;
 }
 
-realtime::DecodingConfiguration read_configuration(const std::filesystem::path& packets) {
+transport::DecodingConfiguration read_configuration(const std::filesystem::path& packets) {
   const std::filesystem::path file = packets.string() + ".config";
-  const auto parts = realtime::split_decoding_configuration(tools::read_whole_file(file, tools::kMaxConfigurationFile));
+  const auto parts = transport::split_decoding_configuration(tools::read_whole_file(file, tools::kMaxConfigurationFile));
   if (!parts) throw std::runtime_error(file.string() + " is shorter than the rig message its length announces");
   return *parts;
 }
 
 int run(const Options& options) {
-  registerBuiltinTypes();
-  const realtime::DecodingConfiguration configuration = read_configuration(options.packets);
+  catalog::registerBuiltinTypes();
+  const transport::DecodingConfiguration configuration = read_configuration(options.packets);
   const std::vector<std::string> packets = tools::read_packet_file(options.packets);
 
-  realtime::Player player(configuration.player_configuration, options.selection);
-  const realtime::PlayerOutput& output = player.output();
+  transport::Player player(configuration.player_configuration, options.selection);
+  const transport::PlayerOutput& output = player.output();
   if (!output.audio_present && !output.motion_present && !output.user_data_present)
     throw std::runtime_error(options.packets.string() + ".config describes no stream that can be played");
-  std::unique_ptr<ControlRig> rig;
+  std::unique_ptr<rig::ControlRig> rig;
   if (output.motion_present) {
     std::string reason;
-    rig = realtime::load_shipped_rig(configuration.rig_message, &reason);
+    rig = transport::load_shipped_rig(configuration.rig_message, &reason);
     if (!rig) throw std::runtime_error(options.packets.string() + ".config: " + reason);
     player.attach_rig(rig.get());
   }
 
-  const std::vector<realtime::Delivery> deliveries =
-      realtime::impair_deliveries(packets.size(), kPacketIntervalMs, options.impairment);
+  const std::vector<transport::Delivery> deliveries =
+      transport::impair_deliveries(packets.size(), kPacketIntervalMs, options.impairment);
   std::filesystem::create_directories(options.out);
   tools::AnimationCsv animation(options.out / "animation.csv", output.nodes);
   std::vector<std::uint8_t> audio;
@@ -147,7 +147,7 @@ int run(const Options& options) {
   animation.close();
   if (output.audio_present) tools::write_wav(options.out / "audio.wav", output.sample_rate, output.sample_type, audio);
 
-  const realtime::PlayerCounters counters = player.counters();
+  const transport::PlayerCounters counters = player.counters();
   std::cout << "vx-play: " << packets.size() << " packet(s), " << deliveries.size() << " delivered, "
             << counters.packets_taken << " played, " << counters.lost_frames << " lost frame(s) filled; " << steps
             << " step(s) of " << options.step_ms << " ms; " << animation.channel_count() << " animation channel(s)"

@@ -20,11 +20,11 @@ struct SndfileCloser {
 
 int wav_format(int sample_type) {
   switch (sample_type) {
-    case realtime::kSampleTypeUnsigned8: return SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    case realtime::kSampleTypeSigned16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case realtime::kSampleTypeSigned32: return SF_FORMAT_WAV | SF_FORMAT_PCM_32;
-    case realtime::kSampleTypeFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    case realtime::kSampleTypeDouble: return SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+    case engine::kSampleTypeUnsigned8: return SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    case engine::kSampleTypeSigned16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case engine::kSampleTypeSigned32: return SF_FORMAT_WAV | SF_FORMAT_PCM_32;
+    case engine::kSampleTypeFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    case engine::kSampleTypeDouble: return SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
     default: throw std::runtime_error("no WAV format for sample type " + std::to_string(sample_type));
   }
 }
@@ -62,11 +62,11 @@ void write_wav(const std::filesystem::path& path, int sample_rate, int sample_ty
   if (sf_close(file.release()) != 0) throw std::runtime_error("cannot write " + path.string());
 }
 
-AnimationCsv::AnimationCsv(const std::filesystem::path& path, std::vector<ControlNode*> nodes)
+AnimationCsv::AnimationCsv(const std::filesystem::path& path, std::vector<rig::ControlNode*> nodes)
     : path_(path), nodes_(std::move(nodes)), out_(path, std::ios::trunc) {
   if (!out_) throw std::runtime_error("cannot write " + path.string());
   line_ = "time_ms";
-  for (ControlNode* node : nodes_) {
+  for (rig::ControlNode* node : nodes_) {
     for (const std::string& channel : node->channelNames()) {
       line_ += "," + csv_field(node->displayName() + "." + channel);
       ++channels_;
@@ -78,7 +78,7 @@ AnimationCsv::AnimationCsv(const std::filesystem::path& path, std::vector<Contro
 void AnimationCsv::write_row(double time_ms) {
   line_.clear();
   append_number(line_, time_ms);
-  for (ControlNode* node : nodes_) {
+  for (rig::ControlNode* node : nodes_) {
     for (const float value : node->channelValues()) {
       line_ += ',';
       append_number(line_, value);

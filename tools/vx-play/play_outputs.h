@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::rig {
 class ControlNode;
-}
+}  // namespace pavilion::rig
 
 namespace pavilion::tools {
 
@@ -26,7 +26,7 @@ class AnimationCsv {
  public:
   // Writes the header; throws std::runtime_error when the file cannot be
   // created.
-  AnimationCsv(const std::filesystem::path& path, std::vector<ControlNode*> nodes);
+  AnimationCsv(const std::filesystem::path& path, std::vector<rig::ControlNode*> nodes);
   void write_row(double time_ms);
   // Throws std::runtime_error when anything could not be written.
   void close();
@@ -35,7 +35,7 @@ class AnimationCsv {
 
  private:
   std::filesystem::path path_;
-  std::vector<ControlNode*> nodes_;
+  std::vector<rig::ControlNode*> nodes_;
   std::size_t channels_ = 0;
   std::ofstream out_;
   std::string line_;

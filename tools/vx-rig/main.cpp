@@ -83,11 +83,11 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 // A muscle or free control of the muscle rig, by name or path. Free scalars
 // of the base rig return to rest at every evaluation, so they are refused.
-pavilion::Scalar& drivenControl(pavilion::ControlRig& rig, const std::string& name) {
-  if (pavilion::Muscle* muscle = rig.findMuscle(name)) return *muscle;
-  pavilion::MuscleRig* muscleRig = rig.muscleRig();
-  pavilion::Scalar* scalar = muscleRig != nullptr ? pavilion::findNamed<pavilion::Scalar>(*muscleRig, name) : nullptr;
-  const std::vector<pavilion::Scalar*> controls = rig.muscles();
+pavilion::rig::Scalar& drivenControl(pavilion::rig::ControlRig& rig, const std::string& name) {
+  if (pavilion::rig::Muscle* muscle = rig.findMuscle(name)) return *muscle;
+  pavilion::rig::MuscleRig* muscleRig = rig.muscleRig();
+  pavilion::rig::Scalar* scalar = muscleRig != nullptr ? pavilion::rig::findNamed<pavilion::rig::Scalar>(*muscleRig, name) : nullptr;
+  const std::vector<pavilion::rig::Scalar*> controls = rig.muscles();
   if (scalar == nullptr || std::find(controls.begin(), controls.end(), scalar) == controls.end()) {
     throw std::runtime_error("no muscle or free control of the muscle rig named \"" + name + "\"");
   }
@@ -118,7 +118,7 @@ std::string jsonNumber(float value) {
   return text;
 }
 
-void printNode(pavilion::ControlNode& node) {
+void printNode(pavilion::rig::ControlNode& node) {
   const std::vector<std::string> names = node.channelNames();
   const std::vector<float> values = node.channelValues();
   std::string line = "{\"node\":" + jsonString(node.displayName()) +
@@ -132,12 +132,12 @@ void printNode(pavilion::ControlNode& node) {
 
 int run(const Options& options) {
   pavilion::LoadedRig loaded = pavilion::loadRig(options.file);
-  pavilion::ControlRig& rig = *loaded.rig;
+  pavilion::rig::ControlRig& rig = *loaded.rig;
   rig.update();
-  const std::vector<pavilion::ControlNode*> outputs = pavilion::collectOutputNodes(rig, options.selection);
+  const std::vector<pavilion::rig::ControlNode*> outputs = pavilion::rig::collectOutputNodes(rig, options.selection);
   for (const auto& [name, value] : options.settings) drivenControl(rig, name).set(value);
   rig.update();
-  for (pavilion::ControlNode* node : outputs) printNode(*node);
+  for (pavilion::rig::ControlNode* node : outputs) printNode(*node);
   return 0;
 }
 

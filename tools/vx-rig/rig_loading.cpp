@@ -24,20 +24,20 @@ bool looksLikeZip(const std::string& file) {
 LoadedRig loadRig(const std::string& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) throw std::runtime_error(file + ": no such file");
-  registerControlRigType();
+  rig::registerControlRigType();
   LoadedRig loaded;
   if (looksLikeZip(file)) {
-    loaded.archive = std::make_shared<ResourceArchive>(file);
+    loaded.archive = std::make_shared<resources::ResourceArchive>(file);
     if (!loaded.archive->readerOpen()) throw std::runtime_error(file + ": not a readable archive");
-    ResourceSet resources;
+    resources::ResourceSet resources;
     resources.add(loaded.archive);
-    const BuildContext context(std::move(resources));
-    const ResourcePath path = context.find("*.ctr");
+    const resources::BuildContext context(std::move(resources));
+    const resources::ResourcePath path = context.find("*.ctr");
     if (!path.exists()) throw std::runtime_error(file + ": the archive holds no control rig (*.ctr)");
-    loaded.rig = context.load<ControlRig>(path);
+    loaded.rig = context.load<rig::ControlRig>(path);
   } else {
-    const BuildContext context{ResourceSet()};
-    loaded.rig = context.load<ControlRig>(ResourcePath(std::filesystem::absolute(file).string()));
+    const resources::BuildContext context{resources::ResourceSet()};
+    loaded.rig = context.load<rig::ControlRig>(resources::ResourcePath(std::filesystem::absolute(file).string()));
   }
   if (loaded.rig == nullptr || !loaded.rig->valid() || loaded.rig->root() == nullptr) {
     throw std::runtime_error(file +

@@ -5,14 +5,19 @@
 #include <memory>
 #include <string>
 
+namespace pavilion::resources {
+class ResourceArchive;
+}  // namespace pavilion::resources
+
+namespace pavilion::rig {
+class ControlRig;
+}  // namespace pavilion::rig
+
 namespace pavilion {
 
-class ControlRig;
-class ResourceArchive;
-
 struct LoadedRig {
-  std::shared_ptr<ResourceArchive> archive;  // kept open while the rig lives
-  std::unique_ptr<ControlRig> rig;
+  std::shared_ptr<resources::ResourceArchive> archive;  // kept open while the rig lives
+  std::unique_ptr<rig::ControlRig> rig;
 };
 
 // Throws std::runtime_error with a one-line reason when the file is missing

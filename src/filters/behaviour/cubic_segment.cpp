@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 
 namespace {
 
@@ -70,4 +70,4 @@ int zero_crossing_length(const CubicSegment& cubic, int n) {
   return find_last_nonnegative([&](int t) { return cubic.at(t); }, n) + 1;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

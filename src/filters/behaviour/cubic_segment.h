@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 
 struct CubicSegment {
   double a3 = 0.0;
@@ -75,4 +75,4 @@ int find_last_nonnegative(F&& f, int n) {
 // monotone or starts on the far side.
 int zero_crossing_length(const CubicSegment& cubic, int n);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 
 namespace {
 
@@ -71,4 +71,4 @@ int EventTimer::step(double x) {
   return ++position_;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <random>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 
 class EventTimer {
  public:
@@ -57,4 +57,4 @@ class EventTimer {
   std::normal_distribution<double> normal_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

@@ -7,7 +7,7 @@
 #include "logging/log.h"
 #include "resources/resource_manager.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 
 namespace {
 
@@ -22,11 +22,11 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::uint32_t> read_random_seed(const BuildContext& context, const std::string& who) {
-  ResourcePath found = context.find("random_seed.uint");
+std::optional<std::uint32_t> read_random_seed(const resources::BuildContext& context, const std::string& who) {
+  resources::ResourcePath found = context.find("random_seed.uint");
   if (!found.exists()) return std::nullopt;
   std::shared_ptr<std::istream> in;
-  if (found.open(kOpenRead) == StatusOk) in = found.inputStream();
+  if (found.open(resources::kOpenRead) == resources::StatusOk) in = found.inputStream();
   std::string line;
   if (in != nullptr) {
     char c = 0;
@@ -43,4 +43,4 @@ std::optional<std::uint32_t> read_random_seed(const BuildContext& context, const
   return seed;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

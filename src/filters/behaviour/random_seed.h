@@ -8,12 +8,12 @@
 
 #include "resources/build_context.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 
 // The seed the context's resources give: the first line of
 // "random_seed.uint" as an unsigned decimal integer (surrounding blanks
 // allowed). Nothing when there is no such resource; nothing, with an error
 // logged under `who`, when its first line is not a number of 32 bits.
-std::optional<std::uint32_t> read_random_seed(const BuildContext& context, const std::string& who);
+std::optional<std::uint32_t> read_random_seed(const resources::BuildContext& context, const std::string& who);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

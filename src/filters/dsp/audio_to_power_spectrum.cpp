@@ -5,7 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool AudioToPowerSpectrum::process(const std::vector<double>& input, std::vector
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

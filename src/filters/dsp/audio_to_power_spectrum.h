@@ -5,7 +5,7 @@
 #include "filters/dsp/feat_processor.h"
 #include "filters/dsp/fft.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Pre-emphasis, the tapered analysis window and the power spectrum of one
 // analysis window of W samples, zero padded to an FFT of N points.
@@ -34,4 +34,4 @@ class AudioToPowerSpectrum : public FeatProcessor {
   std::vector<double> buffer_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::vector<double> causal_polynomial_weights(int order, int num_frames) {
   return {row0.data(), row0.data() + row0.size()};
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

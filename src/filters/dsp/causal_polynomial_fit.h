@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The weights of a causal least-squares polynomial fit (a causal
 // Savitzky-Golay smoother): fitting a polynomial of degree `order` to the
@@ -14,4 +14,4 @@ namespace pavilion::realtime {
 // Throws std::invalid_argument for order < 0 or num_frames < order + 1.
 std::vector<double> causal_polynomial_weights(int order, int num_frames);
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

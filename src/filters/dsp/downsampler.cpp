@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -24,7 +24,7 @@ Downsampler::Downsampler(int input_rate, int output_rate, int capacity)
 }
 
 void Downsampler::start() {
-  resampler_ = std::make_unique<Resampler>(input_rate_, output_rate_, kCutoffHz, kZeroCrossings);
+  resampler_ = std::make_unique<engine::Resampler>(input_rate_, output_rate_, kCutoffHz, kZeroCrossings);
   // `phases` outputs for every `step` inputs.
   const std::int64_t cycles = (kPrimingOutputs + resampler_->phases() - 1) / resampler_->phases();
   std::fill(piece_.begin(), piece_.end(), 0.0);
@@ -72,4 +72,4 @@ void Downsampler::reset() {
   sum_of_squares_ = 0.0;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -7,7 +7,7 @@
 
 #include "engine/resampler.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Lowers the rate of an audio stream for analysis: the engine's polyphase
 // resampler (cutoff 1000 Hz, one zero crossing) behind a fixed history of
@@ -48,7 +48,7 @@ class Downsampler {
 
   int input_rate_;
   int output_rate_;
-  std::unique_ptr<Resampler> resampler_;
+  std::unique_ptr<engine::Resampler> resampler_;
   std::vector<double> piece_;
   std::vector<double> history_;
   // Outputs of the priming, ahead of the first real one.
@@ -58,4 +58,4 @@ class Downsampler {
   double sum_of_squares_ = 0.0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

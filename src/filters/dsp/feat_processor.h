@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // One stage of the feature computation: turns an array of doubles into
 // another. Stages are stateless between calls; the output is resized by the
@@ -18,4 +18,4 @@ class FeatProcessor {
   virtual int output_length() const = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -7,7 +7,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -148,4 +148,4 @@ void Fft::power_spectrum(const double* input, std::vector<double>& power) {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

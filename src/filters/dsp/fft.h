@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Radix-2 FFT of a fixed power-of-two size N. The cosine table covers a
 // quarter wave (cos(2*pi*i/N) for i = 0 ... N/4); the twiddle factors of
@@ -50,4 +50,4 @@ class Fft {
   std::vector<double> im_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

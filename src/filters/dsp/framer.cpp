@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -69,4 +69,4 @@ void Framer::reset() {
   samples_.reset();
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -5,7 +5,7 @@
 
 #include "engine/ring_buffer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Cuts overlapping analysis windows of W samples, S samples apart, out of a
 // stream of audio pushed in pieces of any size, and removes each window's DC
@@ -39,10 +39,10 @@ class Framer {
   int hop_length_;
   std::int64_t correction_ = 0;
   std::int64_t period_ = 1;
-  RingBuffer<double> samples_;
+  engine::RingBuffer<double> samples_;
   std::int64_t pushed_ = 0;
   std::int64_t next_start_ = 0;
   std::int64_t emitted_ = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -1,6 +1,6 @@
 #include "filters/dsp/lag_grid.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 LagGrid::LagGrid(double min_f0, double max_f0, double delta, double first_lag_seconds)
     : first_lag_seconds_(first_lag_seconds) {
@@ -9,4 +9,4 @@ LagGrid::LagGrid(double min_f0, double max_f0, double delta, double first_lag_se
     offsets_.push_back(lag - first_lag_seconds);
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

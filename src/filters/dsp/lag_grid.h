@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The lags a pitch search considers, spaced logarithmically: from 1 / max_f0
 // up to 1 / min_f0 seconds, each (1 + delta) times the one before. Stored as
@@ -25,4 +25,4 @@ class LagGrid {
   std::vector<double> offsets_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -7,7 +7,7 @@
 
 #include "logging/log.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 LagInterpolator::LagInterpolator(const std::vector<double>& times, int samples, double rate,
                                  double cutoff, int zeros)
@@ -58,4 +58,4 @@ void LagInterpolator::resample(const double* in, double* out) const {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Band-limited interpolation of a function sampled at rate R (samples
 // 0 … N-1 at times j / R) at arbitrary times h_k: a windowed sinc of cutoff
@@ -30,4 +30,4 @@ class LagInterpolator {
   std::vector<double> weights_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

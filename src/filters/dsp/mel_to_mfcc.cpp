@@ -7,7 +7,7 @@
 
 #include "filters/dsp/power_spectrum_to_mel.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 MelToMFCC::MelToMFCC(int num_mel, int num_mfcc, int lifter)
     : num_mel_(num_mel), num_mfcc_(num_mfcc) {
@@ -40,4 +40,4 @@ bool MelToMFCC::process(const std::vector<double>& input, std::vector<double>& o
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

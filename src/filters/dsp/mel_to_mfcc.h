@@ -5,7 +5,7 @@
 
 #include "filters/dsp/feat_processor.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Orthonormal DCT-II of the log mel energies with sinusoidal liftering, as one
 // precomputed num_mel x num_mfcc matrix (row per mel band).
@@ -26,4 +26,4 @@ class MelToMFCC : public FeatProcessor {
   Eigen::MatrixXd dct_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -7,7 +7,7 @@
 #include "filters/dsp/mel_to_mfcc.h"
 #include "filters/dsp/power_spectrum_to_mel.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 MfccChain::MfccChain(const MfccSettings& settings) {
   auto spectrum =
@@ -46,4 +46,4 @@ void MfccChain::analyse(const std::vector<double>& window, std::vector<double>& 
   if (!coefficients.empty()) coefficients[0] = energy;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -6,7 +6,7 @@
 #include "filters/dsp/feat_processor.h"
 #include "filters/dsp/mfcc_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The processors that turn one analysis window into cepstral coefficients:
 // power spectrum, log mel energies, liftered DCT. Coefficient 0 is then
@@ -32,4 +32,4 @@ class MfccChain {
   std::vector<double> scratch_[2];
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

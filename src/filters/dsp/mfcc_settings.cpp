@@ -7,7 +7,7 @@
 #include "filters/dsp/audio_to_power_spectrum.h"
 #include "filters/dsp/power_spectrum_to_mel.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -74,4 +74,4 @@ void MfccSettings::validate() const {
   require(lifter != 0, "\"lifter\" must not be 0");
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The configuration of the MFCC front end and the sizes derived from it.
 struct MfccSettings {
@@ -44,4 +44,4 @@ struct MfccSettings {
   void validate() const;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -65,4 +65,4 @@ void Nccf::compute(const double* frame, double ballast, double* out) {
   }
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The ballast of the normalised cross-correlation: (L * ms)^2 * factor, ms
 // being the mean square of the signal so far about its mean (taken as 0
@@ -39,4 +39,4 @@ class Nccf {
   std::vector<double> a_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string PitchSettings::problem() const {
   return {};
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

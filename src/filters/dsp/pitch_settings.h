@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The configuration of the pitch detector and the sizes derived from it.
 struct PitchSettings {
@@ -47,4 +47,4 @@ struct PitchSettings {
   static constexpr int kMaxLatency = 1000;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -98,4 +98,4 @@ void PitchTracker::reset() {
   pitch_ = 0.0;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -11,7 +11,7 @@
 #include "filters/dsp/pitch_viterbi.h"
 #include "filters/dsp/pitch_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Online fundamental-frequency tracking: the audio is downsampled to the
 // operating rate F; every hop, the normalised cross-correlation of an
@@ -73,4 +73,4 @@ class PitchTracker {
   double pitch_ = 0.0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

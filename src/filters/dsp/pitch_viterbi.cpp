@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 PitchViterbi::PitchViterbi(int states, double jump_factor, int latency)
     : states_(states),
@@ -61,4 +61,4 @@ void PitchViterbi::reset() {
   decision_ = 0;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

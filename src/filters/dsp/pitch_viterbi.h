@@ -5,7 +5,7 @@
 
 #include "engine/ring_buffer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The best path through a pitch lattice of K states per frame, decided a
 // fixed number of frames late. Frame cost of state j:
@@ -46,9 +46,9 @@ class PitchViterbi {
   std::vector<double> previous_;
   std::vector<double> current_;
   std::vector<std::int32_t> back_;
-  RingBuffer<std::int32_t> history_;
+  engine::RingBuffer<std::int32_t> history_;
   std::int64_t frames_ = 0;
   int decision_ = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

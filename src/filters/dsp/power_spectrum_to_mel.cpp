@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool PowerSpectrumToMel::process(const std::vector<double>& input, std::vector<d
   return true;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

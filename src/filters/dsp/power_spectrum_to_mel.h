@@ -4,7 +4,7 @@
 
 #include "filters/dsp/feat_processor.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // The most mel bands a filterbank (and so a cepstral transform) takes: far
 // beyond speech front ends (23 to 128), and it keeps the tables small.
@@ -50,4 +50,4 @@ class PowerSpectrumToMel : public FeatProcessor {
   std::vector<double> floor_;  // per band, 0 without a floor
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

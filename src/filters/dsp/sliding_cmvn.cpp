@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 namespace {
 
@@ -69,4 +69,4 @@ void SlidingCmvn::reset() {
   window_ = min_window_;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

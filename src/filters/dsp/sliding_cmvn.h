@@ -6,7 +6,7 @@
 #include "filters/dsp/statistics.h"
 #include "engine/ring_buffer.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // Mean and variance normalisation over a sliding window of past frames. It
 // starts from global prior statistics and fades them out over the first
@@ -40,7 +40,7 @@ class SlidingCmvn {
   int min_window_;
   int max_window_;
   int window_;
-  RingBuffer<double> history_;
+  engine::RingBuffer<double> history_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 Statistics::Statistics(int dimension)
     : mean_(static_cast<std::size_t>(std::max(dimension, 0))),
@@ -43,4 +43,4 @@ void Statistics::zero() {
   std::fill(meansq_.begin(), meansq_.end(), 0.0);
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

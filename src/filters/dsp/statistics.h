@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 
 // First and second moments of a feature stream, per dimension: `mean` and
 // `meansq` (mean of squares). Weighted sums of such statistics and of single
@@ -28,4 +28,4 @@ class Statistics {
   std::vector<double> meansq_;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -5,28 +5,28 @@
 
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
-constexpr const char* kClass = "AffineTransformLayer";
+constexpr const char* kAffineTransformLayerName = "AffineTransformLayer";
 }
 
 AffineTransformLayer::AffineTransformLayer(LayerMatrix weights, LayerVector bias)
     : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
       weights_(std::move(weights)),
       bias_(std::move(bias)) {
-  if (bias_.size() != weights_.rows()) throw_dimension_error(kClass);
+  if (bias_.size() != weights_.rows()) throw_dimension_error(kAffineTransformLayerName);
 }
 
 std::unique_ptr<AffineTransformLayer> AffineTransformLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
-  expect_keyword(in, "<LearnRateCoef> ", kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kAffineTransformLayerName);
+  expect_keyword(in, "<LearnRateCoef> ", kAffineTransformLayerName);
   read_binary_float(in);
-  expect_keyword(in, "<BiasLearnRateCoef> ", kClass);
+  expect_keyword(in, "<BiasLearnRateCoef> ", kAffineTransformLayerName);
   read_binary_float(in);
-  expect_keyword(in, "<MaxNorm> ", kClass);
+  expect_keyword(in, "<MaxNorm> ", kAffineTransformLayerName);
   read_binary_float(in);
-  LayerMatrix weights = read_dense_matrix(in, dimensions.output, dimensions.input, kClass);
-  LayerVector bias = read_dense_vector(in, dimensions.output, kClass);
+  LayerMatrix weights = read_dense_matrix(in, dimensions.output, dimensions.input, kAffineTransformLayerName);
+  LayerVector bias = read_dense_vector(in, dimensions.output, kAffineTransformLayerName);
   return std::make_unique<AffineTransformLayer>(std::move(weights), std::move(bias));
 }
 
@@ -58,4 +58,4 @@ bool AffineTransformLayer::is_identity() const {
          bias_.cwiseAbs().sum() < kIdentityThreshold;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

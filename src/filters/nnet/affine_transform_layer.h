@@ -7,7 +7,7 @@
 #include "filters/nnet/layer.h"
 #include "filters/nnet/layer_types.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class AffineTransformLayer : public Layer<float> {
  public:
@@ -26,4 +26,4 @@ class AffineTransformLayer : public Layer<float> {
   LayerVector bias_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

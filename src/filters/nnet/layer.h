@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 template <typename T>
 class Layer {
@@ -36,4 +36,4 @@ class Layer {
   std::int32_t output_dimension_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -7,7 +7,7 @@
 
 #include "resources/binary_reader.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
@@ -31,8 +31,8 @@ void throw_data_error(std::string_view layer_class) {
 
 LayerDimensions read_layer_dimensions(std::istream& in, std::string_view layer_class) {
   LayerDimensions dimensions;
-  dimensions.output = readInt(in);
-  dimensions.input = readInt(in);
+  dimensions.output = resources::readInt(in);
+  dimensions.input = resources::readInt(in);
   if (!is_dimension(dimensions.output) || !is_dimension(dimensions.input)) {
     throw_dimension_error(layer_class);
   }
@@ -40,7 +40,7 @@ LayerDimensions read_layer_dimensions(std::istream& in, std::string_view layer_c
 }
 
 void expect_keyword(std::istream& in, std::string_view keyword, std::string_view layer_class) {
-  if (readToken(in) != keyword) throw_data_error(layer_class);
+  if (resources::readToken(in) != keyword) throw_data_error(layer_class);
 }
 
 float read_binary_float(std::istream& in) {
@@ -62,13 +62,13 @@ float read_binary_float(std::istream& in) {
 }
 
 SparseLayerMatrix read_sparse_matrix(std::istream& in) {
-  const std::int32_t rows = readInt(in);
-  const std::int32_t columns = readInt(in);
+  const std::int32_t rows = resources::readInt(in);
+  const std::int32_t columns = resources::readInt(in);
   if (!is_dimension(rows) || !is_dimension(columns)) fail("Sparse matrix dimensions out of range.\n");
-  const std::vector<std::int32_t> column_counts = readIntVector(in, true);
-  const std::vector<std::int32_t> row_indices = readIntVector(in, true);
-  const std::vector<std::int32_t> column_indices = readIntVector(in, true);
-  const std::vector<float> values = readFloatVector(in);
+  const std::vector<std::int32_t> column_counts = resources::readIntVector(in, true);
+  const std::vector<std::int32_t> row_indices = resources::readIntVector(in, true);
+  const std::vector<std::int32_t> column_indices = resources::readIntVector(in, true);
+  const std::vector<float> values = resources::readFloatVector(in);
   if (column_counts.size() != static_cast<std::size_t>(columns) ||
       row_indices.size() != column_indices.size() || row_indices.size() != values.size()) {
     fail("Sparse matrix components do not match.\n");
@@ -90,10 +90,10 @@ SparseLayerMatrix read_sparse_matrix(std::istream& in) {
 }
 
 SparseLayerVector read_sparse_vector(std::istream& in) {
-  const std::int32_t size = readInt(in);
+  const std::int32_t size = resources::readInt(in);
   if (!is_dimension(size)) fail("Sparse vector size out of range.\n");
-  const std::vector<std::int32_t> indices = readIntVector(in, true);
-  const std::vector<float> values = readFloatVector(in);
+  const std::vector<std::int32_t> indices = resources::readIntVector(in, true);
+  const std::vector<float> values = resources::readFloatVector(in);
   if (indices.size() != values.size()) fail("Sparse vector components do not match.\n");
   std::vector<std::pair<std::int32_t, float>> entries;
   entries.reserve(values.size());
@@ -116,13 +116,13 @@ SparseLayerVector read_sparse_vector(std::istream& in) {
 
 LayerMatrix read_dense_matrix(std::istream& in, std::int64_t rows, std::int64_t columns,
                             std::string_view layer_class) {
-  BinaryMatrix<float> data = readFloatMatrix(in);
+  resources::BinaryMatrix<float> data = resources::readFloatMatrix(in);
   if (data.rows != rows || data.columns != columns) throw_dimension_error(layer_class);
   return Eigen::Map<const LayerMatrix>(data.values.data(), data.rows, data.columns);
 }
 
 LayerVector read_dense_vector(std::istream& in, std::int64_t size, std::string_view layer_class) {
-  const std::vector<float> values = readFloatVector(in);
+  const std::vector<float> values = resources::readFloatVector(in);
   if (static_cast<std::int64_t>(values.size()) != size) throw_dimension_error(layer_class);
   return Eigen::Map<const LayerVector>(values.data(), static_cast<Eigen::Index>(values.size()));
 }
@@ -136,4 +136,4 @@ LayerVector read_elementwise_record(std::istream& in, std::string_view layer_cla
   return values;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

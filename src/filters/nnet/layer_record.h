@@ -10,7 +10,7 @@
 
 #include "filters/nnet/layer_types.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 // Layer dimensions above this are refused: no network of this system comes
 // near it, and a corrupt size must not turn into a huge allocation.
@@ -56,4 +56,4 @@ LayerVector read_dense_vector(std::istream& in, std::int64_t size, std::string_v
 // length must equal both dimensions.
 LayerVector read_elementwise_record(std::istream& in, std::string_view layer_class);
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -4,7 +4,7 @@
 #include <Eigen/Dense>
 #include <Eigen/Sparse>
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 using LayerMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using LayerVector = Eigen::VectorXf;
@@ -25,4 +25,4 @@ inline void add_sparse(const SparseLayerVector& values, FrameMap& frame) {
 // Sums below this count as zero when deciding whether a layer is an identity.
 inline constexpr float kIdentityThreshold = 1e-6f;
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -4,7 +4,7 @@
 
 #include "filters/nnet/stable_sigmoid.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 LstmCells::LstmCells(std::int32_t cells)
     : cells_(cells),
@@ -44,4 +44,4 @@ void LstmCells::reset() {
   recurrent_output_.setZero();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -8,7 +8,7 @@
 
 #include "filters/nnet/layer_types.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 // Peephole weights from the cell state into the three gates.
 struct LstmPeepholes {
@@ -44,4 +44,4 @@ class LstmCells {
   LayerVector recurrent_output_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

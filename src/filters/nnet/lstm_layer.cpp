@@ -5,9 +5,9 @@
 #include "resources/binary_reader.h"
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
-constexpr const char* kClass = "LstmLayer";
+constexpr const char* kLstmLayerName = "LstmLayer";
 }
 
 LstmLayer::LstmLayer(LayerMatrix input_weights, LayerMatrix recurrent_weights, LayerVector bias,
@@ -22,25 +22,25 @@ LstmLayer::LstmLayer(LayerMatrix input_weights, LayerMatrix recurrent_weights, L
   const Eigen::Index n = output_dimension();
   if (input_weights_.rows() != 4 * n || recurrent_weights_.rows() != 4 * n || bias_.size() != 4 * n ||
       peepholes_.input.size() != n || peepholes_.forget.size() != n || peepholes_.output.size() != n) {
-    throw_dimension_error(kClass);
+    throw_dimension_error(kLstmLayerName);
   }
 }
 
 std::unique_ptr<LstmLayer> LstmLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kLstmLayerName);
   const std::int64_t n = dimensions.output;
-  expect_keyword(in, "<CellDim> ", kClass);
-  if (readInt(in) != n) throw_dimension_error(kClass);
-  expect_keyword(in, "<ClipGradient> ", kClass);
+  expect_keyword(in, "<CellDim> ", kLstmLayerName);
+  if (resources::readInt(in) != n) throw_dimension_error(kLstmLayerName);
+  expect_keyword(in, "<ClipGradient> ", kLstmLayerName);
   read_binary_float(in);
-  LayerMatrix input_weights = read_dense_matrix(in, 4 * n, dimensions.input, kClass);
-  LayerMatrix recurrent_weights = read_dense_matrix(in, 4 * n, n, kClass);
-  LayerVector bias = read_dense_vector(in, 4 * n, kClass);
+  LayerMatrix input_weights = read_dense_matrix(in, 4 * n, dimensions.input, kLstmLayerName);
+  LayerMatrix recurrent_weights = read_dense_matrix(in, 4 * n, n, kLstmLayerName);
+  LayerVector bias = read_dense_vector(in, 4 * n, kLstmLayerName);
   LstmPeepholes peepholes;
-  peepholes.input = read_dense_vector(in, n, kClass);
-  peepholes.forget = read_dense_vector(in, n, kClass);
-  peepholes.output = read_dense_vector(in, n, kClass);
-  readFloatMatrix(in);  // projection, not applied
+  peepholes.input = read_dense_vector(in, n, kLstmLayerName);
+  peepholes.forget = read_dense_vector(in, n, kLstmLayerName);
+  peepholes.output = read_dense_vector(in, n, kLstmLayerName);
+  resources::readFloatMatrix(in);  // projection, not applied
   return std::make_unique<LstmLayer>(std::move(input_weights), std::move(recurrent_weights), std::move(bias),
                                      std::move(peepholes));
 }
@@ -60,4 +60,4 @@ bool LstmLayer::propagate(std::span<const float> input, std::span<float> output)
   return true;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -8,7 +8,7 @@
 #include "filters/nnet/layer_types.h"
 #include "filters/nnet/lstm_cells.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class LstmLayer : public Layer<float> {
  public:
@@ -33,4 +33,4 @@ class LstmLayer : public Layer<float> {
   LstmCells cells_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

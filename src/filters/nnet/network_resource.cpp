@@ -4,10 +4,10 @@
 
 #include "filters/nnet/nnet_reader.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
-OpenNetworkResource::OpenNetworkResource(ResourcePath path) : path_(std::move(path)) {
-  if (path_.open(kOpenRead) == StatusOk) stream_ = path_.inputStream();
+OpenNetworkResource::OpenNetworkResource(resources::ResourcePath path) : path_(std::move(path)) {
+  if (path_.open(resources::kOpenRead) == resources::StatusOk) stream_ = path_.inputStream();
 }
 
 OpenNetworkResource::~OpenNetworkResource() { path_.close(); }
@@ -16,4 +16,4 @@ int OpenNetworkResource::read_into(Nnet& layers) const {
   return stream_ == nullptr ? kNnetNotBinary : read_nnet(*stream_, layers);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

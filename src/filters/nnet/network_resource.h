@@ -8,11 +8,11 @@
 #include "filters/nnet/nnet.h"
 #include "resources/resource_path.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class OpenNetworkResource {
  public:
-  explicit OpenNetworkResource(ResourcePath path);
+  explicit OpenNetworkResource(resources::ResourcePath path);
   OpenNetworkResource(const OpenNetworkResource&) = delete;
   OpenNetworkResource& operator=(const OpenNetworkResource&) = delete;
   ~OpenNetworkResource();
@@ -25,8 +25,8 @@ class OpenNetworkResource {
   int read_into(Nnet& layers) const;
 
  private:
-  ResourcePath path_;
+  resources::ResourcePath path_;
   std::shared_ptr<std::istream> stream_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

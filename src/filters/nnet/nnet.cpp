@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 void Nnet::truncate(std::size_t count) {
   if (count < layers_.size()) layers_.resize(count);
@@ -60,4 +60,4 @@ bool propagate_chain(Nnet& layers, std::span<const float> input, std::span<float
   return true;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -10,7 +10,7 @@
 
 #include "filters/nnet/layer.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class Nnet {
  public:
@@ -63,4 +63,4 @@ struct ChainTap {
 bool propagate_chain(Nnet& layers, std::span<const float> input, std::span<float> output,
                      ChainBuffers& buffers, const ChainTap& tap = {});
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -15,7 +15,7 @@
 #include "filters/nnet/splice_layer.h"
 #include "resources/binary_reader.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
 
 constexpr std::size_t kMaxTargetNames = 99;
@@ -51,15 +51,15 @@ std::string_view strip_trailing_space(std::string_view text) {
 }  // namespace
 
 int read_nnet(std::istream& in, Nnet& layers) {
-  const std::string key = readKey(in);
+  const std::string key = resources::readKey(in);
   if (!key.empty()) {
     PAV_LOG(Info) << "Nnet: key " << key;
   }
   char marker = '\0';
   if (!in.get(marker) || marker != 'B') return kNnetNotBinary;
-  if (readToken(in) != "<Nnet> ") return kNnetNoHeader;
+  if (resources::readToken(in) != "<Nnet> ") return kNnetNoHeader;
   for (;;) {
-    const std::string token = readToken(in);
+    const std::string token = resources::readToken(in);
     if (token == "</Nnet> ") return kNnetRead;
     const auto reader = layer_readers().find(token);
     if (reader == layer_readers().end()) return kNnetUnexpectedToken;
@@ -69,11 +69,11 @@ int read_nnet(std::istream& in, Nnet& layers) {
 
 int read_target_names(std::istream& in, std::vector<std::string>& names) {
   names.clear();
-  const std::string opening = readToken(in);
+  const std::string opening = resources::readToken(in);
   if (opening.empty()) return kNnetNoTargets;
   if (opening != "<Targets> ") return kNnetUnexpectedToken;
   for (;;) {
-    const std::string token = readToken(in);
+    const std::string token = resources::readToken(in);
     const std::string_view name = strip_trailing_space(token);
     if (name == "</Targets>") return kNnetRead;
     if (token.empty() || names.size() == kMaxTargetNames) {
@@ -84,4 +84,4 @@ int read_target_names(std::istream& in, std::vector<std::string>& names) {
   }
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

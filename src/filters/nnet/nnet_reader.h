@@ -7,7 +7,7 @@
 
 #include "filters/nnet/nnet.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 // Statuses of read_nnet and read_target_names.
 inline constexpr int kNnetRead = 0;
@@ -31,4 +31,4 @@ int read_nnet(std::istream& in, Nnet& layers);
 // kNnetUnexpectedToken (with `names` empty) when the section is malformed.
 int read_target_names(std::istream& in, std::vector<std::string>& names);
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -2,7 +2,7 @@
 
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 RescaleLayer::RescaleLayer(LayerVector scales)
     : Layer<float>(static_cast<std::int32_t>(scales.size()), static_cast<std::int32_t>(scales.size())),
@@ -21,4 +21,4 @@ bool RescaleLayer::is_identity() const {
   return (1.0f - scales_.array()).abs().sum() < kIdentityThreshold;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

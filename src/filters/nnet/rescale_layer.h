@@ -7,7 +7,7 @@
 #include "filters/nnet/layer.h"
 #include "filters/nnet/layer_types.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class RescaleLayer : public Layer<float> {
  public:
@@ -24,4 +24,4 @@ class RescaleLayer : public Layer<float> {
   LayerVector scales_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

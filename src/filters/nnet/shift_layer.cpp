@@ -2,7 +2,7 @@
 
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 ShiftLayer::ShiftLayer(LayerVector shifts)
     : Layer<float>(static_cast<std::int32_t>(shifts.size()), static_cast<std::int32_t>(shifts.size())),
@@ -19,4 +19,4 @@ bool ShiftLayer::propagate(std::span<const float> input, std::span<float> output
 
 bool ShiftLayer::is_identity() const { return shifts_.cwiseAbs().sum() < kIdentityThreshold; }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -7,7 +7,7 @@
 #include "filters/nnet/layer.h"
 #include "filters/nnet/layer_types.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class ShiftLayer : public Layer<float> {
  public:
@@ -24,4 +24,4 @@ class ShiftLayer : public Layer<float> {
   LayerVector shifts_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -5,25 +5,25 @@
 
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
-constexpr const char* kClass = "SparseAffineTransformLayer";
+constexpr const char* kSparseAffineTransformLayerName = "SparseAffineTransformLayer";
 }
 
 SparseAffineTransformLayer::SparseAffineTransformLayer(SparseLayerMatrix weights, SparseLayerVector bias)
     : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
       weights_(std::move(weights)),
       bias_(std::move(bias)) {
-  if (bias_.size() != weights_.rows()) throw_dimension_error(kClass);
+  if (bias_.size() != weights_.rows()) throw_dimension_error(kSparseAffineTransformLayerName);
 }
 
 std::unique_ptr<SparseAffineTransformLayer> SparseAffineTransformLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kSparseAffineTransformLayerName);
   SparseLayerMatrix weights = read_sparse_matrix(in);
   SparseLayerVector bias = read_sparse_vector(in);
   if (weights.rows() != dimensions.output || weights.cols() != dimensions.input ||
       bias.size() != dimensions.output) {
-    throw_dimension_error(kClass);
+    throw_dimension_error(kSparseAffineTransformLayerName);
   }
   return std::make_unique<SparseAffineTransformLayer>(std::move(weights), std::move(bias));
 }
@@ -58,4 +58,4 @@ bool SparseAffineTransformLayer::is_identity() const {
          bias < kIdentityThreshold;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

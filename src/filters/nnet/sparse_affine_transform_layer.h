@@ -8,7 +8,7 @@
 #include "filters/nnet/layer.h"
 #include "filters/nnet/layer_types.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class SparseAffineTransformLayer : public Layer<float> {
  public:
@@ -27,4 +27,4 @@ class SparseAffineTransformLayer : public Layer<float> {
   SparseLayerVector bias_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -4,9 +4,9 @@
 
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
-constexpr const char* kClass = "SparseLstmLayer";
+constexpr const char* kSparseLstmLayerName = "SparseLstmLayer";
 }
 
 SparseLstmLayer::SparseLstmLayer(SparseLayerMatrix input_weights, SparseLayerMatrix recurrent_weights,
@@ -19,19 +19,19 @@ SparseLstmLayer::SparseLstmLayer(SparseLayerMatrix input_weights, SparseLayerMat
       cells_(output_dimension()) {
   const Eigen::Index n = output_dimension();
   if (input_weights_.rows() != 4 * n || recurrent_weights_.rows() != 4 * n || bias_.size() != 4 * n) {
-    throw_dimension_error(kClass);
+    throw_dimension_error(kSparseLstmLayerName);
   }
 }
 
 std::unique_ptr<SparseLstmLayer> SparseLstmLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kClass);
+  const LayerDimensions dimensions = read_layer_dimensions(in, kSparseLstmLayerName);
   const std::int64_t n = dimensions.output;
   SparseLayerMatrix input_weights = read_sparse_matrix(in);
   SparseLayerMatrix recurrent_weights = read_sparse_matrix(in);
   SparseLayerVector bias = read_sparse_vector(in);
   if (input_weights.rows() != 4 * n || input_weights.cols() != dimensions.input ||
       recurrent_weights.rows() != 4 * n || recurrent_weights.cols() != n || bias.size() != 4 * n) {
-    throw_dimension_error(kClass);
+    throw_dimension_error(kSparseLstmLayerName);
   }
   return std::make_unique<SparseLstmLayer>(std::move(input_weights), std::move(recurrent_weights),
                                            std::move(bias));
@@ -52,4 +52,4 @@ bool SparseLstmLayer::propagate(std::span<const float> input, std::span<float> o
   return true;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

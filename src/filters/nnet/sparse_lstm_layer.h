@@ -9,7 +9,7 @@
 #include "filters/nnet/layer_types.h"
 #include "filters/nnet/lstm_cells.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class SparseLstmLayer : public Layer<float> {
  public:
@@ -31,4 +31,4 @@ class SparseLstmLayer : public Layer<float> {
   LstmCells cells_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::nnet {
 
 bool SpeechPauseRamp::decide(float score) {
   if (std::isnan(score)) return false;
@@ -42,4 +42,4 @@ void SpeechPauseRamp::reset() {
   ramp_count_ = 0;
 }
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::nnet

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::nnet {
 
 struct SpeechRampSettings {
   int attack_frames = 5;
@@ -46,4 +46,4 @@ class SpeechPauseRamp {
   std::int32_t ramp_count_ = 0;
 };
 
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::nnet

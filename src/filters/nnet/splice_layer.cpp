@@ -6,7 +6,7 @@
 #include "resources/binary_reader.h"
 #include "filters/nnet/layer_record.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 namespace {
 
 // Offsets reaching further than this many frames are refused: they would
@@ -43,7 +43,7 @@ std::unique_ptr<SpliceLayer> SpliceLayer::read(std::istream& in) {
   const LayerDimensions dimensions = read_layer_dimensions(in, "SpliceLayer");
   std::vector<std::int32_t> offsets;
   try {
-    offsets = readIntVector(in, false);
+    offsets = resources::readIntVector(in, false);
   } catch (const std::runtime_error&) {
     fail("SpliceLayer: Could not read offsets from file.\n");
   }
@@ -87,4 +87,4 @@ const float* SpliceLayer::history_at(std::int64_t back) const {
   return history_.data() + slot * input_dimension();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -10,7 +10,7 @@
 
 #include "filters/nnet/layer.h"
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 class SpliceLayer : public Layer<float> {
  public:
@@ -40,4 +40,4 @@ class SpliceLayer : public Layer<float> {
   std::int64_t inserted_ = 0;   // frames since the last reset
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace pavilion {
+namespace pavilion::filters::nnet {
 
 inline float stable_sigmoid(float z) {
   if (z > 0.0f) return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(z))));
@@ -13,4 +13,4 @@ inline float stable_sigmoid(float z) {
   return static_cast<float>(e / (e + 1.0));
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::filters::nnet

@@ -2,15 +2,15 @@
 
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 void ConditionFunction::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   Function::load(element, context);
-  if (element != nullptr) comparison_ = function_math::parseComparison(readStringAttribute(element, "operation", ""));
+  if (element != nullptr) comparison_ = function_math::parseComparison(resources::readStringAttribute(element, "operation", ""));
 }
 
 void ConditionFunction::writeAttributes(tinyxml2::XMLElement* element) const {
-  writeStringAttribute(element, "operation", function_math::comparisonName(comparison_));
+  resources::writeStringAttribute(element, "operation", function_math::comparisonName(comparison_));
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -5,7 +5,7 @@
 #include "rig/functions/function.h"
 #include "rig/functions/function_math.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ConditionFunction : public Function {
  public:
@@ -22,4 +22,4 @@ class ConditionFunction : public Function {
   function_math::Comparison comparison_ = function_math::Comparison::Equal;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -1,6 +1,6 @@
 #include "rig/functions/function.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 Function::Function(std::string tag, std::span<const PortSpec> ports) : ControlNode(std::move(tag)), ports_(ports) {}
 
@@ -15,4 +15,4 @@ void Function::evaluate() {
   if (ports_.complete()) compute();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

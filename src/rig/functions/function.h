@@ -10,7 +10,7 @@
 #include "rig/nodes/control_node.h"
 #include "rig/nodes/node_ports.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Function : public ControlNode {
  public:
@@ -46,4 +46,4 @@ class Cloneable : public Base {
   }
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -5,7 +5,7 @@
 #include "rig/nodes/control_node_factory.h"
 #include "rig/functions/function.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 FunctionGroup::FunctionGroup() : ControlNode("function_group") {}
 
@@ -24,4 +24,4 @@ void FunctionGroup::load(const tinyxml2::XMLElement* element, const NodeBuildCon
   }
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

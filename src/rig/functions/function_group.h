@@ -3,7 +3,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class FunctionGroup : public ControlNode {
  public:
@@ -17,4 +17,4 @@ class FunctionGroup : public ControlNode {
   FunctionGroup(const FunctionGroup& other) = default;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

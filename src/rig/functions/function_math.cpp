@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace pavilion::function_math {
+namespace pavilion::rig::function_math {
 
 namespace {
 constexpr std::array<const char*, 6> kComparisonNames = {"equal",           "not_equal", "greater_than",
@@ -51,4 +51,4 @@ double mapValue(double minX, double maxX, double x, double minY, double maxY) {
   return clamped * slope + intercept;
 }
 
-}  // namespace pavilion::function_math
+}  // namespace pavilion::rig::function_math

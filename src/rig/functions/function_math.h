@@ -10,7 +10,7 @@
 
 #include <Eigen/Core>
 
-namespace pavilion::function_math {
+namespace pavilion::rig::function_math {
 
 template <class T>
 T zero() {
@@ -109,4 +109,4 @@ double rampPosition(double x, double startX, double endX, bool guardEmptyRange);
 // a NaN slope counts as 0.
 double mapValue(double minX, double maxX, double x, double minY, double maxY);
 
-}  // namespace pavilion::function_math
+}  // namespace pavilion::rig::function_math

@@ -7,7 +7,7 @@
 #include "rig/nodes/scalar.h"
 #include "rig/nodes/scalar_array.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 using namespace function_math;
 
@@ -146,4 +146,4 @@ void registerScalarFunctions(ControlNodeFactory& factory) {
   factory.add<ScalarRamp>("scalar_ramp");
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -5,7 +5,7 @@
 #include "rig/functions/condition_function.h"
 #include "rig/functions/function.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // "scalar_sum": Σ wᵢ·addendᵢ (missing weights count 1).
 class ScalarSum final : public Cloneable<ScalarSum, Function> {
@@ -109,4 +109,4 @@ class ScalarRamp final : public Cloneable<ScalarRamp, Function> {
   void compute() override;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

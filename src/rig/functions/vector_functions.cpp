@@ -9,7 +9,7 @@
 #include "rig/nodes/vector.h"
 #include "rig/nodes/vector_array.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 using namespace function_math;
 using Eigen::Array3d;
@@ -173,4 +173,4 @@ void registerVectorFunctions(ControlNodeFactory& factory) {
   factory.add<VectorMap>("vector_map");
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

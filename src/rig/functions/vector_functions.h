@@ -5,7 +5,7 @@
 #include "rig/functions/condition_function.h"
 #include "rig/functions/function.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // "vector_sum": per component Σ wᵢ·addendᵢ (missing weights count 1).
 class VectorSum final : public Cloneable<VectorSum, Function> {
@@ -126,4 +126,4 @@ class VectorMap final : public Cloneable<VectorMap, Function> {
   void compute() override;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

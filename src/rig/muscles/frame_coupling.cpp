@@ -7,7 +7,7 @@
 #include "rig/muscle_rig.h"
 #include "rig/nodes/node_lookup.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -46,4 +46,4 @@ void computeFrameCouplings(MuscleRig& rig) {
   if (evaluated) rig.reset();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -3,7 +3,7 @@
 // driven muscles move when that pose is set. Computed once when the muscle
 // rig is linked; behaviour generators read them from the muscles.
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class MuscleRig;
 
@@ -12,4 +12,4 @@ class MuscleRig;
 // Leaves the muscle rig's free scalars at rest afterwards.
 void computeFrameCouplings(MuscleRig& rig);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -18,7 +18,7 @@
 #include "rig/muscles/rotation.h"
 #include "rig/muscles/translation.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -30,8 +30,8 @@ void writePose(tinyxml2::XMLElement* element, const Muscle::Pose& pose, const ch
     keys.push_back(name);
     values.push_back(value);
   }
-  writeStringAttribute(element, names, joinList(keys));
-  writeStringAttribute(element, coordinates, joinRealList(values));
+  resources::writeStringAttribute(element, names, joinList(keys));
+  resources::writeStringAttribute(element, coordinates, joinRealList(values));
 }
 
 // Generators hold a plateau for a whole number of time units.
@@ -48,8 +48,8 @@ std::unique_ptr<ControlNode> Muscle::cloneSelf() const { return std::unique_ptr<
 
 Muscle::Pose Muscle::readPose(const tinyxml2::XMLElement* element, const char* names, const char* coordinates,
                               const char* what) const {
-  const std::vector<std::string> keys = splitListAttribute(readStringAttribute(element, names, ""));
-  const std::vector<double> values = parseRealList(readStringAttribute(element, coordinates, ""));
+  const std::vector<std::string> keys = splitListAttribute(resources::readStringAttribute(element, names, ""));
+  const std::vector<double> values = parseRealList(resources::readStringAttribute(element, coordinates, ""));
   Pose pose;
   if (keys.size() != values.size()) {
     PAV_LOG(Error) << displayName() << ": mismatch in vector lengths of " << what;
@@ -63,12 +63,12 @@ void Muscle::load(const tinyxml2::XMLElement* element, const NodeBuildContext& c
   Scalar::load(element, context);
   if (element != nullptr) {
     readMuscleModel(element, *this, displayName());
-    bidirectional_ = readBoolAttribute(element, "bidirectional", false);
-    speech_ = readBoolAttribute(element, "speech", false);
+    bidirectional_ = resources::readBoolAttribute(element, "bidirectional", false);
+    speech_ = resources::readBoolAttribute(element, "speech", false);
     plateauDuration_ = readCheckedReal(element, "plateau_duration", kPlateauRange, displayName()).value_or(0.0);
     framePose_ = readPose(element, "frame_muscles", "frame_coordinates", "frame pose");
     initPose_ = readPose(element, "init_muscles", "init_coordinates", "initialization pose");
-    description_ = readStringAttribute(element, "description", "");
+    description_ = resources::readStringAttribute(element, "description", "");
     for (const tinyxml2::XMLElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) {
       const std::string_view tag = c->Name();
       if (tag != "rotation" && tag != "translation") continue;
@@ -101,15 +101,15 @@ void Muscle::bindChildren() {
 
 void Muscle::writeAttributes(tinyxml2::XMLElement* element) const {
   Scalar::writeAttributes(element);
-  if (bidirectional_) writeBoolAttribute(element, "bidirectional", true);
-  if (speech_) writeBoolAttribute(element, "speech", true);
+  if (bidirectional_) resources::writeBoolAttribute(element, "bidirectional", true);
+  if (speech_) resources::writeBoolAttribute(element, "speech", true);
   if (plateauDuration_ != 0.0 && std::isfinite(plateauDuration_)) {
     const double whole = std::clamp(plateauDuration_, double(INT_MIN), double(INT_MAX));
-    writeIntAttribute(element, "plateau_duration", static_cast<int>(whole));
+    resources::writeIntAttribute(element, "plateau_duration", static_cast<int>(whole));
   }
   writePose(element, framePose_, "frame_muscles", "frame_coordinates");
   writePose(element, initPose_, "init_muscles", "init_coordinates");
-  if (!description_.empty()) writeStringAttribute(element, "description", description_);
+  if (!description_.empty()) resources::writeStringAttribute(element, "description", description_);
   writeMuscleModel(element, *this);
 }
 
@@ -131,4 +131,4 @@ void registerMuscleNodes(ControlNodeFactory& factory) {
   factory.add<Rotation>("rotation");
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -11,7 +11,7 @@
 #include "rig/muscles/muscle_model.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class MuscleComponent;
 
@@ -64,4 +64,4 @@ class Muscle : public Scalar, public MuscleModel {
   std::string description_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

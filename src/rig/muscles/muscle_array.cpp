@@ -4,7 +4,7 @@
 #include "rig/muscles/muscle_model_attributes.h"
 #include "rig/nodes/node_lists.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 MuscleArray::MuscleArray() : ControlNode("muscle_array") {}
 
@@ -29,4 +29,4 @@ void MuscleArray::bindChildren() {
 
 void MuscleArray::writeAttributes(tinyxml2::XMLElement* element) const { writeMuscleModel(element, *this); }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

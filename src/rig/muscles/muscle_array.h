@@ -6,7 +6,7 @@
 #include "rig/muscles/muscle_model.h"
 #include "rig/nodes/node_ref.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Muscle;
 
@@ -33,4 +33,4 @@ class MuscleArray : public ControlNode, public MuscleModel {
   NodeRefs<MuscleArray> arrays_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

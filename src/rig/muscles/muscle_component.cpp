@@ -3,7 +3,7 @@
 #include "logging/log.h"
 #include "resources/xml_attributes.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 MuscleComponent::MuscleComponent(std::string tag) : ControlNode(std::move(tag)) {}
 
@@ -17,8 +17,8 @@ void MuscleComponent::load(const tinyxml2::XMLElement* element, const NodeBuildC
   // Driven by the muscle that holds it: evaluating it evaluates the muscle.
   setParentDriven();
   if (element == nullptr) return;
-  positive_ = readBoolAttribute(element, "sign", true);
-  targetPath_ = readStringAttribute(element, "target", "");
+  positive_ = resources::readBoolAttribute(element, "sign", true);
+  targetPath_ = resources::readStringAttribute(element, "target", "");
 }
 
 void MuscleComponent::link() {
@@ -41,10 +41,10 @@ ControlNode* MuscleComponent::target() const {
 }
 
 void MuscleComponent::writeAttributes(tinyxml2::XMLElement* element) const {
-  if (!positive_) writeBoolAttribute(element, "sign", false);
+  if (!positive_) resources::writeBoolAttribute(element, "sign", false);
   const ControlNode* node = target();
   const std::string path = node != nullptr ? node->rootedPath() : targetPath_;
-  if (!path.empty()) writeStringAttribute(element, "target", path);
+  if (!path.empty()) resources::writeStringAttribute(element, "target", path);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -7,7 +7,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class MuscleComponent : public ControlNode {
  public:
@@ -38,4 +38,4 @@ class MuscleComponent : public ControlNode {
   NodeRef<ControlNode> target_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

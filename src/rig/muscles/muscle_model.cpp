@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pavilion {
+namespace pavilion::rig {
 namespace {
 
 // The effort 1 - relax, with relax taken inside [0, 1] (NaN counts as 0).
@@ -42,4 +42,4 @@ double MuscleModel::distance(double time, bool direction, bool reverseFlag, doub
   return bounded(std::pow(ratio, 1.0 / (1.0 - effort * stiffness)));
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

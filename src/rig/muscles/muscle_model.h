@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class MuscleModel {
  public:
@@ -38,4 +38,4 @@ class MuscleModel {
   bool hasGroup = false;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -10,7 +10,7 @@
 #include "rig/muscles/muscle_model.h"
 #include "rig/nodes/checked_attribute.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -45,14 +45,14 @@ void readMuscleModel(const tinyxml2::XMLElement* element, MuscleModel& model, st
     if (value) model.*number.value = *value;
   }
   model.hasGroup = element->Attribute("group") != nullptr;
-  model.group = readStringAttribute(element, "group", "");
+  model.group = resources::readStringAttribute(element, "group", "");
 }
 
 void writeMuscleModel(tinyxml2::XMLElement* element, const MuscleModel& model) {
   for (const ModelNumber& number : kNumbers) {
-    if (model.*number.given) writeRealAttribute(element, number.attribute, model.*number.value);
+    if (model.*number.given) resources::writeRealAttribute(element, number.attribute, model.*number.value);
   }
-  if (model.hasGroup) writeStringAttribute(element, "group", model.group);
+  if (model.hasGroup) resources::writeStringAttribute(element, "group", model.group);
 }
 
 void inheritMuscleModel(MuscleModel& child, const MuscleModel& parent) {
@@ -63,4 +63,4 @@ void inheritMuscleModel(MuscleModel& child, const MuscleModel& parent) {
   if (child.group.empty()) child.group = parent.group;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

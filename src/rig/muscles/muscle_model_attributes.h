@@ -8,7 +8,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class MuscleModel;
 
@@ -24,4 +24,4 @@ void writeMuscleModel(tinyxml2::XMLElement* element, const MuscleModel& model);
 // has none.
 void inheritMuscleModel(MuscleModel& child, const MuscleModel& parent);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

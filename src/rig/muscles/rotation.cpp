@@ -11,7 +11,7 @@
 #include "rig/objects/rotation_order.h"
 #include "rig/nodes/vector.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -66,9 +66,9 @@ void Rotation::load(const tinyxml2::XMLElement* element, const NodeBuildContext&
 
 void Rotation::writeAttributes(tinyxml2::XMLElement* element) const {
   MuscleComponent::writeAttributes(element);
-  writeRealAttribute(element, "x", degrees_.x());
-  writeRealAttribute(element, "y", degrees_.y());
-  writeRealAttribute(element, "z", degrees_.z());
+  resources::writeRealAttribute(element, "x", degrees_.x());
+  resources::writeRealAttribute(element, "y", degrees_.y());
+  resources::writeRealAttribute(element, "z", degrees_.z());
 }
 
 ControlNode* Rotation::resolveTarget() { return resolveAs<Object>(targetPath()); }
@@ -85,4 +85,4 @@ void Rotation::apply(double activation) {
   orientation->set(quaternionToEuler(current * turn, order).array());
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

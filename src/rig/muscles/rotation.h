@@ -6,7 +6,7 @@
 
 #include "rig/muscles/muscle_component.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Object;
 
@@ -44,4 +44,4 @@ class Rotation final : public MuscleComponent {
   double angle_ = 0.0;  // radians, any size
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

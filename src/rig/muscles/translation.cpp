@@ -3,7 +3,7 @@
 #include "resources/xml_attributes.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 Translation::Translation() : MuscleComponent("translation") {}
 
@@ -13,12 +13,12 @@ std::unique_ptr<ControlNode> Translation::cloneSelf() const {
 
 void Translation::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   MuscleComponent::load(element, context);
-  if (element != nullptr) amount_ = readRealAttribute(element, "translation", 0.0);
+  if (element != nullptr) amount_ = resources::readRealAttribute(element, "translation", 0.0);
 }
 
 void Translation::writeAttributes(tinyxml2::XMLElement* element) const {
   MuscleComponent::writeAttributes(element);
-  writeRealAttribute(element, "translation", amount_);
+  resources::writeRealAttribute(element, "translation", amount_);
 }
 
 ControlNode* Translation::resolveTarget() { return resolveAs<Scalar>(targetPath()); }
@@ -31,4 +31,4 @@ void Translation::apply(double activation) {
   scalar->force(scalar->value() + activation * amount_);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -3,7 +3,7 @@
 
 #include "rig/muscles/muscle_component.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Scalar;
 
@@ -30,4 +30,4 @@ class Translation final : public MuscleComponent {
   double amount_ = 0.0;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

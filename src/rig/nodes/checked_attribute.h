@@ -9,7 +9,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace pavilion {
+namespace pavilion::rig {
 
 struct RealRange {
   bool (*accepts)(double value);
@@ -27,4 +27,4 @@ extern const RealRange kFiniteNonNegative;
 std::optional<double> readCheckedReal(const tinyxml2::XMLElement* element, const char* name, const RealRange& range,
                                       std::string_view owner);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

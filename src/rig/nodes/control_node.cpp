@@ -6,7 +6,7 @@
 #include "resources/xml_attributes.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 ControlNode::ControlNode() : TreeNode("control_node") {}
 
@@ -78,9 +78,9 @@ ControlNode* ControlNode::findChild(std::string_view displayName) const {
 
 void ControlNode::load(const tinyxml2::XMLElement* element, const NodeBuildContext&) {
   if (element == nullptr) return;
-  setName(readStringAttribute(element, "name", ""));
-  required_ = readBoolAttribute(element, "required", false);
-  unique_ = readBoolAttribute(element, "unique", false);
+  setName(resources::readStringAttribute(element, "name", ""));
+  required_ = resources::readBoolAttribute(element, "required", false);
+  unique_ = resources::readBoolAttribute(element, "unique", false);
 }
 
 void ControlNode::refuse(std::string_view reason) {
@@ -115,8 +115,8 @@ bool carriesOnlyName(const tinyxml2::XMLElement& element) {
 tinyxml2::XMLElement* ControlNode::toXml(tinyxml2::XMLDocument& document) const {
   tinyxml2::XMLElement* element = document.NewElement(tag().c_str());
   if (!name().empty()) element->SetAttribute("name", name().c_str());
-  if (required_) writeBoolAttribute(element, "required", true);
-  if (unique_) writeBoolAttribute(element, "unique", true);
+  if (required_) resources::writeBoolAttribute(element, "required", true);
+  if (unique_) resources::writeBoolAttribute(element, "unique", true);
   writeAttributes(element);
   for (std::size_t i = 0; i < childCount(); ++i) {
     const ControlNode* node = childNode(i);
@@ -271,4 +271,4 @@ bool ControlNode::isParentDriven() const { return parentDriven_; }
 
 void ControlNode::reset() {}
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -22,7 +22,7 @@
 #include "rig/nodes/node_ref.h"
 #include "rig/nodes/tree_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Scalar;
 
@@ -206,4 +206,4 @@ class ControlNode : public TreeNode {
 // "rx", "sx" and so on.
 std::string channelNameOf(const ControlNode& node);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 std::shared_ptr<const ControlNodeFactory> ControlNodeFactory::instance() {
   static const std::shared_ptr<const ControlNodeFactory> factory = std::make_shared<ControlNodeFactory>();
@@ -55,4 +55,4 @@ std::unique_ptr<ControlNode> ControlNodeFactory::copy(const ControlNode& node) c
   return copied;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

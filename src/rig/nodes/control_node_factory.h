@@ -20,7 +20,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ControlNodeFactory {
  public:
@@ -62,4 +62,4 @@ void registerVectorFunctions(ControlNodeFactory& factory);
 void registerObjectNodes(ControlNodeFactory& factory);
 void registerMuscleNodes(ControlNodeFactory& factory);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -5,7 +5,7 @@
 
 #include "resources/number_text.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 std::vector<std::string> splitListAttribute(const std::string& text) {
   std::vector<std::string> items;
@@ -27,7 +27,7 @@ std::vector<std::string> splitListAttribute(const std::string& text) {
 
 std::vector<double> parseRealList(const std::string& text) {
   std::vector<double> values;
-  for (const std::string& item : splitListAttribute(text)) values.push_back(leadingReal(item));
+  for (const std::string& item : splitListAttribute(text)) values.push_back(resources::leadingReal(item));
   return values;
 }
 
@@ -42,7 +42,7 @@ std::string joinList(const std::vector<std::string>& items) {
 
 std::string joinRealList(const std::vector<double>& values) {
   std::vector<std::string> items;
-  for (double value : values) items.push_back(formatReal(value));
+  for (double value : values) items.push_back(resources::formatReal(value));
   return joinList(items);
 }
 
@@ -56,4 +56,4 @@ std::string joinExactRealList(const std::vector<double>& values) {
   return joinList(items);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 std::vector<std::string> splitListAttribute(const std::string& text);
 // Every item read as a real by its leading number (0 when there is none).
@@ -16,4 +16,4 @@ std::string joinRealList(const std::vector<double>& values);
 std::string joinExactRealList(const std::vector<double>& values);
 std::string joinList(const std::vector<std::string>& items);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -1,7 +1,7 @@
 #pragma once
 // What building a node from its element needs besides the element.
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ControlNodeFactory;
 
@@ -15,4 +15,4 @@ struct NodeBuildContext {
   NodeBuildContext withDefault(double value) const { return {factory, value}; }
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

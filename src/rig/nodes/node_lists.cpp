@@ -6,7 +6,7 @@
 
 #include "rig/nodes/control_node_factory.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 std::size_t loadChildrenByTag(ControlNode& owner, const tinyxml2::XMLElement* element, const char* tag,
                               const NodeBuildContext& context, bool (*accept)(const ControlNode*)) {
@@ -21,4 +21,4 @@ std::size_t loadChildrenByTag(ControlNode& owner, const tinyxml2::XMLElement* el
   return added;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -6,7 +6,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // Builds every child element with that tag and appends the nodes to the
 // owner; elements the factory cannot build, or that build a node `accept`
@@ -24,4 +24,4 @@ std::vector<T*> childrenOf(const ControlNode& owner) {
   return list;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

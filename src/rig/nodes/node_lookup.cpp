@@ -1,6 +1,6 @@
 #include "rig/nodes/node_lookup.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -29,4 +29,4 @@ ControlNode* findNamedNode(ControlNode& start, std::string_view name, bool (*acc
   return searchTree(start, name, name.substr(0, slash), nested, accept);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

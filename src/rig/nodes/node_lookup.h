@@ -10,7 +10,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 ControlNode* findNamedNode(ControlNode& start, std::string_view name, bool (*accept)(const ControlNode*));
 
@@ -21,4 +21,4 @@ T* findNamed(ControlNode& start, std::string_view name) {
   }));
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -6,7 +6,7 @@
 
 #include "rig/nodes/control_node_factory.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -71,4 +71,4 @@ bool NodePorts::complete() const {
   return true;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

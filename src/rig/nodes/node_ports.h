@@ -12,7 +12,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // The value scalars inside a port take when their element has no "value".
 enum class PortDefault { Zero, One, Inherit };
@@ -70,4 +70,4 @@ class NodePorts {
   std::vector<ControlNode*> ports_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

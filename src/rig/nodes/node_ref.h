@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 template <class T>
 class NodeRef {
@@ -54,4 +54,4 @@ class NodeRefs {
   std::vector<T*> nodes_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

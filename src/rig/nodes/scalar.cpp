@@ -10,13 +10,13 @@
 #include "resources/xml_attributes.h"
 #include "rig/nodes/source_chain.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 constexpr double kSaveTolerance = 1e-5;
 
 // Two reals that save as the same text.
-bool printSame(double a, double b) { return formatReal(a) == formatReal(b); }
+bool printSame(double a, double b) { return resources::formatReal(a) == resources::formatReal(b); }
 }  // namespace
 
 Scalar::Scalar() : ControlNode("scalar") {}
@@ -64,28 +64,28 @@ void Scalar::load(const tinyxml2::XMLElement* element, const NodeBuildContext& c
     valueAttribute_ = neutralValue_ = value_ = rest_ = defaultValue_;
     return;
   }
-  valueAttribute_ = readRealAttribute(element, "value", defaultValue_);
-  neutralValue_ = readRealAttribute(element, "nvalue", valueAttribute_);
+  valueAttribute_ = resources::readRealAttribute(element, "value", defaultValue_);
+  neutralValue_ = resources::readRealAttribute(element, "nvalue", valueAttribute_);
   hasMin_ = element->Attribute("min") != nullptr;
   hasMax_ = element->Attribute("max") != nullptr;
-  min_ = readRealAttribute(element, "min", 0.0);
-  max_ = readRealAttribute(element, "max", 1.0);
-  setMode(readBoolAttribute(element, "free", false) ? ScalarMode::Free : ScalarMode::Set);
-  sourcePath_ = readStringAttribute(element, "source", "");
+  min_ = resources::readRealAttribute(element, "min", 0.0);
+  max_ = resources::readRealAttribute(element, "max", 1.0);
+  setMode(resources::readBoolAttribute(element, "free", false) ? ScalarMode::Free : ScalarMode::Set);
+  sourcePath_ = resources::readStringAttribute(element, "source", "");
   value_ = rest_ = neutralValue_;
 }
 
 void Scalar::writeAttributes(tinyxml2::XMLElement* element) const {
-  if (std::abs(valueAttribute_ - defaultValue_) > kSaveTolerance) writeRealAttribute(element, "value", valueAttribute_);
-  if (!printSame(neutralValue_, valueAttribute_)) writeRealAttribute(element, "nvalue", neutralValue_);
-  if (hasMin_) writeRealAttribute(element, "min", min_);
-  if (hasMax_) writeRealAttribute(element, "max", max_);
+  if (std::abs(valueAttribute_ - defaultValue_) > kSaveTolerance) resources::writeRealAttribute(element, "value", valueAttribute_);
+  if (!printSame(neutralValue_, valueAttribute_)) resources::writeRealAttribute(element, "nvalue", neutralValue_);
+  if (hasMin_) resources::writeRealAttribute(element, "min", min_);
+  if (hasMax_) resources::writeRealAttribute(element, "max", max_);
   const bool free = mode_ == ScalarMode::Free;
   if (!free) {
     const std::string path = source_ != nullptr ? source_->rootedPath() : sourcePath_;
-    if (!path.empty()) writeStringAttribute(element, "source", path);
+    if (!path.empty()) resources::writeStringAttribute(element, "source", path);
   }
-  if (free) writeBoolAttribute(element, "free", true);
+  if (free) resources::writeBoolAttribute(element, "free", true);
 }
 
 void Scalar::link() {
@@ -150,4 +150,4 @@ bool Scalar::isParentDriven() const { return parentDriven() && source_ == nullpt
 
 void Scalar::reset() { value_ = rest_; }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

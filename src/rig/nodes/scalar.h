@@ -8,7 +8,7 @@
 
 #include "rig/nodes/control_node.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 enum class ScalarMode : std::int32_t { Free = 0, Set = 1, Driven = 2 };
 
@@ -90,4 +90,4 @@ class Scalar : public ControlNode {
   std::string sourcePath_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

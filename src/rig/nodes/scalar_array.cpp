@@ -2,7 +2,7 @@
 
 #include "rig/nodes/node_lists.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 ScalarArray::ScalarArray() : ControlNode("scalar_array") {}
 
@@ -60,4 +60,4 @@ const std::vector<float>& ScalarArray::channelValues() {
   return values;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -7,7 +7,7 @@
 #include "rig/nodes/control_node.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ScalarArray : public ControlNode {
  public:
@@ -40,4 +40,4 @@ class ScalarArray : public ControlNode {
   std::vector<double> values_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

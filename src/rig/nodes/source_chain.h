@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // Whether the chain of sources starting at `start` reaches `target`. Stops
 // at a cycle that does not pass through `target`.
@@ -17,4 +17,4 @@ bool sourceChainReaches(const T* start, const T* target) {
   return false;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -7,7 +7,7 @@
 
 #include <tinyxml2.h>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 constexpr char kSeparator = '/';
@@ -160,4 +160,4 @@ void TreeNode::sortChildren() {
   for (const auto& child : children_) child->sortChildren();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -13,7 +13,7 @@ class XMLDocument;
 class XMLElement;
 }  // namespace tinyxml2
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class TreeNode {
  public:
@@ -82,4 +82,4 @@ class TreeNode {
   std::string tag_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

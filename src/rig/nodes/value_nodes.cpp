@@ -6,7 +6,7 @@
 #include "rig/nodes/vector.h"
 #include "rig/nodes/vector_array.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 void registerValueNodes(ControlNodeFactory& factory) {
   factory.add<Scalar>("scalar");
@@ -15,4 +15,4 @@ void registerValueNodes(ControlNodeFactory& factory) {
   factory.add<VectorArray>("vector_array");
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -6,7 +6,7 @@
 #include "resources/xml_attributes.h"
 #include "rig/nodes/source_chain.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 const std::array<PortSpec, 3> Vector::kPorts = {
     port<Scalar>("x", "scalar", PortDefault::Inherit),
@@ -47,7 +47,7 @@ void Vector::set(const Eigen::Array3d& value) {
 
 void Vector::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   ControlNode::load(element, context);
-  if (element != nullptr) sourcePath_ = readStringAttribute(element, "source", "");
+  if (element != nullptr) sourcePath_ = resources::readStringAttribute(element, "source", "");
   ports_.load(*this, element, context);
 }
 
@@ -55,7 +55,7 @@ void Vector::bindChildren() { ports_.bind(*this); }
 
 void Vector::writeAttributes(tinyxml2::XMLElement* element) const {
   const std::string path = source_ != nullptr ? source_->rootedPath() : sourcePath_;
-  if (!path.empty()) writeStringAttribute(element, "source", path);
+  if (!path.empty()) resources::writeStringAttribute(element, "source", path);
 }
 
 void Vector::link() {
@@ -108,4 +108,4 @@ void Vector::evaluate() {
   if (source_ != nullptr) set(source_->value());
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -11,7 +11,7 @@
 #include "rig/nodes/node_ports.h"
 #include "rig/nodes/scalar.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Vector : public ControlNode {
  public:
@@ -55,4 +55,4 @@ class Vector : public ControlNode {
   std::string sourcePath_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -2,7 +2,7 @@
 
 #include "rig/nodes/node_lists.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 VectorArray::VectorArray() : ControlNode("vector_array") {}
 
@@ -29,4 +29,4 @@ void VectorArray::bindChildren() {
   arrays_ = childrenOf<VectorArray>(*this);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -8,7 +8,7 @@
 #include "rig/nodes/control_node.h"
 #include "rig/nodes/vector.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class VectorArray : public ControlNode {
  public:
@@ -33,4 +33,4 @@ class VectorArray : public ControlNode {
   std::vector<Eigen::Array3d> values_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -4,7 +4,7 @@
 
 #include "rig/functions/function_math.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 std::optional<TransformParts> blendTransforms(const std::vector<TransformParts>& sources,
                                               const std::vector<double>& weights) {
@@ -37,4 +37,4 @@ std::optional<TransformParts> blendTransforms(const std::vector<TransformParts>&
   return blend;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

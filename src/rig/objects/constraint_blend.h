@@ -7,7 +7,7 @@
 
 #include "rig/objects/transform_math.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // Blends the sources (source j weighs weights[j], or 1 past the list's end): positions and scales by their weighted mean,
 // rotations by normalised linear blending in source order (q = q0, then
@@ -18,4 +18,4 @@ namespace pavilion {
 std::optional<TransformParts> blendTransforms(const std::vector<TransformParts>& sources,
                                               const std::vector<double>& weights);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -9,7 +9,7 @@
 #include "rig/nodes/vector.h"
 #include "rig/nodes/vector_array.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -26,17 +26,17 @@ Eigen::Vector3d offsetAt(const VectorArray& offsets, std::size_t i) {
 }  // namespace
 
 const std::array<PortSpec, 3> PositionConstraint::kPorts = {
-    kWeights, pavilion::port<Vector>("offset", "vector"), pavilion::outputPort<Vector>("constrained_position", "vector")};
+    kWeights, pavilion::rig::port<Vector>("offset", "vector"), pavilion::rig::outputPort<Vector>("constrained_position", "vector")};
 const std::array<PortSpec, 3> OrientationConstraint::kPorts = {
-    kWeights, pavilion::port<Vector>("offset", "vector"), pavilion::outputPort<Vector>("constrained_orientation", "vector")};
+    kWeights, pavilion::rig::port<Vector>("offset", "vector"), pavilion::rig::outputPort<Vector>("constrained_orientation", "vector")};
 const std::array<PortSpec, 3> ScaleConstraint::kPorts = {
-    kWeights, pavilion::port<Vector>("offset", "vector"), pavilion::outputPort<Vector>("constrained_scale", "vector")};
+    kWeights, pavilion::rig::port<Vector>("offset", "vector"), pavilion::rig::outputPort<Vector>("constrained_scale", "vector")};
 const std::array<PortSpec, 5> PoseConstraint::kPorts = {
-    kWeights, pavilion::port<VectorArray>("position_offsets", "vector_array"),
-    pavilion::port<VectorArray>("orientation_offsets", "vector_array"), pavilion::outputPort<Vector>("constrained_position", "vector"),
-    pavilion::outputPort<Vector>("constrained_orientation", "vector")};
+    kWeights, pavilion::rig::port<VectorArray>("position_offsets", "vector_array"),
+    pavilion::rig::port<VectorArray>("orientation_offsets", "vector_array"), pavilion::rig::outputPort<Vector>("constrained_position", "vector"),
+    pavilion::rig::outputPort<Vector>("constrained_orientation", "vector")};
 const std::array<PortSpec, 3> AimConstraint::kPorts = {
-    kWeights, pavilion::port<Vector>("offset", "vector"), pavilion::outputPort<Vector>("constrained_orientation", "vector")};
+    kWeights, pavilion::rig::port<Vector>("offset", "vector"), pavilion::rig::outputPort<Vector>("constrained_orientation", "vector")};
 
 PositionConstraint::PositionConstraint() : Cloneable("position_constraint", kPorts) {}
 OrientationConstraint::OrientationConstraint() : Cloneable("orientation_constraint", kPorts) {}
@@ -78,15 +78,15 @@ void PoseConstraint::apply(const TransformParts& blend, Object& constrained) {
 void AimConstraint::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   ObjectConstraint::load(element, context);
   if (element == nullptr) return;
-  aimAxis_ = {readRealAttribute(element, "aim_x", 0.0), readRealAttribute(element, "aim_y", 0.0),
-              readRealAttribute(element, "aim_z", -1.0)};
+  aimAxis_ = {resources::readRealAttribute(element, "aim_x", 0.0), resources::readRealAttribute(element, "aim_y", 0.0),
+              resources::readRealAttribute(element, "aim_z", -1.0)};
 }
 
 void AimConstraint::writeAttributes(tinyxml2::XMLElement* element) const {
   ObjectConstraint::writeAttributes(element);
-  writeRealAttribute(element, "aim_x", aimAxis_.x());
-  writeRealAttribute(element, "aim_y", aimAxis_.y());
-  writeRealAttribute(element, "aim_z", aimAxis_.z());
+  resources::writeRealAttribute(element, "aim_x", aimAxis_.x());
+  resources::writeRealAttribute(element, "aim_y", aimAxis_.y());
+  resources::writeRealAttribute(element, "aim_z", aimAxis_.z());
 }
 
 void AimConstraint::apply(const TransformParts& blend, Object& constrained) {
@@ -106,4 +106,4 @@ void AimConstraint::apply(const TransformParts& blend, Object& constrained) {
   writeOrientation(port<Vector>(2), constrained, parent, offset * aim);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

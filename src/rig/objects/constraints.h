@@ -7,7 +7,7 @@
 
 #include "rig/objects/object_constraint.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // Blended world position plus "offset".
 class PositionConstraint final : public Cloneable<PositionConstraint, ObjectConstraint> {
@@ -68,4 +68,4 @@ class AimConstraint final : public Cloneable<AimConstraint, ObjectConstraint> {
   Eigen::Vector3d aimAxis_{0.0, 0.0, -1.0};
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -11,23 +11,23 @@
 #include "rig/nodes/scalar.h"
 #include "rig/nodes/vector.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
-const std::array<PortSpec, 2> NurbsCurve::kPorts = {pavilion::port<Scalar>("u", "scalar"),
-                                                    pavilion::outputPort<Vector>("output", "vector")};
+const std::array<PortSpec, 2> NurbsCurve::kPorts = {pavilion::rig::port<Scalar>("u", "scalar"),
+                                                    pavilion::rig::outputPort<Vector>("output", "vector")};
 
 NurbsCurve::NurbsCurve() : Cloneable("nurbs_curve", kPorts) {}
 
 void NurbsCurve::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   Function::load(element, context);
   if (element == nullptr) return;
-  degree_ = readIntAttribute(element, "degree", 0);
-  knots_ = parseRealList(readStringAttribute(element, "knots", ""));
+  degree_ = resources::readIntAttribute(element, "degree", 0);
+  knots_ = parseRealList(resources::readStringAttribute(element, "knots", ""));
   if (const tinyxml2::XMLElement* list = element->FirstChildElement("control_points")) {
     for (const tinyxml2::XMLElement* point = list->FirstChildElement("control_point"); point != nullptr;
          point = point->NextSiblingElement("control_point")) {
-      controlPoints_.emplace_back(readRealAttribute(point, "x", 0.0), readRealAttribute(point, "y", 0.0),
-                                  readRealAttribute(point, "z", 0.0), readRealAttribute(point, "w", 0.0));
+      controlPoints_.emplace_back(resources::readRealAttribute(point, "x", 0.0), resources::readRealAttribute(point, "y", 0.0),
+                                  resources::readRealAttribute(point, "z", 0.0), resources::readRealAttribute(point, "w", 0.0));
     }
   }
   // A degree above both counts can never be evaluated; a negative one, or
@@ -42,8 +42,8 @@ void NurbsCurve::load(const tinyxml2::XMLElement* element, const NodeBuildContex
 }
 
 void NurbsCurve::writeAttributes(tinyxml2::XMLElement* element) const {
-  writeIntAttribute(element, "degree", degree_);
-  writeStringAttribute(element, "knots", joinExactRealList(knots_));
+  resources::writeIntAttribute(element, "degree", degree_);
+  resources::writeStringAttribute(element, "knots", joinExactRealList(knots_));
 }
 
 tinyxml2::XMLElement* NurbsCurve::toXml(tinyxml2::XMLDocument& document) const {
@@ -51,10 +51,10 @@ tinyxml2::XMLElement* NurbsCurve::toXml(tinyxml2::XMLDocument& document) const {
   tinyxml2::XMLElement* list = document.NewElement("control_points");
   for (const Eigen::Vector4d& point : controlPoints_) {
     tinyxml2::XMLElement* item = document.NewElement("control_point");
-    writeRealAttribute(item, "x", point.x());
-    writeRealAttribute(item, "y", point.y());
-    writeRealAttribute(item, "z", point.z());
-    writeRealAttribute(item, "w", point.w());
+    resources::writeRealAttribute(item, "x", point.x());
+    resources::writeRealAttribute(item, "y", point.y());
+    resources::writeRealAttribute(item, "z", point.z());
+    resources::writeRealAttribute(item, "w", point.w());
     list->InsertEndChild(item);
   }
   element->InsertEndChild(list);
@@ -67,4 +67,4 @@ void NurbsCurve::compute() {
   if (point) port<Vector>(1).set(point->array());
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -10,7 +10,7 @@
 
 #include "rig/functions/function.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class NurbsCurve final : public Cloneable<NurbsCurve, Function> {
  public:
@@ -39,4 +39,4 @@ class NurbsCurve final : public Cloneable<NurbsCurve, Function> {
   std::vector<Eigen::Vector4d> work_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

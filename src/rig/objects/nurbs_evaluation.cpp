@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace pavilion {
+namespace pavilion::rig {
 namespace {
 
 constexpr double kKnotTolerance = 1e-5;
@@ -87,4 +87,4 @@ std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>&
   return project(points.back());
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

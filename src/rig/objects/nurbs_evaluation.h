@@ -9,7 +9,7 @@
 
 #include <Eigen/Core>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // Control points are (x, y, z, w) already multiplied by their weight w.
 // Gives the point (X/W, Y/W, Z/W) at parameter u, or nothing when u lies
@@ -26,4 +26,4 @@ std::optional<Eigen::Vector3d> evaluateNurbs(const std::vector<Eigen::Vector4d>&
 // At most degree + 1 points, and never more than there are control points.
 std::size_t nurbsWorkSize(std::size_t controlPoints, int degree);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -12,7 +12,7 @@
 #include "rig/nodes/vector.h"
 #include "rig/nodes/vector_array.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 const std::array<PortSpec, 5> Object::kPorts = {
     port<Vector>("position", "vector"),
@@ -40,8 +40,8 @@ std::unique_ptr<ControlNode> Object::cloneSelf() const { return std::unique_ptr<
 void Object::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   ControlNode::load(element, context);
   if (element != nullptr) {
-    rotationOrder_ = parseRotationOrder(readStringAttribute(element, "rotation_order", "XYZ"));
-    if (readBoolAttribute(element, "joint", false) || readBoolAttribute(element, "deformer", false)) {
+    rotationOrder_ = parseRotationOrder(resources::readStringAttribute(element, "rotation_order", "XYZ"));
+    if (resources::readBoolAttribute(element, "joint", false) || resources::readBoolAttribute(element, "deformer", false)) {
       setChannelKind(ChannelKind::Transform);
     }
   }
@@ -64,9 +64,9 @@ void Object::bindChildren() {
 
 void Object::writeAttributes(tinyxml2::XMLElement* element) const {
   if (rotationOrder_ != RotationOrder::XYZ) {
-    writeStringAttribute(element, "rotation_order", rotationOrderName(rotationOrder_));
+    resources::writeStringAttribute(element, "rotation_order", rotationOrderName(rotationOrder_));
   }
-  if (channelKind() == ChannelKind::Transform) writeBoolAttribute(element, "joint", true);
+  if (channelKind() == ChannelKind::Transform) resources::writeBoolAttribute(element, "joint", true);
 }
 
 Vector* Object::portVector(std::size_t index) const { return static_cast<Vector*>(ports_.at(index)); }
@@ -176,4 +176,4 @@ const std::vector<float>& Object::channelValues() {
   return values;
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

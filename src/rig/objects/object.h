@@ -16,7 +16,7 @@
 #include "rig/objects/rotation_order.h"
 #include "rig/objects/transform_math.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class ObjectConstraint;
 class ScalarArray;
@@ -98,4 +98,4 @@ class Object : public ControlNode {
   std::uint32_t evaluatedGeneration_ = UINT32_MAX;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -8,7 +8,7 @@
 #include "rig/nodes/scalar_array.h"
 #include "rig/nodes/vector.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 namespace {
 
@@ -36,11 +36,11 @@ ObjectConstraint::ObjectConstraint(const ObjectConstraint& other)
 void ObjectConstraint::load(const tinyxml2::XMLElement* element, const NodeBuildContext& context) {
   Function::load(element, context);
   if (element == nullptr) return;
-  constrainedPath_ = readStringAttribute(element, "constrained_object", "");
+  constrainedPath_ = resources::readStringAttribute(element, "constrained_object", "");
   if (const tinyxml2::XMLElement* list = element->FirstChildElement("source_objects")) {
     for (const tinyxml2::XMLElement* source = list->FirstChildElement("object"); source != nullptr;
          source = source->NextSiblingElement("object")) {
-      std::string path = readStringAttribute(source, "path", "");
+      std::string path = resources::readStringAttribute(source, "path", "");
       if (!path.empty()) sourcePaths_.push_back(std::move(path));
     }
   }
@@ -86,7 +86,7 @@ tinyxml2::XMLElement* ObjectConstraint::toXml(tinyxml2::XMLDocument& document) c
   tinyxml2::XMLElement* element = Function::toXml(document);
   const Object* object = constrained();
   const std::string path = object != nullptr ? object->rootedPath() : constrainedPath_;
-  if (!path.empty()) writeStringAttribute(element, "constrained_object", path);
+  if (!path.empty()) resources::writeStringAttribute(element, "constrained_object", path);
   std::vector<std::string> paths = sourcePaths_;
   if (!sources_.empty()) {
     paths.clear();
@@ -96,7 +96,7 @@ tinyxml2::XMLElement* ObjectConstraint::toXml(tinyxml2::XMLDocument& document) c
     tinyxml2::XMLElement* list = document.NewElement("source_objects");
     for (const std::string& sourcePath : paths) {
       tinyxml2::XMLElement* source = document.NewElement("object");
-      writeStringAttribute(source, "path", sourcePath);
+      resources::writeStringAttribute(source, "path", sourcePath);
       list->InsertEndChild(source);
     }
     element->InsertFirstChild(list);
@@ -140,4 +140,4 @@ void ObjectConstraint::writeOrientation(Vector& output, Object& constrained, con
   output.set(quaternionToEuler(local, constrained.rotationOrder()).array());
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

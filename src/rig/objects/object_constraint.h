@@ -13,7 +13,7 @@
 #include "rig/functions/function.h"
 #include "rig/objects/transform_math.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 class Object;
 class ScalarArray;
@@ -73,4 +73,4 @@ class ObjectConstraint : public Function {
   std::vector<TransformParts> parts_;
 };
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

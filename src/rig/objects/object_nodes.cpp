@@ -6,7 +6,7 @@
 #include "rig/objects/nurbs_curve.h"
 #include "rig/objects/object.h"
 
-namespace pavilion {
+namespace pavilion::rig {
 
 void registerObjectNodes(ControlNodeFactory& factory) {
   factory.add<Object>("object");
@@ -18,4 +18,4 @@ void registerObjectNodes(ControlNodeFactory& factory) {
   factory.add<NurbsCurve>("nurbs_curve");
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

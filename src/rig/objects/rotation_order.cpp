@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-namespace pavilion {
+namespace pavilion::rig {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -87,4 +87,4 @@ Eigen::Vector3d quaternionToEuler(const Eigen::Quaterniond& rotation, RotationOr
   return matrixToEuler(Eigen::Quaterniond(rotation.coeffs() / norm).toRotationMatrix(), order);
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

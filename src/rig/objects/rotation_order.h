@@ -9,7 +9,7 @@
 
 #include <Eigen/Geometry>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 enum class RotationOrder : std::int32_t { XYZ = 0, XZY = 1, YXZ = 2, YZX = 3, ZXY = 4, ZYX = 5 };
 
@@ -35,4 +35,4 @@ Eigen::Matrix3d eulerToMatrix(const Eigen::Vector3d& degrees, RotationOrder orde
 Eigen::Vector3d quaternionToEuler(const Eigen::Quaterniond& rotation, RotationOrder order);
 Eigen::Vector3d matrixToEuler(const Eigen::Matrix3d& rotation, RotationOrder order);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

@@ -2,7 +2,7 @@
 
 #include <Eigen/SVD>
 
-namespace pavilion {
+namespace pavilion::rig {
 namespace {
 
 // The float nearest to -(1 - 1e-6): below it two directions count as opposite.
@@ -108,4 +108,4 @@ Eigen::Quaterniond shortestRotation(const Eigen::Vector3d& from, const Eigen::Ve
   return Eigen::Quaterniond(1.0 + dot, cross.x(), cross.y(), cross.z()).normalized();
 }
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

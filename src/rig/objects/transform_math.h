@@ -4,7 +4,7 @@
 
 #include <Eigen/Geometry>
 
-namespace pavilion {
+namespace pavilion::rig {
 
 // A transform split into its parts: M = T(position) * R(rotation) * S(scale).
 struct TransformParts {
@@ -36,4 +36,4 @@ Eigen::Quaterniond inverseRotation(const Eigen::Quaterniond& rotation);
 // `from` when they are (nearly) opposite.
 Eigen::Quaterniond shortestRotation(const Eigen::Vector3d& from, const Eigen::Vector3d& to);
 
-}  // namespace pavilion
+}  // namespace pavilion::rig

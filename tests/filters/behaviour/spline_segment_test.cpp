@@ -14,7 +14,7 @@
 #include "filters/expression_muscle.h"
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::behaviour {
 namespace {
 
 using Muscle = ExpressionGenerator::Muscle;
@@ -22,8 +22,8 @@ constexpr double kPi = std::numbers::pi;
 
 std::shared_ptr<const PowerTables> tables(int size = 1000) { return std::make_shared<const PowerTables>(size); }
 
-MuscleModel model(double duration, double stiffness, double skew, double arc) {
-  MuscleModel m;
+rig::MuscleModel model(double duration, double stiffness, double skew, double arc) {
+  rig::MuscleModel m;
   m.contractionDuration = duration;
   m.stiffness = stiffness;
   m.skew = skew;
@@ -281,4 +281,4 @@ TEST(PlanTransition, ConsecutivePlansJoin) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::behaviour

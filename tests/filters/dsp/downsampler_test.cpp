@@ -8,7 +8,7 @@
 
 #include "engine/resampler.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 // The primed downsampler gives exactly what a fresh resampler gives, for
@@ -25,7 +25,7 @@ TEST(Downsampler, GivesTheOutputsOfAFreshResamplerAndTheirSums) {
     std::vector<double> input(static_cast<std::size_t>(r.in) / 2);  // 0.5 s
     for (double& x : input) x = uniform(random);
 
-    Resampler fresh(r.in, r.out, 1000.0, 1);
+    engine::Resampler fresh(r.in, r.out, 1000.0, 1);
     std::vector<double> expected;
     Downsampler down(r.in, r.out, 400);
     const std::size_t step = static_cast<std::size_t>(r.in) / 100;
@@ -78,4 +78,4 @@ TEST(Downsampler, NonFiniteSamplesEnterAsZeroAndResetStartsOver) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -11,7 +11,7 @@
 
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 std::vector<std::complex<double>> direct_dft(const std::vector<std::complex<double>>& x) {
@@ -92,4 +92,4 @@ TEST(Fft, LeavesDataThatIsNotWholeRowsUnchangedAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -10,7 +10,7 @@
 
 #include "filters/dsp/mfcc_settings.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 Framer framer_for(const MfccSettings& s) {
@@ -115,4 +115,4 @@ TEST(Framer, RefusesWindowsAndHopsWithoutSamples) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -10,7 +10,7 @@
 
 #include "support/log_capture.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 TEST(LagInterpolator, ACutoffAboveHalfTheRateIsLoweredWithAWarning) {
@@ -36,4 +36,4 @@ TEST(LagInterpolator, ACutoffAboveHalfTheRateIsLoweredWithAWarning) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -17,7 +17,7 @@
 #include "support/reference_mfcc.h"
 #include "support/speech_sample.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 struct SizeCase {
@@ -280,4 +280,4 @@ TEST(MfccChain, AgreesWithTheReferenceOnSpeech) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

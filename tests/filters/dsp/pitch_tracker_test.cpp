@@ -12,7 +12,7 @@
 
 #include "support/voiced_signal.h"
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 TEST(PitchSettings, DerivesTheDefaultSizes) {
@@ -179,4 +179,4 @@ TEST(PitchTracker, FollowsTheF0OfVoicedSignals) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

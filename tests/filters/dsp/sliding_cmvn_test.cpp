@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pavilion::realtime {
+namespace pavilion::filters::dsp {
 namespace {
 
 // Frame k of a deterministic, non-constant two-dimensional sequence.
@@ -121,4 +121,4 @@ TEST(SlidingCmvn, BoundsTheWindowAndItsHistory) {
 }
 
 }  // namespace
-}  // namespace pavilion::realtime
+}  // namespace pavilion::filters::dsp

@@ -13,13 +13,13 @@
 namespace pavilion::test {
 namespace {
 
-long allocationsWhileRunning(Nnet& layers, int frames) {
-  ChainBuffers buffers(layers);
+long allocationsWhileRunning(filters::nnet::Nnet& layers, int frames) {
+  filters::nnet::ChainBuffers buffers(layers);
   std::mt19937 random(31);
   const auto inputs = randomFrames(random, static_cast<std::size_t>(frames), layers.input_dimension(), 1.0f);
   std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
   return countMallocs([&] {
-    for (const auto& input : inputs) propagate_chain(layers, input, output, buffers);
+    for (const auto& input : inputs) filters::nnet::propagate_chain(layers, input, output, buffers);
   });
 }
 
@@ -32,7 +32,7 @@ TEST(Allocation, NetworkPassesAllocateNothing) {
   const LstmWeights first = randomLstm(random, 65, 24, 0.3f);
   const LstmWeights second = randomLstm(random, 24, 24, 0.3f);
 
-  Nnet dense = loadNnet(NnetWriter().begin().splice(13, splice).lstm(first).lstm(second).affine(affine, bias)
+  filters::nnet::Nnet dense = loadNnet(NnetWriter().begin().splice(13, splice).lstm(first).lstm(second).affine(affine, bias)
                             .rescale(std::vector<float>(10, 2.0f)).shift(std::vector<float>(10, 1.0f)).end().bytes());
   EXPECT_EQ(allocationsWhileRunning(dense, 100), 0);
 
@@ -42,7 +42,7 @@ TEST(Allocation, NetworkPassesAllocateNothing) {
   sparse.sparseLstm(sparsify(random, second.input, 0.1), sparsify(random, second.recurrent, 0.1),
                     sparsify(second.bias));
   sparse.sparseAffine(sparsify(random, affine, 0.1), sparsify(bias)).end();
-  Nnet sparse_net = loadNnet(sparse.bytes());
+  filters::nnet::Nnet sparse_net = loadNnet(sparse.bytes());
   EXPECT_EQ(allocationsWhileRunning(sparse_net, 100), 0);
 }
 

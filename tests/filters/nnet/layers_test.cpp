@@ -17,18 +17,18 @@ namespace pavilion::test {
 namespace {
 
 TEST(StableSigmoid, MatchesLogisticAndStaysFiniteAtExtremes) {
-  for (float z : {-30.0f, -2.5f, -1e-3f, 0.0f, 1e-3f, 0.7f, 12.0f}) EXPECT_FLOAT_EQ(stable_sigmoid(z), logistic(z));
-  EXPECT_EQ(stable_sigmoid(-1e4f), 0.0f);
-  EXPECT_EQ(stable_sigmoid(1e4f), 1.0f);
-  EXPECT_EQ(stable_sigmoid(-INFINITY), 0.0f);
-  EXPECT_EQ(stable_sigmoid(INFINITY), 1.0f);
+  for (float z : {-30.0f, -2.5f, -1e-3f, 0.0f, 1e-3f, 0.7f, 12.0f}) EXPECT_FLOAT_EQ(filters::nnet::stable_sigmoid(z), logistic(z));
+  EXPECT_EQ(filters::nnet::stable_sigmoid(-1e4f), 0.0f);
+  EXPECT_EQ(filters::nnet::stable_sigmoid(1e4f), 1.0f);
+  EXPECT_EQ(filters::nnet::stable_sigmoid(-INFINITY), 0.0f);
+  EXPECT_EQ(filters::nnet::stable_sigmoid(INFINITY), 1.0f);
 }
 
 TEST(AffineTransformLayer, ComputesWeightsTimesInputPlusBias) {
   std::mt19937 random(1);
   const DenseMatrix w = randomMatrix(random, 7, 5, 1.0f);
   const std::vector<float> b = randomVector(random, 7, 1.0f);
-  Nnet net = loadNnet(NnetWriter().begin().affine(w, b).end().bytes());
+  filters::nnet::Nnet net = loadNnet(NnetWriter().begin().affine(w, b).end().bytes());
   const auto inputs = randomFrames(random, 3, 5, 2.0f);
   std::vector<std::vector<float>> expected;
   for (const auto& x : inputs) expected.push_back(referenceAffine(w, b, x));
@@ -43,14 +43,14 @@ TEST(SparseAffineTransformLayer, MatchesTheDenseLayerWithTheSameEntries) {
   std::vector<float> bias(9, 0.0f);
   bias[2] = 0.5f;
   bias[8] = -1.25f;
-  Nnet sparse_net = loadNnet(NnetWriter().begin().sparseAffine(sparse, sparsify(bias)).end().bytes());
-  Nnet dense_net = loadNnet(NnetWriter().begin().affine(dense, bias).end().bytes());
+  filters::nnet::Nnet sparse_net = loadNnet(NnetWriter().begin().sparseAffine(sparse, sparsify(bias)).end().bytes());
+  filters::nnet::Nnet dense_net = loadNnet(NnetWriter().begin().affine(dense, bias).end().bytes());
   const auto inputs = randomFrames(random, 5, 6, 1.0f);
   expectNear(runFrames(sparse_net, inputs), runFrames(dense_net, inputs), 1e-6f);
 }
 
 TEST(ElementwiseLayers, RescaleMultipliesAndShiftAdds) {
-  Nnet net = loadNnet(NnetWriter().begin().rescale({2.0f, -1.0f, 0.5f}).shift({1.0f, 0.0f, -3.0f}).end().bytes());
+  filters::nnet::Nnet net = loadNnet(NnetWriter().begin().rescale({2.0f, -1.0f, 0.5f}).shift({1.0f, 0.0f, -3.0f}).end().bytes());
   expectNear(runFrames(net, {{1.0f, 2.0f, 4.0f}}), {{3.0f, -2.0f, -1.0f}}, 0.0f);
 }
 
@@ -63,7 +63,7 @@ TEST(LstmLayer, FollowsTheLstmEquationsOverManyFrames) {
         std::fill(p->begin(), p->end(), 0.0f);
       }
     }
-    Nnet net = loadNnet(NnetWriter().begin().lstm(weights).end().bytes());
+    filters::nnet::Nnet net = loadNnet(NnetWriter().begin().lstm(weights).end().bytes());
     ReferenceLstm reference(weights);
     const auto inputs = randomFrames(random, 300, 6, 1.5f);
     std::vector<std::vector<float>> expected;
@@ -76,7 +76,7 @@ TEST(LstmLayer, FollowsTheLstmEquationsOverManyFrames) {
 TEST(LstmLayer, StaysFiniteWithSaturatingGates) {
   std::mt19937 random(5);
   const LstmWeights weights = randomLstm(random, 3, 4, 200.0f);
-  Nnet net = loadNnet(NnetWriter().begin().lstm(weights).end().bytes());
+  filters::nnet::Nnet net = loadNnet(NnetWriter().begin().lstm(weights).end().bytes());
   ReferenceLstm reference(weights);
   const auto inputs = randomFrames(random, 50, 3, 10.0f);
   std::vector<std::vector<float>> expected;
@@ -99,7 +99,7 @@ TEST(SparseLstmLayer, FollowsTheLstmEquationsWithoutPeepholes) {
   for (const SparseEntry& e : input.entries) weights.input.at(e.row, e.column) = e.value;
   for (const SparseEntry& e : recurrent.entries) weights.recurrent.at(e.row, e.column) = e.value;
   for (std::size_t k = 0; k < weights.bias.size(); k += 3) weights.bias[k] = 0.0f;
-  Nnet net = loadNnet(NnetWriter().begin().sparseLstm(input, recurrent, sparsify(weights.bias)).end().bytes());
+  filters::nnet::Nnet net = loadNnet(NnetWriter().begin().sparseLstm(input, recurrent, sparsify(weights.bias)).end().bytes());
   ReferenceLstm reference(weights, false);
   const auto inputs = randomFrames(random, 300, 5, 1.5f);
   std::vector<std::vector<float>> expected;
@@ -110,7 +110,7 @@ TEST(SparseLstmLayer, FollowsTheLstmEquationsWithoutPeepholes) {
 TEST(LstmLayer, ResetReproducesTheSameOutputs) {
   std::mt19937 random(7);
   const LstmWeights weights = randomLstm(random, 4, 6, 0.8f);
-  Nnet lstm = loadNnet(NnetWriter().begin().lstm(weights).end().bytes());
+  filters::nnet::Nnet lstm = loadNnet(NnetWriter().begin().lstm(weights).end().bytes());
   const auto inputs = randomFrames(random, 40, 4, 1.0f);
   const auto first = runFrames(lstm, inputs);
   const auto carried = runFrames(lstm, inputs);
@@ -120,7 +120,7 @@ TEST(LstmLayer, ResetReproducesTheSameOutputs) {
 }
 
 TEST(SpliceLayer, DelaysByTheLargestOffsetAndRepeatsTheFirstFrame) {
-  SpliceLayer splice(13, {-2, -1, 0, 1, 2});
+  filters::nnet::SpliceLayer splice(13, {-2, -1, 0, 1, 2});
   ASSERT_EQ(splice.output_dimension(), 65);
   std::vector<float> output(65, -1.0f);
   auto frame = [](float value) { return std::vector<float>(13, value); };
@@ -146,7 +146,7 @@ TEST(SpliceLayer, DelaysByTheLargestOffsetAndRepeatsTheFirstFrame) {
 }
 
 TEST(SpliceLayer, KeepsOffsetOrderAndLooksBackOnlyWithoutLatency) {
-  SpliceLayer splice(2, {0, -3});
+  filters::nnet::SpliceLayer splice(2, {0, -3});
   std::vector<float> output(4);
   for (float t = 1; t <= 5; ++t) ASSERT_TRUE(splice.propagate(std::vector<float>{t, -t}, output));
   EXPECT_EQ(output, (std::vector<float>{5, -5, 2, -2}));
@@ -155,19 +155,19 @@ TEST(SpliceLayer, KeepsOffsetOrderAndLooksBackOnlyWithoutLatency) {
 TEST(Chain, TapsAnIntermediateLayerAndStopsAtASplice) {
   std::mt19937 random(8);
   const DenseMatrix w = randomMatrix(random, 3, 4, 1.0f);
-  Nnet net = loadNnet(NnetWriter().begin().splice(2, {0, 1}).affine(w, {0, 0, 0}).rescale({2, 2, 2}).end().bytes());
+  filters::nnet::Nnet net = loadNnet(NnetWriter().begin().splice(2, {0, 1}).affine(w, {0, 0, 0}).rescale({2, 2, 2}).end().bytes());
   ASSERT_EQ(net.size(), 3u);
-  ChainBuffers buffers(net);
+  filters::nnet::ChainBuffers buffers(net);
   std::vector<float> tapped(3), output(3);
-  const ChainTap tap{1, tapped};
-  EXPECT_FALSE(propagate_chain(net, std::vector<float>{1, 2}, output, buffers, tap));
-  ASSERT_TRUE(propagate_chain(net, std::vector<float>{3, 4}, output, buffers, tap));
+  const filters::nnet::ChainTap tap{1, tapped};
+  EXPECT_FALSE(filters::nnet::propagate_chain(net, std::vector<float>{1, 2}, output, buffers, tap));
+  ASSERT_TRUE(filters::nnet::propagate_chain(net, std::vector<float>{3, 4}, output, buffers, tap));
   for (int i = 0; i < 3; ++i) {
     const float expected = w.at(i, 0) * 1 + w.at(i, 1) * 2 + w.at(i, 2) * 3 + w.at(i, 3) * 4;
     EXPECT_NEAR(tapped[i], expected, 1e-5f);
     EXPECT_FLOAT_EQ(output[i], 2 * tapped[i]);
   }
-  EXPECT_THROW(propagate_chain(net, std::vector<float>{1, 2, 3}, output, buffers), std::invalid_argument);
+  EXPECT_THROW(filters::nnet::propagate_chain(net, std::vector<float>{1, 2, 3}, output, buffers), std::invalid_argument);
 }
 
 }  // namespace

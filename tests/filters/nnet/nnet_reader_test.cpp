@@ -24,10 +24,10 @@ struct ReadResult {
 
 ReadResult readBytes(const std::string& bytes) {
   std::istringstream in(bytes);
-  Nnet layers;
+  filters::nnet::Nnet layers;
   ReadResult result;
   try {
-    result.status = read_nnet(in, layers);
+    result.status = filters::nnet::read_nnet(in, layers);
   } catch (const std::runtime_error& error) {
     result.error = error.what();
   }
@@ -45,22 +45,22 @@ DenseMatrix identity(std::int32_t size) {
 NnetWriter& scale2(NnetWriter& w) { return w.rescale({2.0f, 2.0f, 2.0f}); }
 
 TEST(ReadNnet, StatusesOfTheStreamFrame) {
-  EXPECT_EQ(readBytes(std::string("\0B<Nnet> </Nnet> ", 17)).status, kNnetRead);
-  EXPECT_EQ(readBytes(std::string("\0A<Nnet> </Nnet> ", 17)).status, kNnetNotBinary);
-  EXPECT_EQ(readBytes(std::string("\0B<Net> </Nnet> ", 16)).status, kNnetNoHeader);
-  EXPECT_EQ(readBytes(std::string("\0B<Nnet> <Bogus> ", 17)).status, kNnetUnexpectedToken);
+  EXPECT_EQ(readBytes(std::string("\0B<Nnet> </Nnet> ", 17)).status, filters::nnet::kNnetRead);
+  EXPECT_EQ(readBytes(std::string("\0A<Nnet> </Nnet> ", 17)).status, filters::nnet::kNnetNotBinary);
+  EXPECT_EQ(readBytes(std::string("\0B<Net> </Nnet> ", 16)).status, filters::nnet::kNnetNoHeader);
+  EXPECT_EQ(readBytes(std::string("\0B<Nnet> <Bogus> ", 17)).status, filters::nnet::kNnetUnexpectedToken);
   // Ends without "</Nnet> ": the layers before stay appended.
   NnetWriter w;
   scale2(w.begin());
   const ReadResult cut = readBytes(w.bytes());
-  EXPECT_EQ(cut.status, kNnetUnexpectedToken);
+  EXPECT_EQ(cut.status, filters::nnet::kNnetUnexpectedToken);
   EXPECT_EQ(cut.layers, 1u);
 }
 
 TEST(ReadNnet, LogsANonEmptyKeyAndRefusesAnOverlongOne) {
   {
     test::QuietRun run;
-    EXPECT_EQ(readBytes(NnetWriter().begin("motion").end().bytes()).status, kNnetRead);
+    EXPECT_EQ(readBytes(NnetWriter().begin("motion").end().bytes()).status, filters::nnet::kNnetRead);
     EXPECT_EQ(run.messages(), std::vector<std::string>{"Nnet: key motion"});
     EXPECT_EQ(run.standardOutput(), "");
     EXPECT_EQ(run.standardError(), "");
@@ -73,9 +73,9 @@ TEST(ReadNnet, AppendsToAnExistingList) {
   NnetWriter w;
   scale2(w.begin()).end();
   std::istringstream first(w.bytes()), second(w.bytes());
-  Nnet layers;
-  ASSERT_EQ(read_nnet(first, layers), kNnetRead);
-  ASSERT_EQ(read_nnet(second, layers), kNnetRead);
+  filters::nnet::Nnet layers;
+  ASSERT_EQ(filters::nnet::read_nnet(first, layers), filters::nnet::kNnetRead);
+  ASSERT_EQ(filters::nnet::read_nnet(second, layers), filters::nnet::kNnetRead);
   EXPECT_EQ(layers.size(), 2u);
 }
 
@@ -114,7 +114,7 @@ TEST(ReadNnet, DropsLayersThatChangeNothing) {
     c.layer(w);
     scale2(w).end();
     const ReadResult result = readBytes(w.bytes());
-    EXPECT_EQ(result.status, kNnetRead) << c.name << ": " << result.error;
+    EXPECT_EQ(result.status, filters::nnet::kNnetRead) << c.name << ": " << result.error;
     EXPECT_EQ(result.layers, c.kept ? 3u : 2u) << c.name;
   }
 }
@@ -131,7 +131,7 @@ TEST(ReadNnet, ReadsBinaryFloatsOfEverySize) {
   };
   for (int size : {4, 8, 16}) {
     const ReadResult result = record([&](NnetWriter& w) { w.binaryFloat(0.5, size); });
-    EXPECT_EQ(result.status, kNnetRead) << size << ": " << result.error;
+    EXPECT_EQ(result.status, filters::nnet::kNnetRead) << size << ": " << result.error;
     EXPECT_EQ(result.layers, 1u);
   }
   EXPECT_EQ(record([](NnetWriter& w) { w.byte(2).raw("\x01\x02"); }).error, "Unknown data type.\n");
@@ -143,7 +143,7 @@ TEST(ReadNnet, ReadsDoubleMatricesAndNarrowIntegers) {
   w.token("<LearnRateCoef>").binaryFloat(1).token("<BiasLearnRateCoef>").binaryFloat(1);
   w.token("<MaxNorm>").binaryFloat(1);
   w.matrix({2, 1, {3.0f, -4.0f}}, 'D').vector({0.5f, 0.25f}, 'D').end();
-  Nnet net = loadNnet(w.bytes());
+  filters::nnet::Nnet net = loadNnet(w.bytes());
   ASSERT_EQ(net.size(), 1u);
   EXPECT_EQ(runFrames(net, {{2.0f}}), (std::vector<std::vector<float>>{{6.5f, -7.75f}}));
 }
@@ -151,7 +151,7 @@ TEST(ReadNnet, ReadsDoubleMatricesAndNarrowIntegers) {
 TEST(ReadNnet, SparseDuplicatesAddInMatricesAndTheLastWinsInVectors) {
   const SparseMatrixData weights{2, 2, {{0, 1, 1.5f}, {0, 1, 2.0f}, {1, 0, 1.0f}}};
   const SparseVectorData bias{2, {{1, 10.0f}, {0, 3.0f}, {1, 20.0f}}};
-  Nnet net = loadNnet(NnetWriter().begin().sparseAffine(weights, bias).end().bytes());
+  filters::nnet::Nnet net = loadNnet(NnetWriter().begin().sparseAffine(weights, bias).end().bytes());
   EXPECT_EQ(runFrames(net, {{1.0f, 2.0f}}), (std::vector<std::vector<float>>{{3.0f + 7.0f, 20.0f + 1.0f}}));
 }
 
@@ -317,12 +317,12 @@ std::string everyLayerKind() {
 
 TEST(ReadNnet, EveryTruncationIsAStatusOrAnError) {
   const std::string whole = everyLayerKind();
-  ASSERT_EQ(readBytes(whole).status, kNnetRead);
+  ASSERT_EQ(readBytes(whole).status, filters::nnet::kNnetRead);
   ASSERT_EQ(readBytes(whole).layers, 7u);
   for (std::size_t length = 0; length < whole.size(); ++length) {
     const ReadResult result = readBytes(whole.substr(0, length));
     // "</Nnet> " is the only way to success.
-    ASSERT_NE(result.status, kNnetRead) << length;
+    ASSERT_NE(result.status, filters::nnet::kNnetRead) << length;
     ASSERT_TRUE(result.status > 0 || !result.error.empty()) << length;
   }
 }
@@ -337,9 +337,9 @@ TEST(ReadNnet, CorruptedBytesNeverReadOutOfBounds) {
     std::string bytes = whole;
     for (int k = 0; k < 3; ++k) bytes[position(random)] = static_cast<char>(byte(random));
     std::istringstream in(bytes);
-    Nnet layers;
+    filters::nnet::Nnet layers;
     try {
-      if (read_nnet(in, layers) == kNnetRead && !layers.empty()) {
+      if (filters::nnet::read_nnet(in, layers) == filters::nnet::kNnetRead && !layers.empty()) {
         // Whatever loaded must run.
         runFrames(layers, std::vector<std::vector<float>>(3, std::vector<float>(
                                                                   static_cast<std::size_t>(layers.input_dimension()), 0.5f)));
@@ -358,13 +358,13 @@ struct TargetRead {
 TargetRead readTargets(const std::string& bytes) {
   std::istringstream in(bytes);
   TargetRead result{-1, {"stale"}};
-  result.status = read_target_names(in, result.names);
+  result.status = filters::nnet::read_target_names(in, result.names);
   return result;
 }
 
 TEST(ReadTargetNames, ReadsNamesInOrder) {
   const TargetRead read = readTargets(NnetWriter().targets({"jaw_open", "lip_corner"}).bytes());
-  EXPECT_EQ(read.status, kNnetRead);
+  EXPECT_EQ(read.status, filters::nnet::kNnetRead);
   EXPECT_EQ(read.names, (std::vector<std::string>{"jaw_open", "lip_corner"}));
 }
 
@@ -374,15 +374,15 @@ TEST(ReadTargetNames, TakesNinetyNineNamesButNotAHundred) {
   EXPECT_EQ(readTargets(NnetWriter().targets(names).bytes()).names.size(), 99u);
   names.push_back("t99");
   const TargetRead hundred = readTargets(NnetWriter().targets(names).bytes());
-  EXPECT_EQ(hundred.status, kNnetUnexpectedToken);
+  EXPECT_EQ(hundred.status, filters::nnet::kNnetUnexpectedToken);
   EXPECT_TRUE(hundred.names.empty());
 }
 
 TEST(ReadTargetNames, StatusesOfMissingOrBrokenSections) {
-  EXPECT_EQ(readTargets("").status, kNnetNoTargets);
-  EXPECT_EQ(readTargets("<Names> a </Targets> ").status, kNnetUnexpectedToken);
+  EXPECT_EQ(readTargets("").status, filters::nnet::kNnetNoTargets);
+  EXPECT_EQ(readTargets("<Names> a </Targets> ").status, filters::nnet::kNnetUnexpectedToken);
   const TargetRead unterminated = readTargets("<Targets> a b ");
-  EXPECT_EQ(unterminated.status, kNnetUnexpectedToken);
+  EXPECT_EQ(unterminated.status, filters::nnet::kNnetUnexpectedToken);
   EXPECT_TRUE(unterminated.names.empty());
 }
 
@@ -390,10 +390,10 @@ TEST(ReadTargetNames, FollowsTheNetworkInTheSameStream) {
   NnetWriter w;
   scale2(w.begin()).end().targets({"x", "y", "z"});
   std::istringstream in(w.bytes());
-  Nnet layers;
-  ASSERT_EQ(read_nnet(in, layers), kNnetRead);
+  filters::nnet::Nnet layers;
+  ASSERT_EQ(filters::nnet::read_nnet(in, layers), filters::nnet::kNnetRead);
   std::vector<std::string> names;
-  EXPECT_EQ(read_target_names(in, names), kNnetRead);
+  EXPECT_EQ(filters::nnet::read_target_names(in, names), filters::nnet::kNnetRead);
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "z"}));
 }
 
