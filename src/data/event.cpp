@@ -8,7 +8,6 @@
 
 #include "data/audio.h"
 #include "data/event_entries.h"
-#include "data/event_registry.h"
 #include "data/numerical_time_series.h"
 #include "data/regular_time_series.h"
 #include "logging/log.h"
@@ -53,10 +52,9 @@ Event::Event() {
   load();
   path().addExtension(kEventTypeWord);
   assignId();
-  registerEvent(*this);
 }
 
-Event::~Event() { unregisterEvent(*this); }
+Event::~Event() = default;
 
 std::shared_ptr<Event> Event::open(const std::string& file) {
   // A bare file name has no directory part; the current folder is meant.

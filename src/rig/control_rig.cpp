@@ -9,7 +9,6 @@
 #include "rig/control_rig_root.h"
 #include "rig/muscles/muscle.h"
 #include "rig/muscle_rig.h"
-#include "rig/rig_lifetime.h"
 
 namespace pavilion::rig {
 
@@ -43,7 +42,6 @@ ControlRig::ControlRig(std::unique_ptr<ControlRigRoot> root)
 
 ControlRig::~ControlRig() {
   PAV_LOG(Debug) << "ControlRig destructor start";
-  notifyRigDestroyed(*this);
   root_.reset();
   factory_.reset();
   PAV_LOG(Debug) << "ControlRig destructor end";

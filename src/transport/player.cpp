@@ -11,7 +11,6 @@
 #include "engine/stream_settings.h"
 #include "transport/log_categories.h"
 #include "transport/output_samples.h"
-#include "transport/player_registry.h"
 
 namespace pavilion::transport {
 
@@ -59,17 +58,10 @@ Player::Player(std::string_view configuration, int output_node_selection, const 
       sequencer_(capacity_frames_, kRenumberConfirmations) {
   size_buffers();
   reserve_packet();
-  register_player(*this);
 }
 
 Player::~Player() {
   PAV_LOG(Debug) << "Player destructor start";
-  unregister_player(*this);
-  {
-    std::lock_guard lock(motion_mutex_);
-    if (motion_) motion_->unbindRig();
-    rig_ = nullptr;
-  }
   PAV_LOG(Debug) << "Player destructor end";
 }
 
@@ -95,7 +87,7 @@ void Player::size_buffers() {
     const std::vector<std::string>& channels = streams_.motion.channels;
     motion_ = std::make_unique<data::CircularTimeSeries>(channels, static_cast<std::int32_t>(capacity_frames_),
                                                    engine::kFramesPerSecond);
-    motion_->setBindingGuard(&motion_mutex_);
+    bindings_ = RigBindings(channels.size());
     motion_frame_.resize(channels.size());
     decoded_.reserve(std::max(decoded_.capacity(), channels.size()));
   }
@@ -148,6 +140,8 @@ void Player::reset() {
   if (motion_) {
     std::lock_guard lock(motion_mutex_);
     motion_->reset();
+    // The rig's motion scalars go back to the empty buffer's zeros.
+    bindings_.write(*motion_);
     if (recording_) recording_ = std::make_unique<data::RegularTimeSeries>(motion_->channelNames(), engine::kFramesPerSecond);
   }
   if (audio_ring_) audio_ring_->clear();

@@ -47,6 +47,7 @@
 #include "transport/packet_sequencer.h"
 #include "transport/player_output.h"
 #include "transport/player_streams.h"
+#include "transport/rig_bindings.h"
 
 namespace pavilion::data {
 class Event;
@@ -123,14 +124,12 @@ class Player {
   double advance(double step_ms);
   // Drives this rig from the motion and takes its output nodes (only with
   // a motion stream; null detaches). The rig must outlive its attachment:
-  // a rig that is destroyed detaches itself.
+  // detach it (or destroy the player) before destroying it, as the
+  // transceiver does by keeping each user's rig for as long as the player.
   void attach_rig(rig::ControlRig* rig);
   // Empties every buffer and starts buffering again; on the advancing
   // thread. The output is kept.
   void reset();
-  // Detaches the rig if it is this player's (called when a rig is
-  // destroyed).
-  void forget_rig(const rig::ControlRig& rig);
 
   // Offline processing of a recorded take: from now on every motion frame
   // taken in (gaps filled as in the motion buffer) is also kept in a motion
@@ -226,6 +225,8 @@ class Player {
   std::unique_ptr<data::CircularTimeSeries> motion_;
   std::unique_ptr<data::RegularTimeSeries> recording_;
   rig::ControlRig* rig_ = nullptr;
+  // The rig scalars each motion channel drives.
+  RigBindings bindings_;
 
   // Playback state (the advancing thread).
   bool started_ = false;

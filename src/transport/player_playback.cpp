@@ -113,7 +113,9 @@ void Player::position_motion() {
   playback_time_ms_ = newest ? received_ms_.load() : played_ms_;
   std::lock_guard lock(motion_mutex_);
   motion_->setTime(playback_time_ms_);
-  if (rig_ != nullptr) rig_->update();
+  if (rig_ == nullptr) return;
+  bindings_.write(*motion_);
+  rig_->update();
 }
 
 }  // namespace pavilion::transport

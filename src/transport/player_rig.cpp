@@ -1,5 +1,4 @@
-// The rig a player drives: attaching it, collecting its output nodes and
-// forgetting it when it is destroyed.
+// The rig a player drives: attaching it and collecting its output nodes.
 
 #include "data/circular_time_series.h"
 #include "transport/log_categories.h"
@@ -17,7 +16,7 @@ void Player::attach_rig(rig::ControlRig* rig) {
   }
   {
     std::lock_guard lock(motion_mutex_);
-    motion_->unbindRig();
+    bindings_.unbind(nullptr);
     rig_ = nullptr;
   }
   output_.nodes.clear();
@@ -27,20 +26,11 @@ void Player::attach_rig(rig::ControlRig* rig) {
   rig->update();
   {
     std::lock_guard lock(motion_mutex_);
-    motion_->bindRig(*rig);
+    bindings_.bind(*rig, motion_->channelNames());
     rig_ = rig;
   }
   output_.nodes = rig::collectOutputNodes(*rig, selection_);
   for (std::size_t i = 0; i < output_.nodes.size(); ++i) output_.node_index.emplace(output_.nodes[i]->displayName(), i);
-}
-
-void Player::forget_rig(const rig::ControlRig& rig) {
-  std::lock_guard lock(motion_mutex_);
-  if (rig_ != &rig) return;
-  motion_->unbindRig(&rig);
-  rig_ = nullptr;
-  output_.nodes.clear();
-  output_.node_index.clear();
 }
 
 }  // namespace pavilion::transport

@@ -1,15 +1,15 @@
-#include "data/rig_bindings.h"
+#include "transport/rig_bindings.h"
 
 #include <algorithm>
 
+#include "data/numerical_time_series.h"
 #include "rig/base_rig.h"
 #include "rig/control_rig.h"
 #include "rig/muscle_rig.h"
 #include "rig/nodes/node_lookup.h"
 #include "rig/nodes/scalar.h"
-#include "rig/rig_lifetime.h"
 
-namespace pavilion::data {
+namespace pavilion::transport {
 
 namespace {
 
@@ -22,12 +22,6 @@ rig::ControlNode* searchStart(const rig::ControlRig& rig) {
 }  // namespace
 
 RigBindings::RigBindings(std::size_t channels) : targets_(channels) {}
-
-RigBindings::~RigBindings() { unbind(nullptr); }
-
-void RigBindings::removeChannel(std::size_t channel) {
-  if (channel < targets_.size()) targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(channel));
-}
 
 void RigBindings::bind(rig::ControlRig& rig, const std::vector<std::string>& channelNames) {
   rig::ControlNode* start = searchStart(rig);
@@ -45,24 +39,18 @@ void RigBindings::bind(rig::ControlRig& rig, const std::vector<std::string>& cha
   }
   if (!found || std::find(rigs_.begin(), rigs_.end(), &rig) != rigs_.end()) return;
   rigs_.push_back(&rig);
-  listeners_.push_back(rig::addRigDestroyedListener(rig, [this](const rig::ControlRig& destroyed) { onRigDestroyed(destroyed); }));
   rig.resetMuscles();
   rig.update();
 }
 
 void RigBindings::unbind(const rig::ControlRig* rig) {
   if (rig == nullptr) {
-    for (const std::size_t listener : listeners_) rig::removeRigDestroyedListener(listener);
-    listeners_.clear();
     rigs_.clear();
     for (auto& targets : targets_) targets.clear();
     return;
   }
   const auto bound = std::find(rigs_.begin(), rigs_.end(), rig);
   if (bound == rigs_.end()) return;
-  const auto index = bound - rigs_.begin();
-  rig::removeRigDestroyedListener(listeners_[static_cast<std::size_t>(index)]);
-  listeners_.erase(listeners_.begin() + index);
   rigs_.erase(bound);
   for (auto& targets : targets_) {
     std::erase_if(targets, [rig](const BoundScalar& target) { return target.rig == rig; });
@@ -79,13 +67,11 @@ void RigBindings::write(std::size_t channel, double value) const {
   for (const BoundScalar& target : targets_[channel]) target.scalar->set(value);
 }
 
-void RigBindings::onRigDestroyed(const rig::ControlRig& rig) {
-  if (guard_ == nullptr) {
-    unbind(&rig);
-    return;
+void RigBindings::write(const data::NumericalTimeSeries& series) const {
+  const std::size_t channels = std::min(series.channelCount(), targets_.size());
+  for (std::size_t c = 0; c < channels; ++c) {
+    if (!targets_[c].empty()) write(c, series.sample(c));
   }
-  std::lock_guard lock(*guard_);
-  unbind(&rig);
 }
 
-}  // namespace pavilion::data
+}  // namespace pavilion::transport

@@ -1,21 +1,26 @@
 #pragma once
-// Which control-rig scalars each channel of a series drives, and which rigs
-// they belong to. A rig that is destroyed while bound unbinds itself: the
-// bindings listen for the destruction of each rig they hold
-// (rig/rig_lifetime.h), and of no other, so rigs that other objects destroy
-// on other threads never reach them.
+// Which control-rig scalars each motion channel drives. The player binds its
+// rig here and, after seeking its motion buffer, writes every channel's
+// sample into the scalars of that channel.
+//
+// The bindings hold plain pointers: whoever owns the rigs unbinds a rig (or
+// destroys the bindings) before the rig goes. The transceiver keeps each
+// user's rig alive for as long as that user's player.
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
+
+namespace pavilion::data {
+class NumericalTimeSeries;
+}  // namespace pavilion::data
 
 namespace pavilion::rig {
 class ControlRig;
 class Scalar;
 }  // namespace pavilion::rig
 
-namespace pavilion::data {
+namespace pavilion::transport {
 
 struct BoundScalar {
   rig::Scalar* scalar = nullptr;
@@ -25,18 +30,6 @@ struct BoundScalar {
 class RigBindings {
  public:
   explicit RigBindings(std::size_t channels = 0);
-  ~RigBindings();
-  RigBindings(const RigBindings&) = delete;
-  RigBindings& operator=(const RigBindings&) = delete;
-
-  // The owner's lock for the bindings: when set, a rig destroyed on another
-  // thread unbinds while holding it. A rig must then not be destroyed by a
-  // thread that holds this lock.
-  void setGuard(std::mutex* guard) { guard_ = guard; }
-
-  void addChannel() { targets_.emplace_back(); }
-  void removeChannel(std::size_t channel);
-  void clearChannels() { targets_.clear(); }
 
   // For each channel name, the scalar of that name or path in the rig
   // (searched from its muscle rig, or from its base rig when the muscle rig
@@ -51,17 +44,15 @@ class RigBindings {
   const std::vector<rig::ControlRig*>& rigs() const { return rigs_; }
   // Empty for a channel out of range.
   const std::vector<BoundScalar>& targets(std::size_t channel) const;
-  // The ordinary scalar write of the value into each target of the channel.
+  // The ordinary scalar write of the value into each target of the channel
+  // (constants keep their value, limits apply).
   void write(std::size_t channel, double value) const;
+  // Writes every channel's sample at the series' current time.
+  void write(const data::NumericalTimeSeries& series) const;
 
  private:
-  void onRigDestroyed(const rig::ControlRig& rig);
-
   std::vector<std::vector<BoundScalar>> targets_;
   std::vector<rig::ControlRig*> rigs_;
-  // The destruction listener of each rig of rigs_, in the same order.
-  std::vector<std::size_t> listeners_;
-  std::mutex* guard_ = nullptr;
 };
 
-}  // namespace pavilion::data
+}  // namespace pavilion::transport

@@ -124,15 +124,12 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
 }
 
 int Transceiver::DisconnectUser(std::uint64_t user) {
-  std::unique_ptr<Player> player;
-  {
-    std::unique_lock lock(users_mutex_);
-    auto found = players_.find(user);
-    if (found == players_.end()) return Refused;
-    player = std::move(found->second);
-    players_.erase(found);
-    player.reset();
-  }
+  std::unique_lock lock(users_mutex_);
+  auto found = players_.find(user);
+  if (found == players_.end()) return Refused;
+  // The player first: it drives the rig until it is gone.
+  players_.erase(found);
+  rigs_.erase(user);
   return Ok;
 }
 

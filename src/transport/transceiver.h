@@ -160,8 +160,10 @@ class Transceiver {
 
   std::unique_ptr<engine::Engine> engine_;
   std::string decoding_configuration_;
-  std::map<std::uint64_t, std::unique_ptr<Player>> players_;
+  // Each connected user's rig and the player that drives it; the rigs are
+  // declared first so that they outlive the players.
   std::map<std::uint64_t, std::unique_ptr<rig::ControlRig>> rigs_;
+  std::map<std::uint64_t, std::unique_ptr<Player>> players_;
   mutable std::shared_mutex users_mutex_;
   engine::StreamSettings settings_;
   bool self_connected_ = false;

@@ -1,6 +1,6 @@
 // Appending to the circular series, seeking it and reading it allocate
-// nothing, also with a rig bound to it: the player does this on every host
-// frame.
+// nothing: the player does this on every host frame (writing the samples
+// into its rig is the player's allocation test).
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "data/circular_time_series.h"
-#include "rig/control_rig.h"
-#include "support/rig_test_support.h"
 #include "support/malloc_counter.h"
 
 namespace pavilion::data {
@@ -19,11 +17,7 @@ TEST(CircularAllocation, AppendSeekAndReadAllocateNothing) {
   if (!test::kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
   std::vector<std::string> names;
   for (int c = 0; c < 60; ++c) names.push_back("c" + std::to_string(c));
-  names[0] = "jaw";
-  rig::ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
-      <muscle_array name="muscles"><muscle name="jaw"/></muscle_array></muscle_rig></control_rig>)"));
   CircularTimeSeries series(names, 50, 100.0);
-  series.bindRig(rig);
   std::vector<double> frame(names.size(), 0.0);
   double sum = 0.0;
 

@@ -167,17 +167,14 @@ TEST(CircularTimeSeries, ChannelsAddedLater) {
   EXPECT_EQ(series.value(0, 1), 20.0);
 }
 
-TEST(CircularTimeSeries, ABoundRigFollowsTheSeek) {
-  rig::ControlRig rig(test::buildRig(R"(<control_rig><muscle_rig>
-      <muscle_array name="muscles"><muscle name="jaw"/></muscle_array></muscle_rig></control_rig>)"));
+TEST(CircularTimeSeries, SamplesFollowTheSeekAndTheReset) {
   CircularTimeSeries series({"jaw"}, 4, 100.0);
-  series.bindRig(rig);
   series.appendFrame({0.2});
   series.appendFrame({0.6});
   series.setTime(5.0);
-  EXPECT_DOUBLE_EQ(rig.findMuscle("jaw")->value(), 0.4);
+  EXPECT_DOUBLE_EQ(series.sample(0), 0.4);
   series.reset();
-  EXPECT_DOUBLE_EQ(rig.findMuscle("jaw")->value(), 0.0);
+  EXPECT_DOUBLE_EQ(series.sample(0), 0.0);
 }
 
 }  // namespace

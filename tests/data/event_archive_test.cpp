@@ -15,7 +15,6 @@
 #include "data/categorical_time_series.h"
 #include "data/event.h"
 #include "data/event_entries.h"
-#include "data/event_registry.h"
 #include "data/regular_time_series.h"
 #include "data/string_sequence.h"
 #include "resources/archive_packer.h"
@@ -163,15 +162,6 @@ TEST_F(EventArchive, IndexesFromAThousandOnHaveFourDigitsAndTheWholePrefixIsStri
   ASSERT_EQ(loaded->sequences().size(), 1001u);
   EXPECT_EQ(loaded->sequences()[1000]->path().fullName(), "s1000.txt");
   EXPECT_EQ(loaded->sequences()[999]->path().fullName(), "s999.txt");
-}
-
-TEST_F(EventArchive, EventsAreRegisteredWhileTheyLive) {
-  const std::size_t before = data::liveEventCount();
-  {
-    auto event = data::Event::open(file("none.zip"));
-    EXPECT_EQ(data::liveEventCount(), before + 1);
-  }
-  EXPECT_EQ(data::liveEventCount(), before);
 }
 
 }  // namespace

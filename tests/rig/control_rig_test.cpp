@@ -11,7 +11,6 @@
 #include "rig/control_rig.h"
 #include "rig/muscles/muscle.h"
 #include "rig/muscle_rig.h"
-#include "rig/rig_lifetime.h"
 #include "support/rig_test_support.h"
 #include "support/temp_folder.h"
 
@@ -151,25 +150,6 @@ TEST_F(ControlRigTest, UpdateResetsTheBaseRigAndEvaluatesItsOutputs) {
   EXPECT_TRUE(base->basePoseSet());
   rig->update();
   EXPECT_FLOAT_EQ(blend->channelValues()[0], 0.6f);
-}
-
-TEST_F(ControlRigTest, DestructionNotifiesListeners) {
-  auto rig = loadText(kRig);
-  ASSERT_NE(rig, nullptr);
-  const rig::ControlRig* seen = nullptr;
-  int calls = 0;
-  const std::size_t id = rig::addRigDestroyedListener([&](const rig::ControlRig& gone) {
-    seen = &gone;
-    ++calls;
-  });
-  const rig::ControlRig* address = rig.get();
-  rig.reset();
-  EXPECT_EQ(seen, address);
-  EXPECT_EQ(calls, 1);
-  rig::removeRigDestroyedListener(id);
-  auto other = loadText(kRig);
-  other.reset();
-  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ControlRigTest, WrapsATreeBuiltElsewhere) {

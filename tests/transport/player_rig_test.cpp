@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "transport/player.h"
-#include "transport/player_registry.h"
 #include "rig/control_rig.h"
+#include "rig/muscles/muscle.h"
 #include "rig/nodes/control_node.h"
 #include "support/rig_test_support.h"
 #include "support/face_rig.h"
@@ -83,13 +83,15 @@ TEST(PlayerRig, MotionDrivesTheRigAtThePlaybackTime) {
                   (TestSender::motionValue(4, 0) + TestSender::motionValue(5, 0)) / 2.0f);
 }
 
-TEST(PlayerRig, DestroyedRigDetachesItselfFromEveryPlayer) {
+TEST(PlayerRig, ADetachedRigMayGoWhilePlaybackGoesOn) {
   TestSender sender({.channels = kChannels});
   auto rig = faceRig();
   transport::Player first(sender.configuration(), 0, kNoJitter);
   transport::Player second(sender.configuration(), 1, kNoJitter);
   first.attach_rig(rig.get());
   second.attach_rig(rig.get());
+  first.attach_rig(nullptr);
+  second.attach_rig(nullptr);
   rig.reset();
   for (const transport::Player* player : {&first, &second}) {
     EXPECT_EQ(player->rig(), nullptr);
@@ -101,6 +103,18 @@ TEST(PlayerRig, DestroyedRigDetachesItselfFromEveryPlayer) {
   first.take_packet(sender.packet(1));
   first.advance(10.0);
   EXPECT_TRUE(first.started());
+}
+
+TEST(PlayerRig, ResetReturnsTheRigToTheEmptyBuffer) {
+  TestSender sender({.channels = kChannels});
+  auto rig = faceRig();
+  transport::Player player(sender.configuration(), 1, kNoJitter);
+  player.attach_rig(rig.get());
+  for (std::uint32_t n = 0; n < 4; ++n) player.take_packet(sender.packet(n));
+  player.advance(20.0);
+  ASSERT_NE(rig->findMuscle("jaw_open")->value(), 0.0);
+  player.reset();
+  EXPECT_EQ(rig->findMuscle("jaw_open")->value(), 0.0);
 }
 
 TEST(PlayerRig, AttachingAnotherRigReleasesTheFirst) {
@@ -131,17 +145,6 @@ TEST(PlayerRig, NoRigIsAttachedWithoutMotion) {
   EXPECT_EQ(player.rig(), nullptr);
   EXPECT_TRUE(player.output().nodes.empty());
   EXPECT_FALSE(player.output().motion_present);
-}
-
-TEST(PlayerRegistry, PlayersJoinWhileTheyLive) {
-  TestSender sender;
-  const std::size_t before = transport::live_player_count();
-  {
-    transport::Player first(sender.configuration(), 0);
-    transport::Player second("not a configuration", 0);
-    EXPECT_EQ(transport::live_player_count(), before + 2);
-  }
-  EXPECT_EQ(transport::live_player_count(), before);
 }
 
 }  // namespace
