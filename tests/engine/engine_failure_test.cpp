@@ -43,11 +43,12 @@ class Armed : public engine::Filter {
   std::atomic<bool> started_{false};
 };
 
-// Sleeps in its step, then throws.
+// Sleeps in its step, then throws. The sleep leaves a loaded machine time
+// to queue the next step behind it.
 class SlowThrower : public Armed {
  protected:
   void work() override {
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(1s);
     throw std::runtime_error("slow thrower failed");
   }
 };
@@ -119,7 +120,8 @@ TEST_F(EngineFailure, StartDoesNotWaitForStepsQueuedBehindAStepThatThrewAfterSto
   queued.arm();
   engine->wake();
   ASSERT_TRUE(eventually([&] { return thrower.started(); }));
-  ASSERT_TRUE(queued.busy());
+  // The run loop marks the second step busy once it has queued it.
+  ASSERT_TRUE(eventually([&] { return queued.busy(); }));
   engine->stop();  // the thrower is still sleeping
   expect_start_returns(*engine, [&] { queued.clear_busy(); });
   EXPECT_FALSE(queued.busy());
