@@ -52,10 +52,10 @@ Player::Player(std::string_view configuration, int output_node_selection, const 
     : streams_(read_player_streams(configuration)),
       selection_(output_node_selection),
       input_buffer_sec_(checked_buffer_sec(buffering.input_buffer_sec)),
-      jitter_ms_(checked_jitter(buffering.jitter_buffer_ms, input_buffer_sec_)),
       capacity_frames_(std::max<std::int64_t>(
           1, static_cast<std::int64_t>(std::floor(input_buffer_sec_ * engine::kFramesPerSecond + 1e-6)))),
-      sequencer_(capacity_frames_, kRenumberConfirmations) {
+      sequencer_(capacity_frames_, kRenumberConfirmations),
+      jitter_(checked_jitter(buffering.jitter_buffer_ms, input_buffer_sec_), kStarvationMs) {
   size_buffers();
   reserve_packet();
 }
@@ -146,12 +146,9 @@ void Player::reset() {
   }
   if (audio_ring_) audio_ring_->clear();
   if (user_data_ring_) user_data_ring_->clear();
-  received_ms_.store(0.0);
+  jitter_.reset();
   audio_handed_out_.store(0);
-  played_ms_ = 0.0;
-  requested_ms_ = 0.0;
   playback_time_ms_ = 0.0;
-  started_ = false;
   user_data_carry_ = 0.0;
 }
 

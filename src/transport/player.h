@@ -44,6 +44,7 @@
 #include "Serializer.pb.h"
 #include "engine/stream_settings.h"
 #include "transport/byte_ring.h"
+#include "transport/jitter_buffer.h"
 #include "transport/packet_sequencer.h"
 #include "transport/player_output.h"
 #include "transport/player_streams.h"
@@ -146,12 +147,12 @@ class Player {
   const PlayerOutput& output() const { return output_; }
 
   // State of playback, on the advancing thread.
-  bool started() const { return started_; }
-  double jitter_buffer_ms() const { return jitter_ms_; }
+  bool started() const { return jitter_.started(); }
+  double jitter_buffer_ms() const { return jitter_.depth_ms(); }
   double input_buffer_sec() const { return input_buffer_sec_; }
-  double received_ms() const { return received_ms_.load(); }
-  double played_ms() const { return played_ms_; }
-  double requested_ms() const { return requested_ms_; }
+  double received_ms() const { return jitter_.received_ms(); }
+  double played_ms() const { return jitter_.played_ms(); }
+  double requested_ms() const { return jitter_.requested_ms(); }
   // The time the motion was last positioned at.
   double playback_time_ms() const { return playback_time_ms_; }
   // Frames the motion buffer holds.
@@ -197,7 +198,6 @@ class Player {
   PlayerStreams streams_;
   int selection_;
   double input_buffer_sec_;
-  double jitter_ms_;
   std::int64_t capacity_frames_;
 
   mutable std::mutex packet_mutex_;
@@ -217,7 +217,8 @@ class Player {
   // Between intake and playback.
   std::unique_ptr<ByteRing> audio_ring_;
   std::unique_ptr<ByteRing> user_data_ring_;
-  std::atomic<double> received_ms_{0.0};
+  // Received time (intake) against played time (playback).
+  JitterBuffer jitter_;
   // Audio bytes handed out while playing since the last reset.
   std::atomic<std::int64_t> audio_handed_out_{0};
 
@@ -229,9 +230,6 @@ class Player {
   RigBindings bindings_;
 
   // Playback state (the advancing thread).
-  bool started_ = false;
-  double played_ms_ = 0.0;
-  double requested_ms_ = 0.0;
   double playback_time_ms_ = 0.0;
   double audio_carry_ = 0.0;
   double user_data_carry_ = 0.0;

@@ -69,7 +69,7 @@ bool Player::take_packet(std::string_view bytes) {
     PAV_LOG_TO(kPlayerLog, Debug) << "lost packets detected: " << placement.lost;
   }
   count(PacketsTaken);
-  received_ms_.store(received_ms_.load() + engine::kFrameMs * static_cast<double>(placement.lost + 1));
+  jitter_.add_received(engine::kFrameMs * static_cast<double>(placement.lost + 1));
   if (audio_ring_) take_audio(placement);
   if (user_data_ring_) take_user_data(placement.lost);
   if (motion_) take_motion(placement.lost);

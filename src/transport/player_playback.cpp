@@ -43,22 +43,19 @@ std::size_t whole_units(double units, double& carry) {
 
 double Player::advance(double step_ms) {
   const double step = checked_step(step_ms);
-  if (!started_) {
-    started_ = received_ms_.load() - played_ms_ > jitter_ms_;
-    if (!started_) {
+  switch (jitter_.advance(step)) {
+    case JitterBuffer::Step::Buffering:
       hand_out_audio(step, false);
       hand_out_user_data(step, false);
       return step;
-    }
+    case JitterBuffer::Step::Starved:
+      reset();
+      hand_out_audio(step, false);
+      hand_out_user_data(step, false);
+      return 0.0;
+    case JitterBuffer::Step::Playing:
+      break;
   }
-  if (requested_ms_ - played_ms_ > kStarvationMs) {
-    reset();
-    hand_out_audio(step, false);
-    hand_out_user_data(step, false);
-    return 0.0;
-  }
-  played_ms_ += std::min(step, std::max(received_ms_.load() - played_ms_, 0.0));
-  requested_ms_ += step;
   hand_out_audio(step, true);
   hand_out_user_data(step, true);
   if (motion_) position_motion();
@@ -109,8 +106,8 @@ void Player::hand_out_user_data(double step_ms, bool from_buffer) {
 }
 
 void Player::position_motion() {
-  const bool newest = jitter_ms_ < kNewestMotionJitterMs && !audio_ring_ && !user_data_ring_;
-  playback_time_ms_ = newest ? received_ms_.load() : played_ms_;
+  const bool newest = jitter_.depth_ms() < kNewestMotionJitterMs && !audio_ring_ && !user_data_ring_;
+  playback_time_ms_ = newest ? jitter_.received_ms() : jitter_.played_ms();
   std::lock_guard lock(motion_mutex_);
   motion_->setTime(playback_time_ms_);
   if (rig_ == nullptr) return;
