@@ -8,8 +8,10 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/filter_configuration.h"
 #include "engine/stream_settings.h"
 #include "resources/build_context.h"
+#include "resources/build_scope.h"
 
 namespace pavilion::engine {
 
@@ -30,13 +32,20 @@ class EngineContext : public resources::BuildContext {
   StreamSettings settings_;
 };
 
-// A T built within a build's context: from the engine context (see
-// EngineContext::of) when T takes one, else as constructWithin builds it.
-// The factories of the type tables use it.
+// A T built within a build's context. A filter that takes its
+// configuration document gets the one at the path being built
+// (FilterConfiguration), and the engine context (see EngineContext::of)
+// when it takes that too; anything else gets the engine context when it
+// takes one, else is built as constructWithin builds it. The factories of
+// the type tables use it.
 template <class T>
 std::unique_ptr<T> construct_within(const resources::BuildContext& context) {
-  if constexpr (std::is_constructible_v<T, const EngineContext&> &&
-                !std::is_constructible_v<T, const resources::BuildContext&>) {
+  if constexpr (std::is_constructible_v<T, const EngineContext&, FilterConfiguration>) {
+    return std::make_unique<T>(EngineContext::of(context), FilterConfiguration::load(resources::currentBuildPath()));
+  } else if constexpr (std::is_constructible_v<T, FilterConfiguration>) {
+    return std::make_unique<T>(FilterConfiguration::load(resources::currentBuildPath()));
+  } else if constexpr (std::is_constructible_v<T, const EngineContext&> &&
+                       !std::is_constructible_v<T, const resources::BuildContext&>) {
     return std::make_unique<T>(EngineContext::of(context));
   } else {
     return resources::constructWithin<T>(context);

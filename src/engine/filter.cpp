@@ -25,7 +25,9 @@ std::weak_ptr<Pin> pin_at(const std::vector<PinPtr>& pins, std::size_t index) {
 
 }  // namespace
 
-Filter::Filter() = default;
+Filter::Filter(FilterConfiguration configuration) : configuration_(std::move(configuration)) {
+  if (configuration_.unreadable()) setValid(false);
+}
 
 Filter::~Filter() = default;
 
@@ -168,25 +170,20 @@ void Filter::wait_until_idle() const {
   while (busy_.load()) std::this_thread::yield();
 }
 
-bool Filter::load_configuration() {
-  if (loadXmlIfPresent(document_)) configuration_ = document_.RootElement();
-  return valid();
-}
-
 int Filter::int_setting(const char* name, int fallback) const {
-  return configuration_ ? resources::readIntAttribute(configuration_, name, fallback) : fallback;
+  return configuration() ? resources::readIntAttribute(configuration(), name, fallback) : fallback;
 }
 
 double Filter::real_setting(const char* name, double fallback) const {
-  return configuration_ ? resources::readRealAttribute(configuration_, name, fallback) : fallback;
+  return configuration() ? resources::readRealAttribute(configuration(), name, fallback) : fallback;
 }
 
 bool Filter::bool_setting(const char* name, bool fallback) const {
-  return configuration_ ? resources::readBoolAttribute(configuration_, name, fallback) : fallback;
+  return configuration() ? resources::readBoolAttribute(configuration(), name, fallback) : fallback;
 }
 
 std::string Filter::string_setting(const char* name, const std::string& fallback) const {
-  return configuration_ ? resources::readStringAttribute(configuration_, name, fallback) : fallback;
+  return configuration() ? resources::readStringAttribute(configuration(), name, fallback) : fallback;
 }
 
 void Filter::set_type_word(const std::string& word) { path().addExtension(word); }

@@ -12,6 +12,7 @@
 #include "engine/command_value.h"
 #include "engine/filter_host.h"
 #include "engine/frame.h"
+#include "engine/filter_configuration.h"
 #include "engine/pin.h"
 #include "engine/thread_pool.h"
 #include "resources/component.h"
@@ -20,12 +21,13 @@ namespace pavilion::engine {
 
 // The base of every node of the engine graph.
 //
-// A filter is built by the resource manager with no arguments while the
-// manager holds the path of its configuration document. A subclass
-// constructor, in this order:
+// A filter is built by the engine's resource manager from its configuration
+// document (read before the filter is built) and, when it needs one, the
+// engine context of the build. A subclass constructor, in this order:
 //
-//   MyFilter::MyFilter() {
-//     if (!load_configuration()) return;            // unreadable: invalid
+//   MyFilter::MyFilter(FilterConfiguration document)
+//       : Filter(std::move(document)) {
+//     if (!valid()) return;                         // unreadable: invalid
 //     gain_ = real_setting("gain", 1.0);            // root attributes
 //     add_input(std::make_shared<FloatPin>("in", Pin::Input));
 //     add_output(std::make_shared<FloatPin>("out", Pin::Output, 13,
@@ -42,7 +44,9 @@ namespace pavilion::engine {
 // process_frame runs.
 class Filter : public resources::Component {
  public:
-  Filter();
+  // Without a configuration the filter keeps its defaults; an unreadable
+  // one makes it invalid.
+  explicit Filter(FilterConfiguration configuration = {});
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
   ~Filter() override;
@@ -120,13 +124,8 @@ class Filter : public resources::Component {
   void set_engine(FilterHost* engine) { engine_ = engine; }
 
  protected:
-  // Loads the configuration document when the filter has one. Returns false
-  // when the document exists but cannot be read; the filter is then invalid
-  // and its constructor returns at once. Without a document the filter keeps
-  // its defaults and true is returned.
-  bool load_configuration();
   // The root element of the configuration document, or null.
-  const tinyxml2::XMLElement* configuration() const { return configuration_; }
+  const tinyxml2::XMLElement* configuration() const { return configuration_.root(); }
   // Root attributes of the configuration: integers and reals take the
   // leading number of the text (0 when none), booleans are true only for the
   // exact text "true"; an absent attribute (or no document) gives `fallback`.
@@ -173,8 +172,7 @@ class Filter : public resources::Component {
   bool reported_misfit_ = false;
   std::vector<std::string> command_names_;
   std::mutex mutex_;
-  tinyxml2::XMLDocument document_;
-  const tinyxml2::XMLElement* configuration_ = nullptr;
+  FilterConfiguration configuration_;
 };
 
 }  // namespace pavilion::engine

@@ -29,8 +29,8 @@ class ResourceManager : public pavilion::resources::ResourceManager {
   // factory runs while the manager holds the path of the filter's
   // configuration; it receives the context of the engine being built.
   static void registerFilter(std::string type_word, FilterFactory factory);
-  // Registers F, built from the engine context when it has such a
-  // constructor, else with its default constructor.
+  // Registers F, built from its configuration document and the engine
+  // context as construct_within builds it.
   template <class F>
   static void registerFilter(std::string type_word) {
     registerFilter(std::move(type_word),

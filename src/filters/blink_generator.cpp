@@ -30,6 +30,7 @@ const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
 
 }  // namespace
 
-BlinkGenerator::BlinkGenerator(const engine::EngineContext& context) : EyeEventGenerator(context, kBlink) {}
+BlinkGenerator::BlinkGenerator(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : EyeEventGenerator(context, kBlink, std::move(document)) {}
 
 }  // namespace pavilion::filters

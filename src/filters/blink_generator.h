@@ -12,7 +12,7 @@ namespace pavilion::filters {
 
 class BlinkGenerator : public EyeEventGenerator {
  public:
-  explicit BlinkGenerator(const engine::EngineContext& context);
+  explicit BlinkGenerator(const engine::EngineContext& context, engine::FilterConfiguration document = {});
 };
 
 }  // namespace pavilion::filters

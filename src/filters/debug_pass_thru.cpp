@@ -4,8 +4,8 @@
 
 namespace pavilion::filters {
 
-DebugPassThru::DebugPassThru() {
-  if (!load_configuration()) return;
+DebugPassThru::DebugPassThru(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   add_input(std::make_shared<engine::FloatPin>("input", engine::Pin::Input));
   add_output(std::make_shared<engine::FloatPin>("output", engine::Pin::Output));
   set_type_word("debugpt");

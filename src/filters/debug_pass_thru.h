@@ -12,7 +12,7 @@ namespace pavilion::filters {
 // 100 samples per second).
 class DebugPassThru : public engine::Filter {
  public:
-  DebugPassThru();
+  explicit DebugPassThru(engine::FilterConfiguration document = {});
 
   void process_frame() override;
   void drop_frame() override;

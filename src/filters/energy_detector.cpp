@@ -22,8 +22,8 @@ bool duration_in_range(double milliseconds) { return milliseconds > 0.0 && milli
 
 }  // namespace
 
-EnergyDetector::EnergyDetector() {
-  if (!load_configuration()) return;
+EnergyDetector::EnergyDetector(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   sample_rate_ = int_setting("sample_rate", sample_rate_);
   frame_width_ms_ = real_setting("frame_width_ms", frame_width_ms_);
   frame_shift_ms_ = real_setting("frame_shift_ms", frame_shift_ms_);

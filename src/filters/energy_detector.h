@@ -21,7 +21,7 @@ namespace pavilion::filters {
 // make the filter invalid, with the reason logged.
 class EnergyDetector : public engine::Filter {
  public:
-  EnergyDetector();
+  explicit EnergyDetector(engine::FilterConfiguration document = {});
 
   void process_frame() override;
   void drop_frame() override;

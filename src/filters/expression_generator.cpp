@@ -41,8 +41,9 @@ bool lies_below(const rig::TreeNode* node, const rig::TreeNode* ancestor) {
 
 }  // namespace
 
-ExpressionGenerator::ExpressionGenerator(const engine::EngineContext& context) {
-  if (!load_configuration()) return;
+ExpressionGenerator::ExpressionGenerator(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   if (!read_settings()) return;
 
   if (context.find("*.exp").exists()) library_ = context.load<data::ExpressionLibrary>("*.exp");

@@ -61,7 +61,7 @@ class ExpressionGenerator : public engine::Filter {
  public:
   class Muscle;
 
-  explicit ExpressionGenerator(const engine::EngineContext& context);
+  explicit ExpressionGenerator(const engine::EngineContext& context, engine::FilterConfiguration document = {});
   ~ExpressionGenerator() override;
 
   void drop_frame() override;

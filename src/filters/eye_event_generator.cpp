@@ -32,8 +32,10 @@ std::vector<double> EyeEventGenerator::sample_curve(const std::vector<Point>& po
   return samples;
 }
 
-EyeEventGenerator::EyeEventGenerator(const engine::EngineContext& context, const Traits& traits) : traits_(traits) {
-  if (!load_configuration()) {
+EyeEventGenerator::EyeEventGenerator(const engine::EngineContext& context, const Traits& traits,
+                                     engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)), traits_(traits) {
+  if (!valid()) {
     PAV_LOG(Error) << traits.class_name
                    << ": the configuration cannot be read; the filter is not built.";
     return;

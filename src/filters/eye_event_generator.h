@@ -76,7 +76,7 @@ class EyeEventGenerator : public engine::Filter {
   static std::vector<double> sample_curve(const std::vector<Point>& points);
 
  protected:
-  EyeEventGenerator(const engine::EngineContext& context, const Traits& traits);
+  EyeEventGenerator(const engine::EngineContext& context, const Traits& traits, engine::FilterConfiguration document);
 
  private:
   bool refuse(const std::string& reason);

@@ -31,7 +31,8 @@ bool LookatGenerator::acceptable(const engine::GazeTarget& target) {
   });
 }
 
-LookatGenerator::LookatGenerator(const engine::EngineContext& context) {
+LookatGenerator::LookatGenerator(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)) {
   if (context.find("*.exp").exists()) library_ = context.load<data::ExpressionLibrary>("*.exp");
   if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
     refuse("Could not load ExpressionLibrary.");

@@ -49,7 +49,7 @@ class LookatGenerator : public engine::Filter {
   // The largest magnitude of a target coordinate.
   static constexpr double kLargestCoordinate = 1e6;
 
-  explicit LookatGenerator(const engine::EngineContext& context);
+  explicit LookatGenerator(const engine::EngineContext& context, engine::FilterConfiguration document = {});
   ~LookatGenerator() override;
 
   void drop_frame() override;

@@ -12,8 +12,9 @@
 
 namespace pavilion::filters {
 
-LSTMMotionSynthesizer::LSTMMotionSynthesizer(const engine::EngineContext& context) {
-  if (!load_configuration()) return;
+LSTMMotionSynthesizer::LSTMMotionSynthesizer(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   energy_scale_ = static_cast<float>(real_setting("energy_scale", 1.0));
   if (!load_main_network(context)) return;
 

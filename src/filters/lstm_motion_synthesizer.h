@@ -27,7 +27,7 @@ namespace pavilion::filters {
 
 class LSTMMotionSynthesizer : public engine::Filter {
  public:
-  explicit LSTMMotionSynthesizer(const engine::EngineContext& context);
+  explicit LSTMMotionSynthesizer(const engine::EngineContext& context, engine::FilterConfiguration document = {});
 
   void drop_frame() override;
   void process_frame() override;

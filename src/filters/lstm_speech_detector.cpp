@@ -17,8 +17,9 @@ const std::string kPauseText = "0";
 
 }  // namespace
 
-LSTMSpeechDetector::LSTMSpeechDetector(const engine::EngineContext& context) {
-  if (!load_configuration()) return;
+LSTMSpeechDetector::LSTMSpeechDetector(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   if (!read_settings()) return;
   if (!load_network(context)) return;
 

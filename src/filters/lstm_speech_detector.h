@@ -27,7 +27,7 @@ namespace pavilion::filters {
 
 class LSTMSpeechDetector : public engine::Filter {
  public:
-  explicit LSTMSpeechDetector(const engine::EngineContext& context);
+  explicit LSTMSpeechDetector(const engine::EngineContext& context, engine::FilterConfiguration document = {});
 
   void drop_frame() override;
   void process_frame() override;

@@ -13,8 +13,8 @@ constexpr std::size_t kMfcc = 0;
 
 }  // namespace
 
-MFCCExtractor::MFCCExtractor() {
-  if (!load_configuration()) return;
+MFCCExtractor::MFCCExtractor(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   settings_.sample_rate = int_setting("sample_rate", settings_.sample_rate);
   settings_.frame_width_ms = int_setting("frame_width_ms", settings_.frame_width_ms);
   settings_.frame_shift_ms = int_setting("frame_shift_ms", settings_.frame_shift_ms);

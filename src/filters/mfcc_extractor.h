@@ -23,7 +23,7 @@ namespace pavilion::filters {
 // construction; a pre-emphasis outside [0, 1] throws at the first window.
 class MFCCExtractor : public engine::Filter {
  public:
-  MFCCExtractor();
+  explicit MFCCExtractor(engine::FilterConfiguration document = {});
 
   void process_frame() override;
   void drop_frame() override;

@@ -26,6 +26,7 @@ const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
 
 }  // namespace
 
-MicrodartGenerator::MicrodartGenerator(const engine::EngineContext& context) : EyeEventGenerator(context, kMicrodart) {}
+MicrodartGenerator::MicrodartGenerator(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : EyeEventGenerator(context, kMicrodart, std::move(document)) {}
 
 }  // namespace pavilion::filters

@@ -13,7 +13,7 @@ namespace pavilion::filters {
 
 class MicrodartGenerator : public EyeEventGenerator {
  public:
-  explicit MicrodartGenerator(const engine::EngineContext& context);
+  explicit MicrodartGenerator(const engine::EngineContext& context, engine::FilterConfiguration document = {});
 };
 
 }  // namespace pavilion::filters

@@ -39,8 +39,9 @@ BlendFunction blend_function_named(const std::string& name) {
   return nullptr;
 }
 
-Muxer::Muxer() : default_blend_(blend_max) {
-  if (!load_configuration()) return;
+Muxer::Muxer(engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)), default_blend_(blend_max) {
+  if (!valid()) return;
   add_output(std::make_shared<engine::FloatPin>("output", engine::Pin::Output));
   read_blends();
   set_type_word("rt_mux");

@@ -37,7 +37,7 @@ class Muxer : public engine::Filter {
     std::vector<std::pair<std::size_t, std::size_t>> sources;
   };
 
-  Muxer();
+  explicit Muxer(engine::FilterConfiguration document = {});
 
   using engine::Filter::input_pin;
   std::weak_ptr<engine::Pin> input_pin(const std::string& name) override;

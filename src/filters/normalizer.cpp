@@ -17,8 +17,9 @@ constexpr const char* kStatsPattern = "*.cmvn_stats";
 
 }  // namespace
 
-Normalizer::Normalizer(const engine::EngineContext& context) {
-  if (!load_configuration()) return;
+Normalizer::Normalizer(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   if (configuration() != nullptr) {
     max_window_ = int_setting("max_window", 0);
     min_window_ = int_setting("min_window", 0);

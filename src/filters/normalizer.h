@@ -24,7 +24,7 @@ namespace pavilion::filters {
 // than 2^23 values) throw std::runtime_error before anything is allocated.
 class Normalizer : public engine::Filter {
  public:
-  explicit Normalizer(const engine::EngineContext& context);
+  explicit Normalizer(const engine::EngineContext& context, engine::FilterConfiguration document = {});
 
   void process_frame() override;
   void drop_frame() override;

@@ -14,8 +14,8 @@ constexpr std::size_t kPitch = 0;
 
 }  // namespace
 
-PitchDetector::PitchDetector() {
-  if (!load_configuration()) return;
+PitchDetector::PitchDetector(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   dsp::PitchSettings& s = settings_;
   s.max_latency = int_setting("max_latency", s.max_latency);
   s.penalty_factor = real_setting("penalty_factor", s.penalty_factor);

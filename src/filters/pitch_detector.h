@@ -24,7 +24,7 @@ namespace pavilion::filters {
 // the filter invalid, with the reason logged.
 class PitchDetector : public engine::Filter {
  public:
-  PitchDetector();
+  explicit PitchDetector(engine::FilterConfiguration document = {});
 
   void process_frame() override;
   void drop_frame() override;

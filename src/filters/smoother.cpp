@@ -15,8 +15,8 @@ constexpr std::size_t kSmoothed = 0;
 
 }  // namespace
 
-Smoother::Smoother() {
-  if (!load_configuration()) return;
+Smoother::Smoother(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   order_ = int_setting("order", order_);
   num_frames_ = int_setting("num_frames", num_frames_);
   if (order_ < 0 || order_ > kMaxOrder) {

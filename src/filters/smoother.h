@@ -25,7 +25,7 @@ class Smoother : public engine::Filter {
   static constexpr int kMaxOrder = 10;
   static constexpr int kMaxFrames = 1000;
 
-  Smoother();
+  explicit Smoother(engine::FilterConfiguration document = {});
 
   void process_frame() override;
   void drop_frame() override;

@@ -2,8 +2,8 @@
 
 namespace pavilion::filters {
 
-Splitter::Splitter() {
-  if (!load_configuration()) return;
+Splitter::Splitter(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
+  if (!valid()) return;
   add_input(std::make_shared<engine::FloatPin>("input", engine::Pin::Input));
   set_type_word("rt_split");
 }

@@ -10,7 +10,7 @@ namespace pavilion::filters {
 // feeds only one input, so fan-out goes through a splitter.
 class Splitter : public engine::Filter {
  public:
-  Splitter();
+  explicit Splitter(engine::FilterConfiguration document = {});
 
   using engine::Filter::output_pin;
   std::weak_ptr<engine::Pin> output_pin(const std::string& name) override;

@@ -32,7 +32,8 @@ void channel_names_into(const engine::Pin& pin, google::protobuf::RepeatedPtrFie
 
 }  // namespace
 
-Emitter::Emitter(const engine::EngineContext& context) {
+Emitter::Emitter(const engine::EngineContext& context, engine::FilterConfiguration document)
+    : engine::Filter(std::move(document)) {
   streams_[Motion].name = "motion";
   streams_[Motion].field = &Serializer::Packet::mutable_motion_data;
   streams_[Audio].name = "audio";
@@ -41,7 +42,7 @@ Emitter::Emitter(const engine::EngineContext& context) {
   streams_[Analytics].name = "analytics";
   streams_[Analytics].field = &Serializer::Packet::mutable_analytics_data;
 
-  if (!load_configuration()) {
+  if (!valid()) {
     PAV_LOG_TO(kEmitterLog, Error) << "the configuration " << path().fullName()
                    << " could not be read; the emitter is not built.";
     return;

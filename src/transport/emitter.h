@@ -55,7 +55,7 @@ class Emitter : public engine::Filter, public engine::OutputStage {
  public:
   enum InputIndex : std::size_t { Motion = 0, Audio = 1, Analytics = 2, UserData = 3 };
 
-  explicit Emitter(const engine::EngineContext& context);
+  explicit Emitter(const engine::EngineContext& context, engine::FilterConfiguration document = {});
   ~Emitter() override;
 
   // Never ready while no input is connected (there is nothing to send);

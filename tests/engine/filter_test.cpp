@@ -21,8 +21,8 @@ using Names = std::vector<std::string>;
 // Adds its two inputs (dimension 2) channel by channel; configurable scale.
 class SumFilter : public Filter {
  public:
-  SumFilter() {
-    if (!load_configuration()) return;
+  explicit SumFilter(FilterConfiguration configuration = {}) : Filter(std::move(configuration)) {
+    if (!valid()) return;
     scale = real_setting("scale", 1.0);
     count = int_setting("count", -1);
     flag = bool_setting("flag", true);
@@ -345,6 +345,23 @@ TEST_F(FilterFactory, NonNumericAttributesReadAsZero) {
 
 TEST_F(FilterFactory, UnreadableConfigurationBuildsNothing) {
   EXPECT_EQ(manager->load<Filter>(write("broken.rt_test_sum", "<c scale=")), nullptr);
+}
+
+TEST(FilterConfiguration, AFilterTakesItsDocumentAsAnArgument) {
+  SumFilter configured(FilterConfiguration::parse(R"(<c scale="3" label="given"/>)"));
+  EXPECT_TRUE(configured.valid());
+  EXPECT_DOUBLE_EQ(configured.scale, 3.0);
+  EXPECT_EQ(configured.label, "given");
+  // Without a document the defaults hold; an unreadable one makes the filter
+  // invalid before it adds any pin.
+  SumFilter plain;
+  EXPECT_TRUE(plain.valid());
+  EXPECT_DOUBLE_EQ(plain.scale, 1.0);
+  for (const char* text : {"<c scale=\"3\"", "", "not xml"}) {
+    SumFilter broken(FilterConfiguration::parse(text));
+    EXPECT_FALSE(broken.valid()) << text;
+    EXPECT_TRUE(broken.inputs().empty()) << text;
+  }
 }
 
 }  // namespace

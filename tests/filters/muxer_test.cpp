@@ -55,12 +55,8 @@ class MuxRig {
 };
 
 std::unique_ptr<Muxer> configured_muxer(const std::string& xml) {
-  test::TempFolder folder;
-  const auto file = folder.path() / "blend.rt_mux";
-  test::writeFile(file, xml);
-  pavilion::resources::ResourceManager::registerType("rt_mux", [] { return std::make_unique<Muxer>(); });
-  auto muxer = pavilion::resources::ResourceManager::instance()->load<Muxer>(file.string());
-  pavilion::resources::ResourceManager::unregisterType("rt_mux");
+  auto muxer = std::make_unique<Muxer>(engine::FilterConfiguration::parse(xml));
+  if (!muxer->valid()) return nullptr;
   return muxer;
 }
 
