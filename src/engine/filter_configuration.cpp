@@ -2,8 +2,11 @@
 
 #include <tinyxml2.h>
 
+#include <string>
+
 #include "resources/file_status.h"
 #include "resources/resource_path.h"
+#include "resources/xml_file_format.h"
 
 namespace pavilion::engine {
 
@@ -24,10 +27,14 @@ FilterConfiguration FilterConfiguration::load(const resources::ResourcePath& pat
 }
 
 FilterConfiguration FilterConfiguration::parse(std::string_view text) {
+  // The same steps as a document read from a file: a root, the version
+  // check and unscrambling, each failure logged.
+  const std::string name = "filter configuration text";
   FilterConfiguration configuration;
   configuration.document_ = std::make_unique<tinyxml2::XMLDocument>();
-  if (configuration.document_->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS ||
-      configuration.document_->RootElement() == nullptr) {
+  configuration.document_->Parse(text.data(), text.size());
+  if (resources::requireRoot(*configuration.document_, name) != resources::StatusOk ||
+      resources::checkVersionAndUnscramble(*configuration.document_, name, 0) != resources::StatusOk) {
     configuration.document_.reset();
     configuration.unreadable_ = true;
   }

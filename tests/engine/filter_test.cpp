@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "engine/resource_manager.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace pavilion::engine {
@@ -358,9 +359,11 @@ TEST(FilterConfiguration, AFilterTakesItsDocumentAsAnArgument) {
   EXPECT_TRUE(plain.valid());
   EXPECT_DOUBLE_EQ(plain.scale, 1.0);
   for (const char* text : {"<c scale=\"3\"", "", "not xml"}) {
+    test::CapturedLog log;
     SumFilter broken(FilterConfiguration::parse(text));
     EXPECT_FALSE(broken.valid()) << text;
     EXPECT_TRUE(broken.inputs().empty()) << text;
+    EXPECT_NE(log.finish().find("filter configuration text XML loading failed"), std::string::npos) << text;
   }
 }
 
