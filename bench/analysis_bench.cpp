@@ -20,10 +20,10 @@ namespace pavilion::filters {
 namespace {
 
 // Ten seconds of a glide from 80 to 300 Hz at 10 dB SNR, as 10 ms frames.
-const std::vector<std::vector<float>>& voice_frames() {
+const std::vector<std::vector<float>>& voiceFrames() {
   static const auto frames = [] {
     const auto audio =
-        test::voiced_signal({{{0.0, 80.0}, {5.0, 300.0}, {10.0, 80.0}}}, 10.0, 16000, 10.0, 3);
+        test::voicedSignal({{{0.0, 80.0}, {5.0, 300.0}, {10.0, 80.0}}}, 10.0, 16000, 10.0, 3);
     std::vector<std::vector<float>> out;
     for (std::size_t at = 0; at + 160 <= audio.size(); at += 160)
       out.emplace_back(audio.begin() + at, audio.begin() + at + 160);
@@ -33,10 +33,10 @@ const std::vector<std::vector<float>>& voice_frames() {
 }
 
 template <class F>
-void step_audio_filter(benchmark::State& state, const char* output) {
+void stepAudioFilter(benchmark::State& state, const char* output) {
   F filter;
   test::FilterHarness harness(filter);
-  const auto& frames = voice_frames();
+  const auto& frames = voiceFrames();
   std::size_t s = 0;
   for (auto _ : state) {
     harness.feed("audio", frames[s++ % frames.size()]);
@@ -47,13 +47,13 @@ void step_audio_filter(benchmark::State& state, const char* output) {
   state.SetLabel("ns per 10 ms frame");
 }
 
-void PitchStep(benchmark::State& state) { step_audio_filter<filters::PitchDetector>(state, "pitch"); }
-BENCHMARK(PitchStep);
+void pitchStep(benchmark::State& state) { stepAudioFilter<filters::PitchDetector>(state, "pitch"); }
+BENCHMARK(pitchStep);
 
-void EnergyStep(benchmark::State& state) { step_audio_filter<filters::EnergyDetector>(state, "energy"); }
-BENCHMARK(EnergyStep);
+void energyStep(benchmark::State& state) { stepAudioFilter<filters::EnergyDetector>(state, "energy"); }
+BENCHMARK(energyStep);
 
-void SmootherStep(benchmark::State& state) {
+void smootherStep(benchmark::State& state) {
   filters::Smoother smoother;  // order 2 over 30 frames
   test::FilterHarness harness(smoother);
   std::vector<std::vector<float>> frames;
@@ -71,11 +71,11 @@ void SmootherStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("ns per 13-channel frame");
 }
-BENCHMARK(SmootherStep);
+BENCHMARK(smootherStep);
 
-void PitchViterbiStep(benchmark::State& state) {
+void pitchViterbiStep(benchmark::State& state) {
   const filters::dsp::PitchSettings settings;
-  filters::dsp::PitchViterbi viterbi(417, settings.jump_factor(), settings.max_latency);
+  filters::dsp::PitchViterbi viterbi(417, settings.jumpFactor(), settings.maxLatency);
   std::mt19937 random(1);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   std::vector<std::vector<double>> costs(64, std::vector<double>(417));
@@ -85,7 +85,7 @@ void PitchViterbiStep(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(viterbi.add(costs[f++ % costs.size()].data()));
   state.SetLabel("ns per frame of 417 states");
 }
-BENCHMARK(PitchViterbiStep);
+BENCHMARK(pitchViterbiStep);
 
 }  // namespace
 }  // namespace pavilion::filters

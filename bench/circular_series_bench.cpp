@@ -10,7 +10,7 @@
 
 namespace {
 
-void BM_CircularAppendSeekValue(benchmark::State& state) {
+void bmCircularAppendSeekValue(benchmark::State& state) {
   const auto channels = static_cast<std::size_t>(state.range(0));
   std::vector<std::string> names;
   for (std::size_t c = 0; c < channels; ++c) names.push_back("c" + std::to_string(c));
@@ -26,6 +26,6 @@ void BM_CircularAppendSeekValue(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CircularAppendSeekValue)->Arg(60);
+BENCHMARK(bmCircularAppendSeekValue)->Arg(60);
 
 }  // namespace

@@ -88,47 +88,47 @@ void runDecode(benchmark::State& state, pavilion::codecs::Codec& codec, const st
   }
 }
 
-void BM_OpusEncode(benchmark::State& state) {
+void bmOpusEncode(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   auto codec = opusCodec(rate);
   runEncode(state, *codec, audioFrames(rate));
 }
-BENCHMARK(BM_OpusEncode)->Arg(16000)->Arg(48000);
+BENCHMARK(bmOpusEncode)->Arg(16000)->Arg(48000);
 
-void BM_OpusDecode(benchmark::State& state) {
+void bmOpusDecode(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   auto encoder = opusCodec(rate);
   const auto payloads = encodeAll(*encoder, audioFrames(rate));
   auto codec = opusCodec(rate);
   runDecode(state, *codec, payloads);
 }
-BENCHMARK(BM_OpusDecode)->Arg(16000)->Arg(48000);
+BENCHMARK(bmOpusDecode)->Arg(16000)->Arg(48000);
 
-void BM_QuantizationEncode(benchmark::State& state, const std::string& version) {
+void bmQuantizationEncode(benchmark::State& state, const std::string& version) {
   auto codec = quantizationCodec(version);
   runEncode(state, *codec, motionFrames());
 }
-BENCHMARK_CAPTURE(BM_QuantizationEncode, v1, std::string("1"));
-BENCHMARK_CAPTURE(BM_QuantizationEncode, v2, std::string("2"));
+BENCHMARK_CAPTURE(bmQuantizationEncode, v1, std::string("1"));
+BENCHMARK_CAPTURE(bmQuantizationEncode, v2, std::string("2"));
 
-void BM_QuantizationDecode(benchmark::State& state, const std::string& version) {
+void bmQuantizationDecode(benchmark::State& state, const std::string& version) {
   auto codec = quantizationCodec(version);
   runDecode(state, *codec, encodeAll(*codec, motionFrames()));
 }
-BENCHMARK_CAPTURE(BM_QuantizationDecode, v1, std::string("1"));
-BENCHMARK_CAPTURE(BM_QuantizationDecode, v2, std::string("2"));
+BENCHMARK_CAPTURE(bmQuantizationDecode, v1, std::string("1"));
+BENCHMARK_CAPTURE(bmQuantizationDecode, v2, std::string("2"));
 
-void BM_NoCompressionEncode(benchmark::State& state) {
+void bmNoCompressionEncode(benchmark::State& state) {
   auto codec = rawCodec();
   runEncode(state, *codec, audioFrames(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_NoCompressionEncode)->Arg(16000)->Arg(48000);
+BENCHMARK(bmNoCompressionEncode)->Arg(16000)->Arg(48000);
 
-void BM_NoCompressionDecode(benchmark::State& state) {
+void bmNoCompressionDecode(benchmark::State& state) {
   auto codec = rawCodec();
   runDecode(state, *codec, encodeAll(*codec, audioFrames(static_cast<int>(state.range(0)))));
 }
-BENCHMARK(BM_NoCompressionDecode)->Arg(16000)->Arg(48000);
+BENCHMARK(bmNoCompressionDecode)->Arg(16000)->Arg(48000);
 
 // Encodes every frame of the test signals into packets as the emitter does
 // and reports the mean sizes; the time is that of building and serialising
@@ -166,18 +166,18 @@ void packetBytes(benchmark::State& state, pavilion::codecs::Codec& audio, pavili
   state.counters["kbit_per_s"] = packetTotal / n * 8.0 * 100.0 / 1000.0;
 }
 
-void BM_PacketOpusQuantized(benchmark::State& state) {
+void bmPacketOpusQuantized(benchmark::State& state) {
   auto audio = opusCodec(16000);
   auto motion = quantizationCodec("1");
   packetBytes(state, *audio, *motion);
 }
-BENCHMARK(BM_PacketOpusQuantized);
+BENCHMARK(bmPacketOpusQuantized);
 
-void BM_PacketRawFloats(benchmark::State& state) {
+void bmPacketRawFloats(benchmark::State& state) {
   auto audio = rawCodec();
   auto motion = rawCodec();
   packetBytes(state, *audio, *motion);
 }
-BENCHMARK(BM_PacketRawFloats);
+BENCHMARK(bmPacketRawFloats);
 
 }  // namespace

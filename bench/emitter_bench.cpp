@@ -26,11 +26,11 @@ constexpr std::size_t kAudioFrame = 160;
 // A sender whose packets leave the process.
 pavilion::engine::EngineContext senderContext(pavilion::resources::ResourceSet resources = {}) {
   pavilion::engine::StreamSettings settings;
-  settings.packet_callback_present = true;
+  settings.packetCallbackPresent = true;
   return pavilion::engine::EngineContext(std::move(resources), settings);
 }
 
-void BM_EmitterStep(benchmark::State& state) {
+void bmEmitterStep(benchmark::State& state) {
   pavilion::transport::Emitter emitter(senderContext());
   pavilion::test::EmitterHarness harness(emitter);
   harness.connect(pavilion::transport::Emitter::Motion, kMotionChannels);
@@ -54,7 +54,7 @@ void BM_EmitterStep(benchmark::State& state) {
   }
   state.counters["bytes_per_packet"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_EmitterStep);
+BENCHMARK(bmEmitterStep);
 
 constexpr const char* kRig = R"(<control_rig pavilion_version="51">
   <muscle_rig speech_speed_factor="1.2">
@@ -67,7 +67,7 @@ constexpr const char* kRig = R"(<control_rig pavilion_version="51">
   <base_rig><object name="scene"/></base_rig>
 </control_rig>)";
 
-void BM_EmitterDescribe(benchmark::State& state) {
+void bmEmitterDescribe(benchmark::State& state) {
   pavilion::catalog::registerBuiltinTypes();
   pavilion::resources::ResourceSet resources;
   resources.add(pavilion::test::archiveOf({{"face.ctr", kRig}}));
@@ -86,6 +86,6 @@ void BM_EmitterDescribe(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_EmitterDescribe);
+BENCHMARK(bmEmitterDescribe);
 
 }  // namespace

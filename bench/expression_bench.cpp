@@ -40,7 +40,7 @@ std::string library(const std::vector<std::string>& muscles) {
   return xml + "</expression_group></lib>";
 }
 
-void BM_ExpressionStep40Muscles(benchmark::State& state) {
+void bmExpressionStep40Muscles(benchmark::State& state) {
   const auto muscles = pavilion::test::numberedNames("e", kMuscles);
   pavilion::test::ExpressionCharacter character(
       {}, {{"face.ctr", pavilion::test::faceRigXml(muscles, 4)}, {"face.exp", library(muscles)}});
@@ -54,7 +54,7 @@ void BM_ExpressionStep40Muscles(benchmark::State& state) {
   std::vector<std::shared_ptr<pavilion::engine::Pin>> feeds;
   for (const char* name : {"energy", "pitch"}) {
     auto input = generator->input_pin(name).lock();
-    input->reader()->set_synchronised(true);
+    input->reader()->setSynchronised(true);
     auto feed = std::make_shared<pavilion::engine::FloatPin>("feed", pavilion::engine::Pin::Output);
     feed->connect(*input);
     feeds.push_back(feed);
@@ -78,6 +78,6 @@ void BM_ExpressionStep40Muscles(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ExpressionStep40Muscles)->Args({5, 40})->Args({1, 1});
+BENCHMARK(bmExpressionStep40Muscles)->Args({5, 40})->Args({1, 1});
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 using pavilion::bench::SelfPlayback;
 constexpr unsigned kPiece = SelfPlayback::kPiece;
 
-void BM_CharacterStep(benchmark::State& state) {
+void bmCharacterStep(benchmark::State& state) {
   pavilion::test::TempFolder data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   const pavilion::test::SpeakingCharacter character;
@@ -52,6 +52,6 @@ void BM_CharacterStep(benchmark::State& state) {
   state.counters["characters_per_core"] =
       benchmark::Counter(0.010 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CharacterStep)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmCharacterStep)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,7 +30,7 @@ std::vector<float> tone(std::size_t count, std::size_t offset) {
   return samples;
 }
 
-void Fft512(benchmark::State& state) {
+void fft512(benchmark::State& state) {
   filters::dsp::Fft fft(512);
   std::vector<std::complex<double>> data(512);
   const auto samples = tone(512, 0);
@@ -41,23 +41,23 @@ void Fft512(benchmark::State& state) {
   }
   state.SetLabel("ns per 512-point transform");
 }
-BENCHMARK(Fft512);
+BENCHMARK(fft512);
 
 // The power spectrum of 512 real values, as the MFCC front end takes it.
-void PowerSpectrum512(benchmark::State& state) {
+void powerSpectrum512(benchmark::State& state) {
   filters::dsp::Fft fft(512);
   const auto samples = tone(512, 0);
   const std::vector<double> input(samples.begin(), samples.end());
   std::vector<double> power;
   for (auto _ : state) {
-    fft.power_spectrum(input.data(), power);
+    fft.powerSpectrum(input.data(), power);
     benchmark::DoNotOptimize(power.data());
   }
   state.SetLabel("ns per 512-point power spectrum");
 }
-BENCHMARK(PowerSpectrum512);
+BENCHMARK(powerSpectrum512);
 
-void MfccWindow(benchmark::State& state) {
+void mfccWindow(benchmark::State& state) {
   filters::dsp::MfccChain chain(filters::dsp::MfccSettings{});
   const auto samples = tone(400, 0);
   const std::vector<double> window(samples.begin(), samples.end());
@@ -68,9 +68,9 @@ void MfccWindow(benchmark::State& state) {
   }
   state.SetLabel("ns per analysis window");
 }
-BENCHMARK(MfccWindow);
+BENCHMARK(mfccWindow);
 
-void MfccStep(benchmark::State& state) {
+void mfccStep(benchmark::State& state) {
   filters::MFCCExtractor mfcc;
   test::FilterHarness harness(mfcc);
   std::vector<std::vector<float>> steps;
@@ -84,22 +84,22 @@ void MfccStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("ns per 10 ms frame");
 }
-BENCHMARK(MfccStep);
+BENCHMARK(mfccStep);
 
 // Statistics of 13 dimensions over 1000 frames, offered through an archive.
-void provide_stats(engine::ResourceManager& manager) {
+void provideStats(engine::ResourceManager& manager) {
   std::vector<double> mean(13), variance(13);
   for (int j = 0; j < 13; ++j) {
     mean[j] = 0.1 * j;
     variance[j] = 1.0 + 0.05 * j;
   }
-  test::offer_entries(manager, {{"bench.cmvn_stats", test::cmvn_stats_for(mean, variance, 1000)}});
+  test::offerEntries(manager, {{"bench.cmvn_stats", test::cmvnStatsFor(mean, variance, 1000)}});
 }
 
-void CmvnStep(benchmark::State& state) {
+void cmvnStep(benchmark::State& state) {
   auto manager = std::make_shared<engine::ResourceManager>();
   pavilion::resources::ResourceManager::setInstance(manager);
-  provide_stats(*manager);
+  provideStats(*manager);
   filters::Normalizer norm(engine::EngineContext::of(manager->threadContext()));
   test::FilterHarness harness(norm);
   std::vector<std::vector<float>> frames;
@@ -114,24 +114,24 @@ void CmvnStep(benchmark::State& state) {
   state.SetLabel("ns per 10 ms frame");
   pavilion::resources::ResourceManager::setInstance(nullptr);
 }
-BENCHMARK(CmvnStep);
+BENCHMARK(cmvnStep);
 
 // Ten seconds of audio through source -> MFCC -> pass-through -> CMVN ->
 // pass-through with the offline runner (CMVN windows at their defaults). The
 // work runs on the engine's threads, so the rate is taken from wall time.
-void OfflineSpeechFeatures(benchmark::State& state) {
+void offlineSpeechFeatures(benchmark::State& state) {
   test::SpeechFeaturesResources resources(600, 10000);
-  auto engine = resources.build_engine();
+  auto engine = resources.buildEngine();
   if (!engine) {
     state.SkipWithError("engine not built");
     return;
   }
   const auto samples = tone(160000, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(engine::run_offline(*engine, samples, 16000));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::runOffline(*engine, samples, 16000));
   state.SetItemsProcessed(state.iterations() * 1000);
   state.SetLabel("items = 10 ms frames");
 }
-BENCHMARK(OfflineSpeechFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(offlineSpeechFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pavilion::filters

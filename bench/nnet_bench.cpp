@@ -63,10 +63,10 @@ void runMotionNetwork(benchmark::State& state, bool sparse) {
   state.SetItemsProcessed(state.iterations());  // one frame per iteration
 }
 
-void BM_MotionNetworkDense(benchmark::State& state) { runMotionNetwork(state, false); }
-void BM_MotionNetworkSparse10(benchmark::State& state) { runMotionNetwork(state, true); }
+void bmMotionNetworkDense(benchmark::State& state) { runMotionNetwork(state, false); }
+void bmMotionNetworkSparse10(benchmark::State& state) { runMotionNetwork(state, true); }
 
-BENCHMARK(BM_MotionNetworkDense);
-BENCHMARK(BM_MotionNetworkSparse10);
+BENCHMARK(bmMotionNetworkDense);
+BENCHMARK(bmMotionNetworkSparse10);
 
 }  // namespace

@@ -38,7 +38,7 @@ constexpr pavilion::transport::PlayerBuffering kBuffering{.jitter_buffer_ms = 10
 // Ten seconds of packets of a speech-like signal and smooth motion.
 const std::vector<std::string>& packets() {
   static const std::vector<std::string> all = [] {
-    TestSender sender({.audio_codec = "opus", .motion_codec = "quantization", .channels = numberedNames("m", kChannels)});
+    TestSender sender({.audioCodec = "opus", .motionCodec = "quantization", .channels = numberedNames("m", kChannels)});
     const std::vector<float> signal = pavilion::test::speechLikeSignal(16000, kSeconds);
     std::vector<std::string> coded;
     for (std::size_t n = 0; (n + 1) * 160 <= signal.size(); ++n) {
@@ -56,7 +56,7 @@ const std::vector<std::string>& packets() {
 
 const std::string& configuration() {
   static const std::string bytes =
-      TestSender({.audio_codec = "opus", .motion_codec = "quantization", .channels = numberedNames("m", kChannels)})
+      TestSender({.audioCodec = "opus", .motionCodec = "quantization", .channels = numberedNames("m", kChannels)})
           .configuration();
   return bytes;
 }
@@ -67,7 +67,7 @@ std::unique_ptr<pavilion::rig::ControlRig> faceRig() {
 
 // CPU time of the calling thread, so that a busy machine does not inflate
 // the figures.
-double thread_seconds() {
+double threadSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
@@ -77,51 +77,51 @@ double thread_seconds() {
 // only the part named by `measure` is timed, in thread CPU time.
 enum class Measure { Intake, Advance };
 
-void playerLoop(benchmark::State& state, Measure measure, bool with_rig) {
+void playerLoop(benchmark::State& state, Measure measure, bool withRig) {
   const std::vector<std::string>& all = packets();
-  std::unique_ptr<pavilion::rig::ControlRig> rig = with_rig ? faceRig() : nullptr;
+  std::unique_ptr<pavilion::rig::ControlRig> rig = withRig ? faceRig() : nullptr;
   auto player = std::make_unique<pavilion::transport::Player>(configuration(), 0, kBuffering);
   player->attach_rig(rig.get());
   std::size_t next = 0;
-  double host_ms = 0.0;
+  double hostMs = 0.0;
   std::int64_t items = 0;
   for (auto _ : state) {
-    host_ms += kHostStepMs;
+    hostMs += kHostStepMs;
     if (next >= all.size()) {
       state.PauseTiming();
       player = std::make_unique<pavilion::transport::Player>(configuration(), 0, kBuffering);
       player->attach_rig(rig.get());
       next = 0;
-      host_ms = kHostStepMs;
+      hostMs = kHostStepMs;
       state.ResumeTiming();
     }
-    const double before_intake = thread_seconds();
-    for (; next < all.size() && static_cast<double>(next) * 10.0 < host_ms; ++next) player->take_packet(all[next]);
-    const double before_advance = thread_seconds();
+    const double beforeIntake = threadSeconds();
+    for (; next < all.size() && static_cast<double>(next) * 10.0 < hostMs; ++next) player->take_packet(all[next]);
+    const double beforeAdvance = threadSeconds();
     player->advance(kHostStepMs);
-    const double after = thread_seconds();
-    state.SetIterationTime(measure == Measure::Intake ? before_advance - before_intake : after - before_advance);
+    const double after = threadSeconds();
+    state.SetIterationTime(measure == Measure::Intake ? beforeAdvance - beforeIntake : after - beforeAdvance);
     ++items;
   }
   state.SetItemsProcessed(items);
 }
 
 // Per host step: the packets of one 60 fps step (1 or 2) taken in.
-void BM_PlayerTakePackets(benchmark::State& state) { playerLoop(state, Measure::Intake, false); }
+void bmPlayerTakePackets(benchmark::State& state) { playerLoop(state, Measure::Intake, false); }
 // Per host step: one advance without rig.
-void BM_PlayerAdvance(benchmark::State& state) { playerLoop(state, Measure::Advance, false); }
+void bmPlayerAdvance(benchmark::State& state) { playerLoop(state, Measure::Advance, false); }
 // Per host step: one advance driving and evaluating the face rig.
-void BM_PlayerAdvanceWithFaceRig(benchmark::State& state) { playerLoop(state, Measure::Advance, true); }
+void bmPlayerAdvanceWithFaceRig(benchmark::State& state) { playerLoop(state, Measure::Advance, true); }
 
 // One evaluation of the face rig alone.
-void BM_FaceRigUpdate(benchmark::State& state) {
+void bmFaceRigUpdate(benchmark::State& state) {
   std::unique_ptr<pavilion::rig::ControlRig> rig = faceRig();
   for (auto _ : state) rig->update();
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlayerTakePackets)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlayerAdvance)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlayerAdvanceWithFaceRig)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FaceRigUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmPlayerTakePackets)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmPlayerAdvance)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmPlayerAdvanceWithFaceRig)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmFaceRigUpdate)->Unit(benchmark::kMicrosecond);

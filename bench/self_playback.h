@@ -20,11 +20,11 @@ class SelfPlayback {
  public:
   static constexpr unsigned kPiece = 160;
 
-  // 32-bit float input at `rate_code` (VX_InputTraits.SR); valid() tells
+  // 32-bit float input at `rateCode` (VX_InputTraits.SR); valid() tells
   // whether the transceiver was made.
-  SelfPlayback(std::string_view voice, std::string_view face, int rate_code) {
+  SelfPlayback(std::string_view voice, std::string_view face, int rateCode) {
     VX_Initialize();
-    const VX_InputTraits traits{VX_SAMPLE_F32, rate_code, 0};
+    const VX_InputTraits traits{VX_SAMPLE_F32, rateCode, 0};
     if (VX_STDLN_CreateTransceiver(voice.data(), voice.size(), face.data(), face.size(), &traits,
                                    VX_STREAM_MOTION | VX_STREAM_AUDIO, playBack, 0, 1, 0.3f, 100.0f,
                                    &handle_) != VX_OK) {

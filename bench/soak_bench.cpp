@@ -52,13 +52,13 @@ double soakSeconds() {
   return seconds > 0 ? seconds : 3600.0;
 }
 
-void BM_SoakHourOfSpeech(benchmark::State& state) {
+void bmSoakHourOfSpeech(benchmark::State& state) {
   pavilion::test::TempFolder data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   ::setenv("PAVILION_SOURCE_DIR", PAVILION_SOAK_SOURCE_DIR, 0);
   const std::string voice = readFile(PAVILION_SOAK_CHARACTER_DIR "/demo_voice.zip");
   const std::string face = readFile(PAVILION_SOAK_CHARACTER_DIR "/demo_face.zip");
-  const std::vector<double> loaded = pavilion::test::load_speech_16k();
+  const std::vector<double> loaded = pavilion::test::loadSpeech16k();
   const std::vector<float> speech(loaded.begin(), loaded.end());
   if (voice.empty() || face.empty() || speech.size() < kPiece) {
     state.SkipWithError("demo character (build target demo_character) or speech recording missing");
@@ -70,11 +70,11 @@ void BM_SoakHourOfSpeech(benchmark::State& state) {
     return;
   }
 
-  const std::size_t pieces_per_loop = speech.size() / kPiece;
+  const std::size_t piecesPerLoop = speech.size() / kPiece;
   std::size_t next = 0;
   std::vector<float> piece(kPiece);
   const auto nextPiece = [&] {
-    std::copy_n(speech.begin() + static_cast<std::ptrdiff_t>((next++ % pieces_per_loop) * kPiece), kPiece,
+    std::copy_n(speech.begin() + static_cast<std::ptrdiff_t>((next++ % piecesPerLoop) * kPiece), kPiece,
                 piece.begin());
   };
   float sink = 0.0f;
@@ -85,34 +85,34 @@ void BM_SoakHourOfSpeech(benchmark::State& state) {
 
   // Warm-up: ten seconds of speech, so that every buffer has its size.
   for (int k = 0; k < 1000; ++k) step();
-  const double start_kb = residentKb();
+  const double startKb = residentKb();
   const auto steps = static_cast<std::size_t>(soakSeconds() * 100.0);
-  double largest_ms = 0.0;
-  std::size_t missing_packets = 0;
-  double total_s = 0.0;
+  double largestMs = 0.0;
+  std::size_t missingPackets = 0;
+  double totalS = 0.0;
   for (auto _ : state) {
     const auto begun = std::chrono::steady_clock::now();
     for (std::size_t k = 0; k < steps; ++k) {
       const auto before = std::chrono::steady_clock::now();
-      if (!step()) ++missing_packets;
+      if (!step()) ++missingPackets;
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
-      largest_ms = std::max(largest_ms, ms);
+      largestMs = std::max(largestMs, ms);
     }
-    total_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    totalS = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   }
-  const double end_kb = residentKb();
+  const double endKb = residentKb();
   benchmark::DoNotOptimize(sink);
 
   state.counters["audio_s"] = static_cast<double>(steps) / 100.0;
-  state.counters["times_real_time"] = static_cast<double>(steps) / 100.0 / total_s;
-  state.counters["rss_start_kb"] = start_kb;
-  state.counters["rss_end_kb"] = end_kb;
-  state.counters["rss_growth_kb"] = end_kb - start_kb;
-  state.counters["largest_step_ms"] = largest_ms;
-  state.counters["mean_step_ms"] = total_s * 1000.0 / static_cast<double>(steps);
-  state.counters["missing_packets"] = static_cast<double>(missing_packets);
-  if (end_kb - start_kb > kMaxGrowthKb) state.SkipWithError("resident memory grew by more than 1 MB");
+  state.counters["times_real_time"] = static_cast<double>(steps) / 100.0 / totalS;
+  state.counters["rss_start_kb"] = startKb;
+  state.counters["rss_end_kb"] = endKb;
+  state.counters["rss_growth_kb"] = endKb - startKb;
+  state.counters["largest_step_ms"] = largestMs;
+  state.counters["mean_step_ms"] = totalS * 1000.0 / static_cast<double>(steps);
+  state.counters["missing_packets"] = static_cast<double>(missingPackets);
+  if (endKb - startKb > kMaxGrowthKb) state.SkipWithError("resident memory grew by more than 1 MB");
 }
-BENCHMARK(BM_SoakHourOfSpeech)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(bmSoakHourOfSpeech)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

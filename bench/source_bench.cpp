@@ -11,11 +11,11 @@
 namespace pavilion::engine {
 namespace {
 
-void SourceStep(benchmark::State& state) {
+void sourceStep(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   engine::StreamSettings settings;
-  settings.input_sample_rate = rate;
-  settings.input_sample_type = engine::kSampleTypeSigned16;
+  settings.inputSampleRate = rate;
+  settings.inputSampleType = engine::kSampleTypeSigned16;
   engine::Source source(settings);
   auto resampled = std::make_shared<engine::FloatPin>("r", engine::Pin::Input);
   auto original = std::make_shared<engine::FloatPin>("o", engine::Pin::Input);
@@ -36,13 +36,13 @@ void SourceStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("ns per 10 ms frame");
 }
-BENCHMARK(SourceStep)->Apply([](benchmark::internal::Benchmark* bench) {
+BENCHMARK(sourceStep)->Apply([](benchmark::internal::Benchmark* bench) {
   for (int rate : kSupportedSampleRates) bench->Arg(rate);
 });
 
 // A 160-value frame built on an output pin, written and advanced to on the
 // connected input: the per-frame cost of every connection.
-void StreamPushPop(benchmark::State& state) {
+void streamPushPop(benchmark::State& state) {
   auto out = std::make_shared<engine::FloatPin>("out", engine::Pin::Output, 160, std::vector<std::string>{});
   auto in = std::make_shared<engine::FloatPin>("in", engine::Pin::Input, 160, std::vector<std::string>{});
   out->connect(in);
@@ -52,10 +52,10 @@ void StreamPushPop(benchmark::State& state) {
     benchmark::DoNotOptimize(in->reader()->current());
   }
 }
-BENCHMARK(StreamPushPop);
+BENCHMARK(streamPushPop);
 
 // The stream alone: one existing frame moved in and out.
-void StreamMoveOnly(benchmark::State& state) {
+void streamMoveOnly(benchmark::State& state) {
   engine::Stream stream;
   engine::FramePtr frame = std::make_unique<engine::Frame>(std::vector<float>(160, 0.5f));
   for (auto _ : state) {
@@ -64,7 +64,7 @@ void StreamMoveOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.get());
   }
 }
-BENCHMARK(StreamMoveOnly);
+BENCHMARK(streamMoveOnly);
 
 }  // namespace
 }  // namespace pavilion::engine

@@ -22,7 +22,7 @@ void readOne(std::uint8_t selector, std::istream& in) {
     case 2: (void)resources::readFloatVector(in); break;
     case 3: (void)resources::readIntVector(in, true); break;
     case 4: (void)resources::readIntVector(in, false); break;
-    case 5: (void)filters::read_cmvn_stats(in); break;
+    case 5: (void)filters::readCmvnStats(in); break;
     default:
       (void)resources::readKey(in);
       while (in && !resources::readToken(in).empty()) (void)resources::readInt(in);

@@ -22,8 +22,8 @@ void fuzzNnet(Bytes data) {
     (void)filters::nnet::read_target_names(in, names);
     if (layers.empty()) return;
     filters::nnet::ChainBuffers buffers(layers);
-    const std::vector<float> input(static_cast<std::size_t>(layers.input_dimension()), 0.0f);
-    std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
+    const std::vector<float> input(static_cast<std::size_t>(layers.inputDimension()), 0.0f);
+    std::vector<float> output(static_cast<std::size_t>(layers.outputDimension()));
     for (int frame = 0; frame < 3; ++frame) (void)filters::nnet::propagate_chain(layers, input, output, buffers);
     layers.reset();
   } catch (const std::runtime_error&) {

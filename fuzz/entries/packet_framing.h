@@ -20,10 +20,10 @@ namespace pavilion::fuzz {
 // muscles m0 … m3, four bytes of user data per frame.
 inline test::SenderSpec fuzzSenderSpec() {
   test::SenderSpec spec;
-  spec.audio_codec = "opus";
-  spec.motion_codec = "quantization";
+  spec.audioCodec = "opus";
+  spec.motionCodec = "quantization";
   spec.channels = {"m0", "m1", "m2", "m3"};
-  spec.user_data = true;
+  spec.userData = true;
   spec.user_data_length = 4;
   return spec;
 }
@@ -35,13 +35,13 @@ inline std::string fuzzSenderDecodingConfiguration() {
   const std::vector<std::uint8_t> archive =
       test::buildArchive({{"face.ctr", test::faceRigXml(test::numberedNames("m", 4), 1)}});
   rig.add_data(std::string(archive.begin(), archive.end()));
-  return transport::join_decoding_configuration(rig.SerializeAsString(),
+  return transport::joinDecodingConfiguration(rig.SerializeAsString(),
                                                test::TestSender(fuzzSenderSpec()).configuration());
 }
 
-inline void appendFramedPacket(std::string& out, std::uint8_t step_ms, std::string_view packet) {
+inline void appendFramedPacket(std::string& out, std::uint8_t stepMs, std::string_view packet) {
   const std::size_t length = std::min<std::size_t>(packet.size(), 0xffff);
-  out.push_back(static_cast<char>(step_ms));
+  out.push_back(static_cast<char>(stepMs));
   out.push_back(static_cast<char>(length & 0xff));
   out.push_back(static_cast<char>(length >> 8));
   out.append(packet.substr(0, length));

@@ -151,7 +151,7 @@ void matrixSeeds() {
   write("matrix", "int_vector", selected(3, binary + test::NnetWriter().intVector({1, -2, 3}).bytes()));
   write("matrix", "int_vector_plain", selected(4, binary + test::NnetWriter().intVector({7, 8}, false, 2).bytes()));
   write("matrix", "cmvn_stats",
-        selected(5, test::cmvn_stats_for(std::vector<double>(3, -2.0), std::vector<double>(3, 4.0), 50)));
+        selected(5, test::cmvnStatsFor(std::vector<double>(3, -2.0), std::vector<double>(3, 4.0), 50)));
   write("matrix", "tokens", selected(6, binary + test::NnetWriter().token("<Dim>").integer(4).bytes()));
 }
 

@@ -105,12 +105,12 @@ VX_API VX_Status VX_GetOutputTraits(TransceiverPtr handle, uint64_t userId, VX_O
     const pavilion::transport::PlayerOutput* output = findOutput(handle, userId, "VX_GetOutputTraits", status);
     if (output == nullptr) return status;
     uint32_t streams = 0;
-    if (output->audio_present) streams |= VX_STREAM_AUDIO;
-    if (output->motion_present) streams |= VX_STREAM_MOTION;
-    if (output->user_data_present) streams |= VX_STREAM_USER_DATA;
+    if (output->audioPresent) streams |= VX_STREAM_AUDIO;
+    if (output->motionPresent) streams |= VX_STREAM_MOTION;
+    if (output->userDataPresent) streams |= VX_STREAM_USER_DATA;
     traits->streams = streams;
     traits->node_count = static_cast<uint32_t>(output->nodes.size());
-    traits->sample_type = output->sample_type;
+    traits->sample_type = output->sampleType;
     traits->sample_rate = output->sample_rate;
     traits->user_data_size = static_cast<int32_t>(output->user_data_length);
     traits->frame_rate = 100;
@@ -138,7 +138,7 @@ VX_API VX_Status VX_GetOutputAudio(TransceiverPtr handle, uint64_t userId, const
   return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetOutputAudio");
     return readStep(handle, userId, data, count, "VX_GetOutputAudio", [](const pavilion::transport::PlayerOutput& output) {
-      return std::pair(firstOrNull(output.audio), output.audio_samples());
+      return std::pair(firstOrNull(output.audio), output.audioSamples());
     });
   });
 }
@@ -147,7 +147,7 @@ VX_API VX_Status VX_GetOutputUserData(TransceiverPtr handle, uint64_t userId, co
   return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_GetOutputUserData");
     return readStep(handle, userId, data, count, "VX_GetOutputUserData", [](const pavilion::transport::PlayerOutput& output) {
-      return std::pair(firstOrNull(output.user_data), output.user_data_frames());
+      return std::pair(firstOrNull(output.userData), output.userDataFrames());
     });
   });
 }

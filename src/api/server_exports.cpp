@@ -140,7 +140,7 @@ VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_
       return VX_ERR_INPUT_TRAITS;
     }
     pavilion::engine::StreamSettings stream = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
-    pavilion::network::JoinSettings settings{stream.stream_letters, outputNodeSelection, extra, std::move(stream)};
+    pavilion::network::JoinSettings settings{stream.streamLetters, outputNodeSelection, extra, std::move(stream)};
     server->requestJoinConversation(conversationId, std::move(token), characterId, std::move(settings));
     return VX_OK;
   });

@@ -23,16 +23,16 @@ using pavilion::api::transceiverOf;
 namespace pavilion::api {
 
 void storeInputTraits(const VX_InputTraits& traits, engine::StreamSettings& settings) {
-  settings.input_sample_type = static_cast<int>(traits.ST);
-  settings.user_data_sample_size = static_cast<int>(traits.UDSS);
-  settings.input_sample_rate = engine::sample_rate_from_code(traits.SR);
+  settings.inputSampleType = static_cast<int>(traits.ST);
+  settings.userDataSampleSize = static_cast<int>(traits.UDSS);
+  settings.inputSampleRate = engine::sampleRateFromCode(traits.SR);
 }
 
 engine::StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection) {
   engine::StreamSettings settings;
   storeInputTraits(traits, settings);
-  settings.stream_letters = engine::stream_letters_from_flags(flags);
-  settings.output_node_selection = outputNodeSelection;
+  settings.streamLetters = engine::streamLettersFromFlags(flags);
+  settings.outputNodeSelection = outputNodeSelection;
   return settings;
 }
 
@@ -170,7 +170,7 @@ VX_API VX_Status VX_STDLN_GetDecodingConfiguration(TransceiverPtr handle, const 
     if (transceiver == nullptr) return VX_ERR_TRANSCEIVER;
     const char*& outData = pavilion::api::outArgument(data, "VX_STDLN_GetDecodingConfiguration");
     size_t& outLength = pavilion::api::outArgument(length, "VX_STDLN_GetDecodingConfiguration");
-    const std::string& configuration = transceiver->decoding_configuration();
+    const std::string& configuration = transceiver->decodingConfiguration();
     outData = configuration.empty() ? nullptr : configuration.data();
     outLength = configuration.size();
     return VX_OK;

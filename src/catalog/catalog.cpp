@@ -44,7 +44,7 @@ namespace {
 template <class T>
 void registerComponent(const char* type) {
   resources::ResourceManager::registerType(type, [](const resources::BuildContext& context) -> std::unique_ptr<resources::Component> {
-    return engine::construct_within<T>(context);
+    return engine::constructConfigured<T>(context);
   });
 }
 
@@ -93,7 +93,7 @@ void registerFilters() {
 
 void registerBuiltinTypes() {
   // An engine processing a recorded event decodes its packets with a player.
-  engine::set_packet_recorder_factory(transport::make_recording_player);
+  engine::setPacketRecorderFactory(transport::makeRecordingPlayer);
   registerComponents();
   registerTimeSeries();
   registerFilters();

@@ -19,7 +19,7 @@ class Processor : public resources::Component {
   // the reason logged) when the take cannot be processed. The base class
   // processes nothing and says so. Named as the engine names it, which
   // overrides it.
-  virtual bool process_event(Event& event);  // NOLINT(readability-identifier-naming)
+  virtual bool process_event(Event& event);
 };
 
 }  // namespace pavilion::data

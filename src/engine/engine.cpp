@@ -20,7 +20,7 @@ namespace {
 constexpr int kMinimumVersion = 33;
 
 // "config.type", with "*" for an absent or empty configuration name.
-std::string filter_resource_name(const tinyxml2::XMLElement& element) {
+std::string filterResourceName(const tinyxml2::XMLElement& element) {
   std::string config = resources::readStringAttribute(&element, "config", "*");
   if (config.empty()) config = "*";
   return config + "." + resources::readStringAttribute(&element, "type", "");
@@ -48,53 +48,53 @@ bool Engine::construct() {
     return false;
   }
   PAV_LOG_TO(kEngineLog, Info) << "Parsed Engine config.";
-  const bool allow_frame_dropping = resources::readBoolAttribute(root, "allow_frame_dropping", false);
+  const bool allowFrameDropping = resources::readBoolAttribute(root, "allow_frame_dropping", false);
 
   PAV_LOG_TO(kEngineLog, Info) << "Constructing Source.";
   auto source = std::make_unique<Source>(context_.settings());
-  Source* raw_source = source.get();
+  Source* rawSource = source.get();
   add_node(std::move(source));
-  source_ = raw_source;
+  source_ = rawSource;
   PAV_LOG_TO(kEngineLog, Info) << "Source construction completed.";
 
-  if (!add_filters(root->FirstChildElement("filters"))) return false;
-  add_emitter();
+  if (!addFilters(root->FirstChildElement("filters"))) return false;
+  addEmitter();
 
-  if (allow_frame_dropping) {
-    for (const auto& node : nodes_) node->filter->set_allow_frame_dropping(true);
+  if (allowFrameDropping) {
+    for (const auto& node : nodes_) node->filter->setAllowFrameDropping(true);
   }
 
   PAV_LOG_TO(kEngineLog, Info) << "Creating internal connections";
-  connect_all(root->FirstChildElement("connections"));
+  connectAll(root->FirstChildElement("connections"));
   PAV_LOG_TO(kEngineLog, Info) << "Finished creating internal connections.";
 
   PAV_LOG_TO(kEngineLog, Info) << "Sorting filters.";
-  if (!sort_graph()) {
+  if (!sortGraph()) {
     setValid(false);
     return false;
   }
   PAV_LOG_TO(kEngineLog, Info) << "Finished sorting filters.";
   // Such a graph still builds, but would spin or stall once running.
-  if (const auto problem = find_unpaced_filter(*this)) {
+  if (const auto problem = findUnpacedFilter(*this)) {
     PAV_LOG_TO(kEngineLog, Warning) << *problem;
   }
   return true;
 }
 
-bool Engine::add_filters(const tinyxml2::XMLElement* filters) {
+bool Engine::addFilters(const tinyxml2::XMLElement* filters) {
   PAV_LOG_TO(kEngineLog, Info) << "Adding filters.";
   const tinyxml2::XMLElement* element = filters ? filters->FirstChildElement("filter") : nullptr;
   for (int i = 0; element != nullptr; element = element->NextSiblingElement(), ++i) {
     PAV_LOG_TO(kEngineLog, Info) << "Loading filter " << i << " started.";
     std::unique_ptr<Filter> filter;
     if (element->Attribute("type") != nullptr)
-      filter = context_.load<Filter>(filter_resource_name(*element));
+      filter = context_.load<Filter>(filterResourceName(*element));
     if (!filter) {
       PAV_LOG_TO(kEngineLog, Error) << "Loading filter " << i << " failed.";
       setValid(false);
       return false;
     }
-    configured_filters_.push_back(filter.get());
+    configuredFilters_.push_back(filter.get());
     add_node(std::move(filter));
     PAV_LOG_TO(kEngineLog, Info) << "Loading filter " << i << " completed.";
   }
@@ -102,7 +102,7 @@ bool Engine::add_filters(const tinyxml2::XMLElement* filters) {
   return true;
 }
 
-void Engine::add_emitter() {
+void Engine::addEmitter() {
   PAV_LOG_TO(kEngineLog, Info) << "Emitter construction start.";
   if (auto emitter = context_.load<Filter>("*.emitter")) {
     emitter_ = emitter.get();
@@ -111,7 +111,7 @@ void Engine::add_emitter() {
   PAV_LOG_TO(kEngineLog, Info) << "Emitter construction complete.";
 }
 
-void Engine::connect_all(const tinyxml2::XMLElement* connections) {
+void Engine::connectAll(const tinyxml2::XMLElement* connections) {
   const tinyxml2::XMLElement* element = connections ? connections->FirstChildElement("connection") : nullptr;
   for (; element != nullptr; element = element->NextSiblingElement()) {
     const char* text = element->GetText();
@@ -120,27 +120,27 @@ void Engine::connect_all(const tinyxml2::XMLElement* connections) {
 }
 
 void Engine::connect(const std::string& text, bool desync) {
-  const std::vector<std::string> items = split_connection_items(text);
+  const std::vector<std::string> items = splitConnectionItems(text);
   if (items.size() != 4) {
     PAV_LOG_TO(kEngineLog, Error) << "Could not construct engine, bad pin connection. Incorrect number of elements.";
     setValid(false);
     return;
   }
-  const ConnectionSpec connection = parse_connection(items);
-  if (connection.source_index >= nodes_.size() || connection.destination_index >= nodes_.size())
-    throw std::runtime_error(bad_index_message(items, missing_node_explanation(nodes_.size())));
-  Filter& from = *nodes_[connection.source_index]->filter;
-  Filter& to = *nodes_[connection.destination_index]->filter;
+  const ConnectionSpec connection = parseConnection(items);
+  if (connection.sourceIndex >= nodes_.size() || connection.destinationIndex >= nodes_.size())
+    throw std::runtime_error(badIndexMessage(items, missingNodeExplanation(nodes_.size())));
+  Filter& from = *nodes_[connection.sourceIndex]->filter;
+  Filter& to = *nodes_[connection.destinationIndex]->filter;
 
-  std::shared_ptr<Pin> input = to.input_pin(connection.destination_pin).lock();
-  if (input && !desync) input->reader()->set_synchronised(true);
-  std::shared_ptr<Pin> output = from.output_pin(connection.source_pin).lock();
-  if (!input || !output || !output->connect(*input)) throw std::runtime_error(bad_pins_message(connection));
+  std::shared_ptr<Pin> input = to.input_pin(connection.destinationPin).lock();
+  if (input && !desync) input->reader()->setSynchronised(true);
+  std::shared_ptr<Pin> output = from.output_pin(connection.sourcePin).lock();
+  if (!input || !output || !output->connect(*input)) throw std::runtime_error(badPinsMessage(connection));
 }
 
 void Engine::add_node(std::unique_ptr<Filter> filter) {
   if (!filter || running_.load()) return;
-  filter->set_engine(this);
+  filter->setEngine(this);
   filter->assignId();
   for (const auto& name : filter->command_names()) command_table_[name].push_back(filter.get());
   nodes_.push_back(std::make_shared<Node<Filter>>(std::move(filter)));

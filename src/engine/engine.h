@@ -73,10 +73,10 @@ class Engine : public data::Processor, public FilterHost {
   // (the engine is then invalid).
   int minimumVersion() const override;
   // A constant class code of the engine component (25).
-  virtual int class_code() const;
+  virtual int classCode() const;
 
   // Offline processing of a recorded take: runs the event's last audio
-  // through the graph as fast as it computes (run_offline), with recording
+  // through the graph as fast as it computes (runOffline), with recording
   // on in every filter and the emitter's packets decoded by a recording
   // player (packet_recorder.h), then adds each filter's recording (named
   // "filter_<i>.rts", i its position in the configuration's filter list)
@@ -107,7 +107,7 @@ class Engine : public data::Processor, public FilterHost {
   Filter* emitter() const { return emitter_; }
   // The filters of the configuration's filter list, in document order
   // (without source and emitter).
-  const std::vector<Filter*>& configured_filters() const { return configured_filters_; }
+  const std::vector<Filter*>& configuredFilters() const { return configuredFilters_; }
 
   // Receives the message of a failed filter step, once per run of the loop,
   // on the run loop's thread just before the loop ends. Install it while the
@@ -152,13 +152,13 @@ class Engine : public data::Processor, public FilterHost {
   // Hands audio to the source when there is one and the engine runs and
   // answers what the source did with it; otherwise the audio is discarded
   // (Stopped, or Dropped without a source).
-  InputResult push_audio(const void* samples, unsigned int count, const void* user_data);
+  InputResult push_audio(const void* samples, unsigned int count, const void* userData);
 
   // FilterHost: wakes the run loop.
   void wake() override;
-  void deliver_event(const Filter& filter, const std::string& name, const std::string& value) override;
+  void deliverEvent(const Filter& filter, const std::string& name, const std::string& value) override;
   // Registers a listener for the events one filter raises.
-  void add_listener(const Filter& filter, Listener listener);
+  void addListener(const Filter& filter, Listener listener);
 
   // Waits until the graph has settled: a scan of the run loop that started
   // after everything that woke it so far found no step scheduled or
@@ -171,26 +171,26 @@ class Engine : public data::Processor, public FilterHost {
  private:
   // False when construction stopped early (the engine is then invalid).
   bool construct();
-  bool add_filters(const tinyxml2::XMLElement* filters);
-  void add_emitter();
-  void connect_all(const tinyxml2::XMLElement* connections);
+  bool addFilters(const tinyxml2::XMLElement* filters);
+  void addEmitter();
+  void connectAll(const tinyxml2::XMLElement* connections);
   void connect(const std::string& text, bool desync);
-  bool sort_graph();
+  bool sortGraph();
 
   void run();
   // Whether the calling thread is this engine's run loop (the error
   // callback runs there); `operation` is refused with a logged reason.
-  bool refused_on_loop_thread(const char* operation) const;
+  bool refusedOnLoopThread(const char* operation) const;
   // Hands the step of every ready filter to the pool.
-  void schedule_ready_filters();
+  void scheduleReadyFilters();
   // No step is scheduled or running and no frame or audio waits anywhere.
-  bool graph_settled() const;
+  bool graphSettled() const;
 
   EngineContext context_;
   std::vector<NodePtr> nodes_;
   Source* source_ = nullptr;
   Filter* emitter_ = nullptr;
-  std::vector<Filter*> configured_filters_;
+  std::vector<Filter*> configuredFilters_;
   std::map<std::string, std::vector<Filter*>> command_table_;
 
   ErrorCallback error_callback_;
@@ -207,11 +207,11 @@ class Engine : public data::Processor, public FilterHost {
   // and wait_until_idle tell a settled graph from one still working.
   std::uint64_t wakeups_ = 0;
   std::uint64_t scanned_ = 0;
-  std::uint64_t idle_through_ = 0;
-  bool loop_alive_ = false;
-  std::condition_variable idle_changed_;
+  std::uint64_t idleThrough_ = 0;
+  bool loopAlive_ = false;
+  std::condition_variable idleChanged_;
 
-  std::mutex listeners_mutex_;
+  std::mutex listenersMutex_;
   std::map<const Filter*, std::vector<Listener>> listeners_;
 };
 

@@ -26,7 +26,7 @@ class EngineContext : public resources::BuildContext {
   static EngineContext of(const resources::BuildContext& context);
 
   const StreamSettings& settings() const { return settings_; }
-  void set_settings(const StreamSettings& settings) { settings_ = settings; }
+  void setSettings(const StreamSettings& settings) { settings_ = settings; }
 
  private:
   StreamSettings settings_;
@@ -39,7 +39,7 @@ class EngineContext : public resources::BuildContext {
 // takes one, else is built as constructWithin builds it. The factories of
 // the type tables use it.
 template <class T>
-std::unique_ptr<T> construct_within(const resources::BuildContext& context) {
+std::unique_ptr<T> constructConfigured(const resources::BuildContext& context) {
   if constexpr (std::is_constructible_v<T, const EngineContext&, FilterConfiguration>) {
     return std::make_unique<T>(EngineContext::of(context), FilterConfiguration::load(resources::currentBuildPath()));
   } else if constexpr (std::is_constructible_v<T, FilterConfiguration>) {

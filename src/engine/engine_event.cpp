@@ -26,8 +26,8 @@ std::string refusal(const data::Event& event) {
   const auto audio = event.lastAudio();
   if (!audio) return "the event holds no audio";
   const double rate = audio->sampleRate();
-  if (rate != std::floor(rate) || !is_supported_sample_rate(static_cast<int>(rate)))
-    return "its audio runs at " + std::to_string(rate) + " Hz; the source takes " + supported_sample_rates_text();
+  if (rate != std::floor(rate) || !isSupportedSampleRate(static_cast<int>(rate)))
+    return "its audio runs at " + std::to_string(rate) + " Hz; the source takes " + supportedSampleRatesText();
   for (const auto& series : event.timeSeries()) {
     const auto* regular = dynamic_cast<const data::RegularTimeSeries*>(series.get());
     if (regular != nullptr && regular->sampleRate() != kRecordingRate)
@@ -39,7 +39,7 @@ std::string refusal(const data::Event& event) {
 
 }  // namespace
 
-int Engine::class_code() const { return kClassCode; }
+int Engine::classCode() const { return kClassCode; }
 
 bool Engine::process_event(data::Event& event) {
   std::string problem = refusal(event);
@@ -52,14 +52,14 @@ bool Engine::process_event(data::Event& event) {
   const int rate = static_cast<int>(audio->sampleRate());
   // The packets are decoded as a receiver decodes them, and its motion kept.
   std::unique_ptr<PacketRecorder> recorder;
-  const BeforeStart install_recorder = [&recorder](Engine& engine) {
+  const BeforeStart installRecorder = [&recorder](Engine& engine) {
     if (engine.emitter_ == nullptr) return;
-    recorder = make_packet_recorder(engine.output_description());
+    recorder = makePacketRecorder(engine.output_description());
     if (recorder) engine.set_output_callback([&recorder](std::string_view packet) { recorder->take_packet(packet); });
   };
   std::vector<OfflineRecording> recordings;
   try {
-    recordings = run_offline(*this, audio->floatSamples(), rate, {}, install_recorder);
+    recordings = runOffline(*this, audio->floatSamples(), rate, {}, installRecorder);
   } catch (const std::exception& error) {
     stop();
     set_output_callback({});
@@ -69,7 +69,7 @@ bool Engine::process_event(data::Event& event) {
   set_output_callback({});
   bool added = true;
   for (OfflineRecording& recording : recordings) {
-    recording.series->path().setFileName("filter_" + std::to_string(recording.filter_index) + ".rts");
+    recording.series->path().setFileName("filter_" + std::to_string(recording.filterIndex) + ".rts");
     added = event.addSequence(std::move(recording.series)) && added;
   }
   if (recorder) added = recorder->write_recording(event) && added;

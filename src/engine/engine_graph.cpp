@@ -10,7 +10,7 @@ namespace {
 
 using NodePtr = Engine::NodePtr;
 
-void find_successors(const std::vector<NodePtr>& nodes) {
+void findSuccessors(const std::vector<NodePtr>& nodes) {
   for (const auto& node : nodes) {
     node->mark = 0;
     node->height = 0;
@@ -41,7 +41,7 @@ bool visit(const NodePtr& node, const std::vector<NodePtr>& nodes, std::vector<N
   return true;
 }
 
-void assign_heights(const std::vector<NodePtr>& order) {
+void assignHeights(const std::vector<NodePtr>& order) {
   // Successors come earlier in `order`, so their heights are final.
   for (const auto& node : order) {
     node->height = 0;
@@ -51,7 +51,7 @@ void assign_heights(const std::vector<NodePtr>& order) {
   }
 }
 
-bool pins_compatible(const std::vector<PinPtr>& pins) {
+bool pinsCompatible(const std::vector<PinPtr>& pins) {
   return std::all_of(pins.begin(), pins.end(), [](const PinPtr& pin) {
     const std::shared_ptr<Pin> peer = pin->peer().lock();
     return !peer || pin->is_compatible(*peer);
@@ -60,15 +60,15 @@ bool pins_compatible(const std::vector<PinPtr>& pins) {
 
 }  // namespace
 
-bool Engine::sort_graph() {
+bool Engine::sortGraph() {
   if (nodes_.empty()) return false;
-  find_successors(nodes_);
+  findSuccessors(nodes_);
 
   std::vector<NodePtr> order;
   for (const auto& node : nodes_) {
     if (node->mark == 0 && !visit(node, nodes_, order)) return false;
   }
-  assign_heights(order);
+  assignHeights(order);
   std::stable_sort(order.begin(), order.end(),
                    [](const NodePtr& a, const NodePtr& b) { return a->height < b->height; });
   nodes_ = std::move(order);
@@ -81,7 +81,7 @@ bool Engine::sort_graph() {
     filter.prepare();
   }
   return std::all_of(nodes_.begin(), nodes_.end(), [](const NodePtr& node) {
-    return pins_compatible(node->filter->outputs()) && pins_compatible(node->filter->inputs());
+    return pinsCompatible(node->filter->outputs()) && pinsCompatible(node->filter->inputs());
   });
 }
 

@@ -6,16 +6,16 @@ namespace pavilion::engine {
 
 namespace {
 
-OutputStage* output_stage(Filter* emitter) { return dynamic_cast<OutputStage*>(emitter); }
+OutputStage* outputStage(Filter* emitter) { return dynamic_cast<OutputStage*>(emitter); }
 
 }  // namespace
 
 void Engine::set_output_callback(OutputStage::OutputCallback callback) {
-  if (OutputStage* stage = output_stage(emitter_)) stage->set_output_callback(std::move(callback));
+  if (OutputStage* stage = outputStage(emitter_)) stage->set_output_callback(std::move(callback));
 }
 
 std::string Engine::output_description() {
-  OutputStage* stage = output_stage(emitter_);
+  OutputStage* stage = outputStage(emitter_);
   return stage != nullptr ? stage->describe(context_.settings()) : std::string();
 }
 

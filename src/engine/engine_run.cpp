@@ -22,17 +22,17 @@ Engine::~Engine() {
   stop();
   pool_.reset();
   {
-    std::lock_guard lock(listeners_mutex_);
+    std::lock_guard lock(listenersMutex_);
     listeners_.clear();
   }
-  for (const auto& node : nodes_) node->filter->set_engine(nullptr);
+  for (const auto& node : nodes_) node->filter->setEngine(nullptr);
   // Destroyed from its own error callback: the loop's thread cannot wait
   // for itself; it touches nothing of the engine once the callback returns.
   if (loop_thread_engine == this && management_.joinable()) management_.detach();
   PAV_LOG(Debug) << "Engine::destructor completed";
 }
 
-bool Engine::refused_on_loop_thread(const char* operation) const {
+bool Engine::refusedOnLoopThread(const char* operation) const {
   if (loop_thread_engine != this) return false;
   PAV_LOG(Error) << "Engine::" << operation
                  << "() refused on the engine's own run-loop thread (the error callback runs there): it would wait "
@@ -43,7 +43,7 @@ bool Engine::refused_on_loop_thread(const char* operation) const {
 void Engine::set_error_callback(ErrorCallback callback) { error_callback_ = std::move(callback); }
 
 void Engine::set_pool_size(std::size_t workers) {
-  if (refused_on_loop_thread("set_pool_size")) return;
+  if (refusedOnLoopThread("set_pool_size")) return;
   std::lock_guard control(start_stop_mutex_);
   // A failed step wakes the run loop, which then reports it.
   auto pool = std::make_unique<ThreadPool>(workers, [this] { wake(); });
@@ -57,24 +57,24 @@ void Engine::set_pool_size(std::size_t workers) {
 }
 
 int Engine::start() {
-  if (running_.load() || refused_on_loop_thread("start")) return 2;
+  if (running_.load() || refusedOnLoopThread("start")) return 2;
   std::lock_guard control(start_stop_mutex_);
   if (running_.load()) return 2;
   // A step handed to a pool with workers either runs to its end or, once
   // the pool has failed, is destroyed unrun, which releases its filter: wait
   // for it. Without workers it would never run, so its mark is dropped.
-  const bool has_workers = pool_ && pool_->size() > 0;
+  const bool hasWorkers = pool_ && pool_->size() > 0;
   for (const auto& node : nodes_) {
-    if (has_workers)
+    if (hasWorkers)
       node->filter->wait_until_idle();
     else
-      node->filter->clear_busy();
+      node->filter->clearBusy();
     node->filter->reset();
   }
   {
     std::lock_guard lock(loop_mutex_);
     running_.store(true);
-    loop_alive_ = true;
+    loopAlive_ = true;
     scanned_ = wakeups_;
   }
   management_ = std::thread([this] { run(); });
@@ -108,24 +108,24 @@ void Engine::stop() {
 void Engine::restart() { restart(context_.settings()); }
 
 void Engine::restart(const StreamSettings& settings) {
-  if (refused_on_loop_thread("restart")) return;
-  const bool was_running = running_.load();
-  if (was_running) stop();
+  if (refusedOnLoopThread("restart")) return;
+  const bool wasRunning = running_.load();
+  if (wasRunning) stop();
   // Copied first: `settings` may be the engine's own.
   const StreamSettings next = settings;
-  context_.set_settings(next);
+  context_.setSettings(next);
   if (source_ != nullptr) source_->reconfigure(next);
   if (emitter_ != nullptr) {
     emitter_->pull_input_shapes();
     emitter_->propagate_dimensions();
   }
-  if (was_running) start();
+  if (wasRunning) start();
 }
 
-InputResult Engine::push_audio(const void* samples, unsigned int count, const void* user_data) {
+InputResult Engine::push_audio(const void* samples, unsigned int count, const void* userData) {
   if (source_ == nullptr) return InputResult::Dropped;
   if (!running_.load()) return InputResult::Stopped;
-  return source_->push_input(samples, count, user_data);
+  return source_->push_input(samples, count, userData);
 }
 
 void Engine::wake() {
@@ -134,13 +134,13 @@ void Engine::wake() {
   loop_wakeup_.notify_one();
 }
 
-void Engine::add_listener(const Filter& filter, Listener listener) {
-  std::lock_guard lock(listeners_mutex_);
+void Engine::addListener(const Filter& filter, Listener listener) {
+  std::lock_guard lock(listenersMutex_);
   listeners_[&filter].push_back(std::move(listener));
 }
 
-void Engine::deliver_event(const Filter& filter, const std::string& name, const std::string& value) {
-  std::lock_guard lock(listeners_mutex_);
+void Engine::deliverEvent(const Filter& filter, const std::string& name, const std::string& value) {
+  std::lock_guard lock(listenersMutex_);
   auto found = listeners_.find(&filter);
   if (found == listeners_.end()) return;
   for (const auto& listener : found->second) listener(name, value);
@@ -149,33 +149,33 @@ void Engine::deliver_event(const Filter& filter, const std::string& name, const 
 bool Engine::wait_until_idle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(loop_mutex_);
   const std::uint64_t target = wakeups_;
-  idle_changed_.wait_for(lock, timeout, [&] { return !loop_alive_ || idle_through_ >= target; });
-  return loop_alive_ && idle_through_ >= target;
+  idleChanged_.wait_for(lock, timeout, [&] { return !loopAlive_ || idleThrough_ >= target; });
+  return loopAlive_ && idleThrough_ >= target;
 }
 
-bool Engine::graph_settled() const {
+bool Engine::graphSettled() const {
   if (source_ != nullptr && source_->is_ready()) return false;
   // Frames held on some inputs of a filter that waits for a frame on another
   // (inputs of different delays, such as the emitter's audio and motion) are
   // no work left: only a filter that can step with them is.
   return std::none_of(nodes_.begin(), nodes_.end(), [](const NodePtr& node) {
     Filter& filter = *node->filter;
-    const bool holds_frames = std::any_of(filter.inputs().begin(), filter.inputs().end(),
+    const bool holdsFrames = std::any_of(filter.inputs().begin(), filter.inputs().end(),
                                           [](const PinPtr& pin) { return pin->reader()->queued() > 0; });
-    return filter.busy() || (holds_frames && filter.is_ready());
+    return filter.busy() || (holdsFrames && filter.is_ready());
   });
 }
 
-void Engine::schedule_ready_filters() {
+void Engine::scheduleReadyFilters() {
   if (!pool_) return;
   for (const auto& node : nodes_) {
     Filter* filter = node->filter.get();
     if (!filter->is_ready()) continue;
     filter->mark_busy();
     try {
-      pool_->enqueue(filter->step_job());
+      pool_->enqueue(filter->stepJob());
     } catch (...) {
-      filter->clear_busy();
+      filter->clearBusy();
       throw;
     }
   }
@@ -186,7 +186,7 @@ void Engine::run() {
   PAV_LOG(Debug) << "Engine::run()";
   std::unique_lock lock(loop_mutex_);
   std::string failure;
-  bool known_failure = true;
+  bool knownFailure = true;
   try {
     while (running_.load()) {
       loop_wakeup_.wait(lock, [this] { return !running_.load() || wakeups_ != scanned_; });
@@ -196,29 +196,29 @@ void Engine::run() {
         running_.store(false);
         std::rethrow_exception(pool_->failure());
       }
-      if (graph_settled()) {
-        idle_through_ = scanned_;
-        idle_changed_.notify_all();
+      if (graphSettled()) {
+        idleThrough_ = scanned_;
+        idleChanged_.notify_all();
       }
-      schedule_ready_filters();
+      scheduleReadyFilters();
     }
     PAV_LOG(Debug) << "Engine::run loop exit";
-    loop_alive_ = false;
-    idle_changed_.notify_all();
+    loopAlive_ = false;
+    idleChanged_.notify_all();
     return;
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
-    known_failure = false;
+    knownFailure = false;
   }
-  loop_alive_ = false;
-  idle_changed_.notify_all();
+  loopAlive_ = false;
+  idleChanged_.notify_all();
   // The callback runs without the loop lock so that it may use the engine,
   // and from a copy, since it may destroy the engine: nothing after it
   // touches the engine.
   lock.unlock();
   const ErrorCallback callback = error_callback_;
-  if (known_failure) {
+  if (knownFailure) {
     if (callback) callback(failure);
     PAV_LOG(Error) << "Exception raised in Engine : " << failure;
   } else {

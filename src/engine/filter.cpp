@@ -11,14 +11,14 @@ namespace pavilion::engine {
 
 namespace {
 
-std::weak_ptr<Pin> pin_named(const std::vector<PinPtr>& pins, const std::string& name) {
+std::weak_ptr<Pin> pinNamed(const std::vector<PinPtr>& pins, const std::string& name) {
   for (const auto& pin : pins) {
     if (pin && pin->name() == name) return pin;
   }
   return {};
 }
 
-std::weak_ptr<Pin> pin_at(const std::vector<PinPtr>& pins, std::size_t index) {
+std::weak_ptr<Pin> pinAt(const std::vector<PinPtr>& pins, std::size_t index) {
   if (index >= pins.size()) return {};
   return pins[index];
 }
@@ -36,17 +36,17 @@ int Filter::minimumVersion() const { return 33; }
 bool Filter::is_ready() {
   std::unique_lock lock(mutex_, std::try_to_lock);
   if (!lock.owns_lock() || busy_.load() || inputs_.empty()) return false;
-  return all_inputs_ready();
+  return allInputsReady();
 }
 
-bool Filter::all_inputs_ready() {
+bool Filter::allInputsReady() {
   return std::all_of(inputs_.begin(), inputs_.end(), [](const PinPtr& pin) { return pin->reader()->is_ready(); });
 }
 
-std::weak_ptr<Pin> Filter::input_pin(const std::string& name) { return pin_named(inputs_, name); }
-std::weak_ptr<Pin> Filter::input_pin(std::size_t index) { return pin_at(inputs_, index); }
-std::weak_ptr<Pin> Filter::output_pin(const std::string& name) { return pin_named(outputs_, name); }
-std::weak_ptr<Pin> Filter::output_pin(std::size_t index) { return pin_at(outputs_, index); }
+std::weak_ptr<Pin> Filter::input_pin(const std::string& name) { return pinNamed(inputs_, name); }
+std::weak_ptr<Pin> Filter::input_pin(std::size_t index) { return pinAt(inputs_, index); }
+std::weak_ptr<Pin> Filter::output_pin(const std::string& name) { return pinNamed(outputs_, name); }
+std::weak_ptr<Pin> Filter::output_pin(std::size_t index) { return pinAt(outputs_, index); }
 
 void Filter::reset() {
   for (const auto& pin : inputs_) pin->reader()->clear();
@@ -73,45 +73,45 @@ void Filter::step() {
       return frame != nullptr && frame->dropped;
     });
     // Every input already holding a further frame means the filter is behind.
-    if (!drop) drop = !inputs_.empty() && all_inputs_ready();
+    if (!drop) drop = !inputs_.empty() && allInputsReady();
   }
   if (drop) {
     drop_frame();
   } else {
-    for (const auto& pin : inputs_) conform_input(*pin);
+    for (const auto& pin : inputs_) conformInput(*pin);
     process_frame();
   }
   busy_.store(false);
   if (engine_ != nullptr) engine_->wake();
 }
 
-void Filter::conform_input(Pin& pin) {
+void Filter::conformInput(Pin& pin) {
   StreamReader& reader = *pin.reader();
   Frame* current = reader.current();
-  const bool has_bytes = current != nullptr && !frame_bytes(*current).empty();
+  const bool hasBytes = current != nullptr && !frameBytes(*current).empty();
   if (current != nullptr && !current->values.empty()) {
     // A frame of another width than the pin's (a peer of a different but
     // compatible shape) is cut or zero-padded, so that process_frame can
     // always read `dimension` values.
     const auto width = static_cast<std::size_t>(pin.dimension());
     if (width > 0 && current->values.size() != width) {
-      if (!reported_misfit_) {
+      if (!reportedMisfit_) {
         PAV_LOG(Warning) << typeName() << ": input \"" << pin.name() << "\" received " << current->values.size()
                          << " values per frame instead of " << width << "; frames are cut or padded.";
-        reported_misfit_ = true;
+        reportedMisfit_ = true;
       }
       current->values.resize(width, 0.0f);
     }
     return;
   }
-  if (has_bytes) return;
+  if (hasBytes) return;
   // No frame, or an empty placeholder: the step reads zeros. The placeholder
   // is filled in place (it keeps its capacity, so this allocates nothing once
   // warm); a missing frame or one that cannot carry bytes is replaced.
   const auto width = static_cast<std::size_t>(std::max(pin.dimension(), 0));
-  const bool byte_input = dynamic_cast<BytePin*>(&pin) != nullptr;
+  const bool byteInput = dynamic_cast<BytePin*>(&pin) != nullptr;
   if (current != nullptr) {
-    if (!byte_input) {
+    if (!byteInput) {
       current->values.assign(width, 0.0f);
       return;
     }
@@ -121,8 +121,8 @@ void Filter::conform_input(Pin& pin) {
     }
   }
   const bool dropped = current != nullptr && current->dropped;
-  FramePtr zeros = pin.frame_pool().acquire();
-  if (byte_input)
+  FramePtr zeros = pin.framePool().acquire();
+  if (byteInput)
     static_cast<ByteFrame&>(*zeros).bytes.assign(width, 0);
   else
     zeros->values.assign(width, 0.0f);
@@ -131,13 +131,13 @@ void Filter::conform_input(Pin& pin) {
 }
 
 void Filter::add_input(PinPtr pin) {
-  if (!pin || !pin->is_input())
+  if (!pin || !pin->isInput())
     throw std::invalid_argument(typeName() + ": only an input pin can be added as an input.");
   inputs_.push_back(std::move(pin));
 }
 
 void Filter::add_output(PinPtr pin) {
-  if (!pin || !pin->is_output())
+  if (!pin || !pin->isOutput())
     throw std::invalid_argument(typeName() + ": only an output pin can be added as an output.");
   outputs_.push_back(std::move(pin));
 }
@@ -158,7 +158,7 @@ bool Filter::owns_pin(const Pin* pin) const {
 }
 
 void Filter::raise_event(const std::string& name, const std::string& value) {
-  if (engine_ != nullptr) engine_->deliver_event(*this, name, value);
+  if (engine_ != nullptr) engine_->deliverEvent(*this, name, value);
 }
 
 void Filter::mark_busy() {
@@ -170,35 +170,35 @@ void Filter::wait_until_idle() const {
   while (busy_.load()) std::this_thread::yield();
 }
 
-int Filter::int_setting(const char* name, int fallback) const {
+int Filter::intSetting(const char* name, int fallback) const {
   return configuration() ? resources::readIntAttribute(configuration(), name, fallback) : fallback;
 }
 
-double Filter::real_setting(const char* name, double fallback) const {
+double Filter::realSetting(const char* name, double fallback) const {
   return configuration() ? resources::readRealAttribute(configuration(), name, fallback) : fallback;
 }
 
-bool Filter::bool_setting(const char* name, bool fallback) const {
+bool Filter::boolSetting(const char* name, bool fallback) const {
   return configuration() ? resources::readBoolAttribute(configuration(), name, fallback) : fallback;
 }
 
-std::string Filter::string_setting(const char* name, const std::string& fallback) const {
+std::string Filter::stringSetting(const char* name, const std::string& fallback) const {
   return configuration() ? resources::readStringAttribute(configuration(), name, fallback) : fallback;
 }
 
-void Filter::set_type_word(const std::string& word) { path().addExtension(word); }
+void Filter::setTypeWord(const std::string& word) { path().addExtension(word); }
 
-Frame& Filter::input_frame(std::size_t index) const {
+Frame& Filter::inputFrame(std::size_t index) const {
   Frame* frame = inputs_.at(index)->reader()->current();
   if (frame == nullptr) throw std::logic_error(typeName() + ": input frames exist only during a step.");
   return *frame;
 }
 
-bool Filter::write_output(std::size_t index, FramePtr frame) {
+bool Filter::writeOutput(std::size_t index, FramePtr frame) {
   return index < outputs_.size() && outputs_[index]->write(std::move(frame));
 }
 
-void Filter::write_dropped_frames() {
+void Filter::writeDroppedFrames() {
   for (const auto& pin : outputs_) {
     if (pin->writer() == nullptr) continue;
     FramePtr zeros = pin->make_filled_frame(0.0f);

@@ -28,17 +28,17 @@ namespace pavilion::engine {
 //   MyFilter::MyFilter(FilterConfiguration document)
 //       : Filter(std::move(document)) {
 //     if (!valid()) return;                         // unreadable: invalid
-//     gain_ = real_setting("gain", 1.0);            // root attributes
+//     gain_ = realSetting("gain", 1.0);            // root attributes
 //     add_input(std::make_shared<FloatPin>("in", Pin::Input));
 //     add_output(std::make_shared<FloatPin>("out", Pin::Output, 13,
 //                                           std::vector<std::string>{}));
 //     add_command_name("gain");                     // optional
-//     set_type_word("rt_my");
+//     setTypeWord("rt_my");
 //   }
 //
-// and implements process_frame (read input_frame(i), compute, write at most
-// one frame per output with write_output) and drop_frame (usually just
-// write_dropped_frames()). The engine drives step(); the base class advances
+// and implements process_frame (read inputFrame(i), compute, write at most
+// one frame per output with writeOutput) and drop_frame (usually just
+// writeDroppedFrames()). The engine drives step(); the base class advances
 // the inputs, handles frame dropping, replaces missing input frames by zero
 // frames and fits every float input frame to its pin's dimension before
 // process_frame runs.
@@ -108,20 +108,20 @@ class Filter : public resources::Component {
   void wait_until_idle() const;
   // Forgets a scheduled step that will never run (its pool failed or was
   // replaced); used by the engine while stopped.
-  void clear_busy() { busy_.store(false); }
+  void clearBusy() { busy_.store(false); }
   // The job that runs one step on the engine's pool: queued after
   // mark_busy, so at most once at a time. Dropped unrun, it clears the busy
   // mark. Queuing it allocates nothing.
-  ThreadPool::Job& step_job() { return step_job_; }
+  ThreadPool::Job& stepJob() { return stepJob_; }
 
   const std::vector<PinPtr>& inputs() const { return inputs_; }
   const std::vector<PinPtr>& outputs() const { return outputs_; }
   const std::vector<std::string>& command_names() const { return command_names_; }
   bool busy() const { return busy_.load(); }
   bool allow_frame_dropping() const { return allow_frame_dropping_; }
-  void set_allow_frame_dropping(bool allow) { allow_frame_dropping_ = allow; }
+  void setAllowFrameDropping(bool allow) { allow_frame_dropping_ = allow; }
   FilterHost* engine() const { return engine_; }
-  void set_engine(FilterHost* engine) { engine_ = engine; }
+  void setEngine(FilterHost* engine) { engine_ = engine; }
 
  protected:
   // The root element of the configuration document, or null.
@@ -129,34 +129,34 @@ class Filter : public resources::Component {
   // Root attributes of the configuration: integers and reals take the
   // leading number of the text (0 when none), booleans are true only for the
   // exact text "true"; an absent attribute (or no document) gives `fallback`.
-  int int_setting(const char* name, int fallback) const;
-  double real_setting(const char* name, double fallback) const;
-  bool bool_setting(const char* name, bool fallback) const;
-  std::string string_setting(const char* name, const std::string& fallback) const;
+  int intSetting(const char* name, int fallback) const;
+  double realSetting(const char* name, double fallback) const;
+  bool boolSetting(const char* name, bool fallback) const;
+  std::string stringSetting(const char* name, const std::string& fallback) const;
 
   // Sets the component's type word (the extension it answers to).
-  void set_type_word(const std::string& word);
+  void setTypeWord(const std::string& word);
 
   // The current frame of input `index` during process_frame / drop_frame.
-  Frame& input_frame(std::size_t index) const;
+  Frame& inputFrame(std::size_t index) const;
   // Writes a frame to output `index`; the frame is dropped when the output
   // is not connected or the frame is null. Returns true when it was queued.
-  bool write_output(std::size_t index, FramePtr frame);
+  bool writeOutput(std::size_t index, FramePtr frame);
   // The usual drop_frame: one dropped zero frame on every connected output.
-  void write_dropped_frames();
+  void writeDroppedFrames();
 
  private:
   // Replaces the empty placeholder of an input that received nothing by a
   // zero frame of the pin's shape, and fits frames of another width to it.
-  void conform_input(Pin& pin);
-  bool all_inputs_ready();
+  void conformInput(Pin& pin);
+  bool allInputsReady();
 
   class StepJob final : public ThreadPool::Job {
    public:
     explicit StepJob(Filter& filter) : filter_(filter) {}
     void run() override { filter_.step(); }
     void release(bool ran) noexcept override {
-      if (!ran) filter_.clear_busy();
+      if (!ran) filter_.clearBusy();
     }
 
    private:
@@ -164,12 +164,12 @@ class Filter : public resources::Component {
   };
 
   FilterHost* engine_ = nullptr;
-  StepJob step_job_{*this};
+  StepJob stepJob_{*this};
   std::vector<PinPtr> inputs_;
   std::vector<PinPtr> outputs_;
   std::atomic<bool> busy_ = false;
   bool allow_frame_dropping_ = false;
-  bool reported_misfit_ = false;
+  bool reportedMisfit_ = false;
   std::vector<std::string> command_names_;
   std::mutex mutex_;
   FilterConfiguration configuration_;

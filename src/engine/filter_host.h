@@ -17,7 +17,7 @@ class FilterHost {
   // Wakes the run loop so that it looks for filters that can step.
   virtual void wake() = 0;
   // Passes an event raised by `filter` to the listeners registered for it.
-  virtual void deliver_event(const Filter& filter, const std::string& name, const std::string& value) = 0;
+  virtual void deliverEvent(const Filter& filter, const std::string& name, const std::string& value) = 0;
 };
 
 }  // namespace pavilion::engine

@@ -50,7 +50,7 @@ using FramePtr = std::unique_ptr<Frame, FrameRecycler>;
 
 // The bytes a frame carries: those of a byte frame, nothing for a float frame
 // (for example the zero placeholder a step makes when no frame arrived).
-inline std::span<const std::uint8_t> frame_bytes(const Frame& frame) {
+inline std::span<const std::uint8_t> frameBytes(const Frame& frame) {
   if (auto* bytes = dynamic_cast<const ByteFrame*>(&frame)) return bytes->bytes;
   return {};
 }

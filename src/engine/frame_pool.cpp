@@ -5,7 +5,7 @@ namespace pavilion::engine {
 void FrameRecycler::operator()(Frame* frame) const noexcept {
   if (frame == nullptr) return;
   if (pool)
-    pool->give_back(frame);
+    pool->giveBack(frame);
   else
     delete frame;
 }
@@ -29,7 +29,7 @@ FramePtr FramePool::acquire() {
   return FramePtr(frame, FrameRecycler(shared_from_this()));
 }
 
-void FramePool::give_back(Frame* frame) noexcept {
+void FramePool::giveBack(Frame* frame) noexcept {
   frame->values.clear();
   if (auto* bytes = dynamic_cast<ByteFrame*>(frame)) bytes->bytes.clear();
   frame->dropped = false;

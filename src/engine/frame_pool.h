@@ -33,7 +33,7 @@ class FramePool : public std::enable_shared_from_this<FramePool> {
   // An idle frame (or a new one) with no values, no bytes, not dropped.
   FramePtr acquire();
   // Takes a frame back (called by FrameRecycler).
-  void give_back(Frame* frame) noexcept;
+  void giveBack(Frame* frame) noexcept;
   std::size_t idle() const;
 
  private:

@@ -21,6 +21,6 @@ class Engine;
 // has no input connected; ..."; nothing when every filter is paced. Asks
 // filters whether they are ready, so call it only while the engine is
 // stopped and its steps have finished.
-std::optional<std::string> find_unpaced_filter(const Engine& engine);
+std::optional<std::string> findUnpacedFilter(const Engine& engine);
 
 }  // namespace pavilion::engine

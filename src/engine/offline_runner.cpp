@@ -46,14 +46,14 @@ class FailureCatcher {
   std::optional<std::string> message_;
 };
 
-void prepare_engine(Engine& engine, int sample_rate) {
+void prepareEngine(Engine& engine, int sampleRate) {
   StreamSettings settings = engine.settings();
-  const bool rate_changed = engine.source()->input_rate() != sample_rate;
-  settings.input_sample_rate = sample_rate;
-  settings.input_sample_type = kSampleTypeFloat;
+  const bool rateChanged = engine.source()->inputRate() != sampleRate;
+  settings.inputSampleRate = sampleRate;
+  settings.inputSampleType = kSampleTypeFloat;
   engine.stop();
   engine.restart(settings);  // stopped: the source takes the format, the emitter its shapes
-  if (rate_changed) {
+  if (rateChanged) {
     // The source's input-rate pin changed width: let every flexible pin
     // downstream follow, feeding filters first.
     for (auto node = engine.nodes().rbegin(); node != engine.nodes().rend(); ++node) {
@@ -67,26 +67,26 @@ void prepare_engine(Engine& engine, int sample_rate) {
 
 }  // namespace
 
-std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
-                                          const OfflineOptions& options, const BeforeStart& before_start) {
-  if (!is_supported_sample_rate(sample_rate))
-    throw std::invalid_argument("unsupported sample rate " + std::to_string(sample_rate) +
-                                " Hz (supported: " + supported_sample_rates_text() + ")");
+std::vector<OfflineRecording> runOffline(Engine& engine, const std::vector<float>& samples, int sampleRate,
+                                          const OfflineOptions& options, const BeforeStart& beforeStart) {
+  if (!isSupportedSampleRate(sampleRate))
+    throw std::invalid_argument("unsupported sample rate " + std::to_string(sampleRate) +
+                                " Hz (supported: " + supportedSampleRatesText() + ")");
   if (!engine.valid()) throw std::invalid_argument("the engine is not valid");
   Source* source = engine.source();
   if (source == nullptr) throw std::invalid_argument("the engine has no source");
 
   FailureCatcher failures(engine);
-  prepare_engine(engine, sample_rate);
+  prepareEngine(engine, sampleRate);
   // A filter the audio cannot pace would make the run stall or end early
   // at random; refuse the graph before any audio goes in.
-  if (const auto problem = find_unpaced_filter(engine)) throw std::runtime_error(*problem);
-  if (before_start) before_start(engine);
+  if (const auto problem = findUnpacedFilter(engine)) throw std::runtime_error(*problem);
+  if (beforeStart) beforeStart(engine);
   engine.start();
 
-  const std::size_t frame = static_cast<std::size_t>(sample_rate / 100);
-  const std::size_t frame_bytes = frame * sizeof(float);
-  if (frame_bytes > source->input_capacity_bytes())
+  const std::size_t frame = static_cast<std::size_t>(sampleRate / 100);
+  const std::size_t frameBytes = frame * sizeof(float);
+  if (frameBytes > source->inputCapacityBytes())
     throw std::invalid_argument("the source cannot store one 10 ms frame; raise the input buffer");
   std::vector<float> chunk(frame);
   for (std::size_t offset = 0; offset < samples.size(); offset += frame) {
@@ -94,16 +94,16 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
     std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(offset), count, chunk.begin());
     std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(count), chunk.end(), 0.0f);
     // Only this thread adds to the store, so room seen here stays room.
-    if (source->stored_bytes() + frame_bytes > source->input_capacity_bytes() &&
-        !engine.wait_until_idle(options.settle_timeout))
+    if (source->storedBytes() + frameBytes > source->inputCapacityBytes() &&
+        !engine.wait_until_idle(options.settleTimeout))
       failures.fail();
     engine.push_audio(chunk.data(), static_cast<unsigned int>(frame), nullptr);
   }
-  if (!engine.wait_until_idle(options.settle_timeout)) failures.fail();
+  if (!engine.wait_until_idle(options.settleTimeout)) failures.fail();
   engine.stop();
 
   std::vector<OfflineRecording> recordings;
-  const std::vector<Filter*>& filters = engine.configured_filters();
+  const std::vector<Filter*>& filters = engine.configuredFilters();
   for (std::size_t i = 0; i < filters.size(); ++i) {
     std::unique_ptr<resources::Component> taken = filters[i]->take_recording();
     auto* series = dynamic_cast<data::RegularTimeSeries*>(taken.get());
@@ -114,7 +114,7 @@ std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<floa
   return recordings;
 }
 
-void write_recording_csv(const data::RegularTimeSeries& series, std::ostream& out) {
+void writeRecordingCsv(const data::RegularTimeSeries& series, std::ostream& out) {
   for (std::size_t c = 0; c < series.channelCount(); ++c) {
     const std::string& name = series.channelName(c);
     out << (c > 0 ? "," : "") << (name.empty() ? "c" + std::to_string(c) : name);

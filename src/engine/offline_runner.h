@@ -17,14 +17,14 @@ namespace pavilion::engine {
 
 struct OfflineRecording {
   // Position of the filter in the configuration's filter list (from 0).
-  std::size_t filter_index = 0;
+  std::size_t filterIndex = 0;
   std::unique_ptr<data::RegularTimeSeries> series;
 };
 
 struct OfflineOptions {
   // How long the graph may take to settle after a batch of audio before
   // the run is given up.
-  std::chrono::milliseconds settle_timeout{10000};
+  std::chrono::milliseconds settleTimeout{10000};
 };
 
 // Called once the stopped engine is set up for the recording's format, just
@@ -46,12 +46,12 @@ using BeforeStart = std::function<void(Engine&)>;
 // invalid or has no source, and std::runtime_error before any audio goes in
 // when a filter cannot be paced by the audio (see graph_progress.h), when a
 // filter step fails (its message) or when the graph does not settle in time.
-std::vector<OfflineRecording> run_offline(Engine& engine, const std::vector<float>& samples, int sample_rate,
-                                          const OfflineOptions& options = {}, const BeforeStart& before_start = {});
+std::vector<OfflineRecording> runOffline(Engine& engine, const std::vector<float>& samples, int sampleRate,
+                                          const OfflineOptions& options = {}, const BeforeStart& beforeStart = {});
 
 // Writes a recording as comma-separated text: a header of the channel names
 // (an unnamed channel j is called "c" + j), then one line per sample, each
 // value as a float written with enough digits to read back exactly.
-void write_recording_csv(const data::RegularTimeSeries& series, std::ostream& out);
+void writeRecordingCsv(const data::RegularTimeSeries& series, std::ostream& out);
 
 }  // namespace pavilion::engine

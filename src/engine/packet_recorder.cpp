@@ -18,18 +18,18 @@ Installed& installed() {
 
 }  // namespace
 
-void set_packet_recorder_factory(PacketRecorderFactory factory) {
+void setPacketRecorderFactory(PacketRecorderFactory factory) {
   std::lock_guard lock(installed().mutex);
   installed().factory = std::move(factory);
 }
 
-std::unique_ptr<PacketRecorder> make_packet_recorder(const std::string& decoding_configuration) {
+std::unique_ptr<PacketRecorder> makePacketRecorder(const std::string& decodingConfiguration) {
   PacketRecorderFactory factory;
   {
     std::lock_guard lock(installed().mutex);
     factory = installed().factory;
   }
-  return factory ? factory(decoding_configuration) : nullptr;
+  return factory ? factory(decodingConfiguration) : nullptr;
 }
 
 }  // namespace pavilion::engine

@@ -29,11 +29,11 @@ class PacketRecorder {
 
 // Builds a recorder from the emitter's decoding configuration; null (with
 // the reason logged) when it cannot.
-using PacketRecorderFactory = std::function<std::unique_ptr<PacketRecorder>(const std::string& decoding_configuration)>;
+using PacketRecorderFactory = std::function<std::unique_ptr<PacketRecorder>(const std::string& decodingConfiguration)>;
 
 // Installs the factory (an empty one removes it).
-void set_packet_recorder_factory(PacketRecorderFactory factory);
+void setPacketRecorderFactory(PacketRecorderFactory factory);
 // A recorder from the installed factory; null when none is installed.
-std::unique_ptr<PacketRecorder> make_packet_recorder(const std::string& decoding_configuration);
+std::unique_ptr<PacketRecorder> makePacketRecorder(const std::string& decodingConfiguration);
 
 }  // namespace pavilion::engine

@@ -6,16 +6,16 @@ namespace pavilion::engine {
 
 Pin::Pin(std::string name, Direction direction)
     : direction_(direction), name_(std::move(name)), flexible_(true) {
-  if (is_input()) reader_ = std::make_unique<StreamReader>(false);
+  if (isInput()) reader_ = std::make_unique<StreamReader>(false);
 }
 
-Pin::Pin(std::string name, Direction direction, int dimension, std::vector<std::string> channel_names)
+Pin::Pin(std::string name, Direction direction, int dimension, std::vector<std::string> channelNames)
     : direction_(direction),
       dimension_(dimension),
-      channel_names_(std::move(channel_names)),
+      channel_names_(std::move(channelNames)),
       name_(std::move(name)),
       flexible_(false) {
-  if (is_input()) reader_ = std::make_unique<StreamReader>(false);
+  if (isInput()) reader_ = std::make_unique<StreamReader>(false);
 }
 
 Pin::~Pin() = default;
@@ -31,9 +31,9 @@ bool Pin::connect(Pin& other) {
   return dispatch_connect(other);
 }
 
-void Pin::set_shape(int dimension, std::vector<std::string> channel_names) {
+void Pin::set_shape(int dimension, std::vector<std::string> channelNames) {
   dimension_ = dimension;
-  channel_names_ = std::move(channel_names);
+  channel_names_ = std::move(channelNames);
 }
 
 void Pin::copy_shape_from(const Pin& other) {
@@ -59,10 +59,10 @@ bool Pin::is_compatible(const Pin& other) const {
 void Pin::unlink() {
   if (auto peer = peer_.lock()) {
     peer->peer_.reset();
-    if (peer->is_output()) peer->writer_.reset();
+    if (peer->isOutput()) peer->writer_.reset();
   }
   peer_.reset();
-  if (is_output()) writer_.reset();
+  if (isOutput()) writer_.reset();
 }
 
 void Pin::link(Pin& initiator) {
@@ -70,8 +70,8 @@ void Pin::link(Pin& initiator) {
   peer_ = initiator.weak_from_this();
   initiator.unlink();
   initiator.peer_ = weak_from_this();
-  Pin& input = is_input() ? *this : initiator;
-  Pin& output = is_input() ? initiator : *this;
+  Pin& input = isInput() ? *this : initiator;
+  Pin& output = isInput() ? initiator : *this;
   output.writer_ = std::make_unique<StreamWriter>(input.reader_->stream_handle());
 }
 
@@ -116,9 +116,9 @@ bool BytePin::accept_byte_pin(Pin& initiator) {
   return true;
 }
 
-FramePtr BytePin::make_byte_frame(std::span<const std::uint8_t> bytes) const {
+FramePtr BytePin::makeByteFrame(std::span<const std::uint8_t> bytes) const {
   if (bytes.size() != static_cast<std::size_t>(dimension())) return nullptr;
-  FramePtr frame = frame_pool().acquire();
+  FramePtr frame = framePool().acquire();
   static_cast<ByteFrame&>(*frame).bytes.assign(bytes.begin(), bytes.end());
   return frame;
 }

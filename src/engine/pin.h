@@ -30,7 +30,7 @@ class Pin : public std::enable_shared_from_this<Pin> {
   enum Direction : std::int32_t { Input = 0, Output = 1 };
 
   Pin(std::string name, Direction direction);
-  Pin(std::string name, Direction direction, int dimension, std::vector<std::string> channel_names);
+  Pin(std::string name, Direction direction, int dimension, std::vector<std::string> channelNames);
   Pin(const Pin&) = delete;
   Pin& operator=(const Pin&) = delete;
   virtual ~Pin();
@@ -41,8 +41,8 @@ class Pin : public std::enable_shared_from_this<Pin> {
   virtual bool connect(Pin& other);
 
   Direction direction() const { return direction_; }
-  bool is_input() const { return direction_ == Input; }
-  bool is_output() const { return direction_ == Output; }
+  bool isInput() const { return direction_ == Input; }
+  bool isOutput() const { return direction_ == Output; }
   int dimension() const { return dimension_; }
   const std::vector<std::string>& channel_names() const { return channel_names_; }
   const std::string& name() const { return name_; }
@@ -54,9 +54,9 @@ class Pin : public std::enable_shared_from_this<Pin> {
   StreamWriter* writer() const { return writer_.get(); }
 
   std::weak_ptr<Pin> peer() const { return peer_; }
-  bool has_live_peer() const { return !peer_.expired(); }
+  bool hasLivePeer() const { return !peer_.expired(); }
 
-  void set_shape(int dimension, std::vector<std::string> channel_names);
+  void set_shape(int dimension, std::vector<std::string> channelNames);
   void copy_shape_from(const Pin& other);
   // Assigns this pin's channel names to `list` when it has any.
   void channel_names_into(std::vector<std::string>& list) const;
@@ -81,7 +81,7 @@ class Pin : public std::enable_shared_from_this<Pin> {
   // A frame of `dimension` copies of `value`.
   FramePtr make_filled_frame(float value) const;
   // The pool this pin's frames come from.
-  FramePool& frame_pool() const { return *pool_; }
+  FramePool& framePool() const { return *pool_; }
 
   // Hands a frame to the connected input; without a writer the frame is
   // destroyed. Returns true when a stream took it.
@@ -127,7 +127,7 @@ class BytePin : public Pin {
 
   // A byte frame holding `bytes`, or null when the count is not the pin's
   // dimension.
-  FramePtr make_byte_frame(std::span<const std::uint8_t> bytes) const;
+  FramePtr makeByteFrame(std::span<const std::uint8_t> bytes) const;
 
   bool dispatch_connect(Pin& other) override;
   bool accept_byte_pin(Pin& initiator) override;

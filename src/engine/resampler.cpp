@@ -20,15 +20,15 @@ constexpr std::size_t kOutputKeep = 301;
 
 }  // namespace
 
-Resampler::Resampler(int input_rate, int output_rate, double cutoff, int zero_crossings) : cutoff_(cutoff) {
-  const double highest = std::min(input_rate, output_rate) / 2.0;
+Resampler::Resampler(int inputRate, int outputRate, double cutoff, int zeroCrossings) : cutoff_(cutoff) {
+  const double highest = std::min(inputRate, outputRate) / 2.0;
   if (cutoff_ > highest) {
     PAV_LOG(Warning) << "WARNING: the specified cutoff frequency is too high! Lowering it to "
                      << highest;
     cutoff_ = highest;
   }
-  const std::int64_t a = static_cast<std::int64_t>(input_rate) * 1000;
-  const std::int64_t b = static_cast<std::int64_t>(output_rate) * 1000;
+  const std::int64_t a = static_cast<std::int64_t>(inputRate) * 1000;
+  const std::int64_t b = static_cast<std::int64_t>(outputRate) * 1000;
   const std::int64_t g = b == 0 ? a : std::gcd(b, a % b);
   if (g > 0) {
     step_ = a / g;
@@ -40,10 +40,10 @@ Resampler::Resampler(int input_rate, int output_rate, double cutoff, int zero_cr
     step_ = 1;
     phases_ = 1;
   }
-  build_taps(input_rate, cutoff_ > 0 ? zero_crossings / cutoff_ : 0.0);
+  buildTaps(inputRate, cutoff_ > 0 ? zeroCrossings / cutoff_ : 0.0);
 }
 
-void Resampler::build_taps(double a, double w) {
+void Resampler::buildTaps(double a, double w) {
   offsets_.assign(static_cast<std::size_t>(phases_), 0);
   taps_.assign(static_cast<std::size_t>(phases_), {});
   if (a <= 0) return;
@@ -77,25 +77,25 @@ std::int64_t Resampler::process(std::span<const double> input) {
     const std::size_t keep = std::min(input_.size(), input.size() + kInputMargin);
     const std::size_t drop = input_.size() - keep;
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(drop));
-    input_offset_ += static_cast<std::int64_t>(drop);
+    inputOffset_ += static_cast<std::int64_t>(drop);
   }
-  const std::int64_t newest = input_offset_ + static_cast<std::int64_t>(input_.size()) - 1;
+  const std::int64_t newest = inputOffset_ + static_cast<std::int64_t>(input_.size()) - 1;
   for (std::int64_t p = step_ * produced_;; p += step_) {
     const std::int64_t phase = p % phases_;
     const std::int64_t f = (p - phase) / phases_;
     if (f > newest) break;
-    output_.push_back(output_for(p));
+    output_.push_back(outputFor(p));
     ++produced_;
     if (output_.size() > kHistoryLimit) {
       const std::size_t drop = output_.size() - kOutputKeep;
       output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(drop));
-      output_offset_ += static_cast<std::int64_t>(drop);
+      outputOffset_ += static_cast<std::int64_t>(drop);
     }
   }
   return produced_;
 }
 
-double Resampler::output_for(std::int64_t p) const {
+double Resampler::outputFor(std::int64_t p) const {
   const std::int64_t phase = p % phases_;
   const std::int64_t f = (p - phase) / phases_;
   const auto& taps = taps_[static_cast<std::size_t>(phase)];
@@ -103,7 +103,7 @@ double Resampler::output_for(std::int64_t p) const {
   const auto count = static_cast<std::int64_t>(taps.size());
   double sum = 0.0;
   for (std::int64_t k = std::max<std::int64_t>(offset - f, 0); k < count; ++k) {
-    const std::int64_t held = f - offset + k - input_offset_;
+    const std::int64_t held = f - offset + k - inputOffset_;
     // Inputs already trimmed from the history count as silence.
     if (held < 0) continue;
     sum += taps[static_cast<std::size_t>(k)] * input_[static_cast<std::size_t>(held)];
@@ -112,14 +112,14 @@ double Resampler::output_for(std::int64_t p) const {
 }
 
 std::span<const double> Resampler::output_at(std::int64_t index) const {
-  const std::int64_t newest = output_offset_ + static_cast<std::int64_t>(output_.size()) - 1;
-  if (index < output_offset_ || index > newest) {
-    PAV_LOG(Warning) << "WARNING: out_buffer_offset_ is " << output_offset_
+  const std::int64_t newest = outputOffset_ + static_cast<std::int64_t>(output_.size()) - 1;
+  if (index < outputOffset_ || index > newest) {
+    PAV_LOG(Warning) << "WARNING: out_buffer_offset_ is " << outputOffset_
                      << ", out_buffer.size() is " << output_.size() << ", attempted to access "
                      << index;
     return {};
   }
-  return std::span<const double>(output_).subspan(static_cast<std::size_t>(index - output_offset_));
+  return std::span<const double>(output_).subspan(static_cast<std::size_t>(index - outputOffset_));
 }
 
 }  // namespace pavilion::engine

@@ -6,17 +6,17 @@
 
 namespace pavilion::engine {
 
-// A polyphase windowed-sinc sample-rate converter from `input_rate` to
-// `output_rate` Hz. The ratio is reduced to `step` input positions per
+// A polyphase windowed-sinc sample-rate converter from `inputRate` to
+// `outputRate` Hz. The ratio is reduced to `step` input positions per
 // `phases` outputs; every phase has its own set of taps (a sinc of the cutoff
-// frequency under a raised-cosine window reaching `zero_crossings` / cutoff
+// frequency under a raised-cosine window reaching `zeroCrossings` / cutoff
 // seconds each way).
 //
 // Inputs and outputs are counted from construction (absolute indexes); the
 // converter keeps a short history of both.
 class Resampler {
  public:
-  Resampler(int input_rate, int output_rate, double cutoff, int zero_crossings);
+  Resampler(int inputRate, int outputRate, double cutoff, int zeroCrossings);
 
   // Appends `input` and computes every output whose input position has
   // arrived. Returns the number of outputs produced since construction.
@@ -32,12 +32,12 @@ class Resampler {
   double cutoff() const { return cutoff_; }
   std::int64_t produced() const { return produced_; }
   const std::vector<double>& taps(std::size_t phase) const { return taps_[phase]; }
-  std::int64_t phase_offset(std::size_t phase) const { return offsets_[phase]; }
+  std::int64_t phaseOffset(std::size_t phase) const { return offsets_[phase]; }
 
  private:
-  void build_taps(double input_rate, double half_width);
+  void buildTaps(double inputRate, double halfWidth);
   // The output whose (phase-scaled) input position is p.
-  double output_for(std::int64_t p) const;
+  double outputFor(std::int64_t p) const;
 
   double cutoff_;
   std::int64_t step_ = 1;
@@ -45,9 +45,9 @@ class Resampler {
   std::vector<std::int64_t> offsets_;
   std::vector<std::vector<double>> taps_;
   std::vector<double> input_;
-  std::int64_t input_offset_ = 0;
+  std::int64_t inputOffset_ = 0;
   std::vector<double> output_;
-  std::int64_t output_offset_ = 0;
+  std::int64_t outputOffset_ = 0;
   std::int64_t produced_ = 0;
 };
 

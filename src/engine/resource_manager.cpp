@@ -12,38 +12,38 @@ struct FilterTable {
   std::map<std::string, ResourceManager::FilterFactory> factories;
 };
 
-FilterTable& filter_table() {
+FilterTable& filterTable() {
   static FilterTable table;
   return table;
 }
 
 }  // namespace
 
-void ResourceManager::registerFilter(std::string type_word, FilterFactory factory) {
-  if (type_word.empty() || !factory) return;
-  auto& table = filter_table();
+void ResourceManager::registerFilter(std::string typeWord, FilterFactory factory) {
+  if (typeWord.empty() || !factory) return;
+  auto& table = filterTable();
   std::lock_guard lock(table.mutex);
-  table.factories[std::move(type_word)] = std::move(factory);
+  table.factories[std::move(typeWord)] = std::move(factory);
 }
 
-void ResourceManager::unregisterFilter(const std::string& type_word) {
-  auto& table = filter_table();
+void ResourceManager::unregisterFilter(const std::string& typeWord) {
+  auto& table = filterTable();
   std::lock_guard lock(table.mutex);
-  table.factories.erase(type_word);
+  table.factories.erase(typeWord);
 }
 
-bool ResourceManager::isFilterRegistered(const std::string& type_word) {
-  auto& table = filter_table();
+bool ResourceManager::isFilterRegistered(const std::string& typeWord) {
+  auto& table = filterTable();
   std::lock_guard lock(table.mutex);
-  return table.factories.count(type_word) > 0;
+  return table.factories.count(typeWord) > 0;
 }
 
-std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& type_word, const EngineContext& context) {
+std::unique_ptr<Filter> ResourceManager::createFilter(const std::string& typeWord, const EngineContext& context) {
   FilterFactory factory;
   {
-    auto& table = filter_table();
+    auto& table = filterTable();
     std::lock_guard lock(table.mutex);
-    auto found = table.factories.find(type_word);
+    auto found = table.factories.find(typeWord);
     if (found == table.factories.end()) return nullptr;
     factory = found->second;
   }

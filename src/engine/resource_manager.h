@@ -24,17 +24,17 @@ class ResourceManager : public pavilion::resources::ResourceManager {
   // The filter table is named like the resource manager it extends.
   // NOLINTBEGIN(readability-identifier-naming)
 
-  // Makes `createByType` build filters of `type_word` with `factory` (a
+  // Makes `createByType` build filters of `typeWord` with `factory` (a
   // later registration of the same word replaces the earlier one). The
   // factory runs while the manager holds the path of the filter's
   // configuration; it receives the context of the engine being built.
   static void registerFilter(std::string type_word, FilterFactory factory);
   // Registers F, built from its configuration document and the engine
-  // context as construct_within builds it.
+  // context as constructConfigured builds it.
   template <class F>
   static void registerFilter(std::string type_word) {
     registerFilter(std::move(type_word),
-                   [](const EngineContext& context) -> std::unique_ptr<Filter> { return construct_within<F>(context); });
+                   [](const EngineContext& context) -> std::unique_ptr<Filter> { return constructConfigured<F>(context); });
   }
   static void unregisterFilter(const std::string& type_word);
   static bool isFilterRegistered(const std::string& type_word);

@@ -9,20 +9,20 @@ namespace {
 
 // Reads sample i of type T from an unaligned byte buffer.
 template <typename T>
-T sample_at(const std::uint8_t* bytes, std::size_t i) {
+T sampleAt(const std::uint8_t* bytes, std::size_t i) {
   T value;
   std::memcpy(&value, bytes + i * sizeof(T), sizeof(T));
   return value;
 }
 
 template <typename T, typename Convert>
-void convert_each(const std::uint8_t* bytes, std::size_t count, float* out, Convert convert) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = convert(sample_at<T>(bytes, i));
+void convertEach(const std::uint8_t* bytes, std::size_t count, float* out, Convert convert) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = convert(sampleAt<T>(bytes, i));
 }
 
 }  // namespace
 
-std::string supported_sample_rates_text() {
+std::string supportedSampleRatesText() {
   std::string text;
   for (std::size_t i = 0; i < kSupportedSampleRates.size(); ++i) {
     if (i > 0) text += i + 1 == kSupportedSampleRates.size() ? " and " : ", ";
@@ -31,8 +31,8 @@ std::string supported_sample_rates_text() {
   return text + " Hz";
 }
 
-std::size_t bytes_per_sample(int sample_type) {
-  switch (sample_type) {
+std::size_t bytesPerSample(int sampleType) {
+  switch (sampleType) {
     case kSampleTypeUnsigned8: return 1;
     case kSampleTypeSigned16: return 2;
     case kSampleTypeSigned32: return 4;
@@ -42,7 +42,7 @@ std::size_t bytes_per_sample(int sample_type) {
   }
 }
 
-std::size_t replace_non_finite(std::span<float> samples) {
+std::size_t replaceNonFinite(std::span<float> samples) {
   std::size_t replaced = 0;
   for (float& sample : samples) {
     if (std::isfinite(sample)) continue;
@@ -52,24 +52,24 @@ std::size_t replace_non_finite(std::span<float> samples) {
   return replaced;
 }
 
-bool convert_samples(int sample_type, const std::uint8_t* bytes, std::size_t count, float* out) {
-  switch (sample_type) {
+bool convertSamples(int sampleType, const std::uint8_t* bytes, std::size_t count, float* out) {
+  switch (sampleType) {
     case kSampleTypeUnsigned8:
-      convert_each<std::uint8_t>(bytes, count, out,
+      convertEach<std::uint8_t>(bytes, count, out,
                                  [](std::uint8_t v) { return static_cast<float>(v) / 255.0f * 2.0f - 1.0f; });
       return true;
     case kSampleTypeSigned16:
-      convert_each<std::int16_t>(bytes, count, out, [](std::int16_t v) { return static_cast<float>(v) * 0x1p-15f; });
+      convertEach<std::int16_t>(bytes, count, out, [](std::int16_t v) { return static_cast<float>(v) * 0x1p-15f; });
       return true;
     case kSampleTypeSigned32:
-      convert_each<std::int32_t>(bytes, count, out,
+      convertEach<std::int32_t>(bytes, count, out,
                                  [](std::int32_t v) { return static_cast<float>(static_cast<double>(v) * 0x1p-31); });
       return true;
     case kSampleTypeFloat:
-      convert_each<float>(bytes, count, out, [](float v) { return v; });
+      convertEach<float>(bytes, count, out, [](float v) { return v; });
       return true;
     case kSampleTypeDouble:
-      convert_each<double>(bytes, count, out, [](double v) { return static_cast<float>(v); });
+      convertEach<double>(bytes, count, out, [](double v) { return static_cast<float>(v); });
       return true;
     default:
       return false;

@@ -22,33 +22,33 @@ inline constexpr int kSampleTypeDouble = 4;  // 64-bit float
 inline constexpr std::array<int, 6> kSupportedSampleRates{8000, 12000, 16000, 24000, 32000, 48000};
 inline constexpr int kDefaultSampleRate = 16000;
 
-constexpr bool is_supported_sample_rate(int sample_rate) {
+constexpr bool isSupportedSampleRate(int sampleRate) {
   for (int rate : kSupportedSampleRates) {
-    if (rate == sample_rate) return true;
+    if (rate == sampleRate) return true;
   }
   return false;
 }
 
 // "8000, 12000, 16000, 24000, 32000 and 48000 Hz", for messages.
-std::string supported_sample_rates_text();
+std::string supportedSampleRatesText();
 
 // Bytes per sample of a sample type code; 0 for an unknown code.
-std::size_t bytes_per_sample(int sample_type);
+std::size_t bytesPerSample(int sampleType);
 
 // Whether samples of this type can hold values that are not finite (NaN or
 // infinite): the two floating-point types. Doubles beyond the float range
 // become infinite when converted.
-constexpr bool may_be_non_finite(int sample_type) {
-  return sample_type == kSampleTypeFloat || sample_type == kSampleTypeDouble;
+constexpr bool mayBeNonFinite(int sampleType) {
+  return sampleType == kSampleTypeFloat || sampleType == kSampleTypeDouble;
 }
 
 // Replaces every sample that is not finite by 0; returns how many were.
-std::size_t replace_non_finite(std::span<float> samples);
+std::size_t replaceNonFinite(std::span<float> samples);
 
-// Converts `count` samples of `sample_type` stored (unaligned, native byte
+// Converts `count` samples of `sampleType` stored (unaligned, native byte
 // order) in `bytes` to floats in [-1, 1]: unsigned 8-bit as v / 255 * 2 - 1,
 // signed 16-bit as v * 2^-15, signed 32-bit as v * 2^-31, floats unchanged,
 // doubles narrowed. Returns false, writing nothing, for an unknown code.
-bool convert_samples(int sample_type, const std::uint8_t* bytes, std::size_t count, float* out);
+bool convertSamples(int sampleType, const std::uint8_t* bytes, std::size_t count, float* out);
 
 }  // namespace pavilion::engine

@@ -57,7 +57,7 @@ class Source : public Filter {
   // samples; Dropped (reason logged) when the samples are null, the input
   // format has no sample size, or the store had no room for all of them
   // (what fit stays stored; the user data is not sent).
-  InputResult push_input(const void* samples, unsigned int sample_count, const void* user_data);
+  InputResult push_input(const void* samples, unsigned int sampleCount, const void* userData);
 
   // Ready when a whole input frame is stored (whether busy or not); not
   // while a step, reset or reconfigure holds the source.
@@ -74,56 +74,56 @@ class Source : public Filter {
   // for a new rate is built by the next reset.
   void reconfigure(const StreamSettings& settings);
 
-  int input_rate() const { return input_rate_; }
-  int input_sample_type() const { return input_sample_type_; }
-  std::size_t user_data_size() const { return user_data_size_; }
-  std::size_t input_frame() const { return input_frame_; }
-  std::size_t input_frame_bytes() const { return input_frame_bytes_; }
-  std::size_t input_capacity_bytes() const;
+  int inputRate() const { return inputRate_; }
+  int inputSampleType() const { return inputSampleType_; }
+  std::size_t userDataSize() const { return userDataSize_; }
+  std::size_t inputFrame() const { return inputFrame_; }
+  std::size_t inputFrameBytes() const { return inputFrameBytes_; }
+  std::size_t inputCapacityBytes() const;
   // Bytes waiting in the audio store.
-  std::size_t stored_bytes() const;
+  std::size_t storedBytes() const;
 
  private:
   using ByteStore = boost::lockfree::spsc_queue<std::uint8_t>;
 
   // Takes the settings and sizes the scratch buffers and the audio store;
   // callers hold both locks (or construct).
-  void read_settings(const StreamSettings& settings);
+  void readSettings(const StreamSettings& settings);
   // Sets input_capacity_bytes_ from the settings, or refuses the buffer.
-  void read_capacity(float input_buffer_sec);
+  void readCapacity(float inputBufferSec);
   // Converts one stored input frame; false when none was taken.
-  bool take_input_frame();
+  bool takeInputFrame();
   // Replaces samples that are not finite by 0, warning once per stream.
-  void silence_non_finite();
+  void silenceNonFinite();
   // Resamples the converted frame and stores every complete 160-value block.
-  void resample_input_frame();
-  void write_resampled_frames();
-  void step_audio();
+  void resampleInputFrame();
+  void writeResampledFrames();
+  void stepAudio();
 
-  int input_rate_ = kInternalRate;
-  int input_sample_type_ = kSampleTypeFloat;
-  std::size_t bytes_per_sample_ = 4;
-  std::size_t user_data_size_ = 0;
-  std::size_t input_frame_ = 0;
-  std::size_t input_frame_bytes_ = 0;
-  std::size_t input_capacity_bytes_ = 0;
-  bool warned_non_finite_ = false;
+  int inputRate_ = kInternalRate;
+  int inputSampleType_ = kSampleTypeFloat;
+  std::size_t bytesPerSample_ = 4;
+  std::size_t userDataSize_ = 0;
+  std::size_t inputFrame_ = 0;
+  std::size_t inputFrameBytes_ = 0;
+  std::size_t inputCapacityBytes_ = 0;
+  bool warnedNonFinite_ = false;
 
-  std::shared_ptr<FloatPin> resampled_pin_;
-  std::shared_ptr<FloatPin> original_pin_;
-  std::shared_ptr<BytePin> user_data_pin_;
+  std::shared_ptr<FloatPin> resampledPin_;
+  std::shared_ptr<FloatPin> originalPin_;
+  std::shared_ptr<BytePin> userDataPin_;
 
-  std::unique_ptr<ByteStore> audio_store_;
-  boost::lockfree::spsc_queue<float> resampled_store_{kResampledStoreSize};
+  std::unique_ptr<ByteStore> audioStore_;
+  boost::lockfree::spsc_queue<float> resampledStore_{kResampledStoreSize};
   std::unique_ptr<Resampler> resampler_;
   std::int64_t produced_ = 0;
   std::int64_t consumed_ = 0;
 
-  std::vector<std::uint8_t> byte_scratch_;
-  std::vector<float> float_scratch_;
-  std::vector<double> double_scratch_;
+  std::vector<std::uint8_t> byteScratch_;
+  std::vector<float> floatScratch_;
+  std::vector<double> doubleScratch_;
   // Taken before mutex_ wherever both are held.
-  mutable std::mutex input_mutex_;
+  mutable std::mutex inputMutex_;
   std::mutex mutex_;
 };
 

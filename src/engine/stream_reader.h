@@ -43,7 +43,7 @@ class StreamReader {
   std::size_t queued() const { return stream_->size(); }
 
   bool synchronised() const { return synchronised_; }
-  void set_synchronised(bool value) { synchronised_ = value; }
+  void setSynchronised(bool value) { synchronised_ = value; }
   bool primed() const { return primed_; }
 
  private:

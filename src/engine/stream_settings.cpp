@@ -2,13 +2,13 @@
 
 namespace pavilion::engine {
 
-int sample_rate_from_code(int code) {
+int sampleRateFromCode(int code) {
   const auto& rates = kSupportedSampleRates;
   if (code < 0 || static_cast<std::size_t>(code) >= rates.size()) return kDefaultSampleRate;
   return rates[static_cast<std::size_t>(code)];
 }
 
-std::string stream_letters_from_flags(int flags) {
+std::string streamLettersFromFlags(int flags) {
   std::string letters;
   if (flags & 2) letters += 'm';
   if (flags & 4) letters += 'a';

@@ -12,22 +12,22 @@ namespace pavilion::engine {
 // transceiver keeps its own copy (inside its engine's context); nothing of
 // it is process-wide.
 struct StreamSettings {
-  int input_sample_rate = kDefaultSampleRate;
-  int input_sample_type = kSampleTypeFloat;
-  int user_data_sample_size = 0;
-  std::string stream_letters;
-  int output_node_selection = 0;
+  int inputSampleRate = kDefaultSampleRate;
+  int inputSampleType = kSampleTypeFloat;
+  int userDataSampleSize = 0;
+  std::string streamLetters;
+  int outputNodeSelection = 0;
   float input_buffer_sec = 0.3f;
   float jitter_buffer_ms = 100.0f;
-  bool packet_callback_present = true;
+  bool packetCallbackPresent = true;
 };
 
 // The input sample rate in Hz for a sample-rate code of the input traits:
 // codes 0 to 5 index kSupportedSampleRates (0 → 8000, 1 → 12000,
 // 2 → 16000, 3 → 24000, 4 → 32000, 5 → 48000); anything else gives 16000.
-int sample_rate_from_code(int code);
+int sampleRateFromCode(int code);
 
 // The stream letters for creation flags: 2 adds "m", 4 "a", 8 "u".
-std::string stream_letters_from_flags(int flags);
+std::string streamLettersFromFlags(int flags);
 
 }  // namespace pavilion::engine

@@ -23,7 +23,7 @@ class TaskJob final : public ThreadPool::Job {
 
 }  // namespace
 
-ThreadPool::ThreadPool(std::size_t workers, std::function<void()> on_failure) : on_failure_(std::move(on_failure)) {
+ThreadPool::ThreadPool(std::size_t workers, std::function<void()> onFailure) : onFailure_(std::move(onFailure)) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) workers_.push_back(std::async(std::launch::async, [this] { work(); }));
 }
@@ -43,7 +43,7 @@ ThreadPool::~ThreadPool() {
     std::lock_guard lock(mutex_);
     left.swap(jobs_);
   }
-  release_all(left);
+  releaseAll(left);
   PAV_LOG(Debug) << "ThreadPool::destructor completed";
 }
 
@@ -80,7 +80,7 @@ std::exception_ptr ThreadPool::failure() const {
   return failure_;
 }
 
-void ThreadPool::release_all(boost::circular_buffer<Job*>& jobs) noexcept {
+void ThreadPool::releaseAll(boost::circular_buffer<Job*>& jobs) noexcept {
   for (Job* job : jobs) job->release(false);
   jobs.clear();
 }
@@ -114,8 +114,8 @@ void ThreadPool::work() {
       }
       // The queued jobs will never run: release them now (outside the
       // lock), so that whoever waits for them learns it at once.
-      release_all(abandoned);
-      if (first && on_failure_) on_failure_();
+      releaseAll(abandoned);
+      if (first && onFailure_) onFailure_();
       return;
     }
   }

@@ -37,10 +37,10 @@ class ThreadPool {
 
   using Task = std::function<void()>;
 
-  // Starts `workers` threads; with 0 no job ever runs. `on_failure`, when
+  // Starts `workers` threads; with 0 no job ever runs. `onFailure`, when
   // given, is called on the failing worker's thread once the pool has
   // failed, so that its owner learns of it without waiting for other news.
-  explicit ThreadPool(std::size_t workers, std::function<void()> on_failure = {});
+  explicit ThreadPool(std::size_t workers, std::function<void()> onFailure = {});
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
   ~ThreadPool();
@@ -63,7 +63,7 @@ class ThreadPool {
   void work();
   // Releases every queued job unrun (called without the lock held, on jobs
   // already taken out of the queue).
-  static void release_all(boost::circular_buffer<Job*>& jobs) noexcept;
+  static void releaseAll(boost::circular_buffer<Job*>& jobs) noexcept;
 
   std::vector<std::future<void>> workers_;
   boost::circular_buffer<Job*> jobs_{64};
@@ -72,7 +72,7 @@ class ThreadPool {
   bool stop_ = false;
   bool failed_ = false;
   std::exception_ptr failure_;
-  std::function<void()> on_failure_;
+  std::function<void()> onFailure_;
 };
 
 }  // namespace pavilion::engine

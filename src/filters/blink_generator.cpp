@@ -8,11 +8,11 @@ namespace pavilion::filters {
 
 namespace {
 
-std::vector<EyeEventGenerator::Point> blink_points(const pavilion::rig::Muscle& muscle, double gap_ms) {
+std::vector<EyeEventGenerator::Point> blinkPoints(const pavilion::rig::Muscle& muscle, double gapMs) {
   const double close = muscle.duration(1.0, false, 1.0, 0.0);
   const double hold = close + std::max(0.0, muscle.plateauDuration());
   const double open = hold + muscle.duration(-1.0, false, 1.0, 0.0);
-  return {{0.0, 0.0}, {close, 1.0}, {hold, 1.0}, {open, 0.0}, {open + gap_ms, 0.0}};
+  return {{0.0, 0.0}, {close, 1.0}, {hold, 1.0}, {open, 0.0}, {open + gapMs, 0.0}};
 }
 
 const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
@@ -24,7 +24,7 @@ const EyeEventGenerator::Traits kBlink{"BlinkGenerator",
                                        2000.0,
                                        "blink_interval_min",
                                        500.0,
-                                       blink_points,
+                                       blinkPoints,
                                        false,
                                        0u};
 

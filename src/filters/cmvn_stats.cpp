@@ -7,7 +7,7 @@
 
 namespace pavilion::filters {
 
-dsp::Statistics read_cmvn_stats(std::istream& in) {
+dsp::Statistics readCmvnStats(std::istream& in) {
   resources::readKey(in);
   if (in.get() != 'B') throw std::runtime_error("This is probably not binary data.\n");
   const resources::BinaryMatrix<double> stats = resources::readDoubleMatrix(in);

@@ -12,6 +12,6 @@ namespace pavilion::filters {
 // Returns the mean and mean of squares of the D dimensions. Throws
 // std::runtime_error when the stream is not binary, holds no statistics, or
 // gives a mean, a mean of squares or a squared mean that is not finite.
-dsp::Statistics read_cmvn_stats(std::istream& in);
+dsp::Statistics readCmvnStats(std::istream& in);
 
 }  // namespace pavilion::filters

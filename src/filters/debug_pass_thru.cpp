@@ -8,7 +8,7 @@ DebugPassThru::DebugPassThru(engine::FilterConfiguration document) : engine::Fil
   if (!valid()) return;
   add_input(std::make_shared<engine::FloatPin>("input", engine::Pin::Input));
   add_output(std::make_shared<engine::FloatPin>("output", engine::Pin::Output));
-  set_type_word("debugpt");
+  setTypeWord("debugpt");
 }
 
 void DebugPassThru::process_frame() {
@@ -16,10 +16,10 @@ void DebugPassThru::process_frame() {
   inputs().front()->reader()->take(frame);
   if (!frame) return;
   if (recording_) recording_->appendFrame(std::vector<double>(frame->values.begin(), frame->values.end()));
-  write_output(0, std::move(frame));
+  writeOutput(0, std::move(frame));
 }
 
-void DebugPassThru::drop_frame() { write_dropped_frames(); }
+void DebugPassThru::drop_frame() { writeDroppedFrames(); }
 
 void DebugPassThru::start_recording() {
   const engine::Pin& output = *outputs().front();

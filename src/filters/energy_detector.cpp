@@ -13,28 +13,28 @@ constexpr std::size_t kEnergyAudioInput = 0;
 constexpr std::size_t kEnergy = 0;
 
 // Samples in `milliseconds` at `rate`, exact and rounded.
-double exact_samples(double milliseconds, int rate) { return milliseconds * rate * 0.001; }
-long long rounded_samples(double milliseconds, int rate) {
-  return std::llround(exact_samples(milliseconds, rate));
+double exactSamples(double milliseconds, int rate) { return milliseconds * rate * 0.001; }
+long long roundedSamples(double milliseconds, int rate) {
+  return std::llround(exactSamples(milliseconds, rate));
 }
 
-bool duration_in_range(double milliseconds) { return milliseconds > 0.0 && milliseconds <= 1000.0; }
+bool durationInRange(double milliseconds) { return milliseconds > 0.0 && milliseconds <= 1000.0; }
 
 }  // namespace
 
 EnergyDetector::EnergyDetector(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
   if (!valid()) return;
-  sample_rate_ = int_setting("sample_rate", sample_rate_);
-  frame_width_ms_ = real_setting("frame_width_ms", frame_width_ms_);
-  frame_shift_ms_ = real_setting("frame_shift_ms", frame_shift_ms_);
+  sample_rate_ = intSetting("sample_rate", sample_rate_);
+  frameWidthMs_ = realSetting("frame_width_ms", frameWidthMs_);
+  frameShiftMs_ = realSetting("frame_shift_ms", frameShiftMs_);
   if (!validate()) {
     setValid(false);
     return;
   }
-  const auto window = static_cast<int>(rounded_samples(frame_width_ms_, sample_rate_));
-  const auto hop = static_cast<int>(rounded_samples(frame_shift_ms_, sample_rate_));
+  const auto window = static_cast<int>(roundedSamples(frameWidthMs_, sample_rate_));
+  const auto hop = static_cast<int>(roundedSamples(frameShiftMs_, sample_rate_));
   const auto remainder =
-      static_cast<std::int64_t>((exact_samples(frame_shift_ms_, sample_rate_) - hop) * 1e6);
+      static_cast<std::int64_t>((exactSamples(frameShiftMs_, sample_rate_) - hop) * 1e6);
   framer_ = std::make_unique<dsp::Framer>(window, hop, remainder);
   window_.reserve(static_cast<std::size_t>(window));
   const int step = static_cast<int>(sample_rate_ * 0.01);
@@ -43,7 +43,7 @@ EnergyDetector::EnergyDetector(engine::FilterConfiguration document) : engine::F
   add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input, step, std::vector<std::string>{}));
   add_output(
       std::make_shared<engine::FloatPin>("energy", engine::Pin::Output, 1, std::vector<std::string>{"energy"}));
-  set_type_word("rt_energy");
+  setTypeWord("rt_energy");
 }
 
 bool EnergyDetector::validate() const {
@@ -52,16 +52,16 @@ bool EnergyDetector::validate() const {
                    << sample_rate_ << ").";
     return false;
   }
-  if (!duration_in_range(frame_width_ms_) || rounded_samples(frame_width_ms_, sample_rate_) < 1) {
+  if (!durationInRange(frameWidthMs_) || roundedSamples(frameWidthMs_, sample_rate_) < 1) {
     PAV_LOG(Error)
         << "EnergyDetector: \"frame_width_ms\" must lie in (0, 1000] and hold a sample (got "
-        << frame_width_ms_ << ").";
+        << frameWidthMs_ << ").";
     return false;
   }
-  if (!duration_in_range(frame_shift_ms_) || rounded_samples(frame_shift_ms_, sample_rate_) < 1) {
+  if (!durationInRange(frameShiftMs_) || roundedSamples(frameShiftMs_, sample_rate_) < 1) {
     PAV_LOG(Error)
         << "EnergyDetector: \"frame_shift_ms\" must lie in (0, 1000] and hold a sample (got "
-        << frame_shift_ms_ << ").";
+        << frameShiftMs_ << ").";
     return false;
   }
   return true;
@@ -83,10 +83,10 @@ void EnergyDetector::process_frame() {
   while (framer_->cut(window_)) {
   }
   frame->values.assign(1, static_cast<float>(energy));
-  write_output(kEnergy, std::move(frame));
+  writeOutput(kEnergy, std::move(frame));
 }
 
-void EnergyDetector::drop_frame() { write_dropped_frames(); }
+void EnergyDetector::drop_frame() { writeDroppedFrames(); }
 
 void EnergyDetector::reset() {
   engine::Filter::reset();

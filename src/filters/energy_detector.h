@@ -28,8 +28,8 @@ class EnergyDetector : public engine::Filter {
   void reset() override;
 
   int sample_rate() const { return sample_rate_; }
-  double frame_width_ms() const { return frame_width_ms_; }
-  double frame_shift_ms() const { return frame_shift_ms_; }
+  double frameWidthMs() const { return frameWidthMs_; }
+  double frameShiftMs() const { return frameShiftMs_; }
   // Null for an invalid filter.
   const dsp::Framer* framer() const { return framer_.get(); }
 
@@ -37,8 +37,8 @@ class EnergyDetector : public engine::Filter {
   bool validate() const;
 
   int sample_rate_ = 16000;
-  double frame_width_ms_ = 25.0;
-  double frame_shift_ms_ = 10.0;
+  double frameWidthMs_ = 25.0;
+  double frameShiftMs_ = 10.0;
   std::unique_ptr<dsp::Framer> framer_;
   std::vector<double> samples_;
   std::vector<double> window_;

@@ -27,12 +27,12 @@ constexpr double kLargestInput = 1e12;
 // what the rows take.
 constexpr int kLargestBuffer = 100000;
 
-bool is_mood_name(const std::string& name) {
+bool isMoodName(const std::string& name) {
   return !name.empty() && name != "high" && name != "low" && name != "lookat";
 }
 
 // Whether `node` lies at or below `ancestor`.
-bool lies_below(const rig::TreeNode* node, const rig::TreeNode* ancestor) {
+bool liesBelow(const rig::TreeNode* node, const rig::TreeNode* ancestor) {
   for (; node != nullptr; node = node->parent()) {
     if (node == ancestor) return true;
   }
@@ -44,7 +44,7 @@ bool lies_below(const rig::TreeNode* node, const rig::TreeNode* ancestor) {
 ExpressionGenerator::ExpressionGenerator(const engine::EngineContext& context, engine::FilterConfiguration document)
     : engine::Filter(std::move(document)) {
   if (!valid()) return;
-  if (!read_settings()) return;
+  if (!readSettings()) return;
 
   if (context.find("*.exp").exists()) library_ = context.load<data::ExpressionLibrary>("*.exp");
   if (library_ == nullptr || !library_->valid() || library_->root() == nullptr) {
@@ -61,23 +61,23 @@ ExpressionGenerator::ExpressionGenerator(const engine::EngineContext& context, e
     if (group->name() == "lookat") continue;
     for (std::string& name : data::muscleNamesBelow(*group)) wanted.insert(std::move(name));
   }
-  if (!load_muscles(context, {wanted.begin(), wanted.end()})) return;
-  tabulate_expressions();
-  if (!select_group("default")) {
+  if (!loadMuscles(context, {wanted.begin(), wanted.end()})) return;
+  tabulateExpressions();
+  if (!selectGroup("default")) {
     PAV_LOG(Warning) << "ExpressionGenerator: the library has no default group; the face stays neutral until a mood "
                         "is set.";
   }
-  read_seed(context);
+  readSeed(context);
 
-  const int size = settings_.max_buffer_size;
+  const int size = settings_.maxBufferSize;
   rows_.assign(muscles_.size() * static_cast<std::size_t>(size), 0.0);
   targets_.assign(muscles_.size(), 0.0);
   output_.assign(muscles_.size(), 0.0f);
-  energy_history_ = engine::RingBuffer<double>(settings_.long_window + 1, 1);
-  pitch_history_ = engine::RingBuffer<double>(settings_.long_window + 1, 1);
-  requested_group_.reserve(64);
-  applying_group_.reserve(64);
-  current_group_.reserve(64);
+  energyHistory_ = engine::RingBuffer<double>(settings_.longWindow + 1, 1);
+  pitchHistory_ = engine::RingBuffer<double>(settings_.longWindow + 1, 1);
+  requestedGroup_.reserve(64);
+  applyingGroup_.reserve(64);
+  currentGroup_.reserve(64);
 
   std::vector<std::string> channels;
   for (const auto& muscle : muscles_) channels.push_back(muscle->name());
@@ -89,24 +89,24 @@ ExpressionGenerator::ExpressionGenerator(const engine::EngineContext& context, e
                            "get_expression_groups", "get_moods", "get_expression_magnitude", "get_phrase_stress"}) {
     add_command_name(name);
   }
-  set_type_word("rt_exp_gen");
+  setTypeWord("rt_exp_gen");
 }
 
 ExpressionGenerator::~ExpressionGenerator() = default;
 
-bool ExpressionGenerator::read_settings() {
+bool ExpressionGenerator::readSettings() {
   Settings& s = settings_;
-  s.long_window = int_setting("long_window_frames", s.long_window);
-  s.short_window = int_setting("short_window_frames", s.short_window);
-  s.min_plateau = int_setting("min_plateau_frames", s.min_plateau);
-  s.max_plateau = int_setting("max_plateau_frames", s.max_plateau);
-  s.max_buffer_size = int_setting("max_buffer_size", s.max_buffer_size);
+  s.longWindow = intSetting("long_window_frames", s.longWindow);
+  s.shortWindow = intSetting("short_window_frames", s.shortWindow);
+  s.minPlateau = intSetting("min_plateau_frames", s.minPlateau);
+  s.maxPlateau = intSetting("max_plateau_frames", s.maxPlateau);
+  s.maxBufferSize = intSetting("max_buffer_size", s.maxBufferSize);
   const char* problem = nullptr;
-  if (s.short_window < 1 || s.long_window < s.short_window || s.long_window > kLargestBuffer) {
+  if (s.shortWindow < 1 || s.longWindow < s.shortWindow || s.longWindow > kLargestBuffer) {
     problem = "the windows need 1 <= short_window_frames <= long_window_frames <= 100000";
-  } else if (s.min_plateau < 1 || s.max_plateau < s.min_plateau) {
+  } else if (s.minPlateau < 1 || s.maxPlateau < s.minPlateau) {
     problem = "the plateaus need 1 <= min_plateau_frames <= max_plateau_frames";
-  } else if (s.max_buffer_size > kLargestBuffer || s.max_buffer_size < s.max_plateau + 4) {
+  } else if (s.maxBufferSize > kLargestBuffer || s.maxBufferSize < s.maxPlateau + 4) {
     problem = "max_buffer_size must leave room for 4 transition frames after the longest plateau and be at most 100000";
   }
   if (problem == nullptr) return true;
@@ -115,7 +115,7 @@ bool ExpressionGenerator::read_settings() {
   return false;
 }
 
-bool ExpressionGenerator::load_muscles(const resources::BuildContext& context, const std::vector<std::string>& wanted) {
+bool ExpressionGenerator::loadMuscles(const resources::BuildContext& context, const std::vector<std::string>& wanted) {
   std::unique_ptr<rig::ControlRig> rig;
   if (context.find("*.ctr").exists()) rig = context.load<rig::ControlRig>("*.ctr");
   if (rig == nullptr || !rig->valid()) {
@@ -123,9 +123,9 @@ bool ExpressionGenerator::load_muscles(const resources::BuildContext& context, c
     setValid(false);
     return false;
   }
-  tables_ = std::make_shared<const behaviour::PowerTables>(settings_.max_buffer_size);
+  tables_ = std::make_shared<const behaviour::PowerTables>(settings_.maxBufferSize);
   // A muscle must be able to cross its whole range within one expression.
-  const int longest_move = settings_.max_buffer_size - settings_.max_plateau;
+  const int longestMove = settings_.maxBufferSize - settings_.maxPlateau;
   std::set<std::string> found;
   for (rig::Scalar* scalar : rig->muscles()) {
     const auto* muscle = dynamic_cast<const pavilion::rig::Muscle*>(scalar);
@@ -133,10 +133,10 @@ bool ExpressionGenerator::load_muscles(const resources::BuildContext& context, c
     if (!found.insert(muscle->name()).second) continue;
     auto driven = std::make_unique<Muscle>(*muscle, tables_);
     const double range = driven->max() - driven->min();
-    if (!(range >= 0.0) || driven->frames_for(range, false) > longest_move ||
-        driven->frames_for(-range, false) > longest_move) {
+    if (!(range >= 0.0) || driven->framesFor(range, false) > longestMove ||
+        driven->framesFor(-range, false) > longestMove) {
       PAV_LOG(Error) << "ExpressionGenerator: muscle " << muscle->name() << " cannot cross its range within "
-                     << longest_move << " frames; it is not driven.";
+                     << longestMove << " frames; it is not driven.";
       continue;
     }
     muscles_.push_back(std::move(driven));
@@ -153,33 +153,33 @@ bool ExpressionGenerator::load_muscles(const resources::BuildContext& context, c
   return true;
 }
 
-void ExpressionGenerator::tabulate_expressions() {
+void ExpressionGenerator::tabulateExpressions() {
   std::vector<const data::Expression*> all;
   data::collectExpressions(*library_->root(), all);
-  expression_nodes_.assign(all.begin(), all.end());
-  expression_targets_.assign(all.size() * muscles_.size(), 0.0);
+  expressionNodes_.assign(all.begin(), all.end());
+  expressionTargets_.assign(all.size() * muscles_.size(), 0.0);
   for (std::size_t e = 0; e < all.size(); ++e) {
     const auto& coordinates = all[e]->coordinates();
     for (std::size_t j = 0; j < muscles_.size(); ++j) {
       auto it = coordinates.find(muscles_[j]->name());
-      if (it != coordinates.end()) expression_targets_[e * muscles_.size() + j] = it->second;
+      if (it != coordinates.end()) expressionTargets_[e * muscles_.size() + j] = it->second;
     }
   }
   high_.reserve(all.size());
   low_.reserve(all.size());
 }
 
-void ExpressionGenerator::read_seed(const resources::BuildContext& context) {
-  if (const auto seed = behaviour::read_random_seed(context, kExpressionGeneratorName)) random_.seed(*seed);
+void ExpressionGenerator::readSeed(const resources::BuildContext& context) {
+  if (const auto seed = behaviour::readRandomSeed(context, kExpressionGeneratorName)) random_.seed(*seed);
 }
 
-std::vector<std::string> ExpressionGenerator::expression_names() const {
+std::vector<std::string> ExpressionGenerator::expressionNames() const {
   std::vector<std::string> names;
-  for (const rig::TreeNode* node : expression_nodes_) names.push_back(node->name());
+  for (const rig::TreeNode* node : expressionNodes_) names.push_back(node->name());
   return names;
 }
 
-bool ExpressionGenerator::select_group(const std::string& name) {
+bool ExpressionGenerator::selectGroup(const std::string& name) {
   const data::ExpressionGroup& root = *library_->root();
   const rig::TreeNode* node = name == "default" ? library_->defaultNode() : data::findExpressionNode(root, name);
   if (node == nullptr) return false;
@@ -188,11 +188,11 @@ bool ExpressionGenerator::select_group(const std::string& name) {
   const rig::TreeNode* high = data::findExpressionNode(*node, "high");
   const rig::TreeNode* low = data::findExpressionNode(*node, "low");
   if (high == nullptr || low == nullptr) high = low = node;
-  for (std::size_t e = 0; e < expression_nodes_.size(); ++e) {
-    if (lies_below(expression_nodes_[e], high)) high_.push_back(static_cast<int>(e));
-    if (lies_below(expression_nodes_[e], low)) low_.push_back(static_cast<int>(e));
+  for (std::size_t e = 0; e < expressionNodes_.size(); ++e) {
+    if (liesBelow(expressionNodes_[e], high)) high_.push_back(static_cast<int>(e));
+    if (liesBelow(expressionNodes_[e], low)) low_.push_back(static_cast<int>(e));
   }
-  reported_empty_ = false;
+  reportedEmpty_ = false;
   return true;
 }
 
@@ -201,8 +201,8 @@ void ExpressionGenerator::command(const std::string& name, engine::CommandValue&
   if (name == "expression_group" || name == "mood") {
     const auto* group = std::get_if<std::string>(&value);
     if (group == nullptr) return;
-    requested_group_ = *group;
-    group_requested_ = true;
+    requestedGroup_ = *group;
+    groupRequested_ = true;
   } else if (name == "expression_magnitude") {
     const double* magnitude = std::get_if<double>(&value);
     if (magnitude == nullptr || !std::isfinite(*magnitude) || *magnitude < 0.0) {
@@ -212,77 +212,77 @@ void ExpressionGenerator::command(const std::string& name, engine::CommandValue&
                        << " (a finite number of at least 0 is needed).";
       return;
     }
-    expression_magnitude_ = *magnitude;
+    expressionMagnitude_ = *magnitude;
   } else if (name == "get_expression_group" || name == "get_mood") {
-    value = current_group_;
+    value = currentGroup_;
   } else if (name == "get_expression_groups" || name == "get_moods") {
-    answer_groups(value);
+    answerGroups(value);
   } else if (name == "get_expression_magnitude") {
-    value = expression_magnitude_;
+    value = expressionMagnitude_;
   } else if (name == "get_phrase_stress") {
-    value = published_stress_.load();
+    value = publishedStress_.load();
   }
 }
 
-void ExpressionGenerator::answer_groups(engine::CommandValue& value) const {
+void ExpressionGenerator::answerGroups(engine::CommandValue& value) const {
   std::vector<std::string> names;
   for (const data::ExpressionGroup* group : library_->root()->subgroups()) {
-    if (is_mood_name(group->name())) names.push_back(group->name());
+    if (isMoodName(group->name())) names.push_back(group->name());
   }
   if (!names.empty()) value = std::move(names);
 }
 
-void ExpressionGenerator::drop_frame() { write_dropped_frames(); }
+void ExpressionGenerator::drop_frame() { writeDroppedFrames(); }
 
 void ExpressionGenerator::process_frame() {
-  const engine::Frame& pause = input_frame(0);
-  const bool pause_connected = inputs()[0]->has_live_peer();
-  const bool speech = !pause_connected || pause.values.empty() || pause.values[0] >= 0.5f;
-  if (speech) update_statistics(input_frame(1).values[0], input_frame(2).values[0]);
-  if (frame_counter_ >= segment_length_) plan();
+  const engine::Frame& pause = inputFrame(0);
+  const bool pauseConnected = inputs()[0]->hasLivePeer();
+  const bool speech = !pauseConnected || pause.values.empty() || pause.values[0] >= 0.5f;
+  if (speech) update_statistics(inputFrame(1).values[0], inputFrame(2).values[0]);
+  if (frameCounter_ >= segmentLength_) plan();
 
-  const auto size = static_cast<std::size_t>(settings_.max_buffer_size);
+  const auto size = static_cast<std::size_t>(settings_.maxBufferSize);
   for (std::size_t j = 0; j < muscles_.size(); ++j) {
-    const double value = rows_[j * size + static_cast<std::size_t>(frame_counter_)];
+    const double value = rows_[j * size + static_cast<std::size_t>(frameCounter_)];
     const Muscle& muscle = *muscles_[j];
     output_[j] = std::isfinite(value) ? static_cast<float>(std::clamp(value, muscle.min(), muscle.max())) : 0.0f;
   }
-  ++frame_counter_;
-  write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
+  ++frameCounter_;
+  writeOutput(0, outputs()[0]->make_frame(std::span<const float>(output_)));
 }
 
 void ExpressionGenerator::update_statistics(double e, double p) {
   if (!std::isfinite(e) || !std::isfinite(p) || std::abs(e) > kLargestInput || std::abs(p) > kLargestInput) {
-    if (!reported_input_) {
+    if (!reportedInput_) {
       PAV_LOG(Warning) << "ExpressionGenerator: energy or pitch out of range; such frames are left out.";
-      reported_input_ = true;
+      reportedInput_ = true;
     }
     return;
   }
-  energy_history_.insert(&e, 1, 1);
-  pitch_history_.insert(&p, 1, 1);
-  const auto k = static_cast<double>(frames_seen_);
-  if (frames_seen_ == 0) {
-    pitch_long_mean_ = pitch_short_mean_ = p;
-    energy_short_mean_ = energy_mean_ = e;
-    energy_square_mean_ = e * e;
+  energyHistory_.insert(&e, 1, 1);
+  pitchHistory_.insert(&p, 1, 1);
+  const auto k = static_cast<double>(framesSeen_);
+  if (framesSeen_ == 0) {
+    pitchLongMean_ = pitchShortMean_ = p;
+    energyShortMean_ = energyMean_ = e;
+    energySquareMean_ = e * e;
   } else {
-    const int l = settings_.long_window;
-    const int s = settings_.short_window;
-    pitch_long_mean_ += (p - *pitch_history_.at(l)) / l;
-    pitch_short_mean_ += (p - *pitch_history_.at(s)) / s;
-    energy_short_mean_ += (e - *energy_history_.at(s)) / s;
-    energy_mean_ = e / (k + 1.0) + k / (k + 1.0) * energy_mean_;
-    energy_square_mean_ = e * e / (k + 1.0) + k / (k + 1.0) * energy_square_mean_;
+    const int l = settings_.longWindow;
+    const int s = settings_.shortWindow;
+    pitchLongMean_ += (p - *pitchHistory_.at(l)) / l;
+    pitchShortMean_ += (p - *pitchHistory_.at(s)) / s;
+    energyShortMean_ += (e - *energyHistory_.at(s)) / s;
+    energyMean_ = e / (k + 1.0) + k / (k + 1.0) * energyMean_;
+    energySquareMean_ = e * e / (k + 1.0) + k / (k + 1.0) * energySquareMean_;
   }
-  ++frames_seen_;
+  ++framesSeen_;
 }
 
 void ExpressionGenerator::plan() {
-  const double variance = energy_square_mean_ - energy_mean_ * energy_mean_;
-  double stress = variance > 0.0 ? energy_short_mean_ / (energy_mean_ + 1e-16) : 0.0;
+  const double variance = energySquareMean_ - energyMean_ * energyMean_;
+  double stress = variance > 0.0 ? energyShortMean_ / (energyMean_ + 1e-16) : 0.0;
   if (!std::isfinite(stress)) stress = 0.0;
-  phrase_stress_ = stress;
+  phraseStress_ = stress;
   const double level = std::max(std::min(scale_->expression_magnitude_max, scale_->expression_magnitude * stress),
                                 scale_->expression_magnitude_min);
 
@@ -290,65 +290,65 @@ void ExpressionGenerator::plan() {
   bool requested = false;
   {
     std::lock_guard lock(mutex_);
-    magnitude = expression_magnitude_;
-    if (group_requested_) {
-      std::swap(requested_group_, applying_group_);
-      group_requested_ = false;
+    magnitude = expressionMagnitude_;
+    if (groupRequested_) {
+      std::swap(requestedGroup_, applyingGroup_);
+      groupRequested_ = false;
       requested = true;
     }
   }
   if (requested) {
-    select_group(applying_group_);
+    selectGroup(applyingGroup_);
     std::lock_guard lock(mutex_);
-    std::swap(current_group_, applying_group_);
+    std::swap(currentGroup_, applyingGroup_);
   }
 
-  if (pitch_short_mean_ == pitch_long_mean_) {
-    above_pitch_ = std::uniform_int_distribution<int>(0, 1)(random_) == 1;
+  if (pitchShortMean_ == pitchLongMean_) {
+    abovePitch_ = std::uniform_int_distribution<int>(0, 1)(random_) == 1;
   } else {
-    above_pitch_ = pitch_short_mean_ > pitch_long_mean_;
+    abovePitch_ = pitchShortMean_ > pitchLongMean_;
   }
-  published_stress_.store((above_pitch_ ? 1.0 : -1.0) * phrase_stress_);
+  publishedStress_.store((abovePitch_ ? 1.0 : -1.0) * phraseStress_);
 
-  const std::vector<int>& list = above_pitch_ ? high_ : low_;
-  current_expression_ = -1;
+  const std::vector<int>& list = abovePitch_ ? high_ : low_;
+  currentExpression_ = -1;
   if (!list.empty()) {
     const auto pick = std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random_);
-    current_expression_ = list[pick];
-  } else if (!reported_empty_) {
+    currentExpression_ = list[pick];
+  } else if (!reportedEmpty_) {
     PAV_LOG(Warning) << "ExpressionGenerator: the current mood has no expressions; the face relaxes.";
-    reported_empty_ = true;
+    reportedEmpty_ = true;
   }
   const double factor = level * magnitude;
   const std::size_t count = muscles_.size();
   for (std::size_t j = 0; j < count; ++j) {
     const double coordinate =
-        current_expression_ < 0 ? 0.0 : expression_targets_[static_cast<std::size_t>(current_expression_) * count + j];
+        currentExpression_ < 0 ? 0.0 : expressionTargets_[static_cast<std::size_t>(currentExpression_) * count + j];
     const double target = coordinate * factor;
     targets_[j] = std::isfinite(target) ? std::clamp(target, muscles_[j]->min(), muscles_[j]->max()) : 0.0;
   }
 
-  const int n_plateau = std::uniform_int_distribution<int>(settings_.min_plateau, settings_.max_plateau)(random_);
-  int n_transition = 4;
+  const int nPlateau = std::uniform_int_distribution<int>(settings_.minPlateau, settings_.maxPlateau)(random_);
+  int nTransition = 4;
   for (std::size_t j = 0; j < count; ++j) {
-    n_transition = std::max(n_transition, muscles_[j]->frames_for(targets_[j] - muscles_[j]->current_value(), false));
+    nTransition = std::max(nTransition, muscles_[j]->framesFor(targets_[j] - muscles_[j]->currentValue(), false));
   }
-  n_transition = std::min(n_transition, settings_.max_buffer_size - n_plateau);
-  segment_length_ = n_transition + n_plateau;
-  for (std::size_t j = 0; j < count; ++j) plan_muscle(j, targets_[j], n_transition, n_plateau);
-  frame_counter_ = 0;
+  nTransition = std::min(nTransition, settings_.maxBufferSize - nPlateau);
+  segmentLength_ = nTransition + nPlateau;
+  for (std::size_t j = 0; j < count; ++j) planMuscle(j, targets_[j], nTransition, nPlateau);
+  frameCounter_ = 0;
 }
 
-void ExpressionGenerator::plan_muscle(std::size_t j, double target, int n_transition, int n_plateau) {
+void ExpressionGenerator::planMuscle(std::size_t j, double target, int nTransition, int nPlateau) {
   Muscle& muscle = *muscles_[j];
-  const auto size = static_cast<std::size_t>(settings_.max_buffer_size);
+  const auto size = static_cast<std::size_t>(settings_.maxBufferSize);
   std::span<double> row(rows_.data() + j * size, size);
-  const auto frames = static_cast<std::size_t>(n_transition + n_plateau);
+  const auto frames = static_cast<std::size_t>(nTransition + nPlateau);
   try {
-    muscle.plan_transition(target, n_transition, n_plateau, row);
+    muscle.plan_transition(target, nTransition, nPlateau, row);
     const bool finite = std::all_of(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(frames),
                                     [](double v) { return std::isfinite(v); });
-    if (finite && std::isfinite(muscle.current_value()) && std::isfinite(muscle.current_gradient())) return;
+    if (finite && std::isfinite(muscle.currentValue()) && std::isfinite(muscle.currentGradient())) return;
     PAV_LOG(Warning) << "ExpressionGenerator: the plan for muscle " << muscle.name()
                      << " is not finite; it eases to its target instead.";
   } catch (const std::exception& e) {
@@ -356,23 +356,23 @@ void ExpressionGenerator::plan_muscle(std::size_t j, double target, int n_transi
                      << "); it eases to its target instead.";
   }
   // A plain ease from the current state to the target, then a hold.
-  double start = muscle.current_value();
-  double slope = muscle.current_gradient();
+  double start = muscle.currentValue();
+  double slope = muscle.currentGradient();
   if (!std::isfinite(start)) start = 0.0;
   if (!std::isfinite(slope)) slope = 0.0;
-  const behaviour::CubicSegment ease = behaviour::cubic_coefficients(start, target, slope, 0.0, n_transition);
-  for (int t = 0; t < n_transition; ++t) row[static_cast<std::size_t>(t)] = ease.at(t);
-  std::fill(row.begin() + n_transition, row.begin() + static_cast<std::ptrdiff_t>(frames), target);
-  muscle.set_state(target, 0.0);
+  const behaviour::CubicSegment ease = behaviour::cubic_coefficients(start, target, slope, 0.0, nTransition);
+  for (int t = 0; t < nTransition; ++t) row[static_cast<std::size_t>(t)] = ease.at(t);
+  std::fill(row.begin() + nTransition, row.begin() + static_cast<std::ptrdiff_t>(frames), target);
+  muscle.setState(target, 0.0);
 }
 
 void ExpressionGenerator::reset() {
-  energy_history_.reset();
-  pitch_history_.reset();
-  frames_seen_ = 0;
-  pitch_long_mean_ = pitch_short_mean_ = energy_short_mean_ = energy_mean_ = energy_square_mean_ = 0.0;
-  segment_length_ = 0;
-  frame_counter_ = 0;
+  energyHistory_.reset();
+  pitchHistory_.reset();
+  framesSeen_ = 0;
+  pitchLongMean_ = pitchShortMean_ = energyShortMean_ = energyMean_ = energySquareMean_ = 0.0;
+  segmentLength_ = 0;
+  frameCounter_ = 0;
   engine::Filter::reset();
 }
 

@@ -70,35 +70,35 @@ class ExpressionGenerator : public engine::Filter {
   void command(const std::string& name, engine::CommandValue& value) override;
 
   const std::vector<std::unique_ptr<Muscle>>& muscles() const { return muscles_; }
-  double phrase_stress() const { return phrase_stress_; }
-  bool above_pitch() const { return above_pitch_; }
-  int segment_length() const { return segment_length_; }
+  double phraseStress() const { return phraseStress_; }
+  bool abovePitch() const { return abovePitch_; }
+  int segmentLength() const { return segmentLength_; }
   // The index of the expression played now (into the library's expressions
   // in tree order), -1 for the neutral face.
-  int current_expression() const { return current_expression_; }
+  int currentExpression() const { return currentExpression_; }
   // The names of the library's expressions in tree order.
-  std::vector<std::string> expression_names() const;
+  std::vector<std::string> expressionNames() const;
 
  private:
   struct Settings {
-    int long_window = 600;
-    int short_window = 200;
-    int min_plateau = 25;
-    int max_plateau = 200;
-    int max_buffer_size = 1000;
+    int longWindow = 600;
+    int shortWindow = 200;
+    int minPlateau = 25;
+    int maxPlateau = 200;
+    int maxBufferSize = 1000;
   };
 
-  bool read_settings();
-  bool load_muscles(const resources::BuildContext& context, const std::vector<std::string>& wanted);
-  void tabulate_expressions();
-  void read_seed(const resources::BuildContext& context);
+  bool readSettings();
+  bool loadMuscles(const resources::BuildContext& context, const std::vector<std::string>& wanted);
+  void tabulateExpressions();
+  void readSeed(const resources::BuildContext& context);
   // Fills the high and low lists for a group name; false when no node has
   // that name (nothing changes then).
-  bool select_group(const std::string& name);
+  bool selectGroup(const std::string& name);
   void update_statistics(double energy, double pitch);
   void plan();
-  void plan_muscle(std::size_t j, double target, int n_transition, int n_plateau);
-  void answer_groups(engine::CommandValue& value) const;
+  void planMuscle(std::size_t j, double target, int nTransition, int nPlateau);
+  void answerGroups(engine::CommandValue& value) const;
 
   Settings settings_;
   std::unique_ptr<data::ExpressionLibrary> library_;
@@ -109,35 +109,35 @@ class ExpressionGenerator : public engine::Filter {
   std::vector<double> targets_;
   // Every expression of the library (tree order) as targets of the driven
   // muscles, muscles_.size() values each.
-  std::vector<const rig::TreeNode*> expression_nodes_;
-  std::vector<double> expression_targets_;
+  std::vector<const rig::TreeNode*> expressionNodes_;
+  std::vector<double> expressionTargets_;
   std::vector<int> high_;
   std::vector<int> low_;
 
   std::mutex mutex_;  // guards the four fields below
-  std::string requested_group_;
-  bool group_requested_ = false;
-  std::string current_group_ = "default";
-  double expression_magnitude_ = 1.0;
-  std::string applying_group_;  // engine side: the request being applied
+  std::string requestedGroup_;
+  bool groupRequested_ = false;
+  std::string currentGroup_ = "default";
+  double expressionMagnitude_ = 1.0;
+  std::string applyingGroup_;  // engine side: the request being applied
 
-  double phrase_stress_ = 0.0;
-  // (above_pitch ? 1 : -1) * phrase stress, for the host's query.
-  std::atomic<double> published_stress_{0.0};
-  bool above_pitch_ = true;
-  engine::RingBuffer<double> energy_history_{1, 1};
-  engine::RingBuffer<double> pitch_history_{1, 1};
-  std::int64_t frames_seen_ = 0;
-  double pitch_long_mean_ = 0.0;
-  double pitch_short_mean_ = 0.0;
-  double energy_short_mean_ = 0.0;
-  double energy_mean_ = 0.0;
-  double energy_square_mean_ = 0.0;
-  int segment_length_ = 0;
-  int frame_counter_ = 0;
-  int current_expression_ = -1;
-  bool reported_input_ = false;
-  bool reported_empty_ = false;
+  double phraseStress_ = 0.0;
+  // (abovePitch ? 1 : -1) * phrase stress, for the host's query.
+  std::atomic<double> publishedStress_{0.0};
+  bool abovePitch_ = true;
+  engine::RingBuffer<double> energyHistory_{1, 1};
+  engine::RingBuffer<double> pitchHistory_{1, 1};
+  std::int64_t framesSeen_ = 0;
+  double pitchLongMean_ = 0.0;
+  double pitchShortMean_ = 0.0;
+  double energyShortMean_ = 0.0;
+  double energyMean_ = 0.0;
+  double energySquareMean_ = 0.0;
+  int segmentLength_ = 0;
+  int frameCounter_ = 0;
+  int currentExpression_ = -1;
+  bool reportedInput_ = false;
+  bool reportedEmpty_ = false;
   std::mt19937 random_{5489u};
   std::vector<float> output_;
 };

@@ -16,7 +16,7 @@ constexpr double kTiny = 1e-16;
 constexpr double kPi = std::numbers::pi;
 
 // Frames from milliseconds: 100 frames per second, rounded up.
-int frames_of(double ms) {
+int framesOf(double ms) {
   const double frames = std::ceil(ms * 100.0 / 1000.0);
   if (!(frames < 1e9)) return 1000000000;
   return static_cast<int>(frames);
@@ -26,13 +26,13 @@ std::span<double> from(std::span<double> row, int offset) {
   return row.subspan(static_cast<std::size_t>(offset));
 }
 
-void fill_zeros(std::span<double> row, int begin, int end) {
+void fillZeros(std::span<double> row, int begin, int end) {
   for (int t = begin; t < end; ++t) row[static_cast<std::size_t>(t)] = 0.0;
 }
 
 // The Hermite cubic with each end slope kept between 0 and three times the
 // mean slope of the move, which keeps it monotone and between its ends.
-behaviour::CubicSegment limited_hermite(double y0, double y1, double g0, double g1, int n) {
+behaviour::CubicSegment limitedHermite(double y0, double y1, double g0, double g1, int n) {
   const double mean = (y1 - y0) / n;
   const auto limit = [mean](double g) {
     if (mean == 0.0 || g / mean < 0.0) return 0.0;
@@ -48,8 +48,8 @@ const char* ExpressionGenerator::Muscle::MonotonicityException::what() const noe
          "segment";
 }
 
-ExpressionGenerator::Muscle::Muscle(const pavilion::rig::Muscle& rig_muscle, std::shared_ptr<const behaviour::PowerTables> tables)
-    : Muscle(rig_muscle.name(), rig_muscle, rig_muscle.min(), rig_muscle.max(), std::move(tables)) {}
+ExpressionGenerator::Muscle::Muscle(const pavilion::rig::Muscle& rigMuscle, std::shared_ptr<const behaviour::PowerTables> tables)
+    : Muscle(rigMuscle.name(), rigMuscle, rigMuscle.min(), rigMuscle.max(), std::move(tables)) {}
 
 ExpressionGenerator::Muscle::Muscle(std::string name, const rig::MuscleModel& model, double min, double max,
                                     std::shared_ptr<const behaviour::PowerTables> tables)
@@ -60,18 +60,18 @@ ExpressionGenerator::Muscle::Muscle(std::string name, const rig::MuscleModel& mo
 ExpressionGenerator::Muscle::~Muscle() = default;
 
 void ExpressionGenerator::Muscle::reset() {
-  current_value_ = 0.0;
-  current_gradient_ = 0.0;
+  currentValue_ = 0.0;
+  currentGradient_ = 0.0;
 }
 
-double ExpressionGenerator::Muscle::rise_phase() const { return (1.0 - arcDegree) * kPi; }
+double ExpressionGenerator::Muscle::risePhase() const { return (1.0 - arcDegree) * kPi; }
 
-int ExpressionGenerator::Muscle::frames_for(double displacement, bool reverse) const {
-  return frames_of(duration(displacement, reverse, 1.0, 0.0));
+int ExpressionGenerator::Muscle::framesFor(double displacement, bool reverse) const {
+  return framesOf(duration(displacement, reverse, 1.0, 0.0));
 }
 
-double ExpressionGenerator::Muscle::reach(double ms, bool direction, bool reverse_flag) const {
-  return distance(ms, direction, reverse_flag, 1.0, 0.0);
+double ExpressionGenerator::Muscle::reach(double ms, bool direction, bool reverseFlag) const {
+  return distance(ms, direction, reverseFlag, 1.0, 0.0);
 }
 
 ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::regular_segment(double y0, double y1, double g0,
@@ -86,14 +86,14 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::monotonic_segment(
                                                                                 double phase, int n,
                                                                                 std::span<double> row) const {
   try {
-    return fit_monotonic(y0, y1, g0, phase, n, row);
+    return fitMonotonic(y0, y1, g0, phase, n, row);
   } catch (const MonotonicityException& e) {
     PAV_LOG(Debug) << "ExpressionGenerator: " << e.what();
     return regular_segment(y0, y1, g0, phase, n, row);
   }
 }
 
-ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(double y0, double y1, double g0,
+ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fitMonotonic(double y0, double y1, double g0,
                                                                             double phase, int n,
                                                                             std::span<double> row) const {
   if ((y1 - y0) * g0 < -kTiny) throw monotonicity_;
@@ -118,7 +118,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(doub
         if (product < 0.0) throw monotonicity_;
         const double a2 = (k.a1 < 0.0 ? std::sqrt(product) - k.a1 : -k.a1 - std::sqrt(product)) / n;
         const behaviour::CubicSegment reshaped{a2 * a2 / (3.0 * k.a1), a2, k.a1, k.a0};
-        return finish_reshaped(reshaped, y0, y1, g0, g1, n, row);
+        return finishReshaped(reshaped, y0, y1, g0, g1, n, row);
       }
     }
   } else if (k.a3 != 0.0 && k.a1 == 0.0) {
@@ -126,14 +126,14 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::fit_monotonic(doub
     if (tr > 0.0 && tr < last) {
       const double square = static_cast<double>(n) * n;
       const behaviour::CubicSegment reshaped{g1 / (3.0 * square), 0.0, 0.0, k.a0};
-      return finish_reshaped(reshaped, y0, y1, g0, g1, n, row);
+      return finishReshaped(reshaped, y0, y1, g0, g1, n, row);
     }
   }
   tables_->write(k, row, n);
   return {y1, g1};
 }
 
-ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finish_reshaped(const behaviour::CubicSegment& reshaped, double y0,
+ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finishReshaped(const behaviour::CubicSegment& reshaped, double y0,
                                                                               double y1, double g0, double g1, int n,
                                                                               std::span<double> row) const {
   // The end value comes from the cubic itself: t = n lies one past the
@@ -145,17 +145,17 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::finish_reshaped(co
   if (side * end < 0.0) {
     const int g = behaviour::zero_crossing_length(reshaped, n);
     if (g < 1) throw monotonicity_;
-    tables_->write(limited_hermite(y0, 0.0, g0, 0.0, g), row, g);
-    fill_zeros(row, g, n);
+    tables_->write(limitedHermite(y0, 0.0, g0, 0.0, g), row, g);
+    fillZeros(row, g, n);
     return {0.0, 0.0};
   }
   if (y1 != 0.0 && (y1 - y0) * (end - y1) > 0.0) {
     // The reshaped curve would pass its target: arrive at the target
     // instead, with the slopes limited so that the curve stays between its
     // ends.
-    const behaviour::CubicSegment arrival = limited_hermite(y0, y1, g0, g1, n);
+    const behaviour::CubicSegment arrival = limitedHermite(y0, y1, g0, g1, n);
     tables_->write(arrival, row, n);
-    return {y1, arrival.slope_at(n)};
+    return {y1, arrival.slopeAt(n)};
   }
   tables_->write(reshaped, row, n);
   return {end, g1};
@@ -168,7 +168,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::plateau_segment(do
     throw std::runtime_error("Unexpected error while writing the spline segment to the buffer");
   }
   if (std::abs(y) < kTiny) {
-    fill_zeros(row, 0, n);
+    fillZeros(row, 0, n);
     return {0.0, 0.0};
   }
   if (std::abs(phase - kPi) < kTiny) {
@@ -177,7 +177,7 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::plateau_segment(do
   }
   // e: frames to release 80 % of y; a muscle that releases at once counts
   // one frame, so the drift stays finite.
-  const int e = std::max(1, frames_for(-0.8 * y, negative));
+  const int e = std::max(1, framesFor(-0.8 * y, negative));
   const double c = std::cos(phase);
   const double s = std::sin(phase);
   const double h = y / (((c + 1.0) / (1.0 - c)) * (phase / (kPi - phase)) * (static_cast<double>(n) / e) + 1.0);
@@ -190,10 +190,10 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::plateau_segment(do
 }
 
 ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_transition(double y0, double y1, double g0, int n,
-                                                                              int n_plateau, std::span<double> row,
+                                                                              int nPlateau, std::span<double> row,
                                                                               bool negative) const {
   if (!(y1 > 0.0)) throw std::runtime_error("Target value must be positive");
-  const double phase = rise_phase();
+  const double phase = risePhase();
   End end;
   if (y0 < 0.0) {
     end = monotonic_segment(y0, y1, g0, phase, n, row);
@@ -212,18 +212,18 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_transition(do
     } else if (i > 0.9 * n - 1) {
       end = regular_segment(y0, y1, g0, kPi, n, row);
     } else {
-      end = rise_in_two(y0, y1, g0, n, i, row, negative);
+      end = riseInTwo(y0, y1, g0, n, i, row, negative);
     }
   }
   // The plateau.
   std::span<double> plateau = from(row, n);
-  if (std::abs(end.gradient) < 1e-4) return plateau_segment(end.value, phase, n_plateau, plateau, negative);
-  tables_->write(behaviour::cubic_coefficients(end.value, end.value, end.gradient, -end.gradient, n_plateau), plateau,
-                 n_plateau);
+  if (std::abs(end.gradient) < 1e-4) return plateau_segment(end.value, phase, nPlateau, plateau, negative);
+  tables_->write(behaviour::cubic_coefficients(end.value, end.value, end.gradient, -end.gradient, nPlateau), plateau,
+                 nPlateau);
   return {end.value, -end.gradient};
 }
 
-ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_in_two(double y0, double y1, double g0, int n,
+ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::riseInTwo(double y0, double y1, double g0, int n,
                                                                           int i, std::span<double> row,
                                                                           bool negative) const {
   const auto release = [&](int t) { return y0 - reach(10.0 * t, false, negative); };
@@ -237,11 +237,11 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_in_two(double
   // Where the release and attack tangents meet; parallel tangents have no
   // meeting point and the rise is one regular segment.
   const double x = r0 + (p0 - r0) / (sr - sp) * sr;
-  if (!std::isfinite(x)) return regular_segment(y0, y1, g0, rise_phase(), n, row);
+  if (!std::isfinite(x)) return regular_segment(y0, y1, g0, risePhase(), n, row);
   if (x >= 0.0) {
     const End dip = monotonic_segment(y0, x, g0, kPi, i + 1, row);
     const double u = dip.value;
-    return monotonic_segment(u, y1, 0.0, y1 > u ? rise_phase() : kPi, n - i - 1, from(row, i + 1));
+    return monotonic_segment(u, y1, 0.0, y1 > u ? risePhase() : kPi, n - i - 1, from(row, i + 1));
   }
   // The dip would cross zero: release to zero, rest, then attack.
   int j = behaviour::find_last_nonnegative(release, n);
@@ -253,53 +253,53 @@ ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::rise_in_two(double
   if (j >= b) b = j + 1;
   if (b > n - 2) b = n - 2;
   const End descent = monotonic_segment(y0, 0.0, g0, kPi, j + 1, row);
-  fill_zeros(row, j + 1, b);
-  return monotonic_segment(0.0, y1, descent.gradient, rise_phase(), n - b, from(row, b));
+  fillZeros(row, j + 1, b);
+  return monotonic_segment(0.0, y1, descent.gradient, risePhase(), n - b, from(row, b));
 }
 
 ExpressionGenerator::Muscle::End ExpressionGenerator::Muscle::relax_transition(double y0, double g0, int n,
-                                                                               int n_plateau, std::span<double> row,
+                                                                               int nPlateau, std::span<double> row,
                                                                                bool negative) const {
   if (g0 > kTiny) throw std::runtime_error("Start gradient is expected to be smaller than or equal to 0");
   if (y0 < 0.0) throw std::runtime_error("Start value is expected to be larger than 0");
   if (y0 < kTiny) {
-    fill_zeros(row, 0, n + n_plateau);
+    fillZeros(row, 0, n + nPlateau);
     return {0.0, 0.0};
   }
   // A muscle that releases at once still takes one frame.
-  const int f = std::max(1, frames_for(-y0, negative));
+  const int f = std::max(1, framesFor(-y0, negative));
   if (n < f) throw std::runtime_error("The minimum transition duration exceeds the time given");
   const End end = monotonic_segment(y0, 0.0, g0, kPi, f, row);
-  fill_zeros(row, f, n + n_plateau);
+  fillZeros(row, f, n + nPlateau);
   return end;
 }
 
-void ExpressionGenerator::Muscle::plan_transition(double target, int n_transition, int n_plateau,
+void ExpressionGenerator::Muscle::plan_transition(double target, int nTransition, int nPlateau,
                                                   std::span<double> row) {
-  const long long total = static_cast<long long>(n_transition) + n_plateau;
-  if (n_transition < 1 || n_plateau < 0 || total > tables_->size() || static_cast<std::size_t>(total) > row.size()) {
+  const long long total = static_cast<long long>(nTransition) + nPlateau;
+  if (nTransition < 1 || nPlateau < 0 || total > tables_->size() || static_cast<std::size_t>(total) > row.size()) {
     throw std::runtime_error("The requested segment duration is too large.");
   }
-  const double v = current_value_;
-  const double g = current_gradient_;
+  const double v = currentValue_;
+  const double g = currentGradient_;
   bool negative = false;
   End end;
   if (target > 0.0) {
-    end = rise_transition(v, target, g, n_transition, n_plateau, row, false);
+    end = rise_transition(v, target, g, nTransition, nPlateau, row, false);
   } else if (target < 0.0) {
     negative = true;
-    end = rise_transition(-v, -target, -g, n_transition, n_plateau, row, true);
+    end = rise_transition(-v, -target, -g, nTransition, nPlateau, row, true);
   } else {
     negative = v < 0.0;
-    end = relax_transition(std::abs(v), negative ? -g : g, n_transition, n_plateau, row, negative);
+    end = relax_transition(std::abs(v), negative ? -g : g, nTransition, nPlateau, row, negative);
   }
   if (negative) {
     end.value = -end.value;
     end.gradient = -end.gradient;
     for (long long t = 0; t < total; ++t) row[static_cast<std::size_t>(t)] = -row[static_cast<std::size_t>(t)];
   }
-  current_value_ = end.value;
-  current_gradient_ = end.gradient;
+  currentValue_ = end.value;
+  currentGradient_ = end.gradient;
 }
 
 }  // namespace pavilion::filters

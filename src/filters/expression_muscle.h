@@ -48,7 +48,7 @@ class ExpressionGenerator::Muscle : public rig::MuscleModel {
 
   // A copy of a rig muscle's name, limits and timing. The tables are shared
   // by the muscles of one generator; their size is the longest plan.
-  Muscle(const pavilion::rig::Muscle& rig_muscle, std::shared_ptr<const behaviour::PowerTables> tables);
+  Muscle(const pavilion::rig::Muscle& rigMuscle, std::shared_ptr<const behaviour::PowerTables> tables);
   // For muscles without a rig node: name, timing and limits given.
   Muscle(std::string name, const rig::MuscleModel& model, double min, double max,
          std::shared_ptr<const behaviour::PowerTables> tables);
@@ -62,7 +62,7 @@ class ExpressionGenerator::Muscle : public rig::MuscleModel {
   // n_plateau frames; the state becomes the plateau's end. Throws "The
   // requested segment duration is too large." when the frames exceed the
   // tables or the row.
-  void plan_transition(double target, int n_transition, int n_plateau, std::span<double> row);
+  void plan_transition(double target, int nTransition, int nPlateau, std::span<double> row);
 
   // The building blocks (each writes n frames from row[0] and reports its
   // end): a Hermite segment arriving with the slope of the given end phase;
@@ -72,42 +72,42 @@ class ExpressionGenerator::Muscle : public rig::MuscleModel {
   End regular_segment(double y0, double y1, double g0, double phase, int n, std::span<double> row) const;
   End monotonic_segment(double y0, double y1, double g0, double phase, int n, std::span<double> row) const;
   End plateau_segment(double y, double phase, int n, std::span<double> row, bool negative) const;
-  End rise_transition(double y0, double y1, double g0, int n, int n_plateau, std::span<double> row,
+  End rise_transition(double y0, double y1, double g0, int n, int nPlateau, std::span<double> row,
                       bool negative) const;
-  End relax_transition(double y0, double g0, int n, int n_plateau, std::span<double> row, bool negative) const;
+  End relax_transition(double y0, double g0, int n, int nPlateau, std::span<double> row, bool negative) const;
 
   // Frames a displacement takes (towards lower values slower by the skew).
-  int frames_for(double displacement, bool reverse) const;
+  int framesFor(double displacement, bool reverse) const;
   // Displacement reachable in `ms` milliseconds in a direction (0 down, 1 up).
-  double reach(double ms, bool direction, bool reverse_flag) const;
+  double reach(double ms, bool direction, bool reverseFlag) const;
 
   const std::string& name() const { return name_; }
   double min() const { return min_; }
   double max() const { return max_; }
-  double current_value() const { return current_value_; }
-  double current_gradient() const { return current_gradient_; }
-  void set_state(double value, double gradient) {
-    current_value_ = value;
-    current_gradient_ = gradient;
+  double currentValue() const { return currentValue_; }
+  double currentGradient() const { return currentGradient_; }
+  void setState(double value, double gradient) {
+    currentValue_ = value;
+    currentGradient_ = gradient;
   }
   // The end phase of a rise, (1 - arc_degree) * pi.
-  double rise_phase() const;
+  double risePhase() const;
   const behaviour::PowerTables& tables() const { return *tables_; }
 
  private:
   // The monotonic segment's body; throws MonotonicityException.
-  End fit_monotonic(double y0, double y1, double g0, double phase, int n, std::span<double> row) const;
+  End fitMonotonic(double y0, double y1, double g0, double phase, int n, std::span<double> row) const;
   // Writes the reshaped cubic, or the descent to zero when it would cross.
-  End finish_reshaped(const behaviour::CubicSegment& reshaped, double y0, double y1, double g0, double g1, int n,
+  End finishReshaped(const behaviour::CubicSegment& reshaped, double y0, double y1, double g0, double g1, int n,
                       std::span<double> row) const;
-  End rise_in_two(double y0, double y1, double g0, int n, int i, std::span<double> row, bool negative) const;
+  End riseInTwo(double y0, double y1, double g0, int n, int i, std::span<double> row, bool negative) const;
 
   std::string name_;
   double min_ = 0.0;
   double max_ = 1.0;
   std::shared_ptr<const behaviour::PowerTables> tables_;
-  double current_value_ = 0.0;
-  double current_gradient_ = 0.0;
+  double currentValue_ = 0.0;
+  double currentGradient_ = 0.0;
   MonotonicityException monotonicity_;
 };
 

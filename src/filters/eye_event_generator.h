@@ -37,27 +37,27 @@ class EyeEventGenerator : public engine::Filter {
  public:
   // Curve points: time in ms and value.
   struct Point {
-    double time_ms;
+    double timeMs;
     double value;
   };
 
   struct Traits {
-    const char* class_name;  // for log records
-    const char* type_word;
+    const char* className;  // for log records
+    const char* typeWord;
     const char* muscle;
-    const char* mean_attribute;
-    double mean_ms;
-    const char* stddev_attribute;
-    double stddev_ms;
-    const char* gap_attribute;
-    double gap_ms;
+    const char* meanAttribute;
+    double meanMs;
+    const char* stddevAttribute;
+    double stddevMs;
+    const char* gapAttribute;
+    double gapMs;
     // The event's points from the muscle's timing and the gap.
-    std::vector<Point> (*points)(const pavilion::rig::Muscle& muscle, double gap_ms);
+    std::vector<Point> (*points)(const pavilion::rig::Muscle& muscle, double gapMs);
     // Whether each event reverses the output's sign.
     bool alternates;
     // Mixed into the character's seed, so that generators seeded alike do
     // not draw the same intervals.
-    std::uint32_t seed_salt;
+    std::uint32_t seedSalt;
   };
 
   // The longest event curve (frames).
@@ -73,7 +73,7 @@ class EyeEventGenerator : public engine::Filter {
 
   // Samples the points every 10 ms with a sinusoidal ease between them,
   // the end values held outside: round(last time / 10) samples.
-  static std::vector<double> sample_curve(const std::vector<Point>& points);
+  static std::vector<double> sampleCurve(const std::vector<Point>& points);
 
  protected:
   EyeEventGenerator(const engine::EngineContext& context, const Traits& traits, engine::FilterConfiguration document);

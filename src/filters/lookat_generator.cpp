@@ -87,14 +87,14 @@ LookatGenerator::LookatGenerator(const engine::EngineContext& context, engine::F
   tabulate(lookat);
   sum_.assign(muscles_.size(), 0.0);
   output_.assign(muscles_.size(), 0.0f);
-  if (const auto seed = behaviour::read_random_seed(context, kLookatGeneratorName)) random_.seed(*seed);
+  if (const auto seed = behaviour::readRandomSeed(context, kLookatGeneratorName)) random_.seed(*seed);
 
   add_input(std::make_shared<engine::FloatPin>("input", engine::Pin::Input));
   add_output(std::make_shared<engine::FloatPin>("motion", engine::Pin::Output, static_cast<int>(muscles_.size()),
-                                        muscle_names()));
+                                        muscleNames()));
   add_command_name("lookat");
   add_command_name("get_lookat");
-  set_type_word("rt_lookat");
+  setTypeWord("rt_lookat");
 }
 
 LookatGenerator::~LookatGenerator() = default;
@@ -126,7 +126,7 @@ void LookatGenerator::tabulate(const rig::TreeNode* lookat) {
   }
 }
 
-std::vector<std::string> LookatGenerator::muscle_names() const {
+std::vector<std::string> LookatGenerator::muscleNames() const {
   std::vector<std::string> names;
   for (const Driven& muscle : muscles_) names.push_back(muscle.name);
   return names;
@@ -153,15 +153,15 @@ void LookatGenerator::command(const std::string& name, engine::CommandValue& val
   }
 }
 
-double LookatGenerator::value_at(const Driven& muscle, double time_ms) const {
-  if (time_ms <= muscle.begin_ms) return muscle.start;
-  if (time_ms >= move_end_) return muscle.target;
+double LookatGenerator::valueAt(const Driven& muscle, double timeMs) const {
+  if (timeMs <= muscle.beginMs) return muscle.start;
+  if (timeMs >= moveEnd_) return muscle.target;
   const data::Interpolation ease{data::InterpolationKind::SinusoidalEase, 2.0};
-  return data::interpolate(ease, data::Key{muscle.begin_ms, muscle.start, 0.0},
-                     data::Key{move_end_, muscle.target, 0.0}, time_ms);
+  return data::interpolate(ease, data::Key{muscle.beginMs, muscle.start, 0.0},
+                     data::Key{moveEnd_, muscle.target, 0.0}, timeMs);
 }
 
-void LookatGenerator::add_random(const Direction& direction, double factor) {
+void LookatGenerator::addRandom(const Direction& direction, double factor) {
   if (direction.count == 0) return;
   const auto pick = std::uniform_int_distribution<std::size_t>(0, direction.count - 1)(random_);
   const double* targets = direction.targets.data() + pick * muscles_.size();
@@ -171,8 +171,8 @@ void LookatGenerator::add_random(const Direction& direction, double factor) {
 void LookatGenerator::plan() {
   const auto [x, y, z] = current_;
   std::fill(sum_.begin(), sum_.end(), 0.0);
-  add_random(x > 0.0 ? left_ : right_, std::abs(x));
-  add_random(y > 0.0 ? up_ : down_, std::abs(y));
+  addRandom(x > 0.0 ? left_ : right_, std::abs(x));
+  addRandom(y > 0.0 ? up_ : down_, std::abs(y));
   for (std::size_t i = 0; i < 3; ++i) {
     if (raw_[i] >= 0) sum_[static_cast<std::size_t>(raw_[i])] = current_[i];
   }
@@ -180,7 +180,7 @@ void LookatGenerator::plan() {
   std::vector<double>& durations = sum_;  // reused below as targets are taken out
   for (std::size_t j = 0; j < muscles_.size(); ++j) {
     Driven& muscle = muscles_[j];
-    muscle.start = value_at(muscle, time_);
+    muscle.start = valueAt(muscle, time_);
     const double target =
         std::isfinite(sum_[j]) ? std::clamp(sum_[j], muscle.min, muscle.max) : 0.0;
     muscle.target = target;
@@ -191,15 +191,15 @@ void LookatGenerator::plan() {
   // reached in bounded time.
   longest = std::min(longest, 60000.0);
   for (std::size_t j = 0; j < muscles_.size(); ++j) {
-    muscles_[j].begin_ms = longest - std::min(durations[j], longest);
+    muscles_[j].beginMs = longest - std::min(durations[j], longest);
   }
-  move_end_ = longest;
+  moveEnd_ = longest;
   time_ = 0.0;
 }
 
 void LookatGenerator::process_frame() {
-  (void)input_frame(0);
-  if (time_ > move_end_) {
+  (void)inputFrame(0);
+  if (time_ > moveEnd_) {
     bool changed = false;
     {
       std::lock_guard lock(mutex_);
@@ -213,19 +213,19 @@ void LookatGenerator::process_frame() {
     time_ += kFrameMs;
   }
   for (std::size_t j = 0; j < muscles_.size(); ++j) {
-    const double value = value_at(muscles_[j], time_);
+    const double value = valueAt(muscles_[j], time_);
     output_[j] = std::isfinite(value)
                      ? static_cast<float>(std::clamp(value, muscles_[j].min, muscles_[j].max))
                      : 0.0f;
   }
-  write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
+  writeOutput(0, outputs()[0]->make_frame(std::span<const float>(output_)));
 }
 
-void LookatGenerator::drop_frame() { write_dropped_frames(); }
+void LookatGenerator::drop_frame() { writeDroppedFrames(); }
 
 void LookatGenerator::reset() {
-  for (Driven& muscle : muscles_) muscle.start = muscle.target = muscle.begin_ms = 0.0;
-  move_end_ = 0.0;
+  for (Driven& muscle : muscles_) muscle.start = muscle.target = muscle.beginMs = 0.0;
+  moveEnd_ = 0.0;
   time_ = 0.0;
   engine::Filter::reset();
 }

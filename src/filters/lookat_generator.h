@@ -61,10 +61,10 @@ class LookatGenerator : public engine::Filter {
   // kLargestCoordinate.
   static bool acceptable(const engine::GazeTarget& target);
 
-  std::vector<std::string> muscle_names() const;
+  std::vector<std::string> muscleNames() const;
   // The time the current move ends (ms from its start) and where it is now.
-  double move_end_ms() const { return move_end_; }
-  double time_ms() const { return time_; }
+  double moveEndMs() const { return moveEnd_; }
+  double timeMs() const { return time_; }
 
  private:
   struct Driven {
@@ -74,7 +74,7 @@ class LookatGenerator : public engine::Filter {
     double max = 1.0;
     double start = 0.0;
     double target = 0.0;
-    double begin_ms = 0.0;  // the move runs from begin_ms to the move's end
+    double beginMs = 0.0;  // the move runs from begin_ms to the move's end
   };
   // The expressions of one direction as targets of the driven muscles.
   struct Direction {
@@ -84,9 +84,9 @@ class LookatGenerator : public engine::Filter {
 
   bool refuse(const char* reason);
   void tabulate(const rig::TreeNode* lookat);
-  double value_at(const Driven& muscle, double time_ms) const;
+  double valueAt(const Driven& muscle, double timeMs) const;
   // Adds factor x a random expression of the direction to sum_.
-  void add_random(const Direction& direction, double factor);
+  void addRandom(const Direction& direction, double factor);
   void plan();
 
   std::unique_ptr<data::ExpressionLibrary> library_;
@@ -96,7 +96,7 @@ class LookatGenerator : public engine::Filter {
   Direction up_, down_, left_, right_;
   std::vector<double> sum_;
   std::vector<float> output_;
-  double move_end_ = 0.0;
+  double moveEnd_ = 0.0;
   double time_ = 0.0;
 
   std::mutex mutex_;  // guards requested_ and current_

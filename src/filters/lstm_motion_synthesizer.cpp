@@ -15,26 +15,26 @@ namespace pavilion::filters {
 LSTMMotionSynthesizer::LSTMMotionSynthesizer(const engine::EngineContext& context, engine::FilterConfiguration document)
     : engine::Filter(std::move(document)) {
   if (!valid()) return;
-  energy_scale_ = static_cast<float>(real_setting("energy_scale", 1.0));
-  if (!load_main_network(context)) return;
+  energyScale_ = static_cast<float>(realSetting("energy_scale", 1.0));
+  if (!loadMainNetwork(context)) return;
 
-  const std::int32_t motion_dimension = layers_.output_dimension();
+  const std::int32_t motionDimension = layers_.outputDimension();
   add_input(std::make_shared<engine::FloatPin>("lstm_speech_pause", engine::Pin::Input, 1, std::vector<std::string>{}));
-  add_input(std::make_shared<engine::FloatPin>("normalized_mfcc", engine::Pin::Input, layers_.input_dimension(),
+  add_input(std::make_shared<engine::FloatPin>("normalized_mfcc", engine::Pin::Input, layers_.inputDimension(),
                                        std::vector<std::string>{}));
-  add_output(std::make_shared<engine::FloatPin>("motion", engine::Pin::Output, motion_dimension, target_names_));
+  add_output(std::make_shared<engine::FloatPin>("motion", engine::Pin::Output, motionDimension, targetNames_));
 
-  chain_.resize_for(layers_);
-  saved_output_.assign(static_cast<std::size_t>(motion_dimension), 0.0f);
-  input_.assign(static_cast<std::size_t>(layers_.input_dimension()), 0.0f);
-  output_.assign(static_cast<std::size_t>(motion_dimension), 0.0f);
+  chain_.resizeFor(layers_);
+  savedOutput_.assign(static_cast<std::size_t>(motionDimension), 0.0f);
+  input_.assign(static_cast<std::size_t>(layers_.inputDimension()), 0.0f);
+  output_.assign(static_cast<std::size_t>(motionDimension), 0.0f);
 
   add_command_name("speech_magnitude");
   add_command_name("get_speech_magnitude");
-  set_type_word("rt_lstm_msynth");
+  setTypeWord("rt_lstm_msynth");
 }
 
-bool LSTMMotionSynthesizer::load_main_network(const resources::BuildContext& context) {
+bool LSTMMotionSynthesizer::loadMainNetwork(const resources::BuildContext& context) {
   const resources::ResourcePath found = context.find("*.lstm_msynth.nnet");
   if (!found.exists()) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: nnet resource not found.";
@@ -42,7 +42,7 @@ bool LSTMMotionSynthesizer::load_main_network(const resources::BuildContext& con
     return false;
   }
   nnet::OpenNetworkResource main(found);
-  if (main.read_into(layers_) != nnet::kNnetRead) {
+  if (main.readInto(layers_) != nnet::kNnetRead) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read nnet from file";
     setValid(false);
     return false;
@@ -52,9 +52,9 @@ bool LSTMMotionSynthesizer::load_main_network(const resources::BuildContext& con
     setValid(false);
     return false;
   }
-  main_last_index_ = static_cast<std::int32_t>(layers_.size()) - 1;
-  load_amplifier(context, layers_.output_dimension());
-  if (nnet::read_target_names(*main.stream(), target_names_) != nnet::kNnetRead) {
+  mainLastIndex_ = static_cast<std::int32_t>(layers_.size()) - 1;
+  loadAmplifier(context, layers_.outputDimension());
+  if (nnet::read_target_names(*main.stream(), targetNames_) != nnet::kNnetRead) {
     PAV_LOG(Error) << "LSTMMotionSynthesizer: Unable to read target names from nnet file";
     setValid(false);
     return false;
@@ -62,7 +62,7 @@ bool LSTMMotionSynthesizer::load_main_network(const resources::BuildContext& con
   return true;
 }
 
-void LSTMMotionSynthesizer::load_amplifier(const resources::BuildContext& context, std::int32_t main_output_dimension) {
+void LSTMMotionSynthesizer::loadAmplifier(const resources::BuildContext& context, std::int32_t mainOutputDimension) {
   resources::ResourcePath found = context.find("*.lstm_amplifier.nnet");
   if (!found.exists()) found = context.find("*.lstm_shoutifier.nnet");
   amplified_ = false;
@@ -77,44 +77,44 @@ void LSTMMotionSynthesizer::load_amplifier(const resources::BuildContext& contex
   int status = nnet::kNnetUnexpectedToken;
   std::string reason;
   try {
-    status = amplifier.read_into(layers_);
+    status = amplifier.readInto(layers_);
   } catch (const std::exception& error) {
     reason = error.what();
     reason.erase(reason.find_last_not_of(" \n") + 1);
   }
   // The blend weighs main and amplified motion channel by channel, so the
   // amplifier must give as many channels as the main network.
-  if (status == nnet::kNnetRead && layers_.output_dimension() == main_output_dimension) {
+  if (status == nnet::kNnetRead && layers_.outputDimension() == mainOutputDimension) {
     amplified_ = true;
     return;
   }
   PAV_LOG(Error) << "Unable to load *amplified* resource from file" << (reason.empty() ? "" : ": ") << reason;
   // Layers of a partly read amplifier must not run after the main network.
-  layers_.truncate(static_cast<std::size_t>(main_last_index_) + 1);
+  layers_.truncate(static_cast<std::size_t>(mainLastIndex_) + 1);
 }
 
-void LSTMMotionSynthesizer::drop_frame() { write_dropped_frames(); }
+void LSTMMotionSynthesizer::drop_frame() { writeDroppedFrames(); }
 
 void LSTMMotionSynthesizer::process_frame() {
-  const std::vector<float>& cepstra = input_frame(1).values;
+  const std::vector<float>& cepstra = inputFrame(1).values;
   if (cepstra.size() != input_.size()) {
     throw std::runtime_error("LSTMMotionSynthesizer: Input frame has " + std::to_string(cepstra.size()) +
                              " values, the network takes " + std::to_string(input_.size()) + ".");
   }
   std::copy(cepstra.begin(), cepstra.end(), input_.begin());
-  if (!input_.empty()) input_[0] *= energy_scale_;
-  const nnet::ChainTap tap{amplified_ ? main_last_index_ : -1, saved_output_};
+  if (!input_.empty()) input_[0] *= energyScale_;
+  const nnet::ChainTap tap{amplified_ ? mainLastIndex_ : -1, savedOutput_};
   if (!nnet::propagate_chain(layers_, input_, output_, chain_, tap)) return;
   if (amplified_) blend(output_);
-  write_output(0, outputs()[0]->make_frame(std::span<const float>(output_)));
+  writeOutput(0, outputs()[0]->make_frame(std::span<const float>(output_)));
 }
 
-void LSTMMotionSynthesizer::blend(std::span<float> amplified_motion) const {
-  const float m = speech_magnitude_.load();
-  const float main_weight = std::clamp(m, 0.0f, 1.0f) - std::clamp(m - 1.0f, 0.0f, 1.0f);
-  const float amplified_weight = std::clamp(m - 1.0f, 0.0f, 10.0f);
-  for (std::size_t k = 0; k < amplified_motion.size(); ++k) {
-    amplified_motion[k] = main_weight * saved_output_[k] + amplified_weight * amplified_motion[k];
+void LSTMMotionSynthesizer::blend(std::span<float> amplifiedMotion) const {
+  const float m = speechMagnitude_.load();
+  const float mainWeight = std::clamp(m, 0.0f, 1.0f) - std::clamp(m - 1.0f, 0.0f, 1.0f);
+  const float amplifiedWeight = std::clamp(m - 1.0f, 0.0f, 10.0f);
+  for (std::size_t k = 0; k < amplifiedMotion.size(); ++k) {
+    amplifiedMotion[k] = mainWeight * savedOutput_[k] + amplifiedWeight * amplifiedMotion[k];
   }
 }
 
@@ -133,9 +133,9 @@ void LSTMMotionSynthesizer::command(const std::string& name, engine::CommandValu
                                             : std::string("that is not a number"));
       return;
     }
-    speech_magnitude_.store(magnitude);
+    speechMagnitude_.store(magnitude);
   } else if (name == "get_speech_magnitude") {
-    value = static_cast<double>(speech_magnitude_.load());
+    value = static_cast<double>(speechMagnitude_.load());
   }
 }
 

@@ -35,27 +35,27 @@ class LSTMMotionSynthesizer : public engine::Filter {
   void command(const std::string& name, engine::CommandValue& value) override;
 
   bool amplified() const { return amplified_; }
-  float speech_magnitude() const { return speech_magnitude_.load(); }
-  float energy_scale() const { return energy_scale_; }
-  const std::vector<std::string>& target_names() const { return target_names_; }
+  float speechMagnitude() const { return speechMagnitude_.load(); }
+  float energyScale() const { return energyScale_; }
+  const std::vector<std::string>& targetNames() const { return targetNames_; }
 
  private:
   // Reads the main network and its target names; false (logged, invalid)
   // when either is missing or unreadable.
-  bool load_main_network(const resources::BuildContext& context);
+  bool loadMainNetwork(const resources::BuildContext& context);
   // Appends the amplifier network when the character has one.
-  void load_amplifier(const resources::BuildContext& context, std::int32_t main_output_dimension);
+  void loadAmplifier(const resources::BuildContext& context, std::int32_t mainOutputDimension);
   // Weighs the main and the amplified motion by the speech magnitude.
-  void blend(std::span<float> amplified_motion) const;
+  void blend(std::span<float> amplifiedMotion) const;
 
   nnet::Nnet layers_;
-  std::int32_t main_last_index_ = -1;
+  std::int32_t mainLastIndex_ = -1;
   bool amplified_ = false;
-  std::atomic<float> speech_magnitude_{1.0f};
-  float energy_scale_ = 1.0f;
-  std::vector<std::string> target_names_;
+  std::atomic<float> speechMagnitude_{1.0f};
+  float energyScale_ = 1.0f;
+  std::vector<std::string> targetNames_;
   nnet::ChainBuffers chain_;
-  std::vector<float> saved_output_;  // the main network's output, for blending
+  std::vector<float> savedOutput_;  // the main network's output, for blending
   std::vector<float> input_;         // the scaled input frame
   std::vector<float> output_;        // the chain's output
 };

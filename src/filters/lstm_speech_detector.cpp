@@ -20,30 +20,30 @@ const std::string kPauseText = "0";
 LSTMSpeechDetector::LSTMSpeechDetector(const engine::EngineContext& context, engine::FilterConfiguration document)
     : engine::Filter(std::move(document)) {
   if (!valid()) return;
-  if (!read_settings()) return;
-  if (!load_network(context)) return;
+  if (!readSettings()) return;
+  if (!loadNetwork(context)) return;
 
-  const std::int32_t skipped = use_first_input_ ? 0 : 1;
-  add_input(std::make_shared<engine::FloatPin>("feat", engine::Pin::Input, layers_.input_dimension() + skipped,
+  const std::int32_t skipped = useFirstInput_ ? 0 : 1;
+  add_input(std::make_shared<engine::FloatPin>("feat", engine::Pin::Input, layers_.inputDimension() + skipped,
                                        std::vector<std::string>{}));
   add_output(std::make_shared<engine::FloatPin>("speech_pause", engine::Pin::Output, 1, std::vector<std::string>{}));
-  chain_.resize_for(layers_);
+  chain_.resizeFor(layers_);
   score_.assign(1, 0.0f);
-  set_type_word("rt_lstm_vad");
+  setTypeWord("rt_lstm_vad");
 }
 
-bool LSTMSpeechDetector::read_settings() {
+bool LSTMSpeechDetector::readSettings() {
   nnet::SpeechRampSettings settings;
-  settings.attack_frames = int_setting("n_attack_frames", settings.attack_frames);
-  settings.release_frames = int_setting("n_release_frames", settings.release_frames);
-  const double hysteresis = real_setting("hysteresis", settings.hysteresis);
+  settings.attackFrames = intSetting("n_attack_frames", settings.attackFrames);
+  settings.releaseFrames = intSetting("n_release_frames", settings.releaseFrames);
+  const double hysteresis = realSetting("hysteresis", settings.hysteresis);
   settings.hysteresis = static_cast<float>(hysteresis);
-  use_first_input_ = bool_setting("use_first_input", false);
+  useFirstInput_ = boolSetting("use_first_input", false);
 
   const char* reason = nullptr;
-  if (settings.attack_frames < 0) {
+  if (settings.attackFrames < 0) {
     reason = "n_attack_frames must be 0 or more.";
-  } else if (settings.release_frames < 0) {
+  } else if (settings.releaseFrames < 0) {
     reason = "n_release_frames must be 0 or more.";
   } else if (!(hysteresis >= 0.0) || !std::isfinite(settings.hysteresis)) {
     // A negative hysteresis would let the two thresholds cross, and the state
@@ -59,7 +59,7 @@ bool LSTMSpeechDetector::read_settings() {
   return true;
 }
 
-bool LSTMSpeechDetector::load_network(const resources::BuildContext& context) {
+bool LSTMSpeechDetector::loadNetwork(const resources::BuildContext& context) {
   const resources::ResourcePath found = context.find("*.lstm_vad.nnet");
   if (!found.exists()) {
     PAV_LOG(Error) << "LSTMSpeechDetector: nnet resource not found.";
@@ -70,15 +70,15 @@ bool LSTMSpeechDetector::load_network(const resources::BuildContext& context) {
   int status = nnet::kNnetUnexpectedToken;
   std::string reason;
   try {
-    status = network.read_into(layers_);
+    status = network.readInto(layers_);
   } catch (const std::exception& error) {
     reason = error.what();
     reason.erase(reason.find_last_not_of(" \n") + 1);
   }
-  if (status == nnet::kNnetRead && !layers_.empty() && layers_.output_dimension() != 1) {
-    reason = "the network gives " + std::to_string(layers_.output_dimension()) + " values per frame, not one score";
+  if (status == nnet::kNnetRead && !layers_.empty() && layers_.outputDimension() != 1) {
+    reason = "the network gives " + std::to_string(layers_.outputDimension()) + " values per frame, not one score";
   }
-  if (status != nnet::kNnetRead || layers_.empty() || layers_.output_dimension() != 1) {
+  if (status != nnet::kNnetRead || layers_.empty() || layers_.outputDimension() != 1) {
     PAV_LOG(Error) << "LSTMSpeechDetector: Unable to read nnet from file" << (reason.empty() ? "" : ": ") << reason;
     setValid(false);
     return false;
@@ -86,12 +86,12 @@ bool LSTMSpeechDetector::load_network(const resources::BuildContext& context) {
   return true;
 }
 
-void LSTMSpeechDetector::drop_frame() { write_dropped_frames(); }
+void LSTMSpeechDetector::drop_frame() { writeDroppedFrames(); }
 
 void LSTMSpeechDetector::process_frame() {
-  const std::vector<float>& features = input_frame(0).values;
-  const std::size_t first = use_first_input_ ? 0 : 1;
-  const auto width = static_cast<std::size_t>(layers_.input_dimension());
+  const std::vector<float>& features = inputFrame(0).values;
+  const std::size_t first = useFirstInput_ ? 0 : 1;
+  const auto width = static_cast<std::size_t>(layers_.inputDimension());
   if (features.size() != first + width) {
     throw std::runtime_error("LSTMSpeechDetector: Input frame has " + std::to_string(features.size()) +
                              " values, expected " + std::to_string(first + width) + ".");
@@ -102,9 +102,9 @@ void LSTMSpeechDetector::process_frame() {
   if (!std::isfinite(score)) {
     // A frame that is not a number would keep the network's state poisoned
     // for good: the state stays as it is and the network starts afresh.
-    if (!reported_bad_score_) {
+    if (!reportedBadScore_) {
       PAV_LOG(Warning) << "LSTMSpeechDetector: The network's score is not a finite number; its state is reset.";
-      reported_bad_score_ = true;
+      reportedBadScore_ = true;
     }
     layers_.reset();
   } else if (ramp_.decide(score)) {
@@ -113,7 +113,7 @@ void LSTMSpeechDetector::process_frame() {
   const float value = ramp_.advance();
   // Only a connected output gets a frame, so that a step without one
   // allocates nothing.
-  if (outputs()[0]->writer() != nullptr) write_output(0, outputs()[0]->make_filled_frame(value));
+  if (outputs()[0]->writer() != nullptr) writeOutput(0, outputs()[0]->make_filled_frame(value));
 }
 
 void LSTMSpeechDetector::reset() {

@@ -34,22 +34,22 @@ class LSTMSpeechDetector : public engine::Filter {
   void reset() override;
 
   int state() const { return ramp_.state(); }
-  const nnet::SpeechRampSettings& ramp_settings() const { return ramp_.settings(); }
-  bool use_first_input() const { return use_first_input_; }
+  const nnet::SpeechRampSettings& rampSettings() const { return ramp_.settings(); }
+  bool useFirstInput() const { return useFirstInput_; }
 
  private:
   // Reads and checks the root attributes; false (logged, invalid) when one
   // is out of range.
-  bool read_settings();
+  bool readSettings();
   // Reads the network; false (logged, invalid) when it is missing,
   // unreadable or does not give one score.
-  bool load_network(const resources::BuildContext& context);
+  bool loadNetwork(const resources::BuildContext& context);
 
   nnet::Nnet layers_;
   nnet::ChainBuffers chain_;
   nnet::SpeechPauseRamp ramp_;
-  bool use_first_input_ = false;
-  bool reported_bad_score_ = false;
+  bool useFirstInput_ = false;
+  bool reportedBadScore_ = false;
   std::vector<float> score_;  // the network's one output
 };
 

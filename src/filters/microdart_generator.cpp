@@ -6,9 +6,9 @@ namespace pavilion::filters {
 
 namespace {
 
-std::vector<EyeEventGenerator::Point> dart_points(const pavilion::rig::Muscle& muscle, double gap_ms) {
+std::vector<EyeEventGenerator::Point> dartPoints(const pavilion::rig::Muscle& muscle, double gapMs) {
   const double swing = muscle.duration(-2.0, false, 1.0, 0.0);
-  return {{0.0, 1.0}, {swing, -1.0}, {swing + gap_ms, -1.0}};
+  return {{0.0, 1.0}, {swing, -1.0}, {swing + gapMs, -1.0}};
 }
 
 const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
@@ -20,7 +20,7 @@ const EyeEventGenerator::Traits kMicrodart{"MicrodartGenerator",
                                            100.0,
                                            "gaze_interval_min",
                                            500.0,
-                                           dart_points,
+                                           dartPoints,
                                            true,
                                            0x9E3779B9u};
 

@@ -10,58 +10,58 @@ namespace pavilion::filters {
 
 namespace {
 
-float blend_sum(const std::vector<float>& values) {
+float blendSum(const std::vector<float>& values) {
   float sum = 0.0f;
   for (float value : values) sum += value;
   return sum;
 }
 
-float blend_average(const std::vector<float>& values) {
-  return values.empty() ? 0.0f : blend_sum(values) / static_cast<float>(values.size());
+float blendAverage(const std::vector<float>& values) {
+  return values.empty() ? 0.0f : blendSum(values) / static_cast<float>(values.size());
 }
 
 // min_element and max_element both pick the first of equal values.
-float blend_min(const std::vector<float>& values) {
+float blendMin(const std::vector<float>& values) {
   return values.empty() ? 0.0f : *std::min_element(values.begin(), values.end());
 }
 
-float blend_max(const std::vector<float>& values) {
+float blendMax(const std::vector<float>& values) {
   return values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
 }
 
 }  // namespace
 
-BlendFunction blend_function_named(const std::string& name) {
-  if (name == "sum") return blend_sum;
-  if (name == "average") return blend_average;
-  if (name == "min") return blend_min;
-  if (name == "max") return blend_max;
+BlendFunction blendFunctionNamed(const std::string& name) {
+  if (name == "sum") return blendSum;
+  if (name == "average") return blendAverage;
+  if (name == "min") return blendMin;
+  if (name == "max") return blendMax;
   return nullptr;
 }
 
 Muxer::Muxer(engine::FilterConfiguration document)
-    : engine::Filter(std::move(document)), default_blend_(blend_max) {
+    : engine::Filter(std::move(document)), default_blend_(blendMax) {
   if (!valid()) return;
   add_output(std::make_shared<engine::FloatPin>("output", engine::Pin::Output));
-  read_blends();
-  set_type_word("rt_mux");
+  readBlends();
+  setTypeWord("rt_mux");
 }
 
-void Muxer::read_blends() {
-  if (BlendFunction blend = blend_function_named(string_setting("default_blend_function", ""))) default_blend_ = blend;
+void Muxer::readBlends() {
+  if (BlendFunction blend = blendFunctionNamed(stringSetting("default_blend_function", ""))) default_blend_ = blend;
   if (configuration() == nullptr) return;
   for (const tinyxml2::XMLElement* element = configuration()->FirstChildElement("output_channel");
        element != nullptr; element = element->NextSiblingElement("output_channel")) {
     configured_blends_.emplace(resources::readStringAttribute(element, "name", ""),
-                               blend_function_named(resources::readStringAttribute(element, "blend_function", "")));
+                               blendFunctionNamed(resources::readStringAttribute(element, "blend_function", "")));
   }
 }
 
-std::weak_ptr<engine::Pin> Muxer::input_pin(const std::string& name) { return numbered_inputs_.named(name); }
+std::weak_ptr<engine::Pin> Muxer::input_pin(const std::string& name) { return numberedInputs_.named(name); }
 
-std::weak_ptr<engine::Pin> Muxer::input_pin(std::size_t index) { return numbered_inputs_.at(index); }
+std::weak_ptr<engine::Pin> Muxer::input_pin(std::size_t index) { return numberedInputs_.at(index); }
 
-void Muxer::build_channel_table() {
+void Muxer::buildChannelTable() {
   channels_.clear();
   std::int64_t order = 0;
   for (std::size_t input = 0; input < inputs().size(); ++input) {
@@ -89,24 +89,24 @@ void Muxer::build_channel_table() {
 void Muxer::propagate_dimensions() {
   engine::Pin& output = *outputs().front();
   if (!output.flexible()) return;
-  build_channel_table();
+  buildChannelTable();
   std::vector<std::string> names;
   for (const auto& channel : channels_) names.push_back(channel.name);
   output.set_shape(static_cast<int>(channels_.size()), std::move(names));
 }
 
 void Muxer::process_frame() {
-  std::vector<const engine::Frame*>& frames = step_frames_;
+  std::vector<const engine::Frame*>& frames = stepFrames_;
   frames.clear();
   for (const auto& pin : inputs()) {
     const engine::Frame* frame = pin->reader()->current();
     if (frame == nullptr) return;
     frames.push_back(frame);
   }
-  engine::FramePtr output = outputs()[0]->frame_pool().acquire();
+  engine::FramePtr output = outputs()[0]->framePool().acquire();
   std::vector<float>& result = output->values;
   result.reserve(channels_.size());
-  std::vector<float>& values = blend_values_;
+  std::vector<float>& values = blendValues_;
   for (const auto& channel : channels_) {
     values.clear();
     for (const auto& [input, index] : channel.sources) {
@@ -117,9 +117,9 @@ void Muxer::process_frame() {
     else
       result.push_back(values.empty() ? 0.0f : values.front());
   }
-  write_output(0, std::move(output));
+  writeOutput(0, std::move(output));
 }
 
-void Muxer::drop_frame() { write_dropped_frames(); }
+void Muxer::drop_frame() { writeDroppedFrames(); }
 
 }  // namespace pavilion::filters

@@ -16,7 +16,7 @@ namespace pavilion::filters {
 using BlendFunction = float (*)(const std::vector<float>& values);
 
 // "sum", "average", "min" or "max"; null for any other name.
-BlendFunction blend_function_named(const std::string& name);
+BlendFunction blendFunctionNamed(const std::string& name);
 
 // Merges the channels of any number of inputs "input_0", "input_1", ...
 // (created when a connection names them) into the one output "output".
@@ -52,16 +52,16 @@ class Muxer : public engine::Filter {
   const std::vector<Channel>& channels() const { return channels_; }
 
  private:
-  void read_blends();
-  void build_channel_table();
+  void readBlends();
+  void buildChannelTable();
 
-  NumberedPins numbered_inputs_{*this, "input_", engine::Pin::Input};
+  NumberedPins numberedInputs_{*this, "input_", engine::Pin::Input};
   BlendFunction default_blend_;
   std::map<std::string, BlendFunction> configured_blends_;
   std::vector<Channel> channels_;
   // Scratch of a step, kept so that steps reuse their capacity.
-  std::vector<const engine::Frame*> step_frames_;
-  std::vector<float> blend_values_;
+  std::vector<const engine::Frame*> stepFrames_;
+  std::vector<float> blendValues_;
 };
 
 }  // namespace pavilion::filters

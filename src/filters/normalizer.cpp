@@ -21,9 +21,9 @@ Normalizer::Normalizer(const engine::EngineContext& context, engine::FilterConfi
     : engine::Filter(std::move(document)) {
   if (!valid()) return;
   if (configuration() != nullptr) {
-    max_window_ = int_setting("max_window", 0);
-    min_window_ = int_setting("min_window", 0);
-    normalize_variance_ = bool_setting("normalize_variance", false);
+    maxWindow_ = intSetting("max_window", 0);
+    minWindow_ = intSetting("min_window", 0);
+    normalizeVariance_ = boolSetting("normalize_variance", false);
   }
 
   resources::ResourcePath path = context.find(kStatsPattern);
@@ -36,7 +36,7 @@ Normalizer::Normalizer(const engine::EngineContext& context, engine::FilterConfi
   try {
     if (path.open(resources::kOpenRead) != resources::StatusOk || !path.inputStream())
       throw std::runtime_error("cannot open " + path.fullName() + ".\n");
-    prior = read_cmvn_stats(*path.inputStream());
+    prior = readCmvnStats(*path.inputStream());
     path.close();
   } catch (const std::exception& error) {
     path.close();
@@ -44,27 +44,27 @@ Normalizer::Normalizer(const engine::EngineContext& context, engine::FilterConfi
     setValid(false);
     return;
   }
-  cmvn_ = std::make_unique<dsp::SlidingCmvn>(std::move(prior), min_window_, max_window_);
+  cmvn_ = std::make_unique<dsp::SlidingCmvn>(std::move(prior), minWindow_, maxWindow_);
 
   const int dimension = cmvn_->dimension();
   using Names = std::vector<std::string>;
   add_input(std::make_shared<engine::FloatPin>("norm_activation_input", engine::Pin::Input, 1, Names{}));
   add_input(std::make_shared<engine::FloatPin>("unnormalized_input", engine::Pin::Input, dimension, Names{}));
   add_output(std::make_shared<engine::FloatPin>("normalized_output", engine::Pin::Output, dimension, Names{}));
-  set_type_word("rt_norm");
+  setTypeWord("rt_norm");
 }
 
 // A connected activation input lets the frame update the statistics unless
 // its value is below 0.5 (NaN updates).
-bool Normalizer::should_update() {
-  if (!inputs()[kActivation]->has_live_peer()) return true;
-  const engine::Frame& activation = input_frame(kActivation);
+bool Normalizer::shouldUpdate() {
+  if (!inputs()[kActivation]->hasLivePeer()) return true;
+  const engine::Frame& activation = inputFrame(kActivation);
   return activation.values.empty() || !(activation.values.front() < 0.5f);
 }
 
 void Normalizer::process_frame() {
-  const bool update = should_update();
-  const engine::Frame& features = input_frame(kFeatures);
+  const bool update = shouldUpdate();
+  const engine::Frame& features = inputFrame(kFeatures);
   if (features.values.empty()) return;
   // Pins without channel names connect whatever their dimensions; a frame of
   // another size must not reach the statistics.
@@ -75,13 +75,13 @@ void Normalizer::process_frame() {
   input_.assign(features.values.begin(), features.values.end());
   if (update) cmvn_->update(input_.data());
   output_.resize(input_.size());
-  cmvn_->normalise(input_.data(), normalize_variance_, output_.data());
-  engine::FramePtr frame = outputs()[kNormalized]->frame_pool().acquire();
+  cmvn_->normalise(input_.data(), normalizeVariance_, output_.data());
+  engine::FramePtr frame = outputs()[kNormalized]->framePool().acquire();
   frame->values.assign(output_.begin(), output_.end());
-  write_output(kNormalized, std::move(frame));
+  writeOutput(kNormalized, std::move(frame));
 }
 
-void Normalizer::drop_frame() { write_dropped_frames(); }
+void Normalizer::drop_frame() { writeDroppedFrames(); }
 
 void Normalizer::reset() {
   engine::Filter::reset();

@@ -30,18 +30,18 @@ class Normalizer : public engine::Filter {
   void drop_frame() override;
   void reset() override;
 
-  int max_window() const { return max_window_; }
-  int min_window() const { return min_window_; }
-  bool normalize_variance() const { return normalize_variance_; }
+  int maxWindow() const { return maxWindow_; }
+  int minWindow() const { return minWindow_; }
+  bool normalizeVariance() const { return normalizeVariance_; }
   // The statistics in use; null for an invalid filter.
   const dsp::SlidingCmvn* statistics() const { return cmvn_.get(); }
 
  private:
-  bool should_update();
+  bool shouldUpdate();
 
-  int max_window_ = 10000;
-  int min_window_ = 600;
-  bool normalize_variance_ = true;
+  int maxWindow_ = 10000;
+  int minWindow_ = 600;
+  bool normalizeVariance_ = true;
   std::unique_ptr<dsp::SlidingCmvn> cmvn_;
   std::vector<double> input_;
   std::vector<double> output_;

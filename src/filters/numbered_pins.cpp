@@ -7,7 +7,7 @@
 
 namespace pavilion::filters {
 
-int numbered_pin_index(const std::string& name) {
+int numberedPinIndex(const std::string& name) {
   const std::size_t underscore = name.find('_');
   const std::string number = underscore == std::string::npos ? name : name.substr(underscore + 1);
   const char* begin = number.c_str();
@@ -36,7 +36,7 @@ std::weak_ptr<engine::Pin> NumberedPins::at(std::size_t index) {
 }
 
 std::weak_ptr<engine::Pin> NumberedPins::named(const std::string& name) {
-  const int index = numbered_pin_index(name);
+  const int index = numberedPinIndex(name);
   if (index < 0) return {};
   return at(static_cast<std::size_t>(index));
 }

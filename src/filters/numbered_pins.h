@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxNumberedPins = 1024;
 // Throws std::invalid_argument "invalid stoi argument" when the text has no
 // leading number and std::out_of_range "stoi argument out of range" when the
 // number does not fit an int.
-int numbered_pin_index(const std::string& name);
+int numberedPinIndex(const std::string& name);
 
 // Numbered pins of one direction of a filter, created up to the index asked
 // for, each flexible and named prefix + index.
@@ -33,7 +33,7 @@ class NumberedPins {
   // kMaxNumberedPins.
   std::weak_ptr<engine::Pin> at(std::size_t index);
   // The pin a name asks for; empty for a negative index. Throws as
-  // numbered_pin_index does.
+  // numberedPinIndex does.
   std::weak_ptr<engine::Pin> named(const std::string& name);
 
  private:

@@ -17,18 +17,18 @@ constexpr std::size_t kPitch = 0;
 PitchDetector::PitchDetector(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
   if (!valid()) return;
   dsp::PitchSettings& s = settings_;
-  s.max_latency = int_setting("max_latency", s.max_latency);
-  s.penalty_factor = real_setting("penalty_factor", s.penalty_factor);
-  s.input_sample_frequency = real_setting("input_sample_frequency", s.input_sample_frequency);
-  s.operating_sample_frequency =
-      real_setting("operating_sample_frequency", s.operating_sample_frequency);
-  s.basic_frame_length_ms = real_setting("basic_frame_length_ms", s.basic_frame_length_ms);
-  s.frame_shift_ms = real_setting("frame_shift_ms", s.frame_shift_ms);
-  s.min_f0 = real_setting("min_f0", s.min_f0);
-  s.max_f0 = real_setting("max_f0", s.max_f0);
-  s.soft_min_f0 = real_setting("soft_min_f0", s.soft_min_f0);
-  s.ballast = real_setting("ballast", s.ballast);
-  s.pitch_delta = real_setting("pitch_delta", s.pitch_delta);
+  s.maxLatency = intSetting("max_latency", s.maxLatency);
+  s.penaltyFactor = realSetting("penalty_factor", s.penaltyFactor);
+  s.inputSampleFrequency = realSetting("input_sample_frequency", s.inputSampleFrequency);
+  s.operatingSampleFrequency =
+      realSetting("operating_sample_frequency", s.operatingSampleFrequency);
+  s.basicFrameLengthMs = realSetting("basic_frame_length_ms", s.basicFrameLengthMs);
+  s.frameShiftMs = realSetting("frame_shift_ms", s.frameShiftMs);
+  s.minF0 = realSetting("min_f0", s.minF0);
+  s.maxF0 = realSetting("max_f0", s.maxF0);
+  s.softMinF0 = realSetting("soft_min_f0", s.softMinF0);
+  s.ballast = realSetting("ballast", s.ballast);
+  s.pitchDelta = realSetting("pitch_delta", s.pitchDelta);
   try {
     tracker_ = std::make_unique<dsp::PitchTracker>(s);
   } catch (const std::exception& error) {
@@ -36,12 +36,12 @@ PitchDetector::PitchDetector(engine::FilterConfiguration document) : engine::Fil
     setValid(false);
     return;
   }
-  const int step = s.samples_per_step();
+  const int step = s.samplesPerStep();
   samples_.assign(static_cast<std::size_t>(step), 0.0);
   add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input, step, std::vector<std::string>{}));
   add_output(
       std::make_shared<engine::FloatPin>("pitch", engine::Pin::Output, 1, std::vector<std::string>{"pitch"}));
-  set_type_word("rt_pitch");
+  setTypeWord("rt_pitch");
 }
 
 void PitchDetector::process_frame() {
@@ -56,10 +56,10 @@ void PitchDetector::process_frame() {
   std::copy_n(frame->values.begin(), count, samples_.begin());
   if (!tracker_->push(std::span<const double>(samples_.data(), count))) return;
   frame->values.assign(1, static_cast<float>(tracker_->pitch()));
-  write_output(kPitch, std::move(frame));
+  writeOutput(kPitch, std::move(frame));
 }
 
-void PitchDetector::drop_frame() { write_dropped_frames(); }
+void PitchDetector::drop_frame() { writeDroppedFrames(); }
 
 void PitchDetector::reset() {
   engine::Filter::reset();

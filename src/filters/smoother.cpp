@@ -17,17 +17,17 @@ constexpr std::size_t kSmoothed = 0;
 
 Smoother::Smoother(engine::FilterConfiguration document) : engine::Filter(std::move(document)) {
   if (!valid()) return;
-  order_ = int_setting("order", order_);
-  num_frames_ = int_setting("num_frames", num_frames_);
+  order_ = intSetting("order", order_);
+  numFrames_ = intSetting("num_frames", numFrames_);
   if (order_ < 0 || order_ > kMaxOrder) {
     PAV_LOG(Error) << "Smoother: \"order\" must lie in [0, " << kMaxOrder << "] (got " << order_
                    << ").";
     setValid(false);
     return;
   }
-  if (num_frames_ < order_ + 1 || num_frames_ > kMaxFrames) {
+  if (numFrames_ < order_ + 1 || numFrames_ > kMaxFrames) {
     PAV_LOG(Error) << "Smoother: \"num_frames\" must lie in [order + 1, " << kMaxFrames << "] = ["
-                   << order_ + 1 << ", " << kMaxFrames << "] (got " << num_frames_
+                   << order_ + 1 << ", " << kMaxFrames << "] (got " << numFrames_
                    << "); a shorter window cannot determine a polynomial of degree " << order_
                    << ".";
     setValid(false);
@@ -35,12 +35,12 @@ Smoother::Smoother(engine::FilterConfiguration document) : engine::Filter(std::m
   }
   add_input(std::make_shared<engine::FloatPin>("rough_input", engine::Pin::Input));
   add_output(std::make_shared<engine::FloatPin>("smoothed_output", engine::Pin::Output));
-  set_type_word("rt_smooth");
+  setTypeWord("rt_smooth");
 }
 
 void Smoother::settle(int dimension) {
-  if (weights_.empty()) weights_ = dsp::causal_polynomial_weights(order_, num_frames_);
-  history_ = std::make_unique<engine::RingBuffer<double>>(num_frames_, dimension);
+  if (weights_.empty()) weights_ = dsp::causalPolynomialWeights(order_, numFrames_);
+  history_ = std::make_unique<engine::RingBuffer<double>>(numFrames_, dimension);
   scratch_.assign(static_cast<std::size_t>(dimension), 0.0);
 }
 
@@ -66,7 +66,7 @@ void Smoother::process_frame() {
   std::copy(frame->values.begin(), frame->values.end(), scratch_.begin());
   history_->insert(scratch_.data(), 1, dimension);
   std::fill(scratch_.begin(), scratch_.end(), 0.0);
-  for (int age = 0; age < num_frames_; ++age) {
+  for (int age = 0; age < numFrames_; ++age) {
     const double weight = weights_[static_cast<std::size_t>(age)];
     const double* past = history_->at(age);
     for (int c = 0; c < dimension; ++c) scratch_[static_cast<std::size_t>(c)] += weight * past[c];
@@ -77,10 +77,10 @@ void Smoother::process_frame() {
         y >= 0.0 ? static_cast<float>(y) : 0.0f;  // NaN too
   }
   frame->dropped = false;
-  write_output(kSmoothed, std::move(frame));
+  writeOutput(kSmoothed, std::move(frame));
 }
 
-void Smoother::drop_frame() { write_dropped_frames(); }
+void Smoother::drop_frame() { writeDroppedFrames(); }
 
 void Smoother::reset() {
   if (history_) history_->reset();

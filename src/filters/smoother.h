@@ -33,7 +33,7 @@ class Smoother : public engine::Filter {
   void prepare() override;
 
   int order() const { return order_; }
-  int num_frames() const { return num_frames_; }
+  int numFrames() const { return numFrames_; }
   // Empty until the shapes settle.
   const std::vector<double>& weights() const { return weights_; }
 
@@ -43,7 +43,7 @@ class Smoother : public engine::Filter {
   void settle(int dimension);
 
   int order_ = 2;
-  int num_frames_ = 30;
+  int numFrames_ = 30;
   std::vector<double> weights_;
   std::unique_ptr<engine::RingBuffer<double>> history_;
   std::vector<double> scratch_;

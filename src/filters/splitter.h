@@ -20,7 +20,7 @@ class Splitter : public engine::Filter {
   void drop_frame() override;
 
  private:
-  NumberedPins numbered_outputs_{*this, "output_", engine::Pin::Output};
+  NumberedPins numberedOutputs_{*this, "output_", engine::Pin::Output};
 };
 
 }  // namespace pavilion::filters

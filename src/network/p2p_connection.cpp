@@ -82,7 +82,7 @@ int P2P_Connection::start() {
 
   if (!sender_.open(partnerAddress_, kDataPort, &reason)) return fail(DataSocketFailed, reason);
   receiver_->start();
-  if (!client_->send(configurationMessage(user_, link_, transceiver_->decoding_configuration()))) {
+  if (!client_->send(configurationMessage(user_, link_, transceiver_->decodingConfiguration()))) {
     PAV_LOG_TO(transport::kTransceiverLog, Error) << "Failure to send reliable packet.";
   }
   return Started;

@@ -13,16 +13,16 @@
 namespace pavilion::transport {
 
 struct DecodingConfiguration {
-  std::string rig_message;
-  std::string player_configuration;
+  std::string rigMessage;
+  std::string playerConfiguration;
 };
 
 // The two messages joined behind the length of the first. Throws
 // std::length_error when the rig message does not fit a 32-bit length.
-std::string join_decoding_configuration(std::string_view rig_message, std::string_view player_configuration);
+std::string joinDecodingConfiguration(std::string_view rigMessage, std::string_view playerConfiguration);
 
 // The two parts; none when the bytes are shorter than the length prefix or
 // than the rig message it announces.
-std::optional<DecodingConfiguration> split_decoding_configuration(std::string_view bytes);
+std::optional<DecodingConfiguration> splitDecodingConfiguration(std::string_view bytes);
 
 }  // namespace pavilion::transport

@@ -21,13 +21,13 @@ namespace {
 // Room for the field tags and lengths around each payload of a packet.
 constexpr std::size_t kFieldOverhead = 8;
 
-std::uint32_t width_of(const engine::Pin& pin) { return static_cast<std::uint32_t>(std::max(pin.dimension(), 0)); }
+std::uint32_t widthOf(const engine::Pin& pin) { return static_cast<std::uint32_t>(std::max(pin.dimension(), 0)); }
 
 // The pin's channel names, one per value of its frame (unnamed channels
 // get an empty name, so that the list always tells the receiver the width).
 void channel_names_into(const engine::Pin& pin, google::protobuf::RepeatedPtrField<std::string>& names) {
   for (const std::string& name : pin.channel_names()) *names.Add() = name;
-  while (static_cast<std::uint32_t>(names.size()) < width_of(pin)) names.Add();
+  while (static_cast<std::uint32_t>(names.size()) < widthOf(pin)) names.Add();
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ Emitter::Emitter(const engine::EngineContext& context, engine::FilterConfigurati
   add_input(std::make_shared<engine::FloatPin>("audio", engine::Pin::Input));
   add_input(std::make_shared<engine::FloatPin>("analytics", engine::Pin::Input));
   add_input(std::make_shared<engine::BytePin>("user_data", engine::Pin::Input));
-  load_rig(context);
-  choose_codecs(context.settings().packet_callback_present);
-  set_type_word("emitter");
+  loadRig(context);
+  chooseCodecs(context.settings().packetCallbackPresent);
+  setTypeWord("emitter");
 }
 
 Emitter::~Emitter() = default;
 
-void Emitter::load_rig(const resources::BuildContext& context) {
+void Emitter::loadRig(const resources::BuildContext& context) {
   const resources::ResourcePath found = context.find("*.ctr");
   if (!found.exists()) {
     PAV_LOG_TO(kEmitterLog, Warning) << "no control rig (*.ctr) among the resources; the decoding configuration carries none.";
@@ -71,9 +71,9 @@ void Emitter::load_rig(const resources::BuildContext& context) {
   }
 }
 
-void Emitter::choose_codecs(bool packet_callback_present) {
+void Emitter::chooseCodecs(bool packetCallbackPresent) {
   const char* defaults[] = {"quantization", "opus", "quantization"};
-  if (!packet_callback_present) {
+  if (!packetCallbackPresent) {
     // The packets stay inside this process: nothing is gained by coding.
     PAV_LOG(Debug) << "Emitter : No compression";
     for (auto& stream : streams_) stream.config = codecs::defaultCodecConfig("no_compression");
@@ -84,38 +84,38 @@ void Emitter::choose_codecs(bool packet_callback_present) {
     PAV_LOG_TO(kEmitterLog, Debug) << "emitter configuration file not found, default configuration used for Codec";
   }
   for (std::size_t i = 0; i < streams_.size(); ++i) {
-    const std::string element_name = std::string(streams_[i].name) + "_codec";
-    const tinyxml2::XMLElement* element = root ? root->FirstChildElement(element_name.c_str()) : nullptr;
+    const std::string elementName = std::string(streams_[i].name) + "_codec";
+    const tinyxml2::XMLElement* element = root ? root->FirstChildElement(elementName.c_str()) : nullptr;
     streams_[i].config = element ? codecs::codecConfigFromElement(*element) : codecs::defaultCodecConfig(defaults[i]);
   }
 }
 
-bool Emitter::connected(std::size_t pin) const { return inputs().at(pin)->has_live_peer(); }
+bool Emitter::connected(std::size_t pin) const { return inputs().at(pin)->hasLivePeer(); }
 
 bool Emitter::is_ready() {
-  const bool any = std::any_of(inputs().begin(), inputs().end(), [](const engine::PinPtr& pin) { return pin->has_live_peer(); });
+  const bool any = std::any_of(inputs().begin(), inputs().end(), [](const engine::PinPtr& pin) { return pin->hasLivePeer(); });
   return any && engine::Filter::is_ready();
 }
 
 void Emitter::propagate_dimensions() {
   if (inputs().size() <= UserData) return;
   for (std::size_t i = 0; i < streams_.size(); ++i) {
-    if (connected(i)) streams_[i].rebuild_codec(inputs()[i]->dimension());
+    if (connected(i)) streams_[i].rebuildCodec(inputs()[i]->dimension());
   }
-  reserve_packet_buffers();
+  reservePacketBuffers();
 }
 
-void Emitter::reserve_packet_buffers() {
+void Emitter::reservePacketBuffers() {
   packet_.Clear();
   std::size_t total = kFieldOverhead;
   for (auto& stream : streams_) {
     if (!stream.codec) continue;
-    (packet_.*stream.field)()->Add()->reserve(stream.max_payload);
-    total += stream.max_payload + kFieldOverhead;
+    (packet_.*stream.field)()->Add()->reserve(stream.maxPayload);
+    total += stream.maxPayload + kFieldOverhead;
   }
-  const std::size_t user_data = width_of(*inputs()[UserData]);
-  packet_.add_user_data_data()->reserve(user_data);
-  total += user_data + kFieldOverhead;
+  const std::size_t userData = widthOf(*inputs()[UserData]);
+  packet_.add_user_data_data()->reserve(userData);
+  total += userData + kFieldOverhead;
   // Clearing keeps the payload strings, with their room, for the next adds.
   packet_.Clear();
   serialised_.reserve(total);
@@ -123,41 +123,41 @@ void Emitter::reserve_packet_buffers() {
 
 void Emitter::reset() {
   engine::Filter::reset();
-  frame_counter_ = 0;
+  frameCounter_ = 0;
 }
 
-void Emitter::encode_stream(EmitterStream& stream, std::size_t pin) {
+void Emitter::encodeStream(EmitterStream& stream, std::size_t pin) {
   if (!stream.codec || !connected(pin)) return;
   google::protobuf::RepeatedPtrField<std::string>& list = *(packet_.*stream.field)();
   std::string& payload = *list.Add();
-  const bool encoded = stream.codec->encode(input_frame(pin).values, payload);
+  const bool encoded = stream.codec->encode(inputFrame(pin).values, payload);
   if (encoded && !payload.empty()) return;
   list.RemoveLast();
-  if (!encoded && !stream.reported_failure) {
-    stream.reported_failure = true;
-    PAV_LOG_TO(kEmitterLog, Error) << "a " << stream.name << " frame of " << input_frame(pin).values.size()
+  if (!encoded && !stream.reportedFailure) {
+    stream.reportedFailure = true;
+    PAV_LOG_TO(kEmitterLog, Error) << "a " << stream.name << " frame of " << inputFrame(pin).values.size()
                    << " values could not be encoded; such frames are left out of the packets.";
   }
 }
 
 void Emitter::process_frame() {
-  for (std::size_t i = 0; i < streams_.size(); ++i) encode_stream(streams_[i], i);
+  for (std::size_t i = 0; i < streams_.size(); ++i) encodeStream(streams_[i], i);
   if (connected(UserData)) {
-    const std::span<const std::uint8_t> bytes = frame_bytes(input_frame(UserData));
+    const std::span<const std::uint8_t> bytes = frameBytes(inputFrame(UserData));
     if (!bytes.empty()) packet_.add_user_data_data()->assign(bytes.begin(), bytes.end());
   }
-  packet_.set_frame_index(frame_counter_);
+  packet_.set_frame_index(frameCounter_);
   packet_.SerializeToString(&serialised_);
   packet_.Clear();
   if (output_) output_(serialised_);
-  ++frame_counter_;
+  ++frameCounter_;
 }
 
-void Emitter::drop_frame() { ++frame_counter_; }
+void Emitter::drop_frame() { ++frameCounter_; }
 
 void Emitter::set_output_callback(OutputCallback callback) { output_ = std::move(callback); }
 
-std::string Emitter::rig_archive_bytes() {
+std::string Emitter::rigArchiveBytes() {
   auto archive = std::make_shared<resources::ResourceArchive>();
   rig_->path().setArchive(archive);
   if (rig_->saveAndMarkClean() != resources::StatusOk) {
@@ -172,7 +172,7 @@ std::string Emitter::rig_archive_bytes() {
 
 std::string Emitter::describe(const engine::StreamSettings& settings) {
   if (inputs().size() <= UserData) return {};  // invalid: built without pins
-  Serializer::PlayerConfiguration& config = player_configuration_;
+  Serializer::PlayerConfiguration& config = playerConfiguration_;
   config.Clear();
   config.set_motion_output(connected(Motion));
   config.set_audio_output(connected(Audio));
@@ -183,18 +183,18 @@ std::string Emitter::describe(const engine::StreamSettings& settings) {
   codecs::fillCodecInfo(streams_[Analytics].config, *config.mutable_analytics_codec_descriptor());
   channel_names_into(*inputs()[Motion], *config.mutable_motion_channels());
   channel_names_into(*inputs()[Analytics], *config.mutable_analytics_channels());
-  config.set_audio_sample_rate(width_of(*inputs()[Audio]) * engine::kFramesPerSecond);
-  config.set_audio_sample_type(static_cast<std::uint32_t>(settings.input_sample_type));
-  config.set_user_data_length(width_of(*inputs()[UserData]));
-  const std::string player_bytes = config.SerializeAsString();
+  config.set_audio_sample_rate(widthOf(*inputs()[Audio]) * engine::kFramesPerSecond);
+  config.set_audio_sample_type(static_cast<std::uint32_t>(settings.inputSampleType));
+  config.set_user_data_length(widthOf(*inputs()[UserData]));
+  const std::string playerBytes = config.SerializeAsString();
 
-  rig_message_.Clear();
+  rigMessage_.Clear();
   if (rig_) {
-    std::string archive = rig_archive_bytes();
-    if (!archive.empty()) rig_message_.add_data(std::move(archive));
+    std::string archive = rigArchiveBytes();
+    if (!archive.empty()) rigMessage_.add_data(std::move(archive));
   }
-  const std::string description = join_decoding_configuration(rig_message_.SerializeAsString(), player_bytes);
-  rig_message_.Clear();
+  const std::string description = joinDecodingConfiguration(rigMessage_.SerializeAsString(), playerBytes);
+  rigMessage_.Clear();
   PAV_LOG(Debug) << "Emitter: player_configuration packet emitter, size (bytes) = " << description.size();
   return description;
 }

@@ -77,27 +77,27 @@ class Emitter : public engine::Filter, public engine::OutputStage {
 
   // The codec configuration and codec (null when refused or not yet built)
   // of a float stream (Motion, Audio or Analytics).
-  const codecs::CodecConfig& codec_config(InputIndex stream) const { return streams_.at(stream).config; }
+  const codecs::CodecConfig& codecConfig(InputIndex stream) const { return streams_.at(stream).config; }
   const codecs::Codec* codec(InputIndex stream) const { return streams_.at(stream).codec.get(); }
   // The frame index the next packet gets.
-  std::uint32_t frame_counter() const { return frame_counter_; }
+  std::uint32_t frameCounter() const { return frameCounter_; }
   const rig::ControlRig* rig() const { return rig_.get(); }
 
  private:
-  void choose_codecs(bool packet_callback_present);
-  void load_rig(const resources::BuildContext& context);
+  void chooseCodecs(bool packetCallbackPresent);
+  void loadRig(const resources::BuildContext& context);
   // Reserves every buffer a packet can need, so that steps do not allocate.
-  void reserve_packet_buffers();
-  void encode_stream(EmitterStream& stream, std::size_t pin);
+  void reservePacketBuffers();
+  void encodeStream(EmitterStream& stream, std::size_t pin);
   bool connected(std::size_t pin) const;
-  std::string rig_archive_bytes();
+  std::string rigArchiveBytes();
 
   std::array<EmitterStream, 3> streams_;
   OutputCallback output_;
-  std::uint32_t frame_counter_ = 0;
-  Serializer::PlayerConfiguration player_configuration_;
+  std::uint32_t frameCounter_ = 0;
+  Serializer::PlayerConfiguration playerConfiguration_;
   Serializer::Packet packet_;
-  Serializer::ControlRig rig_message_;
+  Serializer::ControlRig rigMessage_;
   std::string serialised_;
   std::unique_ptr<rig::ControlRig> rig_;
 };

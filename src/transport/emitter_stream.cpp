@@ -13,7 +13,7 @@ namespace {
 // A sign position of the signed quantisation versions is one byte.
 constexpr std::size_t kSignPositions = 256;
 
-std::size_t max_payload_bytes(const codecs::CodecConfig& config, int width) {
+std::size_t maxPayloadBytes(const codecs::CodecConfig& config, int width) {
   const auto values = static_cast<std::size_t>(std::max(width, 0));
   if (config.type == "opus") return 2 * values;  // libopus is given twice the frame size
   if (config.type == "quantization") return values + std::min(values, kSignPositions);
@@ -22,15 +22,15 @@ std::size_t max_payload_bytes(const codecs::CodecConfig& config, int width) {
 
 }  // namespace
 
-void EmitterStream::rebuild_codec(int width) {
+void EmitterStream::rebuildCodec(int width) {
   PAV_LOG(Debug) << "Emitter: building " << name << " codec";
   if (sizing == Sizing::SampleRate)
     config.properties["sample_rate"] = std::to_string(width * engine::kFramesPerSecond);
   else
     config.properties["length"] = std::to_string(width);
   codec = codecs::createCodec(config);
-  max_payload = codec ? max_payload_bytes(config, width) : 0;
-  reported_failure = false;
+  maxPayload = codec ? maxPayloadBytes(config, width) : 0;
+  reportedFailure = false;
 }
 
 }  // namespace pavilion::transport

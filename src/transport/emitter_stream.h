@@ -26,13 +26,13 @@ struct EmitterStream {
   codecs::CodecConfig config;
   std::unique_ptr<codecs::Codec> codec;
   // The most bytes one encoded frame can take with the current codec.
-  std::size_t max_payload = 0;
+  std::size_t maxPayload = 0;
   // A failed encode is logged once per codec.
-  bool reported_failure = false;
+  bool reportedFailure = false;
 
   // Writes the pin width into the configuration and builds a new codec
   // from it (none, logged, when the configuration is refused).
-  void rebuild_codec(int width);
+  void rebuildCodec(int width);
 };
 
 }  // namespace pavilion::transport

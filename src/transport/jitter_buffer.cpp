@@ -4,23 +4,23 @@
 
 namespace pavilion::transport {
 
-JitterBuffer::Step JitterBuffer::advance(double step_ms) {
-  const double received = received_ms_.load();
+JitterBuffer::Step JitterBuffer::advance(double stepMs) {
+  const double received = receivedMs_.load();
   if (!started_) {
-    started_ = received - played_ms_ > depth_ms_;
+    started_ = received - playedMs_ > depthMs_;
     if (!started_) return Step::Buffering;
   }
-  if (requested_ms_ - played_ms_ > starvation_ms_) return Step::Starved;
-  played_ms_ += std::min(step_ms, std::max(received - played_ms_, 0.0));
-  requested_ms_ += step_ms;
+  if (requestedMs_ - playedMs_ > starvationMs_) return Step::Starved;
+  playedMs_ += std::min(stepMs, std::max(received - playedMs_, 0.0));
+  requestedMs_ += stepMs;
   return Step::Playing;
 }
 
 void JitterBuffer::reset() {
-  received_ms_.store(0.0);
+  receivedMs_.store(0.0);
   started_ = false;
-  played_ms_ = 0.0;
-  requested_ms_ = 0.0;
+  playedMs_ = 0.0;
+  requestedMs_ = 0.0;
 }
 
 }  // namespace pavilion::transport

@@ -3,7 +3,7 @@
 // tools and tests that replay a packet stream: which packets arrive, in
 // which order and when.
 //
-//   const auto deliveries = impair_deliveries(packets.size(), 10.0, {.loss = 0.1, .seed = 3});
+//   const auto deliveries = impairDeliveries(packets.size(), 10.0, {.loss = 0.1, .seed = 3});
 //   for (const Delivery& d : deliveries) ...   // ordered by arrival
 //
 // Packet i is sent at i × interval. Each packet, independently:
@@ -37,15 +37,15 @@ inline constexpr int kMaxImpairmentBurst = 1000;
 struct Delivery {
   // Index of the packet in the sent sequence.
   std::size_t packet = 0;
-  double arrival_ms = 0.0;
+  double arrivalMs = 0.0;
 };
 
 // Throws std::invalid_argument naming the setting when a probability is
 // not within 0 to 1 or the burst not within 0 to kMaxImpairmentBurst.
-void check_impairment(const ImpairmentSettings& settings);
+void checkImpairment(const ImpairmentSettings& settings);
 
-// Every arrival of `count` packets sent `interval_ms` apart, in order of
+// Every arrival of `count` packets sent `intervalMs` apart, in order of
 // arrival (equal times keep the sending order). Checks the settings first.
-std::vector<Delivery> impair_deliveries(std::size_t count, double interval_ms, const ImpairmentSettings& settings);
+std::vector<Delivery> impairDeliveries(std::size_t count, double intervalMs, const ImpairmentSettings& settings);
 
 }  // namespace pavilion::transport

@@ -13,14 +13,14 @@ namespace {
 
 float clipped(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f); }
 
-std::int32_t to_signed32(float value) {
+std::int32_t toSigned32(float value) {
   const long long scaled = std::llrint(static_cast<double>(value) * 2147483648.0);
   return static_cast<std::int32_t>(std::clamp<long long>(scaled, std::numeric_limits<std::int32_t>::min(),
                                                          std::numeric_limits<std::int32_t>::max()));
 }
 
 template <class Sample, class Convert>
-std::size_t write_each(std::span<const float> values, std::uint8_t* out, Convert convert) {
+std::size_t writeEach(std::span<const float> values, std::uint8_t* out, Convert convert) {
   for (const float value : values) {
     const Sample sample = convert(clipped(value));
     std::memcpy(out, &sample, sizeof sample);
@@ -31,26 +31,26 @@ std::size_t write_each(std::span<const float> values, std::uint8_t* out, Convert
 
 }  // namespace
 
-std::size_t write_output_samples(int sample_type, std::span<const float> values, std::uint8_t* out) {
-  switch (sample_type) {
+std::size_t writeOutputSamples(int sampleType, std::span<const float> values, std::uint8_t* out) {
+  switch (sampleType) {
     case engine::kSampleTypeUnsigned8:
-      return write_each<std::uint8_t>(values, out, [](float v) {
+      return writeEach<std::uint8_t>(values, out, [](float v) {
         return static_cast<std::uint8_t>((static_cast<double>(v) + 1.0) * 0.5 * 255.0);
       });
     case engine::kSampleTypeSigned16:
-      return write_each<std::int16_t>(values, out,
-                                      [](float v) { return static_cast<std::int16_t>(to_signed32(v) >> 16); });
+      return writeEach<std::int16_t>(values, out,
+                                      [](float v) { return static_cast<std::int16_t>(toSigned32(v) >> 16); });
     case engine::kSampleTypeSigned32:
-      return write_each<std::int32_t>(values, out, to_signed32);
+      return writeEach<std::int32_t>(values, out, toSigned32);
     case engine::kSampleTypeFloat:
-      return write_each<float>(values, out, [](float v) { return v; });
+      return writeEach<float>(values, out, [](float v) { return v; });
     case engine::kSampleTypeDouble:
-      return write_each<double>(values, out, [](float v) { return static_cast<double>(v); });
+      return writeEach<double>(values, out, [](float v) { return static_cast<double>(v); });
     default:
       return 0;
   }
 }
 
-std::uint8_t silence_byte(int sample_type) { return sample_type == engine::kSampleTypeUnsigned8 ? 127 : 0; }
+std::uint8_t silenceByte(int sampleType) { return sampleType == engine::kSampleTypeUnsigned8 ? 127 : 0; }
 
 }  // namespace pavilion::transport

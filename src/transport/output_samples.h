@@ -10,17 +10,17 @@
 namespace pavilion::transport {
 
 // Writes one sample per value into `out` (room for values.size() ×
-// bytes_per_sample(sample_type) bytes) and returns the bytes written, 0 for
+// bytesPerSample(sample_type) bytes) and returns the bytes written, 0 for
 // an unknown type. Every value is first clipped to [-1, 1] (not a number
 // counts as 0), so nothing wraps around:
 //   0: (v + 1) · 0.5 · 255 truncated          (-1 → 0, 0 → 127, 1 → 255)
 //   1: the 32-bit value shifted right by 16    (1 → 32767, -1 → -32768)
 //   2: v · 2^31 rounded to nearest, at most 2^31 − 1
 //   3, 4: the clipped value as float or double
-std::size_t write_output_samples(int sample_type, std::span<const float> values, std::uint8_t* out);
+std::size_t writeOutputSamples(int sampleType, std::span<const float> values, std::uint8_t* out);
 
 // The byte that fills missing audio: 127 (silence) for unsigned 8-bit
 // samples, 0 for the others.
-std::uint8_t silence_byte(int sample_type);
+std::uint8_t silenceByte(int sampleType);
 
 }  // namespace pavilion::transport

@@ -7,8 +7,8 @@
 // Packets arrive from the network lost, late, twice or from a sender whose
 // engine started again at 0:
 // - the index of the last packet taken again: a duplicate, dropped;
-// - an index below it, at most `max_gap` behind: late, dropped;
-// - an index at most `max_gap` + 1 ahead: taken, the indexes skipped are
+// - an index below it, at most `maxGap` behind: late, dropped;
+// - an index at most `maxGap` + 1 ahead: taken, the indexes skipped are
 //   lost frames;
 // - an index further away in either direction (a restarted sender, a jump,
 //   a corrupted index such as 2^32 − 1) is not trusted alone: it is dropped,
@@ -41,28 +41,28 @@ class PacketSequencer {
 
   // max_gap: the most lost frames filled in at once; confirmations: at
   // least 1.
-  PacketSequencer(std::int64_t max_gap, int confirmations);
+  PacketSequencer(std::int64_t maxGap, int confirmations);
 
-  Placement place(std::uint32_t frame_index);
+  Placement place(std::uint32_t frameIndex);
   // Forgets every packet: the next one is taken at position 0.
   void reset();
 
-  bool any_taken() const { return taken_; }
+  bool anyTaken() const { return taken_; }
   // Frame index and position of the last packet taken (-1 before any).
-  std::int64_t last_index() const { return taken_ ? last_index_ : -1; }
-  std::int64_t last_position() const { return taken_ ? last_position_ : -1; }
+  std::int64_t lastIndex() const { return taken_ ? lastIndex_ : -1; }
+  std::int64_t lastPosition() const { return taken_ ? lastPosition_ : -1; }
 
  private:
   Placement take(std::int64_t index, std::int64_t lost);
 
-  std::int64_t max_gap_;
+  std::int64_t maxGap_;
   int confirmations_;
   bool taken_ = false;
-  std::int64_t last_index_ = 0;
-  std::int64_t last_position_ = 0;
+  std::int64_t lastIndex_ = 0;
+  std::int64_t lastPosition_ = 0;
   // The run of consecutive far indexes seen since the last packet taken.
-  std::int64_t run_next_ = -1;
-  int run_length_ = 0;
+  std::int64_t runNext_ = -1;
+  int runLength_ = 0;
 };
 
 }  // namespace pavilion::transport

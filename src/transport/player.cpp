@@ -20,7 +20,7 @@ constexpr double kMinBufferSec = 0.01;
 constexpr double kMaxBufferSec = 5.0;
 constexpr double kDefaultBufferSec = 0.3;
 
-double checked_buffer_sec(double seconds) {
+double checkedBufferSec(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0.0) {
     PAV_LOG_TO(kPlayerLog, Warning) << "input_buffer_sec " << seconds << " is not a duration; " << kDefaultBufferSec
                      << " s is used.";
@@ -36,28 +36,28 @@ double checked_buffer_sec(double seconds) {
 }
 
 // At most half the input buffer; not a number counts as the default.
-double checked_jitter(double jitter_ms, double buffer_sec) {
-  const double ceiling = buffer_sec * 500.0;
-  if (std::isnan(jitter_ms)) jitter_ms = PlayerBuffering{}.jitter_buffer_ms;
-  return std::clamp(jitter_ms, 0.0, ceiling);
+double checkedJitter(double jitterMs, double bufferSec) {
+  const double ceiling = bufferSec * 500.0;
+  if (std::isnan(jitterMs)) jitterMs = PlayerBuffering{}.jitter_buffer_ms;
+  return std::clamp(jitterMs, 0.0, ceiling);
 }
 
 }  // namespace
 
-PlayerBuffering PlayerBuffering::from_settings(const engine::StreamSettings& settings) {
+PlayerBuffering PlayerBuffering::fromSettings(const engine::StreamSettings& settings) {
   return {.jitter_buffer_ms = settings.jitter_buffer_ms, .input_buffer_sec = settings.input_buffer_sec};
 }
 
-Player::Player(std::string_view configuration, int output_node_selection, const PlayerBuffering& buffering)
-    : streams_(read_player_streams(configuration)),
-      selection_(output_node_selection),
-      input_buffer_sec_(checked_buffer_sec(buffering.input_buffer_sec)),
-      capacity_frames_(std::max<std::int64_t>(
+Player::Player(std::string_view configuration, int outputNodeSelection, const PlayerBuffering& buffering)
+    : streams_(readPlayerStreams(configuration)),
+      selection_(outputNodeSelection),
+      input_buffer_sec_(checkedBufferSec(buffering.input_buffer_sec)),
+      capacityFrames_(std::max<std::int64_t>(
           1, static_cast<std::int64_t>(std::floor(input_buffer_sec_ * engine::kFramesPerSecond + 1e-6)))),
-      sequencer_(capacity_frames_, kRenumberConfirmations),
-      jitter_(checked_jitter(buffering.jitter_buffer_ms, input_buffer_sec_), kStarvationMs) {
-  size_buffers();
-  reserve_packet();
+      sequencer_(capacityFrames_, kRenumberConfirmations),
+      jitter_(checkedJitter(buffering.jitter_buffer_ms, input_buffer_sec_), kStarvationMs) {
+  sizeBuffers();
+  reservePacket();
 }
 
 Player::~Player() {
@@ -65,63 +65,63 @@ Player::~Player() {
   PAV_LOG(Debug) << "Player destructor end";
 }
 
-void Player::size_buffers() {
-  const auto frames = static_cast<std::size_t>(capacity_frames_);
+void Player::sizeBuffers() {
+  const auto frames = static_cast<std::size_t>(capacityFrames_);
   // The most frames one advance hands out (kMaxStepMs, plus a carried one).
-  const auto step_frames = static_cast<std::size_t>(kMaxStepMs / engine::kFrameMs) + 1;
+  const auto stepFrames = static_cast<std::size_t>(kMaxStepMs / engine::kFrameMs) + 1;
 
   const PlayerAudioStream& audio = streams_.audio;
-  output_.audio_present = streams_.audio_present();
-  if (output_.audio_present) {
+  output_.audioPresent = streams_.audioPresent();
+  if (output_.audioPresent) {
     output_.sample_rate = audio.sample_rate;
-    output_.sample_type = audio.sample_type;
-    audio_ring_ = std::make_unique<ByteRing>(frames * audio.frame_bytes);
-    audio_frame_.resize(audio.frame_bytes);
-    silence_frame_.assign(audio.frame_bytes, silence_byte(audio.sample_type));
-    decoded_.reserve(audio.frame_samples);
-    output_.audio.reserve(step_frames * audio.frame_bytes);
+    output_.sampleType = audio.sampleType;
+    audioRing_ = std::make_unique<ByteRing>(frames * audio.frameBytes);
+    audioFrame_.resize(audio.frameBytes);
+    silenceFrame_.assign(audio.frameBytes, silenceByte(audio.sampleType));
+    decoded_.reserve(audio.frameSamples);
+    output_.audio.reserve(stepFrames * audio.frameBytes);
   }
 
-  output_.motion_present = streams_.motion_present();
-  if (output_.motion_present) {
+  output_.motionPresent = streams_.motionPresent();
+  if (output_.motionPresent) {
     const std::vector<std::string>& channels = streams_.motion.channels;
-    motion_ = std::make_unique<data::CircularTimeSeries>(channels, static_cast<std::int32_t>(capacity_frames_),
+    motion_ = std::make_unique<data::CircularTimeSeries>(channels, static_cast<std::int32_t>(capacityFrames_),
                                                    engine::kFramesPerSecond);
     bindings_ = RigBindings(channels.size());
-    motion_frame_.resize(channels.size());
+    motionFrame_.resize(channels.size());
     decoded_.reserve(std::max(decoded_.capacity(), channels.size()));
   }
 
-  output_.user_data_present = streams_.user_data;
-  if (output_.user_data_present) {
+  output_.userDataPresent = streams_.userData;
+  if (output_.userDataPresent) {
     const std::size_t length = streams_.user_data_length;
     output_.user_data_length = length;
-    user_data_ring_ = std::make_unique<ByteRing>(frames * length);
-    last_user_data_in_.assign(length, 0);
-    last_user_data_out_.assign(length, 0);
-    output_.user_data.reserve(step_frames * length);
+    userDataRing_ = std::make_unique<ByteRing>(frames * length);
+    lastUserDataIn_.assign(length, 0);
+    lastUserDataOut_.assign(length, 0);
+    output_.userData.reserve(stepFrames * length);
   }
 }
 
-void Player::reserve_packet() {
+void Player::reservePacket() {
   // Payload strings cleared with the message keep their room for the next
   // parse.
-  if (output_.audio_present) packet_.add_audio_data()->reserve(streams_.audio.max_payload);
-  if (output_.motion_present) packet_.add_motion_data()->reserve(streams_.motion.max_payload);
-  if (output_.user_data_present) packet_.add_user_data_data()->reserve(streams_.user_data_length);
+  if (output_.audioPresent) packet_.add_audio_data()->reserve(streams_.audio.maxPayload);
+  if (output_.motionPresent) packet_.add_motion_data()->reserve(streams_.motion.maxPayload);
+  if (output_.userDataPresent) packet_.add_user_data_data()->reserve(streams_.user_data_length);
   packet_.Clear();
 }
 
 void Player::start_recording() {
   if (!motion_) return;
-  std::lock_guard lock(motion_mutex_);
+  std::lock_guard lock(motionMutex_);
   recording_ = std::make_unique<data::RegularTimeSeries>(motion_->channelNames(), engine::kFramesPerSecond);
 }
 
 bool Player::write_recording(data::Event& event) const {
   std::unique_ptr<data::RegularTimeSeries> copy;
   {
-    std::lock_guard lock(motion_mutex_);
+    std::lock_guard lock(motionMutex_);
     if (recording_) copy = std::make_unique<data::RegularTimeSeries>(*recording_);
   }
   if (!copy) {
@@ -133,42 +133,42 @@ bool Player::write_recording(data::Event& event) const {
 }
 
 void Player::reset() {
-  std::lock_guard lock(packet_mutex_);
+  std::lock_guard lock(packetMutex_);
   PAV_LOG_TO(kPlayerLog, Debug) << "Reset.";
   sequencer_.reset();
-  pending_motion_gaps_ = 0;
+  pendingMotionGaps_ = 0;
   if (motion_) {
-    std::lock_guard lock(motion_mutex_);
+    std::lock_guard lock(motionMutex_);
     motion_->reset();
     // The rig's motion scalars go back to the empty buffer's zeros.
     bindings_.write(*motion_);
     if (recording_) recording_ = std::make_unique<data::RegularTimeSeries>(motion_->channelNames(), engine::kFramesPerSecond);
   }
-  if (audio_ring_) audio_ring_->clear();
-  if (user_data_ring_) user_data_ring_->clear();
+  if (audioRing_) audioRing_->clear();
+  if (userDataRing_) userDataRing_->clear();
   jitter_.reset();
-  audio_handed_out_.store(0);
-  playback_time_ms_ = 0.0;
-  user_data_carry_ = 0.0;
+  audioHandedOut_.store(0);
+  playbackTimeMs_ = 0.0;
+  userDataCarry_ = 0.0;
 }
 
 const rig::ControlRig* Player::rig() const {
-  std::lock_guard lock(motion_mutex_);
+  std::lock_guard lock(motionMutex_);
   return rig_;
 }
 
 PlayerCounters Player::counters() const {
   const auto at = [this](Count kind) { return counts_[kind].load(std::memory_order_relaxed); };
-  return {.packets_taken = at(PacketsTaken),
-          .lost_frames = at(LostFrames),
+  return {.packetsTaken = at(PacketsTaken),
+          .lostFrames = at(LostFrames),
           .duplicates = at(Duplicates),
           .late = at(Late),
           .unconfirmed = at(Unconfirmed),
           .renumbered = at(Renumbered),
           .refused = at(Refused),
-          .bad_audio = at(BadAudio),
-          .bad_motion = at(BadMotion),
-          .bad_user_data = at(BadUserData)};
+          .badAudio = at(BadAudio),
+          .badMotion = at(BadMotion),
+          .badUserData = at(BadUserData)};
 }
 
 }  // namespace pavilion::transport

@@ -71,13 +71,13 @@ struct PlayerBuffering {
   double input_buffer_sec = 0.3;
 
   // What a transceiver's creation recorded.
-  static PlayerBuffering from_settings(const engine::StreamSettings& settings);
+  static PlayerBuffering fromSettings(const engine::StreamSettings& settings);
 };
 
 // What a player has seen since construction.
 struct PlayerCounters {
-  std::uint64_t packets_taken = 0;
-  std::uint64_t lost_frames = 0;
+  std::uint64_t packetsTaken = 0;
+  std::uint64_t lostFrames = 0;
   std::uint64_t duplicates = 0;
   std::uint64_t late = 0;
   // Far from the stream and not (yet) confirmed.
@@ -87,9 +87,9 @@ struct PlayerCounters {
   // Too large or not a packet.
   std::uint64_t refused = 0;
   // Payloads that did not decode to one frame.
-  std::uint64_t bad_audio = 0;
-  std::uint64_t bad_motion = 0;
-  std::uint64_t bad_user_data = 0;
+  std::uint64_t badAudio = 0;
+  std::uint64_t badMotion = 0;
+  std::uint64_t badUserData = 0;
 };
 
 class Player {
@@ -104,10 +104,10 @@ class Player {
   static constexpr int kRenumberConfirmations = 3;
 
   // `configuration`: a serialised Serializer.PlayerConfiguration (one that
-  // does not parse gives a player without streams); `output_node_selection`:
+  // does not parse gives a player without streams); `outputNodeSelection`:
   // 0 transform objects and weight arrays, 1 muscles and free controls,
   // anything else no nodes (rig/output_nodes.h).
-  Player(std::string_view configuration, int output_node_selection, const PlayerBuffering& buffering = {});
+  Player(std::string_view configuration, int outputNodeSelection, const PlayerBuffering& buffering = {});
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -117,12 +117,12 @@ class Player {
   // duplicates and late packets are dropped as the network's normal
   // behaviour and answer true.
   bool take_packet(std::string_view bytes);
-  // Advances playback by `step_ms` (0 to kMaxStepMs; not a number or
+  // Advances playback by `stepMs` (0 to kMaxStepMs; not a number or
   // negative counts as 0) and fills the output: always the step's audio
   // (silence while buffering) and user data; the motion only while
   // playing. Returns the step, or 0 when starvation made the player start
   // over.
-  double advance(double step_ms);
+  double advance(double stepMs);
   // Drives this rig from the motion and takes its output nodes (only with
   // a motion stream; null detaches). The rig must outlive its attachment:
   // detach it (or destroy the player) before destroying it, as the
@@ -148,21 +148,21 @@ class Player {
 
   // State of playback, on the advancing thread.
   bool started() const { return jitter_.started(); }
-  double jitter_buffer_ms() const { return jitter_.depth_ms(); }
+  double jitter_buffer_ms() const { return jitter_.depthMs(); }
   double input_buffer_sec() const { return input_buffer_sec_; }
-  double received_ms() const { return jitter_.received_ms(); }
-  double played_ms() const { return jitter_.played_ms(); }
-  double requested_ms() const { return jitter_.requested_ms(); }
+  double receivedMs() const { return jitter_.receivedMs(); }
+  double playedMs() const { return jitter_.playedMs(); }
+  double requestedMs() const { return jitter_.requestedMs(); }
   // The time the motion was last positioned at.
-  double playback_time_ms() const { return playback_time_ms_; }
+  double playbackTimeMs() const { return playbackTimeMs_; }
   // Frames the motion buffer holds.
-  std::int64_t capacity_frames() const { return capacity_frames_; }
+  std::int64_t capacityFrames() const { return capacityFrames_; }
   // The current rig (null when none).
   const rig::ControlRig* rig() const;
-  // The motion buffer (null without motion stream); lock motion_lock()
+  // The motion buffer (null without motion stream); lock motionLock()
   // while another thread may take packets.
   const data::CircularTimeSeries* motion() const { return motion_.get(); }
-  std::mutex& motion_lock() const { return motion_mutex_; }
+  std::mutex& motionLock() const { return motionMutex_; }
   PlayerCounters counters() const;
 
  private:
@@ -181,46 +181,46 @@ class Player {
   };
   void count(Count kind, std::uint64_t n = 1) { counts_[kind].fetch_add(n, std::memory_order_relaxed); }
 
-  void size_buffers();
-  void reserve_packet();
+  void sizeBuffers();
+  void reservePacket();
   // Intake.
-  void take_audio(const PacketSequencer::Placement& placement);
-  bool decode_audio();
+  void takeAudio(const PacketSequencer::Placement& placement);
+  bool decodeAudio();
   void push_audio(std::span<const std::uint8_t> frame, std::int64_t position);
-  void take_user_data(std::int64_t lost);
-  void take_motion(std::int64_t lost);
-  bool decode_motion();
+  void takeUserData(std::int64_t lost);
+  void takeMotion(std::int64_t lost);
+  bool decodeMotion();
   // Playback.
-  void hand_out_audio(double step_ms, bool from_buffer);
-  void hand_out_user_data(double step_ms, bool from_buffer);
-  void position_motion();
+  void handOutAudio(double stepMs, bool fromBuffer);
+  void handOutUserData(double stepMs, bool fromBuffer);
+  void positionMotion();
 
   PlayerStreams streams_;
   int selection_;
   double input_buffer_sec_;
-  std::int64_t capacity_frames_;
+  std::int64_t capacityFrames_;
 
-  mutable std::mutex packet_mutex_;
-  mutable std::mutex motion_mutex_;
+  mutable std::mutex packetMutex_;
+  mutable std::mutex motionMutex_;
 
   // Intake state (under the packet lock).
   PacketSequencer sequencer_;
   Serializer::Packet packet_;
   std::vector<float> decoded_;
-  std::vector<std::uint8_t> audio_frame_;
-  std::vector<std::uint8_t> silence_frame_;
-  std::vector<double> motion_frame_;
-  std::vector<std::uint8_t> last_user_data_in_;
-  std::int64_t pending_motion_gaps_ = 0;
-  bool audio_overflow_reported_ = false;
+  std::vector<std::uint8_t> audioFrame_;
+  std::vector<std::uint8_t> silenceFrame_;
+  std::vector<double> motionFrame_;
+  std::vector<std::uint8_t> lastUserDataIn_;
+  std::int64_t pendingMotionGaps_ = 0;
+  bool audioOverflowReported_ = false;
 
   // Between intake and playback.
-  std::unique_ptr<ByteRing> audio_ring_;
-  std::unique_ptr<ByteRing> user_data_ring_;
+  std::unique_ptr<ByteRing> audioRing_;
+  std::unique_ptr<ByteRing> userDataRing_;
   // Received time (intake) against played time (playback).
   JitterBuffer jitter_;
   // Audio bytes handed out while playing since the last reset.
-  std::atomic<std::int64_t> audio_handed_out_{0};
+  std::atomic<std::int64_t> audioHandedOut_{0};
 
   // Motion (under the motion lock).
   std::unique_ptr<data::CircularTimeSeries> motion_;
@@ -230,10 +230,10 @@ class Player {
   RigBindings bindings_;
 
   // Playback state (the advancing thread).
-  double playback_time_ms_ = 0.0;
-  double audio_carry_ = 0.0;
-  double user_data_carry_ = 0.0;
-  std::vector<std::uint8_t> last_user_data_out_;
+  double playbackTimeMs_ = 0.0;
+  double audioCarry_ = 0.0;
+  double userDataCarry_ = 0.0;
+  std::vector<std::uint8_t> lastUserDataOut_;
   PlayerOutput output_;
 
   std::array<std::atomic<std::uint64_t>, CountKinds> counts_{};

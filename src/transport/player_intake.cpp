@@ -18,14 +18,14 @@ namespace {
 
 
 // The payload of a stream: the first element of its list, empty when none.
-std::string_view first_payload(const google::protobuf::RepeatedPtrField<std::string>& list) {
+std::string_view firstPayload(const google::protobuf::RepeatedPtrField<std::string>& list) {
   return list.empty() ? std::string_view() : std::string_view(list.Get(0));
 }
 
 }  // namespace
 
 bool Player::take_packet(std::string_view bytes) {
-  std::lock_guard lock(packet_mutex_);
+  std::lock_guard lock(packetMutex_);
   if (bytes.size() > kMaxPacketBytes) {
     count(Refused);
     PAV_LOG(Error) << "Player: input packet of " << bytes.size() << " bytes is larger than " << kMaxPacketBytes
@@ -69,30 +69,30 @@ bool Player::take_packet(std::string_view bytes) {
     PAV_LOG_TO(kPlayerLog, Debug) << "lost packets detected: " << placement.lost;
   }
   count(PacketsTaken);
-  jitter_.add_received(engine::kFrameMs * static_cast<double>(placement.lost + 1));
-  if (audio_ring_) take_audio(placement);
-  if (user_data_ring_) take_user_data(placement.lost);
-  if (motion_) take_motion(placement.lost);
+  jitter_.addReceived(engine::kFrameMs * static_cast<double>(placement.lost + 1));
+  if (audioRing_) takeAudio(placement);
+  if (userDataRing_) takeUserData(placement.lost);
+  if (motion_) takeMotion(placement.lost);
   return true;
 }
 
-void Player::take_audio(const PacketSequencer::Placement& placement) {
-  const std::int64_t first_lost = placement.position - placement.lost;
-  for (std::int64_t position = first_lost; position < placement.position; ++position)
-    push_audio(silence_frame_, position);
-  push_audio(decode_audio() ? std::span<const std::uint8_t>(audio_frame_) : silence_frame_, placement.position);
+void Player::takeAudio(const PacketSequencer::Placement& placement) {
+  const std::int64_t firstLost = placement.position - placement.lost;
+  for (std::int64_t position = firstLost; position < placement.position; ++position)
+    push_audio(silenceFrame_, position);
+  push_audio(decodeAudio() ? std::span<const std::uint8_t>(audioFrame_) : silenceFrame_, placement.position);
 }
 
-bool Player::decode_audio() {
+bool Player::decodeAudio() {
   const PlayerAudioStream& audio = streams_.audio;
-  const std::string_view payload = first_payload(packet_.audio_data());
+  const std::string_view payload = firstPayload(packet_.audio_data());
   const char* problem = nullptr;
   decoded_.clear();
-  if (payload.size() > audio.max_payload) {
+  if (payload.size() > audio.maxPayload) {
     problem = "is larger than any audio frame";
   } else if (!audio.codec->decode(payload, decoded_)) {
     problem = "does not decode";
-  } else if (decoded_.size() != audio.frame_samples) {
+  } else if (decoded_.size() != audio.frameSamples) {
     problem = "does not decode to one frame";
   }
   if (problem != nullptr) {
@@ -101,62 +101,62 @@ bool Player::decode_audio() {
                    << packet_.frame_index() << " " << problem << "; silence is played instead.";
     return false;
   }
-  write_output_samples(audio.sample_type, decoded_, audio_frame_.data());
+  writeOutputSamples(audio.sampleType, decoded_, audioFrame_.data());
   return true;
 }
 
 // Pushes the part of a frame whose time has not been played yet: the
 // audio due up to the end of this frame minus the audio already handed out.
 void Player::push_audio(std::span<const std::uint8_t> frame, std::int64_t position) {
-  const auto frame_bytes = static_cast<std::int64_t>(frame.size());
-  const std::int64_t due = frame_bytes * (position + 1) - audio_handed_out_.load();
+  const auto frameBytes = static_cast<std::int64_t>(frame.size());
+  const std::int64_t due = frameBytes * (position + 1) - audioHandedOut_.load();
   if (due <= 0) return;
-  const std::size_t count = static_cast<std::size_t>(std::min(due, frame_bytes));
-  if (audio_ring_->push(frame.last(count))) {
-    audio_overflow_reported_ = false;
-  } else if (!audio_overflow_reported_) {
-    audio_overflow_reported_ = true;
+  const std::size_t count = static_cast<std::size_t>(std::min(due, frameBytes));
+  if (audioRing_->push(frame.last(count))) {
+    audioOverflowReported_ = false;
+  } else if (!audioOverflowReported_) {
+    audioOverflowReported_ = true;
     PAV_LOG_TO(kPlayerLog, Error) << "unable to push audio to the RingBuffer";
   }
 }
 
-void Player::take_user_data(std::int64_t lost) {
+void Player::takeUserData(std::int64_t lost) {
   const std::size_t length = streams_.user_data_length;
   if (length == 0) return;
-  for (std::int64_t k = 0; k < lost; ++k) user_data_ring_->push(last_user_data_in_);
-  const std::string_view payload = first_payload(packet_.user_data_data());
+  for (std::int64_t k = 0; k < lost; ++k) userDataRing_->push(lastUserDataIn_);
+  const std::string_view payload = firstPayload(packet_.user_data_data());
   if (payload.size() == length) {
-    std::copy(payload.begin(), payload.end(), last_user_data_in_.begin());
+    std::copy(payload.begin(), payload.end(), lastUserDataIn_.begin());
   } else {
     count(BadUserData);
     PAV_LOG_TO(kPlayerLog, Debug) << "user data of " << payload.size() << " bytes instead of " << length
                    << " in packet " << packet_.frame_index() << "; the last frame is repeated.";
   }
-  user_data_ring_->push(last_user_data_in_);
+  userDataRing_->push(lastUserDataIn_);
 }
 
-void Player::take_motion(std::int64_t lost) {
-  pending_motion_gaps_ += lost;
-  if (!decode_motion()) {
+void Player::takeMotion(std::int64_t lost) {
+  pendingMotionGaps_ += lost;
+  if (!decodeMotion()) {
     // Filled in between its neighbours, as if lost.
-    pending_motion_gaps_ += 1;
+    pendingMotionGaps_ += 1;
     return;
   }
-  const auto gap = static_cast<std::int32_t>(std::min<std::int64_t>(pending_motion_gaps_, INT32_MAX));
-  pending_motion_gaps_ = 0;
-  std::lock_guard lock(motion_mutex_);
-  motion_->appendFrame(motion_frame_, gap);
-  if (recording_) recording_->appendFrame(motion_frame_, gap);
+  const auto gap = static_cast<std::int32_t>(std::min<std::int64_t>(pendingMotionGaps_, INT32_MAX));
+  pendingMotionGaps_ = 0;
+  std::lock_guard lock(motionMutex_);
+  motion_->appendFrame(motionFrame_, gap);
+  if (recording_) recording_->appendFrame(motionFrame_, gap);
 }
 
-bool Player::decode_motion() {
+bool Player::decodeMotion() {
   const PlayerMotionStream& motion = streams_.motion;
-  const std::string_view payload = first_payload(packet_.motion_data());
+  const std::string_view payload = firstPayload(packet_.motion_data());
   const char* problem = nullptr;
   decoded_.clear();
   if (payload.empty()) {
     problem = "is missing";
-  } else if (payload.size() > motion.max_payload) {
+  } else if (payload.size() > motion.maxPayload) {
     problem = "is larger than any motion frame";
   } else if (!motion.codec->decode(payload, decoded_) || decoded_.size() != motion.channels.size()) {
     problem = "does not decode to one value per channel";
@@ -169,7 +169,7 @@ bool Player::decode_motion() {
                    << packet_.frame_index() << " " << problem << "; the frame is filled in.";
     return false;
   }
-  std::copy(decoded_.begin(), decoded_.end(), motion_frame_.begin());
+  std::copy(decoded_.begin(), decoded_.end(), motionFrame_.begin());
   return true;
 }
 

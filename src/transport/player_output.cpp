@@ -4,14 +4,14 @@
 
 namespace pavilion::transport {
 
-std::size_t PlayerOutput::audio_samples() const {
-  const std::size_t size = engine::bytes_per_sample(sample_type);
+std::size_t PlayerOutput::audioSamples() const {
+  const std::size_t size = engine::bytesPerSample(sampleType);
   return size > 0 ? audio.size() / size : 0;
 }
 
 rig::ControlNode* PlayerOutput::node(std::string_view name) const {
-  const auto found = node_index.find(name);
-  return found != node_index.end() && found->second < nodes.size() ? nodes[found->second] : nullptr;
+  const auto found = nodeIndex.find(name);
+  return found != nodeIndex.end() && found->second < nodes.size() ? nodes[found->second] : nullptr;
 }
 
 }  // namespace pavilion::transport

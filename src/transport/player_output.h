@@ -25,25 +25,25 @@ struct PlayerOutput {
   // rig/output_nodes.h), and each node's display name → its index (the
   // first of equal names wins). Empty without motion or rig.
   std::vector<rig::ControlNode*> nodes;
-  std::map<std::string, std::size_t, std::less<>> node_index;
+  std::map<std::string, std::size_t, std::less<>> nodeIndex;
 
   // The audio of the last advance in the output sample type: exactly the
   // step's whole samples (silence where nothing was buffered).
   std::vector<std::uint8_t> audio;
   // The user data of the last advance: whole frames of user_data_length
   // bytes.
-  std::vector<std::uint8_t> user_data;
+  std::vector<std::uint8_t> userData;
 
   int sample_rate = 0;
-  int sample_type = 0;
+  int sampleType = 0;
   std::size_t user_data_length = 0;
-  bool audio_present = false;
-  bool motion_present = false;
-  bool user_data_present = false;
+  bool audioPresent = false;
+  bool motionPresent = false;
+  bool userDataPresent = false;
 
   // Samples of `audio` and frames of `user_data`.
-  std::size_t audio_samples() const;
-  std::size_t user_data_frames() const { return user_data_length > 0 ? user_data.size() / user_data_length : 0; }
+  std::size_t audioSamples() const;
+  std::size_t userDataFrames() const { return user_data_length > 0 ? userData.size() / user_data_length : 0; }
   // The node of that name, null when there is none.
   rig::ControlNode* node(std::string_view name) const;
 };

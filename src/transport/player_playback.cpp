@@ -18,21 +18,21 @@ namespace {
 // motion at the newest data.
 constexpr double kNewestMotionJitterMs = 5.0;
 
-double checked_step(double step_ms) {
-  if (!(step_ms >= 0.0)) {
-    PAV_LOG_TO(kPlayerLog, Debug) << "advance by " << step_ms << " ms is taken as 0.";
+double checkedStep(double stepMs) {
+  if (!(stepMs >= 0.0)) {
+    PAV_LOG_TO(kPlayerLog, Debug) << "advance by " << stepMs << " ms is taken as 0.";
     return 0.0;
   }
-  if (step_ms > Player::kMaxStepMs) {
-    PAV_LOG_TO(kPlayerLog, Warning) << "advance by " << step_ms << " ms is shortened to " << Player::kMaxStepMs << " ms.";
+  if (stepMs > Player::kMaxStepMs) {
+    PAV_LOG_TO(kPlayerLog, Warning) << "advance by " << stepMs << " ms is shortened to " << Player::kMaxStepMs << " ms.";
     return Player::kMaxStepMs;
   }
-  return step_ms;
+  return stepMs;
 }
 
 // The whole units of a step after the fraction carried from earlier steps;
 // the new fraction is carried on.
-std::size_t whole_units(double units, double& carry) {
+std::size_t wholeUnits(double units, double& carry) {
   const double total = units + carry;
   const double whole = std::floor(total + 1e-9);
   carry = std::max(total - whole, 0.0);
@@ -41,75 +41,75 @@ std::size_t whole_units(double units, double& carry) {
 
 }  // namespace
 
-double Player::advance(double step_ms) {
-  const double step = checked_step(step_ms);
+double Player::advance(double stepMs) {
+  const double step = checkedStep(stepMs);
   switch (jitter_.advance(step)) {
     case JitterBuffer::Step::Buffering:
-      hand_out_audio(step, false);
-      hand_out_user_data(step, false);
+      handOutAudio(step, false);
+      handOutUserData(step, false);
       return step;
     case JitterBuffer::Step::Starved:
       reset();
-      hand_out_audio(step, false);
-      hand_out_user_data(step, false);
+      handOutAudio(step, false);
+      handOutUserData(step, false);
       return 0.0;
     case JitterBuffer::Step::Playing:
       break;
   }
-  hand_out_audio(step, true);
-  hand_out_user_data(step, true);
-  if (motion_) position_motion();
+  handOutAudio(step, true);
+  handOutUserData(step, true);
+  if (motion_) positionMotion();
   return step;
 }
 
 // Exactly the step's whole samples (the fractions add up over the steps):
 // from the buffer while playing, silence where it runs short or while
 // buffering.
-void Player::hand_out_audio(double step_ms, bool from_buffer) {
-  if (!audio_ring_) return;
+void Player::handOutAudio(double stepMs, bool fromBuffer) {
+  if (!audioRing_) return;
   const PlayerAudioStream& audio = streams_.audio;
   const std::size_t samples =
-      whole_units(step_ms * static_cast<double>(audio.sample_rate) / 1000.0, audio_carry_);
-  const std::size_t bytes = samples * audio.sample_bytes;
+      wholeUnits(stepMs * static_cast<double>(audio.sample_rate) / 1000.0, audioCarry_);
+  const std::size_t bytes = samples * audio.sampleBytes;
   output_.audio.resize(bytes);
-  const std::size_t popped = from_buffer ? audio_ring_->pop(output_.audio) : 0;
+  const std::size_t popped = fromBuffer ? audioRing_->pop(output_.audio) : 0;
   if (popped < bytes) {
-    if (from_buffer) {
+    if (fromBuffer) {
       PAV_LOG_TO(kPlayerLog, Debug) << "audio buffer does not contain enough data for advance, padding with zeroes.";
     }
     std::fill(output_.audio.begin() + static_cast<std::ptrdiff_t>(popped), output_.audio.end(),
-              silence_frame_.empty() ? 0 : silence_frame_.front());
+              silenceFrame_.empty() ? 0 : silenceFrame_.front());
   }
-  if (from_buffer) audio_handed_out_.fetch_add(static_cast<std::int64_t>(bytes));
+  if (fromBuffer) audioHandedOut_.fetch_add(static_cast<std::int64_t>(bytes));
 }
 
 // The step's whole frames (the fractions add up over the steps): from the
 // buffer while playing; where it runs short, and while buffering, copies
 // of the last frame handed out.
-void Player::hand_out_user_data(double step_ms, bool from_buffer) {
-  if (!user_data_ring_) return;
+void Player::handOutUserData(double stepMs, bool fromBuffer) {
+  if (!userDataRing_) return;
   const std::size_t length = streams_.user_data_length;
-  const std::size_t frames = whole_units(step_ms / engine::kFrameMs, user_data_carry_);
-  output_.user_data.resize(frames * length);
+  const std::size_t frames = wholeUnits(stepMs / engine::kFrameMs, userDataCarry_);
+  output_.userData.resize(frames * length);
   if (length == 0) return;
-  const std::size_t popped = from_buffer ? user_data_ring_->pop(output_.user_data) : 0;
+  const std::size_t popped = fromBuffer ? userDataRing_->pop(output_.userData) : 0;
   if (popped >= length) {
-    const auto last = output_.user_data.begin() + static_cast<std::ptrdiff_t>(popped - length);
-    std::copy(last, last + static_cast<std::ptrdiff_t>(length), last_user_data_out_.begin());
+    const auto last = output_.userData.begin() + static_cast<std::ptrdiff_t>(popped - length);
+    std::copy(last, last + static_cast<std::ptrdiff_t>(length), lastUserDataOut_.begin());
   }
-  if (popped < output_.user_data.size() && from_buffer) {
+  if (popped < output_.userData.size() && fromBuffer) {
     PAV_LOG_TO(kPlayerLog, Debug) << "user_data buffer does not contain enough data for advance, duplicating the last frame.";
   }
-  for (std::size_t at = popped; at < output_.user_data.size(); at += length)
-    std::copy(last_user_data_out_.begin(), last_user_data_out_.end(),
-              output_.user_data.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::size_t at = popped; at < output_.userData.size(); at += length)
+    std::copy(lastUserDataOut_.begin(), lastUserDataOut_.end(),
+              output_.userData.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void Player::position_motion() {
-  const bool newest = jitter_.depth_ms() < kNewestMotionJitterMs && !audio_ring_ && !user_data_ring_;
-  playback_time_ms_ = newest ? jitter_.received_ms() : jitter_.played_ms();
-  std::lock_guard lock(motion_mutex_);
-  motion_->setTime(playback_time_ms_);
+void Player::positionMotion() {
+  const bool newest = jitter_.depthMs() < kNewestMotionJitterMs && !audioRing_ && !userDataRing_;
+  playbackTimeMs_ = newest ? jitter_.receivedMs() : jitter_.playedMs();
+  std::lock_guard lock(motionMutex_);
+  motion_->setTime(playbackTimeMs_);
   if (rig_ == nullptr) return;
   bindings_.write(*motion_);
   rig_->update();

@@ -15,22 +15,22 @@ void Player::attach_rig(rig::ControlRig* rig) {
     return;
   }
   {
-    std::lock_guard lock(motion_mutex_);
+    std::lock_guard lock(motionMutex_);
     bindings_.unbind(nullptr);
     rig_ = nullptr;
   }
   output_.nodes.clear();
-  output_.node_index.clear();
+  output_.nodeIndex.clear();
   if (rig == nullptr) return;
 
   rig->update();
   {
-    std::lock_guard lock(motion_mutex_);
+    std::lock_guard lock(motionMutex_);
     bindings_.bind(*rig, motion_->channelNames());
     rig_ = rig;
   }
   output_.nodes = rig::collectOutputNodes(*rig, selection_);
-  for (std::size_t i = 0; i < output_.nodes.size(); ++i) output_.node_index.emplace(output_.nodes[i]->displayName(), i);
+  for (std::size_t i = 0; i < output_.nodes.size(); ++i) output_.nodeIndex.emplace(output_.nodes[i]->displayName(), i);
 }
 
 }  // namespace pavilion::transport

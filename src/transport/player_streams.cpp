@@ -25,7 +25,7 @@ void refuse(const char* stream, const std::string& reason) {
 
 // False, logged, when the descriptor names a property `key` whose value is
 // not `expected`.
-bool property_matches(const codecs::CodecConfig& config, const char* key, long long expected, const char* stream) {
+bool propertyMatches(const codecs::CodecConfig& config, const char* key, long long expected, const char* stream) {
   const auto found = config.properties.find(key);
   if (found == config.properties.end()) return true;
   const std::optional<int> value = codecs::parsePropertyInteger(found->second);
@@ -35,13 +35,13 @@ bool property_matches(const codecs::CodecConfig& config, const char* key, long l
   return false;
 }
 
-std::unique_ptr<codecs::Codec> build_codec(const CodecInfo& info, const char* stream) {
+std::unique_ptr<codecs::Codec> buildCodec(const CodecInfo& info, const char* stream) {
   std::unique_ptr<codecs::Codec> codec = codecs::createCodec(codecs::codecConfigFromInfo(info));
   if (!codec) refuse(stream, std::string("the ") + stream + " codec \"" + info.type() + "\" cannot be built");
   return codec;
 }
 
-void read_audio(const Serializer::PlayerConfiguration& configuration, PlayerAudioStream& audio) {
+void readAudio(const Serializer::PlayerConfiguration& configuration, PlayerAudioStream& audio) {
   const std::uint32_t rate = configuration.audio_sample_rate();
   if (rate < kMinPlayerSampleRate || rate > kMaxPlayerSampleRate || rate % engine::kFramesPerSecond != 0) {
     refuse("audio", "audio_sample_rate " + std::to_string(rate) + " is not a rate of whole 10 ms frames from " +
@@ -50,27 +50,27 @@ void read_audio(const Serializer::PlayerConfiguration& configuration, PlayerAudi
     return;
   }
   const std::uint32_t type = configuration.audio_sample_type();
-  const std::size_t sample_bytes = type <= INT_MAX ? engine::bytes_per_sample(static_cast<int>(type)) : 0;
-  if (sample_bytes == 0) {
+  const std::size_t sampleBytes = type <= INT_MAX ? engine::bytesPerSample(static_cast<int>(type)) : 0;
+  if (sampleBytes == 0) {
     refuse("audio", "audio_sample_type " + std::to_string(type) + " is not a sample type code (0 to 4)");
     return;
   }
-  const std::size_t frame_samples = rate / engine::kFramesPerSecond;
+  const std::size_t frameSamples = rate / engine::kFramesPerSecond;
   const codecs::CodecConfig config = codecs::codecConfigFromInfo(configuration.audio_codec_descriptor());
-  if (!property_matches(config, "sample_rate", rate, "audio") ||
-      !property_matches(config, "length", static_cast<long long>(frame_samples), "audio"))
+  if (!propertyMatches(config, "sample_rate", rate, "audio") ||
+      !propertyMatches(config, "length", static_cast<long long>(frameSamples), "audio"))
     return;
-  audio.codec = build_codec(configuration.audio_codec_descriptor(), "audio");
+  audio.codec = buildCodec(configuration.audio_codec_descriptor(), "audio");
   if (!audio.codec) return;
   audio.sample_rate = static_cast<int>(rate);
-  audio.sample_type = static_cast<int>(type);
-  audio.sample_bytes = sample_bytes;
-  audio.frame_samples = frame_samples;
-  audio.frame_bytes = frame_samples * sample_bytes;
-  audio.max_payload = std::max(frame_samples * sizeof(float), kMaxOpusPacketBytes);
+  audio.sampleType = static_cast<int>(type);
+  audio.sampleBytes = sampleBytes;
+  audio.frameSamples = frameSamples;
+  audio.frameBytes = frameSamples * sampleBytes;
+  audio.maxPayload = std::max(frameSamples * sizeof(float), kMaxOpusPacketBytes);
 }
 
-void read_motion(const Serializer::PlayerConfiguration& configuration, PlayerMotionStream& motion) {
+void readMotion(const Serializer::PlayerConfiguration& configuration, PlayerMotionStream& motion) {
   const auto channels = static_cast<std::size_t>(configuration.motion_channels_size());
   if (channels > kMaxMotionChannels) {
     refuse("motion", std::to_string(channels) + " motion channels are more than " +
@@ -78,17 +78,17 @@ void read_motion(const Serializer::PlayerConfiguration& configuration, PlayerMot
     return;
   }
   const codecs::CodecConfig config = codecs::codecConfigFromInfo(configuration.motion_codec_descriptor());
-  if (!property_matches(config, "length", static_cast<long long>(channels), "motion")) return;
-  motion.codec = build_codec(configuration.motion_codec_descriptor(), "motion");
+  if (!propertyMatches(config, "length", static_cast<long long>(channels), "motion")) return;
+  motion.codec = buildCodec(configuration.motion_codec_descriptor(), "motion");
   if (!motion.codec) return;
   motion.channels.assign(configuration.motion_channels().begin(), configuration.motion_channels().end());
   // Quantised frames of the signed versions carry up to 256 sign positions.
-  motion.max_payload = std::max(channels * sizeof(float), channels + 256);
+  motion.maxPayload = std::max(channels * sizeof(float), channels + 256);
 }
 
 }  // namespace
 
-PlayerStreams read_player_streams(std::string_view bytes) {
+PlayerStreams readPlayerStreams(std::string_view bytes) {
   PlayerStreams streams;
   Serializer::PlayerConfiguration configuration;
   if (!codecs::parseCompleteMessage(configuration, bytes)) {
@@ -97,15 +97,15 @@ PlayerStreams read_player_streams(std::string_view bytes) {
   }
   streams.parsed = true;
   PAV_LOG_TO(kPlayerLog, Debug) << "player_configuration packet received and parsed successfully.";
-  if (configuration.audio_output()) read_audio(configuration, streams.audio);
-  if (configuration.motion_output()) read_motion(configuration, streams.motion);
+  if (configuration.audio_output()) readAudio(configuration, streams.audio);
+  if (configuration.motion_output()) readMotion(configuration, streams.motion);
   if (configuration.user_data_output()) {
     const std::uint32_t length = configuration.user_data_length();
     if (length > kMaxUserDataLength) {
       refuse("user data", "user_data_length " + std::to_string(length) + " is more than " +
                               std::to_string(kMaxUserDataLength) + " bytes per frame");
     } else {
-      streams.user_data = true;
+      streams.userData = true;
       streams.user_data_length = length;
     }
   }

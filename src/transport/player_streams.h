@@ -28,20 +28,20 @@ struct PlayerAudioStream {
   std::unique_ptr<codecs::Codec> codec;
   int sample_rate = 0;
   // The output sample type code and its size in bytes.
-  int sample_type = 0;
-  std::size_t sample_bytes = 0;
+  int sampleType = 0;
+  std::size_t sampleBytes = 0;
   // Samples and output bytes of one 10 ms frame.
-  std::size_t frame_samples = 0;
-  std::size_t frame_bytes = 0;
+  std::size_t frameSamples = 0;
+  std::size_t frameBytes = 0;
   // Longer payloads are refused before decoding.
-  std::size_t max_payload = 0;
+  std::size_t maxPayload = 0;
 };
 
 struct PlayerMotionStream {
   // Null when the stream is not played.
   std::unique_ptr<codecs::Codec> codec;
   std::vector<std::string> channels;
-  std::size_t max_payload = 0;
+  std::size_t maxPayload = 0;
 };
 
 struct PlayerStreams {
@@ -49,15 +49,15 @@ struct PlayerStreams {
   bool parsed = false;
   PlayerAudioStream audio;
   PlayerMotionStream motion;
-  bool user_data = false;
+  bool userData = false;
   std::size_t user_data_length = 0;
 
-  bool audio_present() const { return audio.codec != nullptr; }
-  bool motion_present() const { return motion.codec != nullptr; }
+  bool audioPresent() const { return audio.codec != nullptr; }
+  bool motionPresent() const { return motion.codec != nullptr; }
 };
 
 // Parses and checks the configuration; logs at ERROR why it or a stream is
 // refused.
-PlayerStreams read_player_streams(std::string_view configuration);
+PlayerStreams readPlayerStreams(std::string_view configuration);
 
 }  // namespace pavilion::transport

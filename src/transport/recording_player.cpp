@@ -13,8 +13,8 @@ constexpr int kNoOutputNodes = 2;
 
 class RecordingPlayer : public engine::PacketRecorder {
  public:
-  explicit RecordingPlayer(const std::string& player_configuration)
-      : player_(player_configuration, kNoOutputNodes) {
+  explicit RecordingPlayer(const std::string& playerConfiguration)
+      : player_(playerConfiguration, kNoOutputNodes) {
     player_.start_recording();
   }
   void take_packet(std::string_view packet) override { player_.take_packet(packet); }
@@ -26,14 +26,14 @@ class RecordingPlayer : public engine::PacketRecorder {
 
 }  // namespace
 
-std::unique_ptr<engine::PacketRecorder> make_recording_player(const std::string& decoding_configuration) {
-  const auto parts = split_decoding_configuration(decoding_configuration);
+std::unique_ptr<engine::PacketRecorder> makeRecordingPlayer(const std::string& decodingConfiguration) {
+  const auto parts = splitDecodingConfiguration(decodingConfiguration);
   if (!parts) {
-    PAV_LOG_TO(kPlayerLog, Error) << "the decoding configuration of " << decoding_configuration.size()
+    PAV_LOG_TO(kPlayerLog, Error) << "the decoding configuration of " << decodingConfiguration.size()
                    << " bytes does not split into rig and player configuration; nothing is recorded";
     return nullptr;
   }
-  return std::make_unique<RecordingPlayer>(parts->player_configuration);
+  return std::make_unique<RecordingPlayer>(parts->playerConfiguration);
 }
 
 }  // namespace pavilion::transport

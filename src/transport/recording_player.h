@@ -12,6 +12,6 @@ namespace pavilion::transport {
 
 // Null, logged, when the decoding configuration does not split into its
 // two parts.
-std::unique_ptr<engine::PacketRecorder> make_recording_player(const std::string& decoding_configuration);
+std::unique_ptr<engine::PacketRecorder> makeRecordingPlayer(const std::string& decodingConfiguration);
 
 }  // namespace pavilion::transport

@@ -13,7 +13,7 @@ namespace pavilion::transport {
 
 namespace {
 
-rig::ControlNode* search_start(const rig::ControlRig& rig) {
+rig::ControlNode* searchStart(const rig::ControlRig& rig) {
   rig::MuscleRig* muscles = rig.muscleRig();
   if (muscles != nullptr && muscles->enabled()) return muscles;
   return rig.baseRig();
@@ -23,13 +23,13 @@ rig::ControlNode* search_start(const rig::ControlRig& rig) {
 
 RigBindings::RigBindings(std::size_t channels) : targets_(channels) {}
 
-void RigBindings::bind(rig::ControlRig& rig, const std::vector<std::string>& channel_names) {
-  rig::ControlNode* start = search_start(rig);
+void RigBindings::bind(rig::ControlRig& rig, const std::vector<std::string>& channelNames) {
+  rig::ControlNode* start = searchStart(rig);
   if (start == nullptr) return;
   bool found = false;
-  const std::size_t channels = std::min(channel_names.size(), targets_.size());
+  const std::size_t channels = std::min(channelNames.size(), targets_.size());
   for (std::size_t c = 0; c < channels; ++c) {
-    rig::Scalar* scalar = rig::findNamed<rig::Scalar>(*start, channel_names[c]);
+    rig::Scalar* scalar = rig::findNamed<rig::Scalar>(*start, channelNames[c]);
     if (scalar == nullptr) continue;
     found = true;
     std::vector<BoundScalar>& targets = targets_[c];

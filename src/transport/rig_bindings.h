@@ -36,11 +36,11 @@ class RigBindings {
   // is disabled) joins the channel's targets unless it is there already.
   // When any channel found one and the rig is new, the rig joins the bound
   // rigs and its muscles are reset and it is evaluated once.
-  void bind(rig::ControlRig& rig, const std::vector<std::string>& channel_names);
+  void bind(rig::ControlRig& rig, const std::vector<std::string>& channelNames);
   // Forgets the rig and every target that belongs to it; null forgets all.
   void unbind(const rig::ControlRig* rig);
 
-  bool any_bound() const { return !rigs_.empty(); }
+  bool anyBound() const { return !rigs_.empty(); }
   const std::vector<rig::ControlRig*>& rigs() const { return rigs_; }
   // Empty for a channel out of range.
   const std::vector<BoundScalar>& targets(std::size_t channel) const;

@@ -19,9 +19,9 @@ std::unique_ptr<rig::ControlRig> refuse(const std::string& text, std::string* re
 
 }  // namespace
 
-std::unique_ptr<rig::ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason) {
+std::unique_ptr<rig::ControlRig> loadShippedRig(std::string_view rigMessage, std::string* reason) {
   Serializer::ControlRig message;
-  if (!codecs::parseCompleteMessage(message, rig_message))
+  if (!codecs::parseCompleteMessage(message, rigMessage))
     return refuse("the rig message does not parse", reason);
   if (message.data_size() == 0 || message.data(0).empty())
     return refuse("the rig message carries no archive", reason);

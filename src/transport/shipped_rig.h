@@ -19,6 +19,6 @@ namespace pavilion::transport {
 // not parse, carries no archive, the archive cannot be read, holds no rig,
 // or the rig does not load; the reason is logged and written to `reason`
 // when given.
-std::unique_ptr<rig::ControlRig> load_shipped_rig(std::string_view rig_message, std::string* reason = nullptr);
+std::unique_ptr<rig::ControlRig> loadShippedRig(std::string_view rigMessage, std::string* reason = nullptr);
 
 }  // namespace pavilion::transport

@@ -20,46 +20,46 @@ namespace {
 
 constexpr const char* kEngineFailed = "Engine construction failed.";
 
-std::shared_ptr<resources::ResourceArchive> archive_copy(std::string_view bytes) {
+std::shared_ptr<resources::ResourceArchive> archiveCopy(std::string_view bytes) {
   return std::make_shared<resources::ResourceArchive>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
 
 Transceiver::Transceiver(std::string_view voice, std::string_view face, engine::StreamSettings settings, PacketSink sink,
-                         int thread_count, ErrorSink on_error)
+                         int threadCount, ErrorSink onError)
     : settings_(std::move(settings)), sink_(std::move(sink)) {
-  settings_.packet_callback_present = static_cast<bool>(sink_);
-  if (settings_.stream_letters.empty()) return;
+  settings_.packetCallbackPresent = static_cast<bool>(sink_);
+  if (settings_.streamLetters.empty()) return;
 
   resources::ResourceSet resources;
-  resources.add(archive_copy(face));
-  resources.add(archive_copy(voice));
+  resources.add(archiveCopy(face));
+  resources.add(archiveCopy(voice));
   const engine::EngineContext context(std::move(resources), settings_);
-  engine_ = context.load<engine::Engine>("*." + settings_.stream_letters + ".engine");
+  engine_ = context.load<engine::Engine>("*." + settings_.streamLetters + ".engine");
   if (!engine_ || !engine_->valid()) {
     engine_.reset();
     PAV_LOG_TO(kTransceiverLog, Error) << kEngineFailed;
     throw std::runtime_error(kEngineFailed);
   }
 
-  engine_->set_output_callback([this](std::string_view packet) { handle_packet(packet); });
-  engine_->set_error_callback([this, on_error = std::move(on_error)](const std::string& message) {
-    record_engine_failure(message);
-    if (on_error) on_error(message);
+  engine_->set_output_callback([this](std::string_view packet) { handlePacket(packet); });
+  engine_->set_error_callback([this, onError = std::move(onError)](const std::string& message) {
+    recordEngineFailure(message);
+    if (onError) onError(message);
   });
-  if (thread_count != 1) {
-    PAV_LOG_TO(kTransceiverLog, Debug) << "Thread count " << thread_count << " changed to 1.";
+  if (threadCount != 1) {
+    PAV_LOG_TO(kTransceiverLog, Debug) << "Thread count " << threadCount << " changed to 1.";
   }
   engine_->set_pool_size(1);
-  decoding_configuration_ = engine_->output_description();
+  decodingConfiguration_ = engine_->output_description();
 
   if (!sink_) {
     std::string reason;
-    if (ConnectUser(0, decoding_configuration_, &reason) != Ok) {
+    if (ConnectUser(0, decodingConfiguration_, &reason) != Ok) {
       throw std::runtime_error("The character's own packets cannot be played back: " + reason);
     }
-    self_connected_ = true;
+    selfConnected_ = true;
   }
   engine_->start();
 }
@@ -73,22 +73,22 @@ Transceiver::~Transceiver() {
   rigs_.clear();
 }
 
-void Transceiver::record_engine_failure(const std::string& message) {
+void Transceiver::recordEngineFailure(const std::string& message) {
   {
-    std::lock_guard lock(failure_mutex_);
-    engine_failure_ = message;
+    std::lock_guard lock(failureMutex_);
+    engineFailure_ = message;
   }
-  engine_failed_.store(true);
+  engineFailed_.store(true);
   PAV_LOG_TO(kTransceiverLog, Error) << "The engine stopped after a failed step (" << message
                  << "); input is refused until the input traits are updated.";
 }
 
-std::string Transceiver::engine_failure() const {
-  std::lock_guard lock(failure_mutex_);
-  return engine_failure_;
+std::string Transceiver::engineFailure() const {
+  std::lock_guard lock(failureMutex_);
+  return engineFailure_;
 }
 
-void Transceiver::handle_packet(std::string_view packet) {
+void Transceiver::handlePacket(std::string_view packet) {
   if (sink_) {
     sink_(packet.data(), packet.size());
   } else {
@@ -103,20 +103,20 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
     return Refused;
   };
   {
-    std::shared_lock lock(users_mutex_);
+    std::shared_lock lock(usersMutex_);
     if (players_.count(user) != 0) return Refused;
   }
   if (configuration.empty()) return refuse("the decoding configuration is empty.");
-  const auto parts = split_decoding_configuration(configuration);
+  const auto parts = splitDecodingConfiguration(configuration);
   if (!parts) return refuse("the decoding configuration is shorter than its length prefix announces.");
-  std::string rig_reason;
-  std::unique_ptr<rig::ControlRig> rig = load_shipped_rig(parts->rig_message, &rig_reason);
-  if (!rig) return refuse("the rig does not load: " + rig_reason);
-  auto player = std::make_unique<Player>(parts->player_configuration, settings_.output_node_selection,
-                                         PlayerBuffering::from_settings(settings_));
+  std::string rigReason;
+  std::unique_ptr<rig::ControlRig> rig = loadShippedRig(parts->rigMessage, &rigReason);
+  if (!rig) return refuse("the rig does not load: " + rigReason);
+  auto player = std::make_unique<Player>(parts->playerConfiguration, settings_.outputNodeSelection,
+                                         PlayerBuffering::fromSettings(settings_));
   player->attach_rig(rig.get());
 
-  std::unique_lock lock(users_mutex_);
+  std::unique_lock lock(usersMutex_);
   if (players_.count(user) != 0) return Refused;
   players_.emplace(user, std::move(player));
   rigs_[user] = std::move(rig);
@@ -124,7 +124,7 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
 }
 
 int Transceiver::DisconnectUser(std::uint64_t user) {
-  std::unique_lock lock(users_mutex_);
+  std::unique_lock lock(usersMutex_);
   auto found = players_.find(user);
   if (found == players_.end()) return Refused;
   // The player first: it drives the rig until it is gone.
@@ -134,24 +134,24 @@ int Transceiver::DisconnectUser(std::uint64_t user) {
 }
 
 int Transceiver::Receive(std::uint64_t user, std::string_view packet) {
-  std::shared_lock lock(users_mutex_);
+  std::shared_lock lock(usersMutex_);
   auto found = players_.find(user);
   if (found == players_.end()) return Refused;
   if (packet.empty()) return Ok;
   return found->second->take_packet(packet) ? Ok : PacketRefused;
 }
 
-int Transceiver::Input(const void* samples, unsigned int count, const void* user_data) {
+int Transceiver::Input(const void* samples, unsigned int count, const void* userData) {
   if (!engine_) return NoEngine;
-  if (engine_failed_.load()) return EngineFailed;
-  switch (engine_->push_audio(samples, count, user_data)) {
+  if (engineFailed_.load()) return EngineFailed;
+  switch (engine_->push_audio(samples, count, userData)) {
     case engine::InputResult::Stored:
     case engine::InputResult::Empty:
       return Ok;
     case engine::InputResult::Stopped:
       // The engine runs from construction to destruction unless a step
       // failed: its run loop marks it stopped just before it reports the
-      // failure to record_engine_failure.
+      // failure to recordEngineFailure.
       return EngineFailed;
     case engine::InputResult::Dropped:
       break;
@@ -165,36 +165,36 @@ int Transceiver::SetParameter(const std::string& name, engine::CommandValue& val
 }
 
 void Transceiver::UpdateInputTraits(const engine::StreamSettings& settings) {
-  settings_.input_sample_rate = settings.input_sample_rate;
-  settings_.input_sample_type = settings.input_sample_type;
-  settings_.user_data_sample_size = settings.user_data_sample_size;
+  settings_.inputSampleRate = settings.inputSampleRate;
+  settings_.inputSampleType = settings.inputSampleType;
+  settings_.userDataSampleSize = settings.userDataSampleSize;
   if (!engine_) return;
-  const bool failed = engine_failed_.load();
+  const bool failed = engineFailed_.load();
   if (failed) {
     // The run loop ended on the failure: stop joins it (its error callback
     // has returned), and a new pool replaces the failed one, which runs no
     // further step.
     engine_->stop();
     engine_->set_pool_size(1);
-    std::lock_guard lock(failure_mutex_);
-    engine_failure_.clear();
-    engine_failed_.store(false);
+    std::lock_guard lock(failureMutex_);
+    engineFailure_.clear();
+    engineFailed_.store(false);
   }
   engine_->restart(settings_);
   if (failed) engine_->start();
-  if (!self_connected_) return;
+  if (!selfConnected_) return;
   DisconnectUser(0);
-  decoding_configuration_ = engine_->output_description();
+  decodingConfiguration_ = engine_->output_description();
   std::string reason;
-  if (ConnectUser(0, decoding_configuration_, &reason) != Ok) {
-    self_connected_ = false;
+  if (ConnectUser(0, decodingConfiguration_, &reason) != Ok) {
+    selfConnected_ = false;
     throw std::runtime_error("The character's own packets cannot be played back: " + reason);
   }
 }
 
-void Transceiver::AdvanceOutput(double step_ms) {
-  std::shared_lock lock(users_mutex_);
-  for (auto& [user, player] : players_) player->advance(step_ms);
+void Transceiver::AdvanceOutput(double stepMs) {
+  std::shared_lock lock(usersMutex_);
+  for (auto& [user, player] : players_) player->advance(stepMs);
 }
 
 const PlayerOutput* Transceiver::FindOutput(std::uint64_t user) const {
@@ -203,7 +203,7 @@ const PlayerOutput* Transceiver::FindOutput(std::uint64_t user) const {
 }
 
 const Player* Transceiver::player(std::uint64_t user) const {
-  std::shared_lock lock(users_mutex_);
+  std::shared_lock lock(usersMutex_);
   auto found = players_.find(user);
   return found != players_.end() ? found->second.get() : nullptr;
 }

@@ -86,10 +86,10 @@ class Transceiver {
   // starts the engine. Throws std::runtime_error "Engine construction
   // failed." when the engine cannot be built, and another runtime error when
   // a transceiver without sink cannot play its own packets. A failed engine
-  // step is recorded (Input then answers EngineFailed) before `on_error`, if
+  // step is recorded (Input then answers EngineFailed) before `onError`, if
   // given, receives its message.
   Transceiver(std::string_view voice, std::string_view face, engine::StreamSettings settings, PacketSink sink,
-              int thread_count, ErrorSink on_error);
+              int threadCount, ErrorSink onError);
   // Stops and destroys the engine first (no packet arrives afterwards), then
   // the users.
   ~Transceiver();
@@ -128,7 +128,7 @@ class Transceiver {
   // engine whose step failed gets a new worker pool and runs again; the
   // recorded failure is cleared.
   void UpdateInputTraits(const engine::StreamSettings& settings);
-  // Advances every user's player by `step_ms` of playback time.
+  // Advances every user's player by `stepMs` of playback time.
   void AdvanceOutput(double step_ms);
   // The user's output record, null when the user is not connected. Valid
   // until the user disconnects or the transceiver is destroyed.
@@ -139,38 +139,38 @@ class Transceiver {
 
   // What a receiver needs to play this transceiver's packets; empty without
   // engine. Changes only in UpdateInputTraits.
-  const std::string& decoding_configuration() const { return decoding_configuration_; }
-  bool self_connected() const { return self_connected_; }
+  const std::string& decodingConfiguration() const { return decodingConfiguration_; }
+  bool selfConnected() const { return selfConnected_; }
   // What the creation recorded, with the input format of the last
   // UpdateInputTraits.
   const engine::StreamSettings& settings() const { return settings_; }
-  bool has_engine() const { return engine_ != nullptr; }
+  bool hasEngine() const { return engine_ != nullptr; }
   // Whether a step of the engine failed since construction or the last
   // UpdateInputTraits, and the failure's message ("" when none).
-  bool engine_failed() const { return engine_failed_.load(); }
-  std::string engine_failure() const;
+  bool engineFailed() const { return engineFailed_.load(); }
+  std::string engineFailure() const;
   engine::Engine* engine() const { return engine_.get(); }
   // The user's player, null when not connected (tests and tools).
   const Player* player(std::uint64_t user) const;
 
  private:
-  void handle_packet(std::string_view packet);
+  void handlePacket(std::string_view packet);
   // The engine's error callback: records the failure (run-loop thread).
-  void record_engine_failure(const std::string& message);
+  void recordEngineFailure(const std::string& message);
 
   std::unique_ptr<engine::Engine> engine_;
-  std::string decoding_configuration_;
+  std::string decodingConfiguration_;
   // Each connected user's rig and the player that drives it; the rigs are
   // declared first so that they outlive the players.
   std::map<std::uint64_t, std::unique_ptr<rig::ControlRig>> rigs_;
   std::map<std::uint64_t, std::unique_ptr<Player>> players_;
-  mutable std::shared_mutex users_mutex_;
+  mutable std::shared_mutex usersMutex_;
   engine::StreamSettings settings_;
-  bool self_connected_ = false;
+  bool selfConnected_ = false;
   PacketSink sink_;
-  std::atomic<bool> engine_failed_ = false;
-  mutable std::mutex failure_mutex_;
-  std::string engine_failure_;
+  std::atomic<bool> engineFailed_ = false;
+  mutable std::mutex failureMutex_;
+  std::string engineFailure_;
 };
 
 }  // namespace pavilion::transport

@@ -31,14 +31,14 @@ class ApiContract : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    self = create(VX_STREAM_MOTION, nullptr);
-    bare = create(0, nullptr);
-    ASSERT_NE(self, nullptr);
-    ASSERT_NE(bare, nullptr);
+    self_ = create(VX_STREAM_MOTION, nullptr);
+    bare_ = create(0, nullptr);
+    ASSERT_NE(self_, nullptr);
+    ASSERT_NE(bare_, nullptr);
     const char* data = nullptr;
     size_t length = 0;
-    ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(self, &data, &length), VX_OK);
-    configuration.assign(data, length);
+    ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(self_, &data, &length), VX_OK);
+    configuration_.assign(data, length);
   }
 
   // Creation with these buffers and otherwise good arguments; a transceiver
@@ -56,9 +56,9 @@ class ApiContract : public HostTest {
     return status;
   }
 
-  TransceiverPtr self = nullptr;
-  TransceiverPtr bare = nullptr;
-  std::string configuration;
+  TransceiverPtr self_ = nullptr;
+  TransceiverPtr bare_ = nullptr;
+  std::string configuration_;
 };
 
 TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
@@ -73,8 +73,8 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
   const std::string longMood(1 << 20, 'm');
   // A configuration cut inside its rig message, and one whose prefix
   // announces far more than there is.
-  const std::string truncated = configuration.substr(0, 12);
-  std::string overlong = configuration;
+  const std::string truncated = configuration_.substr(0, 12);
+  std::string overlong = configuration_;
   overlong[0] = overlong[1] = overlong[2] = '\xff';
   overlong[3] = '\x7f';
   // A rig message that carries something that is not an archive.
@@ -133,50 +133,50 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
        "[DERIR] : VX_STDLN_DestroyTransceiver: invalid TransceiverPtr."},
       // Users.
       {"connect, null handle",
-       [&] { return VX_STDLN_ConnectUser(nullptr, 1, configuration.data(), configuration.size()); },
+       [&] { return VX_STDLN_ConnectUser(nullptr, 1, configuration_.data(), configuration_.size()); },
        VX_ERR_TRANSCEIVER, "VX_STDLN_ConnectUser: invalid Transceiver."},
-      {"connect, length 0", [&] { return VX_STDLN_ConnectUser(bare, 1, configuration.data(), 0); }, VX_ERR_USER,
+      {"connect, length 0", [&] { return VX_STDLN_ConnectUser(bare_, 1, configuration_.data(), 0); }, VX_ERR_USER,
        "empty"},
-      {"connect, null bytes", [&] { return VX_STDLN_ConnectUser(bare, 1, nullptr, 100); }, VX_ERR_USER, "empty"},
-      {"connect, cut inside the rig", [&] { return VX_STDLN_ConnectUser(bare, 1, truncated.data(), truncated.size()); },
+      {"connect, null bytes", [&] { return VX_STDLN_ConnectUser(bare_, 1, nullptr, 100); }, VX_ERR_USER, "empty"},
+      {"connect, cut inside the rig", [&] { return VX_STDLN_ConnectUser(bare_, 1, truncated.data(), truncated.size()); },
        VX_ERR_USER, "shorter than its length prefix"},
-      {"connect, prefix beyond the end", [&] { return VX_STDLN_ConnectUser(bare, 1, overlong.data(), overlong.size()); },
+      {"connect, prefix beyond the end", [&] { return VX_STDLN_ConnectUser(bare_, 1, overlong.data(), overlong.size()); },
        VX_ERR_USER, "shorter than its length prefix"},
-      {"connect, rig that does not load", [&] { return VX_STDLN_ConnectUser(bare, 1, badRig.data(), badRig.size()); },
+      {"connect, rig that does not load", [&] { return VX_STDLN_ConnectUser(bare_, 1, badRig.data(), badRig.size()); },
        VX_ERR_USER, "rig does not load"},
       {"connect, user already connected",
-       [&] { return VX_STDLN_ConnectUser(self, 0, configuration.data(), configuration.size()); }, VX_OK},
-      {"disconnect, unknown user", [&] { return VX_STDLN_DisconnectUser(bare, 99); }, VX_ERR_USER},
+       [&] { return VX_STDLN_ConnectUser(self_, 0, configuration_.data(), configuration_.size()); }, VX_OK},
+      {"disconnect, unknown user", [&] { return VX_STDLN_DisconnectUser(bare_, 99); }, VX_ERR_USER},
       {"disconnect, null handle", [&] { return VX_STDLN_DisconnectUser(nullptr, 0); }, VX_ERR_TRANSCEIVER,
        "VX_STDLN_DisconnectUser: invalid Transceiver."},
-      {"receive, unknown user", [&] { return VX_STDLN_Receive(bare, 99, "abc", 3); }, VX_ERR_USER},
-      {"receive, null packet", [&] { return VX_STDLN_Receive(self, 0, nullptr, 50); }, VX_OK},
-      {"receive, empty packet, unknown user", [&] { return VX_STDLN_Receive(self, 99, "", 0); }, VX_ERR_USER},
-      {"receive, garbage packet", [&] { return VX_STDLN_Receive(self, 0, notArchive.data(), notArchive.size()); },
+      {"receive, unknown user", [&] { return VX_STDLN_Receive(bare_, 99, "abc", 3); }, VX_ERR_USER},
+      {"receive, null packet", [&] { return VX_STDLN_Receive(self_, 0, nullptr, 50); }, VX_OK},
+      {"receive, empty packet, unknown user", [&] { return VX_STDLN_Receive(self_, 99, "", 0); }, VX_ERR_USER},
+      {"receive, garbage packet", [&] { return VX_STDLN_Receive(self_, 0, notArchive.data(), notArchive.size()); },
        VX_ERR_PACKET, "Player: unable to parse input packet; it is dropped."},
       {"receive, packet larger than any packet",
-       [&] { return VX_STDLN_Receive(self, 0, longMood.data(), longMood.size()); }, VX_ERR_PACKET,
+       [&] { return VX_STDLN_Receive(self_, 0, longMood.data(), longMood.size()); }, VX_ERR_PACKET,
        "Player: input packet of 1048576 bytes is larger than"},
       {"receive, null handle", [&] { return VX_STDLN_Receive(nullptr, 0, "abc", 3); }, VX_ERR_TRANSCEIVER},
-      {"decoding configuration, null data", [&] { return VX_STDLN_GetDecodingConfiguration(self, nullptr, &length); },
+      {"decoding configuration, null data", [&] { return VX_STDLN_GetDecodingConfiguration(self_, nullptr, &length); },
        VX_ERR_EXCEPTION, "VX_STDLN_GetDecodingConfiguration: null out pointer."},
-      {"decoding configuration, null length", [&] { return VX_STDLN_GetDecodingConfiguration(self, &data, nullptr); },
+      {"decoding configuration, null length", [&] { return VX_STDLN_GetDecodingConfiguration(self_, &data, nullptr); },
        VX_ERR_EXCEPTION, "null out pointer"},
       {"decoding configuration, null handle",
        [&] { return VX_STDLN_GetDecodingConfiguration(nullptr, &data, &length); }, VX_ERR_TRANSCEIVER},
-      {"synchronize clock, null text", [&] { return VX_STDLN_SynchronizeClock(self, nullptr); }, VX_OK},
+      {"synchronize clock, null text", [&] { return VX_STDLN_SynchronizeClock(self_, nullptr); }, VX_OK},
       {"synchronize clock, null handle", [&] { return VX_STDLN_SynchronizeClock(nullptr, "0"); },
        VX_ERR_TRANSCEIVER},
       // Input.
       {"input, null handle", [&] { return VX_Input(nullptr, millions.data(), 160, nullptr); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_Input: invalid Tranceiver."},
-      {"input, no engine", [&] { return VX_Input(bare, millions.data(), 160, nullptr); }, VX_ERR_INPUT,
+      {"input, no engine", [&] { return VX_Input(bare_, millions.data(), 160, nullptr); }, VX_ERR_INPUT,
        "[DERIR] : VX_Input: input failure."},
-      {"input, 0 samples", [&] { return VX_Input(self, millions.data(), 0, nullptr); }, VX_OK, "Empty audio input"},
+      {"input, 0 samples", [&] { return VX_Input(self_, millions.data(), 0, nullptr); }, VX_OK, "Empty audio input"},
       {"input, millions of samples", [&] {
-         return VX_Input(self, millions.data(), static_cast<unsigned>(millions.size()), nullptr); },
+         return VX_Input(self_, millions.data(), static_cast<unsigned>(millions.size()), nullptr); },
        VX_ERR_INPUT_DROPPED, "Audio store push failure"},
-      {"input, null samples", [&] { return VX_Input(self, nullptr, 160, nullptr); }, VX_ERR_INPUT_DROPPED,
+      {"input, null samples", [&] { return VX_Input(self_, nullptr, 160, nullptr); }, VX_ERR_INPUT_DROPPED,
        "without samples"},
       {"input, sample type without size", [&]() -> VX_Status {
          const VX_InputTraits odd{9, 2, 0};
@@ -188,7 +188,7 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
          VX_STDLN_DestroyTransceiver(handle);
          return status;
        }, VX_ERR_INPUT_DROPPED, "unknown sample type 9"},
-      {"update traits, null traits", [&] { return VX_UpdateInputTraits(nullptr, bare); }, VX_ERR_INPUT_TRAITS,
+      {"update traits, null traits", [&] { return VX_UpdateInputTraits(nullptr, bare_); }, VX_ERR_INPUT_TRAITS,
        "[DERIR] : Invalid input traits."},
       {"update traits, null handle", [&] { return VX_UpdateInputTraits(&traits, nullptr); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_UpdateInputTraits: invalid TransceiverPtr."},
@@ -197,89 +197,89 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
       // Output.
       {"advance, null handle", [&] { return VX_AdvanceOutput(nullptr, 10.0f); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_AdvanceOutput: invalid TransceiverPtr."},
-      {"advance, not a number", [&] { return VX_AdvanceOutput(self, std::nanf("")); }, VX_OK},
-      {"advance, negative", [&] { return VX_AdvanceOutput(self, -5.0f); }, VX_OK},
-      {"advance, a day", [&] { return VX_AdvanceOutput(self, 86400000.0f); }, VX_OK},
+      {"advance, not a number", [&] { return VX_AdvanceOutput(self_, std::nanf("")); }, VX_OK},
+      {"advance, negative", [&] { return VX_AdvanceOutput(self_, -5.0f); }, VX_OK},
+      {"advance, a day", [&] { return VX_AdvanceOutput(self_, 86400000.0f); }, VX_OK},
       {"output traits, null handle", [&] { return VX_GetOutputTraits(nullptr, 0, &outputTraits); },
        VX_ERR_TRANSCEIVER, "[DERIR] : VX_GetOutputTraits: invalid TransceiverPtr."},
-      {"output traits, null traits", [&] { return VX_GetOutputTraits(self, 0, nullptr); }, VX_ERR_OUTPUT_TRAITS,
+      {"output traits, null traits", [&] { return VX_GetOutputTraits(self_, 0, nullptr); }, VX_ERR_OUTPUT_TRAITS,
        "[DERIR] : VX_GetOutputTraits: invalid VX_OutputTraits struct."},
-      {"output traits, unknown user", [&] { return VX_GetOutputTraits(self, 5, &outputTraits); }, VX_ERR_USER,
+      {"output traits, unknown user", [&] { return VX_GetOutputTraits(self_, 5, &outputTraits); }, VX_ERR_USER,
        "[DERIR] : VX_GetOutputTraits: invalid user_ID."},
       {"animation, null handle", [&] { return VX_GetOutputAnimation(nullptr, 0, "blend", &values); },
        VX_ERR_TRANSCEIVER, "[DERIR] : VX_GetOutputAnimation: invalid TransceiverPtr."},
-      {"animation, unknown user", [&] { return VX_GetOutputAnimation(self, 5, "blend", &values); }, VX_ERR_USER,
+      {"animation, unknown user", [&] { return VX_GetOutputAnimation(self_, 5, "blend", &values); }, VX_ERR_USER,
        "[DERIR] : VX_GetOutputAnimation: invalid user_ID."},
-      {"animation, null name", [&] { return VX_GetOutputAnimation(self, 0, nullptr, &values); }, VX_ERR_NODE,
+      {"animation, null name", [&] { return VX_GetOutputAnimation(self_, 0, nullptr, &values); }, VX_ERR_NODE,
        "[DERIR] : VX_GetOutputAnimation: invalid animation node name."},
-      {"animation, name of 1024 bytes", [&] { return VX_GetOutputAnimation(self, 0, name1024.c_str(), &values); },
+      {"animation, name of 1024 bytes", [&] { return VX_GetOutputAnimation(self_, 0, name1024.c_str(), &values); },
        VX_ERR_NODE, "invalid animation node name."},
-      {"animation, name of 5000 bytes", [&] { return VX_GetOutputAnimation(self, 0, name5000.c_str(), &values); },
+      {"animation, name of 5000 bytes", [&] { return VX_GetOutputAnimation(self_, 0, name5000.c_str(), &values); },
        VX_ERR_NODE},
-      {"animation, null out", [&] { return VX_GetOutputAnimation(self, 0, "blend", nullptr); }, VX_ERR_EXCEPTION,
+      {"animation, null out", [&] { return VX_GetOutputAnimation(self_, 0, "blend", nullptr); }, VX_ERR_EXCEPTION,
        "VX_GetOutputAnimation: null out pointer."},
-      {"animation, known node", [&] { return VX_GetOutputAnimation(self, 0, "blend", &values); }, VX_OK},
+      {"animation, known node", [&] { return VX_GetOutputAnimation(self_, 0, "blend", &values); }, VX_OK},
       {"audio, null handle", [&] { return VX_GetOutputAudio(nullptr, 0, &bytes, &count); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_GetOutputAudio: invalid TransceiverPtr."},
-      {"audio, unknown user", [&] { return VX_GetOutputAudio(self, 5, &bytes, &count); }, VX_ERR_USER,
+      {"audio, unknown user", [&] { return VX_GetOutputAudio(self_, 5, &bytes, &count); }, VX_ERR_USER,
        "[DERIR] : VX_GetOutputAudio: invalid user_ID."},
-      {"audio, null data", [&] { return VX_GetOutputAudio(self, 0, nullptr, &count); }, VX_ERR_EXCEPTION,
+      {"audio, null data", [&] { return VX_GetOutputAudio(self_, 0, nullptr, &count); }, VX_ERR_EXCEPTION,
        "null out pointer"},
-      {"audio, null count", [&] { return VX_GetOutputAudio(self, 0, &bytes, nullptr); }, VX_ERR_EXCEPTION,
+      {"audio, null count", [&] { return VX_GetOutputAudio(self_, 0, &bytes, nullptr); }, VX_ERR_EXCEPTION,
        "null out pointer"},
       {"user data, null handle", [&] { return VX_GetOutputUserData(nullptr, 0, &bytes, &count); },
        VX_ERR_TRANSCEIVER, "[DERIR] : VX_GetOutputUserData: invalid TransceiverPtr."},
-      {"user data, unknown user", [&] { return VX_GetOutputUserData(self, 5, &bytes, &count); }, VX_ERR_USER,
+      {"user data, unknown user", [&] { return VX_GetOutputUserData(self_, 5, &bytes, &count); }, VX_ERR_USER,
        "[DERIR] : VX_GetOutputUserData: invalid user_ID."},
-      {"user data, null data", [&] { return VX_GetOutputUserData(self, 0, nullptr, &count); }, VX_ERR_EXCEPTION,
+      {"user data, null data", [&] { return VX_GetOutputUserData(self_, 0, nullptr, &count); }, VX_ERR_EXCEPTION,
        "null out pointer"},
-      {"user data, none sent", [&] { return VX_GetOutputUserData(self, 0, &bytes, &count); }, VX_OK},
+      {"user data, none sent", [&] { return VX_GetOutputUserData(self_, 0, &bytes, &count); }, VX_OK},
       {"node info, null handle", [&] { return VX_GetAnimationNodeInfo(nullptr, 0, 0, &info); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_GetAnimationNodeInfo: invalid TransceiverPtr."},
-      {"node info, unknown user", [&] { return VX_GetAnimationNodeInfo(self, 5, 0, &info); }, VX_ERR_USER,
+      {"node info, unknown user", [&] { return VX_GetAnimationNodeInfo(self_, 5, 0, &info); }, VX_ERR_USER,
        "[DERIR] : VX_GetAnimationNodeInfo: invalid user_ID."},
-      {"node info, index -1", [&] { return VX_GetAnimationNodeInfo(self, 0, -1, &info); }, VX_ERR_NODE,
+      {"node info, index -1", [&] { return VX_GetAnimationNodeInfo(self_, 0, -1, &info); }, VX_ERR_NODE,
        "[DERIR] : VX_GetAnimationNodeInfo: invalid animation node index."},
-      {"node info, index past the nodes", [&] { return VX_GetAnimationNodeInfo(self, 0, 4, &info); }, VX_ERR_NODE},
-      {"node info, null info", [&] { return VX_GetAnimationNodeInfo(self, 0, 0, nullptr); }, VX_ERR_EXCEPTION,
+      {"node info, index past the nodes", [&] { return VX_GetAnimationNodeInfo(self_, 0, 4, &info); }, VX_ERR_NODE},
+      {"node info, null info", [&] { return VX_GetAnimationNodeInfo(self_, 0, 0, nullptr); }, VX_ERR_EXCEPTION,
        "null out pointer"},
       {"channel name, null handle", [&] { return VX_GetAnimationChannelName(nullptr, 0, "blend", 0, text, 64); },
        VX_ERR_TRANSCEIVER, "[DERIR] : VX_GetAnimationChannelName: invalid TransceiverPtr."},
-      {"channel name, unknown user", [&] { return VX_GetAnimationChannelName(self, 5, "blend", 0, text, 64); },
+      {"channel name, unknown user", [&] { return VX_GetAnimationChannelName(self_, 5, "blend", 0, text, 64); },
        VX_ERR_USER, "[DERIR] : VX_GetAnimationChannelName: invalid user_ID."},
       {"channel name, unknown node",
-       [&] { return VX_GetAnimationChannelName(self, 0, name1024.c_str(), 0, text, 64); }, VX_ERR_NODE,
+       [&] { return VX_GetAnimationChannelName(self_, 0, name1024.c_str(), 0, text, 64); }, VX_ERR_NODE,
        "[DERIR] : VX_GetAnimationChannelName: invalid animation node name."},
-      {"channel name, index -1", [&] { return VX_GetAnimationChannelName(self, 0, "blend", -1, text, 64); },
+      {"channel name, index -1", [&] { return VX_GetAnimationChannelName(self_, 0, "blend", -1, text, 64); },
        VX_ERR_CHANNEL, "[DERIR] : VX_GetAnimationChannelName: invalid animation channel index."},
       {"channel name, index past the channels",
-       [&] { return VX_GetAnimationChannelName(self, 0, "blend", kSpeakingMuscles, text, 64); }, VX_ERR_CHANNEL},
-      {"channel name, capacity 0", [&] { return VX_GetAnimationChannelName(self, 0, "blend", 0, text, 0); },
+       [&] { return VX_GetAnimationChannelName(self_, 0, "blend", kSpeakingMuscles, text, 64); }, VX_ERR_CHANNEL},
+      {"channel name, capacity 0", [&] { return VX_GetAnimationChannelName(self_, 0, "blend", 0, text, 0); },
        VX_ERR_BUFFER_TOO_SHORT},
-      {"channel name, capacity 1", [&] { return VX_GetAnimationChannelName(self, 0, "blend", 0, text, 1); }, VX_OK},
-      {"channel name, null text", [&] { return VX_GetAnimationChannelName(self, 0, "blend", 0, nullptr, 64); },
+      {"channel name, capacity 1", [&] { return VX_GetAnimationChannelName(self_, 0, "blend", 0, text, 1); }, VX_OK},
+      {"channel name, null text", [&] { return VX_GetAnimationChannelName(self_, 0, "blend", 0, nullptr, 64); },
        VX_ERR_EXCEPTION, "null out pointer"},
       // Mood and intensity.
-      {"mood, empty", [&] { return VX_SetMood(self, ""); }, VX_OK},
-      {"mood, a megabyte", [&] { return VX_SetMood(self, longMood.c_str()); }, VX_OK},
-      {"mood, null text", [&] { return VX_SetMood(self, nullptr); }, VX_OK},
-      {"mood, malformed gaze target", [&] { return VX_SetMood(self, "lookat:1,,2"); }, VX_OK,
+      {"mood, empty", [&] { return VX_SetMood(self_, ""); }, VX_OK},
+      {"mood, a megabyte", [&] { return VX_SetMood(self_, longMood.c_str()); }, VX_OK},
+      {"mood, null text", [&] { return VX_SetMood(self_, nullptr); }, VX_OK},
+      {"mood, malformed gaze target", [&] { return VX_SetMood(self_, "lookat:1,,2"); }, VX_OK,
        "VX_SetMood: Ignoring gaze target \"1,,2\""},
       {"mood, null handle", [&] { return VX_SetMood(nullptr, "happy"); }, VX_ERR_TRANSCEIVER,
        "[DERIR] : VX_SetMood: invalid TransceiverPtr."},
-      {"current mood, capacity 0", [&] { return VX_GetCurrentMood(self, text, 0); }, VX_ERR_BUFFER_TOO_SHORT,
+      {"current mood, capacity 0", [&] { return VX_GetCurrentMood(self_, text, 0); }, VX_ERR_BUFFER_TOO_SHORT,
        "[DERIR] : VX_GetCurrentMood: buffer is too short to hold mood name."},
-      {"current mood, capacity 1", [&] { return VX_GetCurrentMood(self, text, 1); }, VX_OK},
-      {"current mood, null text", [&] { return VX_GetCurrentMood(self, nullptr, 10); }, VX_ERR_EXCEPTION,
+      {"current mood, capacity 1", [&] { return VX_GetCurrentMood(self_, text, 1); }, VX_OK},
+      {"current mood, null text", [&] { return VX_GetCurrentMood(self_, nullptr, 10); }, VX_ERR_EXCEPTION,
        "null out pointer"},
-      {"mood list, capacity 0", [&] { return VX_GetMoodList(self, text, 0); }, VX_ERR_BUFFER_TOO_SHORT,
+      {"mood list, capacity 0", [&] { return VX_GetMoodList(self_, text, 0); }, VX_ERR_BUFFER_TOO_SHORT,
        "buffer is too short to hold mood list."},
       {"mood list, null handle", [&] { return VX_GetMoodList(nullptr, text, 64); }, VX_ERR_TRANSCEIVER},
-      {"intensity, not a number", [&] { return VX_SetIntensity(self, std::nanf("")); }, VX_OK},
+      {"intensity, not a number", [&] { return VX_SetIntensity(self_, std::nanf("")); }, VX_OK},
       {"intensity, null handle", [&] { return VX_SetIntensity(nullptr, 1.0f); }, VX_ERR_TRANSCEIVER},
-      {"current intensity, null out", [&] { return VX_GetCurrentIntensity(self, nullptr); }, VX_ERR_EXCEPTION,
+      {"current intensity, null out", [&] { return VX_GetCurrentIntensity(self_, nullptr); }, VX_ERR_EXCEPTION,
        "null out pointer"},
-      {"current intensity, no engine", [&] { return VX_GetCurrentIntensity(bare, &intensity); }, VX_ERR_EXCEPTION,
+      {"current intensity, no engine", [&] { return VX_GetCurrentIntensity(bare_, &intensity); }, VX_ERR_EXCEPTION,
        "invalid stof argument"},
   };
 
@@ -298,14 +298,14 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
 TEST_F(ApiContract, TextsAreCutToTheirBuffers) {
   char text[8];
   std::memset(text, 'x', sizeof text);
-  ASSERT_EQ(VX_GetAnimationChannelName(self, 0, "blend", 2, text, 1), VX_OK);
+  ASSERT_EQ(VX_GetAnimationChannelName(self_, 0, "blend", 2, text, 1), VX_OK);
   EXPECT_EQ(text[0], '\0');
   EXPECT_EQ(text[1], 'x') << "wrote past the capacity";
-  ASSERT_EQ(VX_GetAnimationChannelName(self, 0, "blend", 2, text, 2), VX_OK);
+  ASSERT_EQ(VX_GetAnimationChannelName(self_, 0, "blend", 2, text, 2), VX_OK);
   EXPECT_STREQ(text, "w");
   // An answer that does not fit leaves the buffer as it was.
   std::memset(text, 'x', sizeof text);
-  ASSERT_EQ(VX_GetMoodList(self, text, 0), VX_ERR_BUFFER_TOO_SHORT);
+  ASSERT_EQ(VX_GetMoodList(self_, text, 0), VX_ERR_BUFFER_TOO_SHORT);
   EXPECT_EQ(text[0], 'x');
 }
 

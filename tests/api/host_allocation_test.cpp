@@ -54,7 +54,7 @@ TEST_F(HostAllocation, AdvancingAndReadingAllocateNothing) {
     ASSERT_EQ(VX_Input(handle, samples.data() + (n++ % 200) * kFrame, kFrame, nullptr), VX_OK);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (g_packets.load() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    const long before_output = malloc_counter::allocations.load();
+    const long beforeOutput = malloc_counter::allocations.load();
     ASSERT_EQ(VX_AdvanceOutput(handle, 10.0f), VX_OK);
     for (const char* node : nodes) {
       const float* values = nullptr;
@@ -63,7 +63,7 @@ TEST_F(HostAllocation, AdvancingAndReadingAllocateNothing) {
     const void* audio = nullptr;
     int count = 0;
     ASSERT_EQ(VX_GetOutputAudio(handle, 0, &audio, &count), VX_OK);
-    if (measuring) outputAllocations += malloc_counter::allocations.load() - before_output;
+    if (measuring) outputAllocations += malloc_counter::allocations.load() - beforeOutput;
   };
   // Warm-up: the features hold frames back, playback starts after the
   // jitter buffer.

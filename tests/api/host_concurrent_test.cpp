@@ -63,8 +63,8 @@ struct Character {
 // One case of a thread's run.
 struct Case {
   const Character* character;
-  int rate_code;
-  int sample_type;
+  int rateCode;
+  int sampleType;
   double frequency;
 };
 
@@ -76,10 +76,10 @@ int rateOf(int code) {
 // Samples of the type, in the host's byte layout; and back to values as the
 // library reads them.
 std::vector<std::uint8_t> encode(const std::vector<double>& values, int type) {
-  std::vector<std::uint8_t> bytes(values.size() * engine::bytes_per_sample(type));
+  std::vector<std::uint8_t> bytes(values.size() * engine::bytesPerSample(type));
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double v = values[i];
-    std::uint8_t* at = bytes.data() + i * engine::bytes_per_sample(type);
+    std::uint8_t* at = bytes.data() + i * engine::bytesPerSample(type);
     if (type == VX_SAMPLE_U8) {
       *at = static_cast<std::uint8_t>(std::lround(v * 127.5 + 127.5));
     } else if (type == VX_SAMPLE_S16) {
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> encode(const std::vector<double>& values, int type) {
 std::vector<double> decode(const std::uint8_t* bytes, std::size_t count, int type) {
   std::vector<double> values(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = bytes + i * engine::bytes_per_sample(type);
+    const std::uint8_t* at = bytes + i * engine::bytesPerSample(type);
     if (type == VX_SAMPLE_U8) {
       values[i] = static_cast<double>(*at) / 255.0 * 2.0 - 1.0;
     } else if (type == VX_SAMPLE_S16) {
@@ -126,7 +126,7 @@ std::vector<double> decode(const std::uint8_t* bytes, std::size_t count, int typ
 // What one run found wrong; empty when the tone came back.
 std::string checkTone(const Case& c, const std::vector<double>& fed16k, const std::vector<double>& out) {
   std::ostringstream why;
-  why << c.character->name << " at " << rateOf(c.rate_code) << " Hz, type " << c.sample_type << ", "
+  why << c.character->name << " at " << rateOf(c.rateCode) << " Hz, type " << c.sampleType << ", "
       << c.frequency << " Hz: ";
   const auto onset = std::find_if(out.begin(), out.end(), [](double v) { return std::fabs(v) > 0.05; });
   const std::size_t start = static_cast<std::size_t>(onset - out.begin()) + kSkipped;
@@ -137,7 +137,7 @@ std::string checkTone(const Case& c, const std::vector<double>& fed16k, const st
   const double peak = std::fabs(*std::max_element(played.begin(), played.end(),
                                                   [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
   // Resampling from the higher rates takes a little off the loudness.
-  const double quietest = c.rate_code > kSixteenKilohertzCode ? 0.75 * kAmplitude : kAmplitude - 0.05;
+  const double quietest = c.rateCode > kSixteenKilohertzCode ? 0.75 * kAmplitude : kAmplitude - 0.05;
   if (peak < quietest || peak > kAmplitude + 0.05) return why.str() + "peak " + std::to_string(peak);
   const double period = static_cast<double>(kOutputRate) / c.frequency;
   std::vector<double> crossings;
@@ -152,8 +152,8 @@ std::string checkTone(const Case& c, const std::vector<double>& fed16k, const st
     }
   }
   // At 16 kHz nothing is resampled: the very samples come back.
-  if (c.rate_code == kSixteenKilohertzCode) {
-    const double tolerance = c.sample_type == VX_SAMPLE_U8 ? 0.01 : 1e-4;
+  if (c.rateCode == kSixteenKilohertzCode) {
+    const double tolerance = c.sampleType == VX_SAMPLE_U8 ? 0.01 : 1e-4;
     const std::size_t first = static_cast<std::size_t>(onset - out.begin());
     for (std::size_t k = 0; k < kSkipped + kCompared; ++k) {
       if (std::fabs(out[first + k] - fed16k[k]) > tolerance)
@@ -167,8 +167,8 @@ std::string checkTone(const Case& c, const std::vector<double>& fed16k, const st
 // Creates a self-connected transceiver for the case, feeds the tone, plays
 // it back and destroys the transceiver; returns what went wrong.
 std::string runCase(const Case& c) {
-  const int rate = rateOf(c.rate_code);
-  const VX_InputTraits traits{static_cast<uint32_t>(c.sample_type), static_cast<int32_t>(c.rate_code), 0};
+  const int rate = rateOf(c.rateCode);
+  const VX_InputTraits traits{static_cast<uint32_t>(c.sampleType), static_cast<int32_t>(c.rateCode), 0};
   TransceiverPtr handle = nullptr;
   const Character& character = *c.character;
   if (VX_STDLN_CreateTransceiver(character.voice.data(), character.voice.size(), character.face.data(),
@@ -181,11 +181,11 @@ std::string runCase(const Case& c) {
   std::vector<double> tone(frame * kFedFrames);
   for (std::size_t i = 0; i < tone.size(); ++i)
     tone[i] = kAmplitude * std::cos(2 * std::numbers::pi * c.frequency * static_cast<double>(i) / rate);
-  const std::vector<std::uint8_t> bytes = encode(tone, c.sample_type);
-  const std::vector<double> fed = decode(bytes.data(), tone.size(), c.sample_type);
+  const std::vector<std::uint8_t> bytes = encode(tone, c.sampleType);
+  const std::vector<double> fed = decode(bytes.data(), tone.size(), c.sampleType);
   std::string problem;
   for (int n = 0; n < kFedFrames && problem.empty(); ++n) {
-    if (VX_Input(handle, bytes.data() + n * frame * engine::bytes_per_sample(c.sample_type),
+    if (VX_Input(handle, bytes.data() + n * frame * engine::bytesPerSample(c.sampleType),
                  static_cast<unsigned int>(frame), nullptr) != VX_OK)
       problem = "VX_Input refused the audio";
   }
@@ -205,7 +205,7 @@ std::string runCase(const Case& c) {
       break;
     }
     const std::vector<double> piece = decode(static_cast<const std::uint8_t*>(audio), static_cast<std::size_t>(count),
-                                             c.sample_type);
+                                             c.sampleType);
     const bool silent = std::all_of(piece.begin(), piece.end(), [](double v) { return std::fabs(v) <= 0.05; });
     // Before playback starts only silence comes; it is not kept.
     if (silent && out.empty()) {

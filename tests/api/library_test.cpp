@@ -127,9 +127,9 @@ TEST_F(Library, EntryRecordLogsEachChangeOfThread) {
 }
 
 struct CountingEntry : api::RegistryEntry {
-  explicit CountingEntry(int& alive) : alive_(alive) { ++alive_; }
-  ~CountingEntry() override { --alive_; }
-  int& alive_;
+  explicit CountingEntry(int& alive) : counter(alive) { ++counter; }
+  ~CountingEntry() override { --counter; }
+  int& counter;
 };
 
 TEST_F(Library, ShutdownDestroysStandaloneAndServerEntriesOnly) {

@@ -39,23 +39,23 @@ class ServerExports : public testing::Test {
   void SetUp() override {
     ::setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
     ASSERT_EQ(VX_Initialize(), VX_OK);
-    ASSERT_EQ(VX_CreateConnection("server.example", nullptr, &handle), VX_OK);
-    ASSERT_NE(handle, nullptr);
-    connection = api::connectionOf(handle, "test");
-    ASSERT_NE(connection, nullptr);
-    connection->setTransport(std::make_unique<RecordingTransport>(sent));
+    ASSERT_EQ(VX_CreateConnection("server.example", nullptr, &handle_), VX_OK);
+    ASSERT_NE(handle_, nullptr);
+    connection_ = api::connectionOf(handle_, "test");
+    ASSERT_NE(connection_, nullptr);
+    connection_->setTransport(std::make_unique<RecordingTransport>(sent_));
   }
   void TearDown() override { EXPECT_EQ(VX_Shutdown(), VX_OK); }
 
   // The session state a server would have given.
   void fillSessionState() {
-    connection->state() = {11, 22, 33, "login-token-value"};
+    connection_->state() = {11, 22, 33, "login-token-value"};
   }
 
   TempFolder data_;
-  VX_ConnectionPtr handle = nullptr;
-  network::ServerConnection* connection = nullptr;
-  std::vector<network::SessionRequest> sent;
+  VX_ConnectionPtr handle_ = nullptr;
+  network::ServerConnection* connection_ = nullptr;
+  std::vector<network::SessionRequest> sent_;
 };
 
 const VX_InputTraits kTraits{VX_SAMPLE_S16, 5, 4};
@@ -111,22 +111,22 @@ TEST_F(ServerExports, EveryRequestComposesItsParameters) {
        network::RequestKind::SendUserMessage, {{"session_ID", "22"}, {"conversation_ID", "33"}, {"sendee_ID", "0"}}},
   };
   for (const auto& c : cases) {
-    sent.clear();
-    ASSERT_EQ(c.call(handle), VX_OK) << c.what;
-    ASSERT_EQ(sent.size(), 1u) << c.what;
-    EXPECT_EQ(sent[0].kind, c.kind) << c.what;
-    EXPECT_EQ(Parameters(sent[0].parameters.entries().begin(), sent[0].parameters.entries().end()), c.parameters)
+    sent_.clear();
+    ASSERT_EQ(c.call(handle_), VX_OK) << c.what;
+    ASSERT_EQ(sent_.size(), 1u) << c.what;
+    EXPECT_EQ(sent_[0].kind, c.kind) << c.what;
+    EXPECT_EQ(Parameters(sent_[0].parameters.entries().begin(), sent_[0].parameters.entries().end()), c.parameters)
         << c.what;
-    EXPECT_EQ(sent[0].payload, c.payload) << c.what;
+    EXPECT_EQ(sent_[0].payload, c.payload) << c.what;
   }
 }
 
 TEST_F(ServerExports, FreshConnectionRequestsFromAnEmptySession) {
-  ASSERT_EQ(VX_RequestStartSession(handle), VX_OK);
-  ASSERT_EQ(VX_RequestLeaveConversation(handle), VX_OK);
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].parameters.text(), ";algorithm_file_hash,;login_token,;user_ID,0");
-  EXPECT_EQ(sent[1].parameters.text(), ";conversation_ID,0;session_ID,0");
+  ASSERT_EQ(VX_RequestStartSession(handle_), VX_OK);
+  ASSERT_EQ(VX_RequestLeaveConversation(handle_), VX_OK);
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].parameters.text(), ";algorithm_file_hash,;login_token,;user_ID,0");
+  EXPECT_EQ(sent_[1].parameters.text(), ";conversation_ID,0;session_ID,0");
   // A connection with its own (discarding) transport answers every request.
   VX_ConnectionPtr plain = nullptr;
   ASSERT_EQ(VX_CreateConnection(nullptr, nullptr, &plain), VX_OK);
@@ -142,41 +142,41 @@ TEST_F(ServerExports, FreshConnectionRequestsFromAnEmptySession) {
   EXPECT_EQ(VX_RequestLeaveConversation(plain), VX_OK);
   EXPECT_EQ(VX_RequestSendInvitation(plain, 1, "t", 3), VX_OK);
   EXPECT_EQ(VX_RequestSendUserMessage(plain, 4, "m", 1), VX_OK);
-  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent_.size(), 2u);
   EXPECT_EQ(VX_DestroyConnection(plain), VX_OK);
 }
 
 TEST_F(ServerExports, JoinStoresTheSettingsFirst) {
-  ASSERT_EQ(VX_RequestJoinConversation(handle, 1, "t", 2, &kTraits, VX_STREAM_MOTION | VX_STREAM_AUDIO, 1, 9), VX_OK);
-  const engine::StreamSettings& settings = connection->joinSettings().stream;
-  EXPECT_EQ(settings.input_sample_type, VX_SAMPLE_S16);
-  EXPECT_EQ(settings.input_sample_rate, 48000);
-  EXPECT_EQ(settings.user_data_sample_size, 4);
-  EXPECT_EQ(settings.stream_letters, "ma");
-  EXPECT_EQ(settings.output_node_selection, 1);
-  EXPECT_EQ(connection->joinSettings().streamLetters, "ma");
-  EXPECT_EQ(connection->joinSettings().outputNodeSelection, 1);
-  EXPECT_EQ(connection->joinSettings().extra, 9);
+  ASSERT_EQ(VX_RequestJoinConversation(handle_, 1, "t", 2, &kTraits, VX_STREAM_MOTION | VX_STREAM_AUDIO, 1, 9), VX_OK);
+  const engine::StreamSettings& settings = connection_->joinSettings().stream;
+  EXPECT_EQ(settings.inputSampleType, VX_SAMPLE_S16);
+  EXPECT_EQ(settings.inputSampleRate, 48000);
+  EXPECT_EQ(settings.userDataSampleSize, 4);
+  EXPECT_EQ(settings.streamLetters, "ma");
+  EXPECT_EQ(settings.outputNodeSelection, 1);
+  EXPECT_EQ(connection_->joinSettings().streamLetters, "ma");
+  EXPECT_EQ(connection_->joinSettings().outputNodeSelection, 1);
+  EXPECT_EQ(connection_->joinSettings().extra, 9);
   // Null traits: status 8, nothing stored or composed.
-  sent.clear();
-  EXPECT_EQ(VX_RequestJoinConversation(handle, 1, "t", 2, nullptr, VX_STREAM_USER_DATA, 0, 3), VX_ERR_INPUT_TRAITS);
-  EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(settings.stream_letters, "ma");
-  EXPECT_EQ(connection->joinSettings().extra, 9);
+  sent_.clear();
+  EXPECT_EQ(VX_RequestJoinConversation(handle_, 1, "t", 2, nullptr, VX_STREAM_USER_DATA, 0, 3), VX_ERR_INPUT_TRAITS);
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(settings.streamLetters, "ma");
+  EXPECT_EQ(connection_->joinSettings().extra, 9);
 }
 
 TEST_F(ServerExports, SecretsNeverReachTheLog) {
-  connection->state() = {11, 22, 33, "Tok3n-of-the-login"};
+  connection_->state() = {11, 22, 33, "Tok3n-of-the-login"};
   CapturedLog log;  // every severity, debug included
-  EXPECT_EQ(VX_RequestLogin(handle, "alice", "Pa55word-secret", "example.org"), VX_OK);
-  EXPECT_EQ(VX_RequestLogout(handle), VX_OK);
-  EXPECT_EQ(VX_RequestStartSession(handle), VX_OK);
-  EXPECT_EQ(VX_RequestJoinConversation(handle, 44, "Conv3rsation-token", 55, &kTraits, 2, 0, 0), VX_OK);
-  EXPECT_EQ(VX_RequestSendInvitation(handle, 44, "Conv3rsation-token", 66), VX_OK);
-  EXPECT_EQ(VX_RequestSendUserMessage(handle, 77, "private words", 13), VX_OK);
+  EXPECT_EQ(VX_RequestLogin(handle_, "alice", "Pa55word-secret", "example.org"), VX_OK);
+  EXPECT_EQ(VX_RequestLogout(handle_), VX_OK);
+  EXPECT_EQ(VX_RequestStartSession(handle_), VX_OK);
+  EXPECT_EQ(VX_RequestJoinConversation(handle_, 44, "Conv3rsation-token", 55, &kTraits, 2, 0, 0), VX_OK);
+  EXPECT_EQ(VX_RequestSendInvitation(handle_, 44, "Conv3rsation-token", 66), VX_OK);
+  EXPECT_EQ(VX_RequestSendUserMessage(handle_, 77, "private words", 13), VX_OK);
   // Refused arguments are named, never shown.
   const std::string longSecret(5000, 'Q');
-  EXPECT_EQ(VX_RequestLogin(handle, "alice", longSecret.c_str(), "example.org"), VX_ERR_EXCEPTION);
+  EXPECT_EQ(VX_RequestLogin(handle_, "alice", longSecret.c_str(), "example.org"), VX_ERR_EXCEPTION);
   EXPECT_EQ(std::string(VX_GetExceptionText()).find("QQQQ"), std::string::npos);
   const std::string& text = log.finish();
   // The requests were logged at debug level, with what is not secret.
@@ -201,26 +201,26 @@ TEST_F(ServerExports, RefusesBadArguments) {
     VX_Status status;
     const char* exceptionText = "";
   } cases[] = {
-      {"null username", [&] { return VX_RequestLogin(handle, nullptr, "p", "d"); }, VX_ERR_EXCEPTION,
+      {"null username", [&] { return VX_RequestLogin(handle_, nullptr, "p", "d"); }, VX_ERR_EXCEPTION,
        "VX_RequestLogin: username is null."},
-      {"null password", [&] { return VX_RequestLogin(handle, "u", nullptr, "d"); }, VX_ERR_EXCEPTION,
+      {"null password", [&] { return VX_RequestLogin(handle_, "u", nullptr, "d"); }, VX_ERR_EXCEPTION,
        "VX_RequestLogin: password is null."},
-      {"null domain", [&] { return VX_RequestLogin(handle, "u", "p", nullptr); }, VX_ERR_EXCEPTION,
+      {"null domain", [&] { return VX_RequestLogin(handle_, "u", "p", nullptr); }, VX_ERR_EXCEPTION,
        "VX_RequestLogin: domain_name is null."},
-      {"long username", [&] { return VX_RequestLogin(handle, tooLong.c_str(), "p", "d"); }, VX_ERR_EXCEPTION,
+      {"long username", [&] { return VX_RequestLogin(handle_, tooLong.c_str(), "p", "d"); }, VX_ERR_EXCEPTION,
        "VX_RequestLogin: username is longer than 4096 bytes."},
       {"null join token",
-       [&] { return VX_RequestJoinConversation(handle, 1, nullptr, 2, &kTraits, 2, 0, 0); }, VX_ERR_EXCEPTION,
+       [&] { return VX_RequestJoinConversation(handle_, 1, nullptr, 2, &kTraits, 2, 0, 0); }, VX_ERR_EXCEPTION,
        "VX_RequestJoinConversation: conversation_token is null."},
       {"long join token",
-       [&] { return VX_RequestJoinConversation(handle, 1, tooLong.c_str(), 2, &kTraits, 2, 0, 0); },
+       [&] { return VX_RequestJoinConversation(handle_, 1, tooLong.c_str(), 2, &kTraits, 2, 0, 0); },
        VX_ERR_EXCEPTION, "VX_RequestJoinConversation: conversation_token is longer than 4096 bytes."},
-      {"null invitation token", [&] { return VX_RequestSendInvitation(handle, 1, nullptr, 2); }, VX_ERR_EXCEPTION,
+      {"null invitation token", [&] { return VX_RequestSendInvitation(handle_, 1, nullptr, 2); }, VX_ERR_EXCEPTION,
        "VX_RequestSendInvitation: conversation_token is null."},
-      {"null message with a length", [&] { return VX_RequestSendUserMessage(handle, 1, nullptr, 5); },
+      {"null message with a length", [&] { return VX_RequestSendUserMessage(handle_, 1, nullptr, 5); },
        VX_ERR_EXCEPTION, "VX_RequestSendUserMessage: message is null."},
       {"huge message",
-       [&] { return VX_RequestSendUserMessage(handle, 1, hugeMessage.data(), hugeMessage.size()); },
+       [&] { return VX_RequestSendUserMessage(handle_, 1, hugeMessage.data(), hugeMessage.size()); },
        VX_ERR_EXCEPTION, "VX_RequestSendUserMessage: message is longer than 1048576 bytes."},
       {"null handle", [&] { return VX_RequestLogout(nullptr); }, VX_ERR_TRANSCEIVER},
       {"unknown handle", [&] { return VX_RequestEndSession(&notAConnection); }, VX_ERR_TRANSCEIVER},
@@ -237,16 +237,16 @@ TEST_F(ServerExports, RefusesBadArguments) {
       EXPECT_STREQ(VX_GetExceptionText(), c.exceptionText) << c.what;
     }
   }
-  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(sent_.empty());
   // The longest accepted text.
-  EXPECT_EQ(VX_RequestLogin(handle, longest.c_str(), longest.c_str(), ""), VX_OK);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].parameters.get("username"), longest);
+  EXPECT_EQ(VX_RequestLogin(handle_, longest.c_str(), longest.c_str(), ""), VX_OK);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].parameters.get("username"), longest);
 }
 
 TEST_F(ServerExports, TransceiverDestructionAndShutdown) {
   TransceiverPtr cell = reinterpret_cast<TransceiverPtr>(1);
-  ASSERT_EQ(VX_GetTransceiver(handle, &cell), VX_OK);
+  ASSERT_EQ(VX_GetTransceiver(handle_, &cell), VX_OK);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(*static_cast<void**>(cell), nullptr);
   // A connection's transceiver handle is no transceiver for the exports.
@@ -261,7 +261,7 @@ TEST_F(ServerExports, TransceiverDestructionAndShutdown) {
   EXPECT_EQ(api::registries().connections.size(), 1u);
   EXPECT_EQ(VX_Shutdown(), VX_OK);
   EXPECT_EQ(api::registries().connections.size(), 0u);
-  EXPECT_EQ(VX_RequestLogout(handle), VX_ERR_TRANSCEIVER);
+  EXPECT_EQ(VX_RequestLogout(handle_), VX_ERR_TRANSCEIVER);
   ASSERT_EQ(VX_Initialize(), VX_OK);
 }
 

@@ -29,11 +29,11 @@ class ScaleSettings : public ::testing::Test {
     resources::ResourceManager::registerType("scale", [] { return std::make_unique<data::CharacterScaleSettings>(); });
   }
   std::unique_ptr<data::CharacterScaleSettings> load(const std::string& attributes) {
-    const auto file = folder.path() / "face.scale";
+    const auto file = folder_.path() / "face.scale";
     std::ofstream(file) << "<character_scale_settings pavilion_version=\"51\" " << attributes << "/>";
     return resources::ResourceManager::instance()->load<data::CharacterScaleSettings>(file.string());
   }
-  TempFolder folder;
+  TempFolder folder_;
 };
 
 TEST_F(ScaleSettings, DefaultsWithoutAFile) {
@@ -55,7 +55,7 @@ TEST_F(ScaleSettings, ReadsEachAttributeOverItsDefault) {
 
 TEST_F(ScaleSettings, SavesAndLoadsTheSameValues) {
   auto settings = load(R"(expression_magnitude="1.25")");
-  const auto saved = folder.path() / "saved.scale";
+  const auto saved = folder_.path() / "saved.scale";
   std::ofstream(saved) << "";
   settings->path().setPath(saved.string());
   ASSERT_EQ(settings->save(), resources::StatusOk);

@@ -21,7 +21,7 @@ class ExpressionLibraryFile : public ::testing::Test {
   void SetUp() override { resources::ResourceManager::registerType("exp", [] { return std::make_unique<data::ExpressionLibrary>(); }); }
 
   std::string write(const std::string& name, const std::string& text) {
-    const auto file = folder.path() / name;
+    const auto file = folder_.path() / name;
     std::ofstream(file) << text;
     return file.string();
   }
@@ -35,7 +35,7 @@ class ExpressionLibraryFile : public ::testing::Test {
     return text.str();
   }
 
-  TempFolder folder;
+  TempFolder folder_;
 };
 
 const char* kLibrary = R"(<expression_library pavilion_version="51" default_node="happy">

@@ -152,11 +152,11 @@ class PhoneModelFiles : public testing::Test {
   void SetUp() override {
     resources::ResourceManager::registerType("phone_tree", [] { return std::unique_ptr<resources::Component>(std::make_unique<data::PhoneTree>()); });
   }
-  test::SeriesFiles files;
+  test::SeriesFiles files_;
 };
 
 TEST_F(PhoneModelFiles, SaveLoadSaveIsIdentical) {
-  auto set = files.load<data::PhoneModelSet>("voice.phone_models", R"(<phone_models>
+  auto set = files_.load<data::PhoneModelSet>("voice.phone_models", R"(<phone_models>
       <phone_model phone="m" segment_buffer="12.9">
         <dependent_muscles names="lip_press,jaw"><target coordinates="1,0.1"/><target coordinates="0.8,0"/></dependent_muscles>
         <independent_muscles><muscle name="cheek" target="0.3" limit="0.6"/></independent_muscles>
@@ -171,16 +171,16 @@ TEST_F(PhoneModelFiles, SaveLoadSaveIsIdentical) {
   EXPECT_EQ(set->model("ignored"), nullptr);
   ASSERT_NE(set->phoneTree(), nullptr);
   EXPECT_TRUE(set->phoneTree()->isA("m", "nasal"));
-  const std::string first = files.save(*set, "first.phone_models");
+  const std::string first = files_.save(*set, "first.phone_models");
   EXPECT_NE(first.find("segment_buffer=\"12\""), std::string::npos) << first;
-  auto again = files.loadExisting<data::PhoneModelSet>("first.phone_models");
+  auto again = files_.loadExisting<data::PhoneModelSet>("first.phone_models");
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(files.save(*again, "second.phone_models"), first);
+  EXPECT_EQ(files_.save(*again, "second.phone_models"), first);
 }
 
 TEST_F(PhoneModelFiles, PhoneDefinedTwiceKeepsTheLaterModelOnce) {
   test::CapturedLog log;
-  auto set = files.load<data::PhoneModelSet>("twice.phone_models", R"(<phone_models>
+  auto set = files_.load<data::PhoneModelSet>("twice.phone_models", R"(<phone_models>
       <phone_model phone="a"><independent_muscles><muscle name="x" target="0.1"/></independent_muscles></phone_model>
       <phone_model phone="b"/>
       <phone_model phone="a"><independent_muscles><muscle name="y" target="0.2"/></independent_muscles></phone_model>
@@ -209,7 +209,7 @@ TEST_F(PhoneModelFiles, RefusedFiles) {
   };
   for (const auto& c : cases) {
     test::CapturedLog log;
-    EXPECT_EQ(files.load<data::PhoneModelSet>("bad.phone_models", c.text), nullptr) << c.what;
+    EXPECT_EQ(files_.load<data::PhoneModelSet>("bad.phone_models", c.text), nullptr) << c.what;
     EXPECT_NE(log.finish().find(c.reason), std::string::npos) << c.what << ": " << log.finish();
   }
 }
@@ -225,7 +225,7 @@ TEST_F(PhoneModelFiles, TargetsBeyondTheLoadBudgetAreRefused) {
   for (int i = 0; i < 2000; ++i) text += "<t coordinates=\"" + coordinates + "\"/>";
   text += "</dependent_muscles></phone_model></phone_models>";
   test::CapturedLog log;
-  EXPECT_EQ(files.load<data::PhoneModelSet>("huge.phone_models", text), nullptr);
+  EXPECT_EQ(files_.load<data::PhoneModelSet>("huge.phone_models", text), nullptr);
   EXPECT_NE(log.finish().find("more memory than a loader may allocate"), std::string::npos);
 }
 

@@ -18,11 +18,11 @@ using engine::Engine;
 
 class EngineConstruction : public ::testing::Test {
  protected:
-  TestTypes types;
+  TestTypes types_;
 };
 
 // The configuration-order position of each graph node's filter.
-std::vector<std::string> graph_order(const engine::Engine& engine) {
+std::vector<std::string> graphOrder(const engine::Engine& engine) {
   std::vector<std::string> order;
   for (const auto& node : engine.nodes()) {
     const engine::Filter* filter = node->filter.get();
@@ -30,7 +30,7 @@ std::vector<std::string> graph_order(const engine::Engine& engine) {
       order.push_back("source");
       continue;
     }
-    const auto& configured = engine.configured_filters();
+    const auto& configured = engine.configuredFilters();
     for (std::size_t i = 0; i < configured.size(); ++i)
       if (configured[i] == filter) order.push_back("f" + std::to_string(i + 1));
     if (filter == engine.emitter()) order.push_back("emitter");
@@ -40,42 +40,42 @@ std::vector<std::string> graph_order(const engine::Engine& engine) {
 
 TEST(ConnectionText, SplitsAtEveryCommaExactlyAsWritten) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(engine::split_connection_items("1,out,2,in"), (V{"1", "out", "2", "in"}));
-  EXPECT_EQ(engine::split_connection_items("1, out,2,in"), (V{"1", " out", "2", "in"}));
-  EXPECT_EQ(engine::split_connection_items("1,out,2,in,"), (V{"1", "out", "2", "in"}));
-  EXPECT_EQ(engine::split_connection_items("1,,2,in"), (V{"1", "", "2", "in"}));
-  EXPECT_EQ(engine::split_connection_items(""), V{});
+  EXPECT_EQ(engine::splitConnectionItems("1,out,2,in"), (V{"1", "out", "2", "in"}));
+  EXPECT_EQ(engine::splitConnectionItems("1, out,2,in"), (V{"1", " out", "2", "in"}));
+  EXPECT_EQ(engine::splitConnectionItems("1,out,2,in,"), (V{"1", "out", "2", "in"}));
+  EXPECT_EQ(engine::splitConnectionItems("1,,2,in"), (V{"1", "", "2", "in"}));
+  EXPECT_EQ(engine::splitConnectionItems(""), V{});
 }
 
 TEST_F(EngineConstruction, ChainSortsSinksFirstAndSourceLast) {
   resources::ResourceManager::registerType("emitter", [] { return std::make_unique<Collector>(); });
-  auto engine = build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"},
+  auto engine = buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay"},
                                           {"2,out,3,in", "0,resampled_audio,1,in", "1,out,2,in"}});
   resources::ResourceManager::unregisterType("emitter");
   ASSERT_TRUE(engine);
   ASSERT_NE(engine->emitter(), nullptr);
-  EXPECT_EQ(graph_order(*engine), (std::vector<std::string>{"emitter", "f2", "f1", "source"}));
+  EXPECT_EQ(graphOrder(*engine), (std::vector<std::string>{"emitter", "f2", "f1", "source"}));
   std::vector<std::uint64_t> heights;
   for (const auto& node : engine->nodes()) heights.push_back(node->height);
   EXPECT_EQ(heights, (std::vector<std::uint64_t>{0, 1, 2, 3}));
   // Shapes flow from the source: the relays carry 160 values per frame.
-  EXPECT_EQ(engine->configured_filters()[1]->outputs()[0]->dimension(), 160);
+  EXPECT_EQ(engine->configuredFilters()[1]->outputs()[0]->dimension(), 160);
   // Connections without "desync" hold their filter back until data arrives.
-  EXPECT_TRUE(engine->configured_filters()[0]->inputs()[0]->reader()->synchronised());
+  EXPECT_TRUE(engine->configuredFilters()[0]->inputs()[0]->reader()->synchronised());
 }
 
 TEST_F(EngineConstruction, UnconnectedFiltersKeepConfigurationOrderAtEqualHeight) {
-  auto engine = build_engine(EngineConfig{{"rt_test_pair", "rt_test_relay", "rt_test_collect"}, {}});
+  auto engine = buildEngine(EngineConfig{{"rt_test_pair", "rt_test_relay", "rt_test_collect"}, {}});
   ASSERT_TRUE(engine);
-  EXPECT_EQ(graph_order(*engine), (std::vector<std::string>{"source", "f1", "f2", "f3"}));
+  EXPECT_EQ(graphOrder(*engine), (std::vector<std::string>{"source", "f1", "f2", "f3"}));
 }
 
 TEST_F(EngineConstruction, DesyncConnectionLeavesTheInputUnsynchronised) {
-  auto engine = build_engine(
+  auto engine = buildEngine(
       "<engine><filters><filter type=\"rt_test_relay\"/></filters><connections>"
       "<connection desync=\"true\">0,resampled_audio,1,in</connection></connections></engine>");
   ASSERT_TRUE(engine);
-  EXPECT_FALSE(engine->configured_filters()[0]->inputs()[0]->reader()->synchronised());
+  EXPECT_FALSE(engine->configuredFilters()[0]->inputs()[0]->reader()->synchronised());
 }
 
 struct BadIndexCase {
@@ -87,9 +87,9 @@ class BadIndex : public EngineConstruction, public ::testing::WithParamInterface
 
 TEST_P(BadIndex, ThrowsTheFirstErrorFormWithTheParserExplanation) {
   const auto& param = GetParam();
-  const auto items = engine::split_connection_items(param.text);
+  const auto items = engine::splitConnectionItems(param.text);
   try {
-    build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {param.text}});
+    buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {param.text}});
     FAIL() << "no error for " << param.text;
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), "Could not construct engine. Bad pin connection: Filter " + items[0] + " pin " + items[1] +
@@ -121,7 +121,7 @@ class BadPin : public EngineConstruction, public ::testing::WithParamInterface<B
 
 TEST_P(BadPin, ThrowsTheSecondErrorForm) {
   try {
-    build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_pair", "rt_test_xy"}, {GetParam().text}});
+    buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_pair", "rt_test_xy"}, {GetParam().text}});
     FAIL() << "no error for " << GetParam().text;
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), "Could not construct engine. Bad pin connection: " + GetParam().message);
@@ -138,25 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPinCase{"0,user_data,1,in", "Filter 0 pin user_data to Filter 1 pin in."}));  // byte to float
 
 TEST_F(EngineConstruction, WrongItemCountInvalidatesButLaterConnectionsAreStillMade) {
-  const auto with_bad = EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,out,2,in"}};
-  EXPECT_FALSE(build_engine(with_bad));
+  const auto withBad = EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,out,2,in"}};
+  EXPECT_FALSE(buildEngine(withBad));
   // The same graph is valid without the bad connection, and connections
   // after the bad one are still applied (a bad pin there still raises).
-  EXPECT_TRUE(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in"}}));
-  EXPECT_THROW(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,nope,2,in"}}),
+  EXPECT_TRUE(buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in"}}));
+  EXPECT_THROW(buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2", "1,nope,2,in"}}),
                std::runtime_error);
 }
 
 TEST_F(EngineConstruction, CyclesMakeTheEngineInvalid) {
-  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in", "2,out,1,in"}}));
-  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay"}, {"1,out,1,in"}}));
+  EXPECT_FALSE(buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay"}, {"1,out,2,in", "2,out,1,in"}}));
+  EXPECT_FALSE(buildEngine(EngineConfig{{"rt_test_relay"}, {"1,out,1,in"}}));
 }
 
 TEST_F(EngineConstruction, FiltersThatCannotBeBuiltMakeTheEngineInvalid) {
-  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay", "rt_unknown"}, {}}));
-  EXPECT_FALSE(build_engine(EngineConfig{{""}, {}}));
-  EXPECT_FALSE(build_engine("<engine><filters><filter config=\"*\"/></filters></engine>"));
-  EXPECT_FALSE(build_engine("<engine><filters>"));  // unreadable document
+  EXPECT_FALSE(buildEngine(EngineConfig{{"rt_test_relay", "rt_unknown"}, {}}));
+  EXPECT_FALSE(buildEngine(EngineConfig{{""}, {}}));
+  EXPECT_FALSE(buildEngine("<engine><filters><filter config=\"*\"/></filters></engine>"));
+  EXPECT_FALSE(buildEngine("<engine><filters>"));  // unreadable document
 }
 
 TEST_F(EngineConstruction, EngineFilesOlderThanFormat33AreRefused) {
@@ -164,7 +164,7 @@ TEST_F(EngineConstruction, EngineFilesOlderThanFormat33AreRefused) {
   for (const auto& [version, readable] :
        std::vector<std::pair<std::string, bool>>{{"0", false}, {"32", false}, {"33", true}, {"51", true}}) {
     CapturedLog log;
-    auto engine = build_engine("<engine pavilion_version=\"" + version +
+    auto engine = buildEngine("<engine pavilion_version=\"" + version +
                                "\"><filters><filter type=\"rt_test_relay\"/></filters></engine>");
     EXPECT_EQ(engine != nullptr, readable) << "version " << version;
     EXPECT_EQ(log.finish().find("Minimum readable version is 33") != std::string::npos, !readable) << version;
@@ -172,22 +172,22 @@ TEST_F(EngineConstruction, EngineFilesOlderThanFormat33AreRefused) {
 }
 
 TEST_F(EngineConstruction, EmptyConfigNameLoadsTheDefaultConfiguration) {
-  auto engine = build_engine("<engine><filters><filter type=\"rt_test_relay\" config=\"\"/></filters></engine>");
+  auto engine = buildEngine("<engine><filters><filter type=\"rt_test_relay\" config=\"\"/></filters></engine>");
   ASSERT_TRUE(engine);
-  EXPECT_EQ(engine->configured_filters().size(), 1u);
+  EXPECT_EQ(engine->configuredFilters().size(), 1u);
 }
 
 TEST_F(EngineConstruction, ShapesIncompatibleAfterSettlementMakeTheEngineInvalid) {
   // The relay takes the pair's names a, b, which the x, y input refuses.
-  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_pair", "rt_test_relay", "rt_test_xy"}, {"1,out,2,in", "2,out,3,in"}}));
+  EXPECT_FALSE(buildEngine(EngineConfig{{"rt_test_pair", "rt_test_relay", "rt_test_xy"}, {"1,out,2,in", "2,out,3,in"}}));
   // Straight from pair to x, y the connection itself fails.
-  EXPECT_THROW(build_engine(EngineConfig{{"rt_test_pair", "rt_test_xy"}, {"1,out,2,in"}}), std::runtime_error);
+  EXPECT_THROW(buildEngine(EngineConfig{{"rt_test_pair", "rt_test_xy"}, {"1,out,2,in"}}), std::runtime_error);
 }
 
 TEST_F(EngineConstruction, FrameDroppingOnlyForTheExactWordTrue) {
   for (const auto& [attribute, expected] : std::vector<std::pair<std::string, bool>>{
            {"allow_frame_dropping=\"true\"", true}, {"allow_frame_dropping=\"True\"", false}, {"", false}}) {
-    auto engine = build_engine(EngineConfig{{"rt_test_relay"}, {}, attribute});
+    auto engine = buildEngine(EngineConfig{{"rt_test_relay"}, {}, attribute});
     ASSERT_TRUE(engine);
     for (const auto& node : engine->nodes()) EXPECT_EQ(node->filter->allow_frame_dropping(), expected) << attribute;
   }
@@ -203,11 +203,11 @@ TEST_F(EngineConstruction, EngineWithoutDocumentIsEmptyButValid) {
 }
 
 TEST_F(EngineConstruction, CommandsReachEveryRegisteredFilterInOrder) {
-  auto engine = build_engine(EngineConfig{{"rt_test_ping", "rt_test_relay", "rt_test_ping"}, {}});
+  auto engine = buildEngine(EngineConfig{{"rt_test_ping", "rt_test_relay", "rt_test_ping"}, {}});
   ASSERT_TRUE(engine);
   engine::CommandValue received = std::vector<std::string>{};
   EXPECT_TRUE(engine->send_command("ping", received));
-  const auto& filters = engine->configured_filters();
+  const auto& filters = engine->configuredFilters();
   const std::vector<std::string> expected{"ping@" + std::to_string(filters[0]->id()),
                                           "ping@" + std::to_string(filters[2]->id())};
   EXPECT_EQ(std::get<std::vector<std::string>>(received), expected);
@@ -218,7 +218,7 @@ TEST_F(EngineConstruction, CommandsReachEveryRegisteredFilterInOrder) {
 // Hosts send commands from any thread: looking up a name nobody registered
 // must not change the table that other threads read.
 TEST_F(EngineConstruction, UnknownCommandsFromManyThreadsLeaveTheTableAlone) {
-  auto engine = build_engine(EngineConfig{{"rt_test_ping"}, {}});
+  auto engine = buildEngine(EngineConfig{{"rt_test_ping"}, {}});
   ASSERT_TRUE(engine);
   std::atomic<int> answered{0};
   std::vector<std::thread> hosts;
@@ -237,7 +237,7 @@ TEST_F(EngineConstruction, UnknownCommandsFromManyThreadsLeaveTheTableAlone) {
 }
 
 TEST_F(EngineConstruction, AddNodeIgnoresNullAndRunningEngines) {
-  auto engine = build_engine(EngineConfig{{}, {}});
+  auto engine = buildEngine(EngineConfig{{}, {}});
   ASSERT_TRUE(engine);
   const std::size_t before = engine->nodes().size();
   engine->add_node(nullptr);

@@ -23,7 +23,7 @@ constexpr auto kPatience = 5s;
 // armed.
 class Armed : public engine::Filter {
  public:
-  Armed() { set_type_word("rt_test_armed"); }
+  Armed() { setTypeWord("rt_test_armed"); }
   void arm() { armed_.store(true); }
   bool is_ready() override { return !busy() && armed_.exchange(false); }
   void process_frame() override {
@@ -65,19 +65,19 @@ bool eventually(const std::function<bool()>& condition) {
 class EngineFailure : public ::testing::Test {
  protected:
   EngineFailure() {
-    types.add<Armed>("rt_test_armed");
-    types.add<SlowThrower>("rt_test_slow_thrower");
+    types_.add<Armed>("rt_test_armed");
+    types_.add<SlowThrower>("rt_test_slow_thrower");
   }
 
   // source -> a filter that throws from every step, running on one worker.
-  static std::unique_ptr<engine::Engine> throwing_engine() {
-    auto engine = build_engine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
+  static std::unique_ptr<engine::Engine> throwingEngine() {
+    auto engine = buildEngine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
     if (!engine) throw std::runtime_error("engine not built");
     engine->set_pool_size(1);
     return engine;
   }
 
-  static void push_frame(engine::Engine& engine) {
+  static void pushFrame(engine::Engine& engine) {
     const std::vector<float> frame(160, 0.25f);
     engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
   }
@@ -85,7 +85,7 @@ class EngineFailure : public ::testing::Test {
   // Waits a bounded time for the error callback to return. When it does
   // not, the engine is waiting on itself: it is leaked, since destroying it
   // would wait too.
-  static bool callback_returned(std::future<void> returned, std::unique_ptr<engine::Engine>& engine) {
+  static bool callbackReturned(std::future<void> returned, std::unique_ptr<engine::Engine>& engine) {
     if (returned.wait_for(kPatience) == std::future_status::ready) return true;
     ADD_FAILURE() << "the error callback did not return";
     static_cast<void>(engine.release());
@@ -95,7 +95,7 @@ class EngineFailure : public ::testing::Test {
   // Starts the engine on another thread and waits a bounded time; a start
   // that hangs fails the test, and `unstick` lets it finish afterwards so
   // that the test can end.
-  static void expect_start_returns(engine::Engine& engine, const std::function<void()>& unstick) {
+  static void expectStartReturns(engine::Engine& engine, const std::function<void()>& unstick) {
     auto started = std::async(std::launch::async, [&engine] { return engine.start(); });
     if (started.wait_for(kPatience) != std::future_status::ready) {
       ADD_FAILURE() << "start() did not return";
@@ -104,14 +104,14 @@ class EngineFailure : public ::testing::Test {
     EXPECT_EQ(started.get(), 0);
   }
 
-  TestTypes types;
+  TestTypes types_;
 };
 
 TEST_F(EngineFailure, StartDoesNotWaitForStepsQueuedBehindAStepThatThrewAfterStop) {
-  auto engine = build_engine(EngineConfig{{"rt_test_slow_thrower", "rt_test_armed"}, {}});
+  auto engine = buildEngine(EngineConfig{{"rt_test_slow_thrower", "rt_test_armed"}, {}});
   ASSERT_TRUE(engine);
-  auto& thrower = dynamic_cast<SlowThrower&>(*engine->configured_filters()[0]);
-  auto& queued = dynamic_cast<Armed&>(*engine->configured_filters()[1]);
+  auto& thrower = dynamic_cast<SlowThrower&>(*engine->configuredFilters()[0]);
+  auto& queued = dynamic_cast<Armed&>(*engine->configuredFilters()[1]);
   engine->set_pool_size(1);
   ASSERT_EQ(engine->start(), 0);
   // Both steps go to the single worker: the thrower's first, the other
@@ -123,7 +123,7 @@ TEST_F(EngineFailure, StartDoesNotWaitForStepsQueuedBehindAStepThatThrewAfterSto
   // The run loop marks the second step busy once it has queued it.
   ASSERT_TRUE(eventually([&] { return queued.busy(); }));
   engine->stop();  // the thrower is still sleeping
-  expect_start_returns(*engine, [&] { queued.clear_busy(); });
+  expectStartReturns(*engine, [&] { queued.clearBusy(); });
   EXPECT_FALSE(queued.busy());
   EXPECT_EQ(queued.steps.load(), 0);
   engine->stop();
@@ -138,15 +138,15 @@ TEST_F(EngineFailure, StartDoesNotWaitForStepsQueuedBehindAStepThatThrewAfterSto
 }
 
 TEST_F(EngineFailure, TheErrorCallbackMayStopTheEngine) {
-  auto engine = throwing_engine();
+  auto engine = throwingEngine();
   std::promise<void> returned;
   engine->set_error_callback([&](const std::string&) {
     engine->stop();
     returned.set_value();
   });
   ASSERT_EQ(engine->start(), 0);
-  push_frame(*engine);
-  if (!callback_returned(returned.get_future(), engine)) return;
+  pushFrame(*engine);
+  if (!callbackReturned(returned.get_future(), engine)) return;
   EXPECT_FALSE(engine->running());
   // The host's own stop and a later start work as usual.
   engine->stop();
@@ -156,7 +156,7 @@ TEST_F(EngineFailure, TheErrorCallbackMayStopTheEngine) {
 }
 
 TEST_F(EngineFailure, TheErrorCallbackCannotRestartTheEngineAndSaysWhy) {
-  auto engine = throwing_engine();
+  auto engine = throwingEngine();
   std::promise<void> returned;
   int answer = -1;
   engine->set_error_callback([&](const std::string&) {
@@ -167,8 +167,8 @@ TEST_F(EngineFailure, TheErrorCallbackCannotRestartTheEngineAndSaysWhy) {
   });
   CapturedLog log;
   ASSERT_EQ(engine->start(), 0);
-  push_frame(*engine);
-  if (!callback_returned(returned.get_future(), engine)) return;
+  pushFrame(*engine);
+  if (!callbackReturned(returned.get_future(), engine)) return;
   engine->stop();
   const std::string text = log.finish();
   EXPECT_EQ(answer, 2);
@@ -186,7 +186,7 @@ TEST_F(EngineFailure, TheErrorCallbackCannotRestartTheEngineAndSaysWhy) {
 }
 
 TEST_F(EngineFailure, TheErrorCallbackMayDestroyTheEngine) {
-  auto engine = throwing_engine();
+  auto engine = throwingEngine();
   std::promise<void> returned;
   std::string message;
   engine->set_error_callback([&](const std::string& text) {
@@ -195,7 +195,7 @@ TEST_F(EngineFailure, TheErrorCallbackMayDestroyTheEngine) {
     returned.set_value();
   });
   ASSERT_EQ(engine->start(), 0);
-  push_frame(*engine);
+  pushFrame(*engine);
   std::future<void> done = returned.get_future();
   ASSERT_EQ(done.wait_for(kPatience), std::future_status::ready) << "destroying the engine waited on itself";
   EXPECT_EQ(engine, nullptr);

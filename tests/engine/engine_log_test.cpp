@@ -24,7 +24,7 @@ class EngineLog : public ::testing::Test {
   static std::string captured() { return ::testing::internal::GetCapturedStderr(); }
 
   // Every text appears, in this order.
-  static void expect_in_order(const std::string& log, const std::vector<std::string>& texts) {
+  static void expectInOrder(const std::string& log, const std::vector<std::string>& texts) {
     std::size_t at = 0;
     for (const auto& text : texts) {
       const std::size_t found = log.find(text, at);
@@ -33,15 +33,15 @@ class EngineLog : public ::testing::Test {
     }
   }
 
-  TestTypes types;
+  TestTypes types_;
 };
 
 TEST_F(EngineLog, ConstructionReportsEveryStep) {
-  auto engine = build_engine(EngineConfig{{"rt_test_relay"}, {"0,resampled_audio,1,in"}});
+  auto engine = buildEngine(EngineConfig{{"rt_test_relay"}, {"0,resampled_audio,1,in"}});
   const std::string log = captured();
   ASSERT_TRUE(engine);
   const std::string tag = "[DERIR::Engine] : ";
-  expect_in_order(log, {tag + "Engine construction start.", tag + "Parsed Engine config.", tag + "Constructing Source.",
+  expectInOrder(log, {tag + "Engine construction start.", tag + "Parsed Engine config.", tag + "Constructing Source.",
                         tag + "Source construction completed.", tag + "Adding filters.",
                         tag + "Loading filter 0 started.", tag + "Loading filter 0 completed.",
                         tag + "Finished adding filters.", tag + "Emitter construction start.",
@@ -51,15 +51,15 @@ TEST_F(EngineLog, ConstructionReportsEveryStep) {
 }
 
 TEST_F(EngineLog, FailuresAreLoggedAsErrors) {
-  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay", "rt_nothing"}, {}}));
-  EXPECT_FALSE(build_engine(EngineConfig{{"rt_test_relay"}, {"1,out"}}));
+  EXPECT_FALSE(buildEngine(EngineConfig{{"rt_test_relay", "rt_nothing"}, {}}));
+  EXPECT_FALSE(buildEngine(EngineConfig{{"rt_test_relay"}, {"1,out"}}));
   const std::string log = captured();
-  expect_in_order(log, {"Loading filter 1 failed.", "Could not construct engine, bad pin connection. Incorrect number of elements."});
+  expectInOrder(log, {"Loading filter 1 failed.", "Could not construct engine, bad pin connection. Incorrect number of elements."});
   EXPECT_EQ(log.find("Loading filter 2"), std::string::npos) << "construction goes on after a failed filter";
 }
 
 TEST_F(EngineLog, StopAndFailedStepsAreLogged) {
-  auto engine = build_engine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
+  auto engine = buildEngine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
   ASSERT_TRUE(engine);
   engine->stop();
   std::promise<void> failed;
@@ -72,7 +72,7 @@ TEST_F(EngineLog, StopAndFailedStepsAreLogged) {
   engine.reset();
   const std::string log = captured();
   EXPECT_NE(log.find("Exception raised in Engine : thrower failed"), std::string::npos) << log;
-  expect_in_order(log, {"Engine::stop() started", "Engine::stop() completed", "Engine::run()", "Engine::destructor started",
+  expectInOrder(log, {"Engine::stop() started", "Engine::stop() completed", "Engine::run()", "Engine::destructor started",
                                "Engine::stop() started", "Valid management future", "Engine::stop() completed",
                                "ThreadPool::destructor started", "ThreadPool::destructor completed",
                                "Engine::destructor completed"});

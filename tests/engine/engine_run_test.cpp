@@ -25,23 +25,23 @@ std::vector<float> ramp(std::size_t count, float start) {
 class EngineRun : public ::testing::Test {
  protected:
   // source → collector
-  std::unique_ptr<engine::Engine> collecting_engine(const std::string& type = "rt_test_collect") {
-    auto engine = build_engine(EngineConfig{{type}, {"0,resampled_audio,1,in"}});
+  std::unique_ptr<engine::Engine> collectingEngine(const std::string& type = "rt_test_collect") {
+    auto engine = buildEngine(EngineConfig{{type}, {"0,resampled_audio,1,in"}});
     if (!engine) throw std::runtime_error("engine not built");
     return engine;
   }
 
-  Collector& collector(engine::Engine& engine) { return dynamic_cast<Collector&>(*engine.configured_filters()[0]); }
+  Collector& collector(engine::Engine& engine) { return dynamic_cast<Collector&>(*engine.configuredFilters()[0]); }
 
   engine::InputResult push(engine::Engine& engine, const std::vector<float>& samples) {
     return engine.push_audio(samples.data(), static_cast<unsigned int>(samples.size()), nullptr);
   }
 
-  TestTypes types;
+  TestTypes types_;
 };
 
 TEST_F(EngineRun, StartTwiceGivesZeroThenTwoAndStopBeforeStartIsHarmless) {
-  auto engine = collecting_engine();
+  auto engine = collectingEngine();
   engine->stop();
   EXPECT_FALSE(engine->running());
   engine->set_pool_size(1);
@@ -55,7 +55,7 @@ TEST_F(EngineRun, StartTwiceGivesZeroThenTwoAndStopBeforeStartIsHarmless) {
 }
 
 TEST_F(EngineRun, FramesArriveInOrderAndUnchanged) {
-  auto engine = collecting_engine();
+  auto engine = collectingEngine();
   engine->set_pool_size(1);
   ASSERT_EQ(engine->start(), 0);
   std::vector<std::vector<float>> sent;
@@ -68,7 +68,7 @@ TEST_F(EngineRun, FramesArriveInOrderAndUnchanged) {
 }
 
 TEST_F(EngineRun, AudioPushedWhileStoppedIsDiscarded) {
-  auto engine = collecting_engine();
+  auto engine = collectingEngine();
   engine->set_pool_size(1);
   EXPECT_EQ(push(*engine, ramp(kFrame, 0)), engine::InputResult::Stopped);
   ASSERT_EQ(engine->start(), 0);
@@ -85,7 +85,7 @@ TEST_F(EngineRun, AudioPushedWhileStoppedIsDiscarded) {
 }
 
 TEST_F(EngineRun, WithoutWorkersStepsStayScheduledUntilANewPoolRunsThem) {
-  auto engine = collecting_engine();
+  auto engine = collectingEngine();
   engine->set_pool_size(0);
   ASSERT_EQ(engine->start(), 0);
   push(*engine, ramp(kFrame, 0));
@@ -102,8 +102,8 @@ TEST_F(EngineRun, WithoutWorkersStepsStayScheduledUntilANewPoolRunsThem) {
 }
 
 TEST_F(EngineRun, AThrowingFilterReachesTheErrorCallbackOnceAndANewPoolRecovers) {
-  auto engine = collecting_engine("rt_test_throw");
-  auto& thrower = dynamic_cast<Thrower&>(*engine->configured_filters()[0]);
+  auto engine = collectingEngine("rt_test_throw");
+  auto& thrower = dynamic_cast<Thrower&>(*engine->configuredFilters()[0]);
   std::mutex mutex;
   std::vector<std::string> errors;
   std::promise<void> first;
@@ -139,31 +139,31 @@ TEST_F(EngineRun, AThrowingFilterReachesTheErrorCallbackOnceAndANewPoolRecovers)
 }
 
 TEST_F(EngineRun, RestartKeepsTheRunningState) {
-  auto engine = collecting_engine();
+  auto engine = collectingEngine();
   engine->set_pool_size(1);
   engine->restart();
   EXPECT_FALSE(engine->running());
   ASSERT_EQ(engine->start(), 0);
   engine::StreamSettings settings = engine->settings();
-  settings.input_sample_rate = 48000;
+  settings.inputSampleRate = 48000;
   engine->restart(settings);
   EXPECT_TRUE(engine->running());
-  EXPECT_EQ(engine->source()->input_frame(), 480u);
+  EXPECT_EQ(engine->source()->inputFrame(), 480u);
   engine->stop();
 }
 
 TEST_F(EngineRun, ListenersReceiveTheEventsOfTheirFilter) {
-  auto engine = collecting_engine();
-  engine::Filter& filter = *engine->configured_filters()[0];
+  auto engine = collectingEngine();
+  engine::Filter& filter = *engine->configuredFilters()[0];
   std::vector<std::string> heard;
-  engine->add_listener(filter, [&](const std::string& name, const std::string& value) { heard.push_back(name + "=" + value); });
+  engine->addListener(filter, [&](const std::string& name, const std::string& value) { heard.push_back(name + "=" + value); });
   filter.raise_event("blink", "1");
   engine->source()->raise_event("other", "2");
   EXPECT_EQ(heard, (std::vector<std::string>{"blink=1"}));
 }
 
 TEST_F(EngineRun, DestroyingARunningEngineFinishesItsQueuedSteps) {
-  auto engine = build_engine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_collect"},
+  auto engine = buildEngine(EngineConfig{{"rt_test_relay", "rt_test_relay", "rt_test_collect"},
                                           {"0,resampled_audio,1,in", "1,out,2,in", "2,out,3,in"}});
   ASSERT_TRUE(engine);
   engine->set_pool_size(1);

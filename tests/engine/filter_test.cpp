@@ -24,30 +24,30 @@ class SumFilter : public Filter {
  public:
   explicit SumFilter(FilterConfiguration configuration = {}) : Filter(std::move(configuration)) {
     if (!valid()) return;
-    scale = real_setting("scale", 1.0);
-    count = int_setting("count", -1);
-    flag = bool_setting("flag", true);
-    exact = bool_setting("exact", false);
-    label = string_setting("label", "none");
+    scale = realSetting("scale", 1.0);
+    count = intSetting("count", -1);
+    flag = boolSetting("flag", true);
+    exact = boolSetting("exact", false);
+    label = stringSetting("label", "none");
     add_input(std::make_shared<FloatPin>("a", Pin::Input, 2, Names{}));
     add_input(std::make_shared<FloatPin>("b", Pin::Input, 2, Names{}));
     add_output(std::make_shared<FloatPin>("sum", Pin::Output, 2, Names{}));
     add_command_name("scale");
-    set_type_word("rt_test_sum");
+    setTypeWord("rt_test_sum");
   }
 
   void process_frame() override {
     if (fail) throw std::runtime_error("step failed");
-    const auto& a = input_frame(0).values;
-    const auto& b = input_frame(1).values;
-    seen_a.push_back(a);
-    seen_b.push_back(b);
-    write_output(0, outputs()[0]->make_frame(std::vector<float>{(a[0] + b[0]) * float(scale),
+    const auto& a = inputFrame(0).values;
+    const auto& b = inputFrame(1).values;
+    seenA.push_back(a);
+    seenB.push_back(b);
+    writeOutput(0, outputs()[0]->make_frame(std::vector<float>{(a[0] + b[0]) * float(scale),
                                                                 (a[1] + b[1]) * float(scale)}));
   }
   void drop_frame() override {
     ++drops;
-    write_dropped_frames();
+    writeDroppedFrames();
   }
   void command(const std::string& name, CommandValue& value) override {
     if (const double* given = std::get_if<double>(&value); name == "scale" && given != nullptr)
@@ -61,7 +61,7 @@ class SumFilter : public Filter {
   std::string label;
   bool fail = false;
   int drops = 0;
-  std::vector<std::vector<float>> seen_a, seen_b;
+  std::vector<std::vector<float>> seenA, seenB;
 };
 
 class SourceLess : public Filter {
@@ -73,7 +73,7 @@ class SourceLess : public Filter {
 
 struct CountingHost : FilterHost {
   void wake() override { ++wakes; }
-  void deliver_event(const Filter&, const std::string& name, const std::string& value) override {
+  void deliverEvent(const Filter&, const std::string& name, const std::string& value) override {
     events.push_back(name + "=" + value);
   }
   int wakes = 0;
@@ -86,14 +86,14 @@ struct Rig {
     EXPECT_TRUE(a->connect(filter.input_pin("a")));
     EXPECT_TRUE(b->connect(filter.input_pin(1)));
     EXPECT_TRUE(filter.output_pin("sum").lock()->connect(result));
-    filter.set_engine(&host);
+    filter.setEngine(&host);
   }
   void feed(std::shared_ptr<FloatPin>& pin, std::vector<float> values, bool dropped = false) {
     auto frame = pin->make_frame(std::move(values));
     frame->dropped = dropped;
     ASSERT_TRUE(pin->write(std::move(frame)));
   }
-  FramePtr next_result() {
+  FramePtr nextResult() {
     FramePtr out;
     result->reader()->advance();
     result->reader()->take(out);
@@ -114,8 +114,8 @@ TEST(Filter, WithoutInputsItIsNeverReady) {
 
 TEST(Filter, ReadinessFollowsInputsAndBusy) {
   Rig rig;
-  rig.filter.inputs()[0]->reader()->set_synchronised(true);
-  rig.filter.inputs()[1]->reader()->set_synchronised(true);
+  rig.filter.inputs()[0]->reader()->setSynchronised(true);
+  rig.filter.inputs()[1]->reader()->setSynchronised(true);
   EXPECT_FALSE(rig.filter.is_ready());
   rig.feed(rig.a, {1, 2});
   EXPECT_FALSE(rig.filter.is_ready());
@@ -126,12 +126,12 @@ TEST(Filter, ReadinessFollowsInputsAndBusy) {
   rig.filter.step();
   EXPECT_FALSE(rig.filter.busy());
   EXPECT_EQ(rig.host.wakes, 1);
-  EXPECT_EQ(rig.next_result()->values, (std::vector<float>{4, 6}));
+  EXPECT_EQ(rig.nextResult()->values, (std::vector<float>{4, 6}));
 }
 
 TEST(Filter, ReadyTestStopsAtTheFirstInputThatIsNotReady) {
   Rig rig;
-  rig.filter.inputs()[0]->reader()->set_synchronised(true);
+  rig.filter.inputs()[0]->reader()->setSynchronised(true);
   rig.feed(rig.b, {1, 1});
   EXPECT_FALSE(rig.filter.is_ready());
   // The unsynchronised second input was not asked, so it is not primed yet.
@@ -142,9 +142,9 @@ TEST(Filter, MissingInputFramesBecomeZeroFrames) {
   Rig rig;
   rig.feed(rig.a, {1, 2});
   rig.filter.step();
-  ASSERT_EQ(rig.filter.seen_b.size(), 1u);
-  EXPECT_EQ(rig.filter.seen_b[0], (std::vector<float>{0, 0}));
-  EXPECT_EQ(rig.next_result()->values, (std::vector<float>{1, 2}));
+  ASSERT_EQ(rig.filter.seenB.size(), 1u);
+  EXPECT_EQ(rig.filter.seenB[0], (std::vector<float>{0, 0}));
+  EXPECT_EQ(rig.nextResult()->values, (std::vector<float>{1, 2}));
 }
 
 TEST(Filter, FramesOfAnotherWidthAreFittedToThePin) {
@@ -158,29 +158,29 @@ TEST(Filter, FramesOfAnotherWidthAreFittedToThePin) {
   narrow->write(narrow->make_filled_frame(1.0f));
   wide->write(wide->make_frame(std::vector<float>{1, 2, 3, 4, 5}));
   rig.filter.step();
-  ASSERT_EQ(rig.filter.seen_a.size(), 1u);
-  EXPECT_EQ(rig.filter.seen_a[0], (std::vector<float>{1, 0}));
-  EXPECT_EQ(rig.filter.seen_b[0], (std::vector<float>{1, 2}));
+  ASSERT_EQ(rig.filter.seenA.size(), 1u);
+  EXPECT_EQ(rig.filter.seenA[0], (std::vector<float>{1, 0}));
+  EXPECT_EQ(rig.filter.seenB[0], (std::vector<float>{1, 2}));
 }
 
 TEST(Filter, BehindWithDroppingItDropsTheFirstOfTwoQueuedFrames) {
   Rig rig;
-  rig.filter.set_allow_frame_dropping(true);
+  rig.filter.setAllowFrameDropping(true);
   rig.feed(rig.a, {1, 1});
   rig.feed(rig.a, {2, 2});
   rig.feed(rig.b, {3, 3});
   rig.feed(rig.b, {4, 4});
   rig.filter.step();
   EXPECT_EQ(rig.filter.drops, 1);
-  EXPECT_TRUE(rig.filter.seen_a.empty());
+  EXPECT_TRUE(rig.filter.seenA.empty());
   EXPECT_EQ(rig.filter.inputs()[0]->reader()->queued(), 1u);
   EXPECT_EQ(rig.filter.inputs()[1]->reader()->queued(), 1u);
-  auto dropped = rig.next_result();
+  auto dropped = rig.nextResult();
   EXPECT_TRUE(dropped->dropped);
   EXPECT_EQ(dropped->values, (std::vector<float>{0, 0}));
   rig.filter.step();
   EXPECT_EQ(rig.filter.drops, 1);
-  EXPECT_EQ(rig.next_result()->values, (std::vector<float>{6, 6}));
+  EXPECT_EQ(rig.nextResult()->values, (std::vector<float>{6, 6}));
 }
 
 TEST(Filter, WithoutDroppingQueuedFramesAreProcessedOneByOne) {
@@ -192,24 +192,24 @@ TEST(Filter, WithoutDroppingQueuedFramesAreProcessedOneByOne) {
   rig.filter.step();
   rig.filter.step();
   EXPECT_EQ(rig.filter.drops, 0);
-  EXPECT_EQ(rig.filter.seen_a, (std::vector<std::vector<float>>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(rig.filter.seenA, (std::vector<std::vector<float>>{{1, 1}, {2, 2}}));
 }
 
 TEST(Filter, ADroppedFrameOnAnyInputMakesTheFilterDrop) {
   Rig rig;
-  rig.filter.set_allow_frame_dropping(true);
+  rig.filter.setAllowFrameDropping(true);
   rig.feed(rig.a, {1, 1});
   rig.feed(rig.b, {3, 3}, true);
   rig.filter.step();
   EXPECT_EQ(rig.filter.drops, 1);
-  EXPECT_TRUE(rig.next_result()->dropped);
+  EXPECT_TRUE(rig.nextResult()->dropped);
   // Frame dropping off: a dropped frame is processed like any other.
-  rig.filter.set_allow_frame_dropping(false);
+  rig.filter.setAllowFrameDropping(false);
   rig.feed(rig.a, {1, 1});
   rig.feed(rig.b, {3, 3}, true);
   rig.filter.step();
   EXPECT_EQ(rig.filter.drops, 1);
-  EXPECT_EQ(rig.filter.seen_a.size(), 1u);
+  EXPECT_EQ(rig.filter.seenA.size(), 1u);
 }
 
 TEST(Filter, AFailingStepStaysBusyAndPassesTheError) {
@@ -282,7 +282,7 @@ TEST(Filter, CommandsAndEvents) {
   EXPECT_EQ(rig.filter.scale, 3.0);
   rig.filter.raise_event("vad", "1");
   EXPECT_EQ(rig.host.events, Names{"vad=1"});
-  rig.filter.set_engine(nullptr);
+  rig.filter.setEngine(nullptr);
   rig.filter.raise_event("vad", "0");  // no engine: nothing happens
   EXPECT_EQ(rig.host.events.size(), 1u);
 }
@@ -291,20 +291,20 @@ class FilterFactory : public testing::Test {
  protected:
   void SetUp() override {
     ResourceManager::registerFilter<SumFilter>("rt_test_sum");
-    manager = std::make_shared<ResourceManager>();
-    pavilion::resources::ResourceManager::setInstance(manager);
+    manager_ = std::make_shared<ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
   }
   void TearDown() override {
     pavilion::resources::ResourceManager::setInstance(nullptr);
     ResourceManager::unregisterFilter("rt_test_sum");
   }
   std::string write(const std::string& file, const std::string& text) {
-    const auto path = folder.path() / file;
+    const auto path = folder_.path() / file;
     std::ofstream(path) << text;
     return path.string();
   }
-  test::TempFolder folder;
-  std::shared_ptr<ResourceManager> manager;
+  test::TempFolder folder_;
+  std::shared_ptr<ResourceManager> manager_;
 };
 
 TEST_F(FilterFactory, BuildsOnlyRegisteredWords) {
@@ -312,7 +312,7 @@ TEST_F(FilterFactory, BuildsOnlyRegisteredWords) {
   for (const char* word : {"rt_cmvn", "rt_blink", "", "RT_TEST_SUM", "rt_test_sum "}) {
     EXPECT_EQ(ResourceManager::createFilter(word, EngineContext(resources::ResourceSet(), StreamSettings{})), nullptr) << word;
   }
-  auto built = manager->load<Filter>("*.rt_test_sum");
+  auto built = manager_->load<Filter>("*.rt_test_sum");
   ASSERT_NE(built, nullptr);
   auto* sum = dynamic_cast<SumFilter*>(built.get());
   ASSERT_NE(sum, nullptr);
@@ -325,7 +325,7 @@ TEST_F(FilterFactory, BuildsOnlyRegisteredWords) {
 TEST_F(FilterFactory, ReadsTypedAttributesFromItsConfiguration) {
   const auto file = write("voice.rt_test_sum",
                           R"(<rt_test_sum scale="2.5x" count="12abc" flag="True" exact="true" label="a b"/>)");
-  auto built = manager->load<Filter>(file);
+  auto built = manager_->load<Filter>(file);
   ASSERT_NE(built, nullptr);
   auto& sum = dynamic_cast<SumFilter&>(*built);
   EXPECT_EQ(sum.scale, 2.5);
@@ -337,7 +337,7 @@ TEST_F(FilterFactory, ReadsTypedAttributesFromItsConfiguration) {
 }
 
 TEST_F(FilterFactory, NonNumericAttributesReadAsZero) {
-  auto built = manager->load<Filter>(write("zero.rt_test_sum", R"(<c scale="abc" count="x1"/>)"));
+  auto built = manager_->load<Filter>(write("zero.rt_test_sum", R"(<c scale="abc" count="x1"/>)"));
   ASSERT_NE(built, nullptr);
   auto& sum = dynamic_cast<SumFilter&>(*built);
   EXPECT_EQ(sum.scale, 0.0);
@@ -345,7 +345,7 @@ TEST_F(FilterFactory, NonNumericAttributesReadAsZero) {
 }
 
 TEST_F(FilterFactory, UnreadableConfigurationBuildsNothing) {
-  EXPECT_EQ(manager->load<Filter>(write("broken.rt_test_sum", "<c scale=")), nullptr);
+  EXPECT_EQ(manager_->load<Filter>(write("broken.rt_test_sum", "<c scale=")), nullptr);
 }
 
 TEST(FilterConfiguration, AFilterTakesItsDocumentAsAnArgument) {

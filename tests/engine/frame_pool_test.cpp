@@ -29,7 +29,7 @@ TEST(FramePool, AFrameComesBackEmptyWithItsCapacity) {
   EXPECT_TRUE(again->values.empty());
   EXPECT_GE(again->values.capacity(), 40u);
   EXPECT_FALSE(again->dropped);
-  EXPECT_TRUE(frame_bytes(*again).empty());
+  EXPECT_TRUE(frameBytes(*again).empty());
 }
 
 TEST(FramePool, FramesOutliveThePinThatMadeThem) {
@@ -46,18 +46,18 @@ TEST(FramePool, FramesOutliveThePinThatMadeThem) {
 
 TEST(FramePool, FramesMadeElsewhereAreDeleted) {
   FramePtr frame = std::make_unique<ByteFrame>(std::vector<std::uint8_t>{1, 2});
-  EXPECT_EQ(frame_bytes(*frame).size(), 2u);
+  EXPECT_EQ(frameBytes(*frame).size(), 2u);
   frame.reset();
 }
 
 TEST(FramePool, ABytePinsFramesCarryItsBytes) {
   auto pin = std::make_shared<BytePin>("user_data", Pin::Output, 2, std::vector<std::string>{});
   const std::uint8_t bytes[] = {9, 8};
-  FramePtr frame = pin->make_byte_frame(bytes);
+  FramePtr frame = pin->makeByteFrame(bytes);
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame_bytes(*frame).size(), 2u);
-  EXPECT_EQ(frame_bytes(*frame)[1], 8);
-  EXPECT_EQ(pin->make_byte_frame(std::span<const std::uint8_t>(bytes, 1)), nullptr);
+  EXPECT_EQ(frameBytes(*frame).size(), 2u);
+  EXPECT_EQ(frameBytes(*frame)[1], 8);
+  EXPECT_EQ(pin->makeByteFrame(std::span<const std::uint8_t>(bytes, 1)), nullptr);
 }
 
 TEST(FrameQueue, GrowsPastItsCapacityInOrder) {

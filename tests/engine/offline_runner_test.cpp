@@ -26,7 +26,7 @@ std::vector<float> noise(std::size_t count) {
 
 class OfflineRunner : public ::testing::Test {
  protected:
-  TestTypes types;
+  TestTypes types_;
 };
 
 struct StalledGraph {
@@ -41,7 +41,7 @@ class StalledGraphs : public OfflineRunner, public ::testing::WithParamInterface
 
 TEST_P(StalledGraphs, AreRefusedAtOnceWithTheFilterNamed) {
   CapturedLog log;
-  auto engine = build_engine(GetParam().config);
+  auto engine = buildEngine(GetParam().config);
   ASSERT_TRUE(engine);
   // The engine builds, with a warning.
   EXPECT_NE(log.finish().find(GetParam().reason), std::string::npos);
@@ -49,7 +49,7 @@ TEST_P(StalledGraphs, AreRefusedAtOnceWithTheFilterNamed) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto begin = steady_clock::now();
     try {
-      engine::run_offline(*engine, noise(16000), 16000, engine::OfflineOptions{seconds(3)});
+      engine::runOffline(*engine, noise(16000), 16000, engine::OfflineOptions{seconds(3)});
       ADD_FAILURE() << "the run finished";
     } catch (const std::runtime_error& error) {
       const std::string message = error.what();
@@ -77,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
 // An input connected with "desync" does not hold its filter back before
 // its first frame, but is paced by the audio from then on: such a graph runs.
 TEST_F(OfflineRunner, RunsAGraphWithADesyncInput) {
-  auto engine = build_engine(
+  auto engine = buildEngine(
       "<engine><filters><filter type=\"rt_test_relay\"/><filter type=\"rt_test_collect\"/></filters>"
       "<connections><connection desync=\"true\">0,resampled_audio,1,in</connection>"
       "<connection>1,out,2,in</connection></connections></engine>");
   ASSERT_TRUE(engine);
-  engine::run_offline(*engine, noise(1600), 16000);
+  engine::runOffline(*engine, noise(1600), 16000);
   // Zero frames may come first, while the relay has not yet seen audio.
-  EXPECT_GE(dynamic_cast<Collector&>(*engine->configured_filters()[1]).frames().size(), 10u);
+  EXPECT_GE(dynamic_cast<Collector&>(*engine->configuredFilters()[1]).frames().size(), 10u);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ TEST_P(PinConnection, FollowsDirectionAndKind) {
   EXPECT_EQ(a->connect(b), c.connects) << c.what;
   EXPECT_EQ(a->peer().lock() == b, c.connects) << c.what;
   EXPECT_EQ(b->peer().lock() == a, c.connects) << c.what;
-  Pin& output = a->is_output() ? *a : *b;
-  EXPECT_EQ(output.writer() != nullptr, c.connects && output.is_output()) << c.what;
+  Pin& output = a->isOutput() ? *a : *b;
+  EXPECT_EQ(output.writer() != nullptr, c.connects && output.isOutput()) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectCase{"byte in to float out", byteIn, [] { return floatOut(); }, false}));
 
 struct ShapeCase {
-  int dimension_a;
-  Names names_a;
-  int dimension_b;
-  Names names_b;
+  int dimensionA;
+  Names namesA;
+  int dimensionB;
+  Names namesB;
   bool compatible;
 };
 
@@ -61,8 +61,8 @@ class PinShape : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(PinShape, IsCompatibleComparesNamesInOrder) {
   const auto& c = GetParam();
-  auto a = fixed(Pin::Output, c.dimension_a, c.names_a);
-  auto b = fixed(Pin::Input, c.dimension_b, c.names_b);
+  auto a = fixed(Pin::Output, c.dimensionA, c.namesA);
+  auto b = fixed(Pin::Input, c.dimensionB, c.namesB);
   EXPECT_EQ(a->is_compatible(*b), c.compatible);
   EXPECT_EQ(a->connect(b), c.compatible);
 }
@@ -144,7 +144,7 @@ TEST(Pin, FramesToADestroyedInputAreDiscarded) {
     auto in = floatIn();
     ASSERT_TRUE(out->connect(in));
   }
-  EXPECT_FALSE(out->has_live_peer());
+  EXPECT_FALSE(out->hasLivePeer());
   EXPECT_FALSE(out->write(out->make_filled_frame(0.5f)));
 }
 
@@ -166,10 +166,10 @@ TEST(Pin, ByteFramesCarryTheirBytesUnchanged) {
   auto in = std::make_shared<BytePin>("user_data", Pin::Input, 3, Names{});
   ASSERT_TRUE(out->connect(in));
   const std::vector<std::uint8_t> bytes{0, 255, 7};
-  EXPECT_EQ(out->make_byte_frame(std::span(bytes.data(), 2)), nullptr);
-  EXPECT_TRUE(out->write(out->make_byte_frame(bytes)));
+  EXPECT_EQ(out->makeByteFrame(std::span(bytes.data(), 2)), nullptr);
+  EXPECT_TRUE(out->write(out->makeByteFrame(bytes)));
   in->reader()->advance();
-  auto carried = frame_bytes(*in->reader()->current());
+  auto carried = frameBytes(*in->reader()->current());
   EXPECT_EQ(std::vector<std::uint8_t>(carried.begin(), carried.end()), bytes);
 }
 

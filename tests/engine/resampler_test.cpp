@@ -12,7 +12,7 @@ namespace pavilion::engine {
 namespace {
 
 struct RatioCase {
-  int input_rate;
+  int inputRate;
   std::int64_t step;
   std::int64_t phases;
 };
@@ -21,14 +21,14 @@ class ResamplerRatio : public testing::TestWithParam<RatioCase> {};
 
 TEST_P(ResamplerRatio, ReducesTheRatioAndGivesOneFramePerFrame) {
   const auto& c = GetParam();
-  Resampler resampler(c.input_rate, 16000, std::min(16000, c.input_rate) * 0.5, 1);
+  Resampler resampler(c.inputRate, 16000, std::min(16000, c.inputRate) * 0.5, 1);
   EXPECT_EQ(resampler.step(), c.step);
   EXPECT_EQ(resampler.phases(), c.phases);
   for (std::size_t phase = 0; phase < static_cast<std::size_t>(c.phases); ++phase) {
     EXPECT_FALSE(resampler.taps(phase).empty()) << "phase " << phase;
   }
   // 10 ms in gives 10 ms out, from the very first frame on.
-  const std::vector<double> frame(static_cast<std::size_t>(c.input_rate / 100), 0.5);
+  const std::vector<double> frame(static_cast<std::size_t>(c.inputRate / 100), 0.5);
   for (int i = 1; i <= 30; ++i) EXPECT_EQ(resampler.process(frame), 160 * i) << "frame " << i;
 }
 
@@ -41,7 +41,7 @@ TEST(Resampler, FortyEightKilohertzUsesFiveSymmetricTaps) {
   Resampler resampler(48000, 16000, 8000, 1);
   const auto& taps = resampler.taps(0);
   ASSERT_EQ(taps.size(), 5u);
-  EXPECT_EQ(resampler.phase_offset(0), 4);
+  EXPECT_EQ(resampler.phaseOffset(0), 4);
   EXPECT_DOUBLE_EQ(taps[2], 2.0 * 8000 / 48000);
   EXPECT_NEAR(taps[0], taps[4], 1e-15);
   EXPECT_NEAR(taps[1], taps[3], 1e-15);

@@ -29,12 +29,12 @@ class SampleConversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(SampleConversion, ConvertsToUnitRangeFloats) {
   const auto& c = GetParam();
-  EXPECT_EQ(bytes_per_sample(c.type), c.size);
+  EXPECT_EQ(bytesPerSample(c.type), c.size);
   // Start one byte into the buffer: host data need not be aligned.
   std::vector<std::uint8_t> unaligned(1);
   unaligned.insert(unaligned.end(), c.bytes.begin(), c.bytes.end());
   std::vector<float> out(c.expected.size(), 99.0f);
-  ASSERT_TRUE(convert_samples(c.type, unaligned.data() + 1, out.size(), out.data()));
+  ASSERT_TRUE(convertSamples(c.type, unaligned.data() + 1, out.size(), out.data()));
   for (std::size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << "sample " << i;
 }
 
@@ -54,10 +54,10 @@ static_assert(kSampleTypeUnsigned8 == 0 && kSampleTypeSigned16 == 1 && kSampleTy
 
 TEST(SampleConversion, UnknownTypesHaveNoSizeAndConvertNothing) {
   for (int type : {-1, 5, 100}) {
-    EXPECT_EQ(bytes_per_sample(type), 0u) << type;
+    EXPECT_EQ(bytesPerSample(type), 0u) << type;
     float out = 42.0f;
     const std::uint8_t bytes[8] = {};
-    EXPECT_FALSE(convert_samples(type, bytes, 1, &out)) << type;
+    EXPECT_FALSE(convertSamples(type, bytes, 1, &out)) << type;
     EXPECT_EQ(out, 42.0f);
   }
 }
@@ -66,11 +66,11 @@ TEST(SampleRates, CodesZeroToFiveNameTheSupportedRatesAndOthersGiveSixteenKilohe
   const std::pair<int, int> cases[] = {{0, 8000},  {1, 12000}, {2, 16000}, {3, 24000},  {4, 32000},
                                        {5, 48000}, {6, 16000}, {-1, 16000}, {1 << 30, 16000}};
   for (const auto& [code, rate] : cases) {
-    EXPECT_EQ(sample_rate_from_code(code), rate) << code;
-    EXPECT_TRUE(is_supported_sample_rate(rate)) << rate;
+    EXPECT_EQ(sampleRateFromCode(code), rate) << code;
+    EXPECT_TRUE(isSupportedSampleRate(rate)) << rate;
   }
-  for (int rate : {0, -16000, 11025, 22050, 44100, 96000}) EXPECT_FALSE(is_supported_sample_rate(rate)) << rate;
-  EXPECT_EQ(supported_sample_rates_text(), "8000, 12000, 16000, 24000, 32000 and 48000 Hz");
+  for (int rate : {0, -16000, 11025, 22050, 44100, 96000}) EXPECT_FALSE(isSupportedSampleRate(rate)) << rate;
+  EXPECT_EQ(supportedSampleRatesText(), "8000, 12000, 16000, 24000, 32000 and 48000 Hz");
 }
 
 }  // namespace

@@ -27,27 +27,27 @@ using engine::Filter;
 constexpr int kSteps = 300;
 
 // Feeds `frames` to the filter's only input and counts what the steps after
-// the first `warm_up` allocate.
-long allocations_of_steps(engine::Filter& filter, const std::vector<std::vector<float>>& frames,
-                          int warm_up) {
+// the first `warmUp` allocate.
+long allocationsOfSteps(engine::Filter& filter, const std::vector<std::vector<float>>& frames,
+                          int warmUp) {
   const auto dimension = static_cast<int>(frames.front().size());
   auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output, dimension,
                                                    std::vector<std::string>{});
   auto input = filter.inputs().front();
-  input->reader()->set_synchronised(true);
+  input->reader()->setSynchronised(true);
   EXPECT_TRUE(feed->connect(*input));
   filter.pull_input_shapes();
   filter.propagate_dimensions();
   filter.prepare();
   for (const auto& values : frames) feed->write(std::make_unique<engine::Frame>(values));
-  for (int s = 0; s < warm_up; ++s) filter.step();
+  for (int s = 0; s < warmUp; ++s) filter.step();
   return countMallocs([&] {
-    for (std::size_t s = static_cast<std::size_t>(warm_up); s < frames.size(); ++s) filter.step();
+    for (std::size_t s = static_cast<std::size_t>(warmUp); s < frames.size(); ++s) filter.step();
   });
 }
 
-std::vector<std::vector<float>> audio_frames(int count) {
-  const auto audio = voiced_signal({{{0.0, 90.0}, {3.0, 320.0}}}, count * 0.01, 16000, 10.0, 9);
+std::vector<std::vector<float>> audioFrames(int count) {
+  const auto audio = voicedSignal({{{0.0, 90.0}, {3.0, 320.0}}}, count * 0.01, 16000, 10.0, 9);
   std::vector<std::vector<float>> frames;
   for (int s = 0; s < count; ++s)
     frames.emplace_back(audio.begin() + 160 * s, audio.begin() + 160 * (s + 1));
@@ -60,19 +60,19 @@ TEST(AnalysisAllocation, SmootherStepsAllocateNothing) {
   std::vector<std::vector<float>> frames;
   for (int s = 0; s < kSteps; ++s)
     frames.push_back({static_cast<float>(std::sin(0.1 * s)), 0.5f, static_cast<float>(s % 7)});
-  EXPECT_EQ(allocations_of_steps(smoother, frames, 0), 0);
+  EXPECT_EQ(allocationsOfSteps(smoother, frames, 0), 0);
 }
 
 TEST(AnalysisAllocation, EnergyDetectorStepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
   filters::EnergyDetector detector;
-  EXPECT_EQ(allocations_of_steps(detector, audio_frames(kSteps), 0), 0);
+  EXPECT_EQ(allocationsOfSteps(detector, audioFrames(kSteps), 0), 0);
 }
 
 TEST(AnalysisAllocation, PitchDetectorStepsAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
   filters::PitchDetector detector;
-  EXPECT_EQ(allocations_of_steps(detector, audio_frames(kSteps), 0), 0);
+  EXPECT_EQ(allocationsOfSteps(detector, audioFrames(kSteps), 0), 0);
 }
 
 TEST(AnalysisAllocation, TheCounterSeesAllocations) {

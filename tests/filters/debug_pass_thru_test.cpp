@@ -53,7 +53,7 @@ TEST(DebugPassThru, DroppedStepWritesZeros) {
   DebugPassThru pass;
   pass.inputs()[0]->set_shape(2, {});
   pass.outputs()[0]->set_shape(2, {});
-  pass.set_allow_frame_dropping(true);
+  pass.setAllowFrameDropping(true);
   test::FilterHarness harness(pass);
   harness.feed("input", {5.0f, 6.0f}, true);
   harness.step();

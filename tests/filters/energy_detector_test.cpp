@@ -29,7 +29,7 @@ std::vector<double> energies(EnergyDetector& detector, const std::vector<double>
 }
 
 // The sum of squares of samples start … start + 399 less their mean.
-double direct_energy(const std::vector<double>& audio, std::size_t start) {
+double directEnergy(const std::vector<double>& audio, std::size_t start) {
   double mean = 0.0;
   for (std::size_t i = start; i < start + 400; ++i) mean += static_cast<float>(audio[i]);
   mean /= 400;
@@ -52,21 +52,21 @@ TEST(EnergyDetector, HasItsPinsAndDefaults) {
   EXPECT_EQ(detector.outputs()[0]->dimension(), 1);
   EXPECT_EQ(detector.outputs()[0]->channel_names(), std::vector<std::string>{"energy"});
   EXPECT_EQ(detector.path().extension(), "rt_energy");
-  EXPECT_EQ(detector.framer()->window_length(), 400);
-  EXPECT_EQ(detector.framer()->hop_length(), 160);
+  EXPECT_EQ(detector.framer()->windowLength(), 400);
+  EXPECT_EQ(detector.framer()->hopLength(), 160);
 }
 
 // Step n >= 2 measures the window of samples 160 (n - 2) … 160 (n - 2) + 399.
 TEST(EnergyDetector, EqualsTheSumOfSquaresOfTheDcRemovedWindow) {
-  auto cases = test::hard_audio(0.6);
+  auto cases = test::hardAudio(0.6);
   const test::F0Contour glide{{{0.0, 90.0}, {0.6, 300.0}}};
-  cases.push_back({"noisy glide", test::voiced_signal(glide, 0.6, 16000, 10.0, 4)});
+  cases.push_back({"noisy glide", test::voicedSignal(glide, 0.6, 16000, 10.0, 4)});
   for (const auto& c : cases) {
     EnergyDetector detector;
     const auto out = energies(detector, c.samples);
     ASSERT_TRUE(std::isnan(out[0]) && std::isnan(out[1])) << c.name;
     for (std::size_t n = 2; n < out.size(); ++n) {
-      const double expected = direct_energy(c.samples, 160 * (n - 2));
+      const double expected = directEnergy(c.samples, 160 * (n - 2));
       ASSERT_TRUE(std::isfinite(out[n])) << c.name << " step " << n;
       ASSERT_NEAR(out[n], expected, 1e-5 * std::max(expected, 1e-3)) << c.name << " step " << n;
     }
@@ -87,10 +87,10 @@ TEST(EnergyDetector, HonoursAFractionalShiftAndDroppedSteps) {
   test::ConfiguredFilter<EnergyDetector> filters("rt_energy");
   auto detector = filters.load(R"(frame_shift_ms="12.5" frame_width_ms="25")");
   ASSERT_NE(detector, nullptr);
-  EXPECT_EQ(detector->framer()->hop_length(), 200);
-  EXPECT_DOUBLE_EQ(detector->frame_shift_ms(), 12.5);
+  EXPECT_EQ(detector->framer()->hopLength(), 200);
+  EXPECT_DOUBLE_EQ(detector->frameShiftMs(), 12.5);
 
-  detector->set_allow_frame_dropping(true);
+  detector->setAllowFrameDropping(true);
   test::FilterHarness harness(*detector);
   harness.feed("audio", std::vector<float>(160, 0.5f), true);
   harness.step();
@@ -128,7 +128,7 @@ TEST(EnergyDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
   };
   test::ConfiguredFilter<EnergyDetector> filters("rt_energy");
   for (const auto& [attributes, reason] : cases)
-    filters.expect_refused(attributes, "EnergyDetector: ", reason);
+    filters.expectRefused(attributes, "EnergyDetector: ", reason);
 }
 
 }  // namespace

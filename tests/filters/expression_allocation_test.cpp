@@ -26,7 +26,7 @@ TEST(ExpressionAllocation, StepsAllocateNothing) {
   std::vector<std::shared_ptr<engine::Pin>> feeds;
   for (const char* name : {"speech_pause", "energy", "pitch"}) {
     auto input = generator->input_pin(name).lock();
-    input->reader()->set_synchronised(true);
+    input->reader()->setSynchronised(true);
     auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output);
     ASSERT_TRUE(feed->connect(*input));
     for (int i = 0; i < kFrames; ++i) {

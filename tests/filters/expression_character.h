@@ -64,7 +64,7 @@ class ExpressionCharacter {
       }
     }
     for (auto& [name, text] : extra) entries[name] = text;
-    offer_entries(*manager_, entries);
+    offerEntries(*manager_, entries);
   }
   ~ExpressionCharacter() {
     manager_->clearGroups();
@@ -77,7 +77,7 @@ class ExpressionCharacter {
   // when it is refused.
   std::unique_ptr<filters::ExpressionGenerator> generator(const std::string& configuration = "") {
     if (configuration.empty()) return manager_->load<filters::ExpressionGenerator>("*.rt_exp_gen");
-    offer_entries(*manager_, {{"gen.rt_exp_gen", configuration}});
+    offerEntries(*manager_, {{"gen.rt_exp_gen", configuration}});
     return manager_->load<filters::ExpressionGenerator>("gen.rt_exp_gen");
   }
 

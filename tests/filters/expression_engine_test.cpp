@@ -41,7 +41,7 @@ constexpr const char* kConfiguration =
     R"(<rt_exp_gen pavilion_version="51" min_plateau_frames="20" max_plateau_frames="80"/>)";
 
 // Voiced syllables on a gliding pitch, phrases of four seconds with pauses.
-std::vector<float> synthetic_speech(double seconds, unsigned seed) {
+std::vector<float> syntheticSpeech(double seconds, unsigned seed) {
   std::mt19937 random(seed);
   std::normal_distribution<float> noise(0.0f, 0.003f);
   const auto count = static_cast<std::size_t>(seconds * 16000);
@@ -75,7 +75,7 @@ class ExpressionEngine : public ::testing::Test {
       engine::CommandValue text = std::string(mood);
       EXPECT_TRUE(engine->send_command("mood", text));
     }
-    auto recordings = engine::run_offline(*engine, samples, 16000);
+    auto recordings = engine::runOffline(*engine, samples, 16000);
     EXPECT_EQ(recordings.size(), 1u);
     return recordings.empty() ? nullptr : std::move(recordings[0].series);
   }
@@ -88,7 +88,7 @@ double peak(const data::RegularTimeSeries& series, std::size_t channel) {
 }
 
 TEST_F(ExpressionEngine, TheMoodChoosesTheChannelsThatMove) {
-  const auto speech = load_speech_16k();
+  const auto speech = loadSpeech16k();
   std::vector<float> samples;
   while (samples.size() < 16000 * 12) samples.insert(samples.end(), speech.begin(), speech.end());
   const auto sad = run(samples, "sad");
@@ -104,7 +104,7 @@ TEST_F(ExpressionEngine, TheMoodChoosesTheChannelsThatMove) {
 }
 
 TEST_F(ExpressionEngine, SeededCharacterRepeatsExactly) {
-  const auto samples = synthetic_speech(30.0, 3);
+  const auto samples = syntheticSpeech(30.0, 3);
   const auto first = run(samples, nullptr, {{"random_seed.uint", "42"}});
   const auto second = run(samples, nullptr, {{"random_seed.uint", "42"}});
   ASSERT_NE(first, nullptr);
@@ -116,7 +116,7 @@ TEST_F(ExpressionEngine, SeededCharacterRepeatsExactly) {
 }
 
 TEST_F(ExpressionEngine, TenMinutesOfSpeechStayWithinLimits) {
-  const auto samples = synthetic_speech(600.0, 4);
+  const auto samples = syntheticSpeech(600.0, 4);
   const auto motion = run(samples, "happy");
   ASSERT_NE(motion, nullptr);
   EXPECT_GE(motion->length(), 59900);

@@ -48,11 +48,11 @@ std::vector<std::string> namesOf(const engine::CommandValue& value) {
 // the motion frame.
 class Driver {
  public:
-  explicit Driver(filters::ExpressionGenerator& generator, bool with_pause = false)
-      : generator_(generator), harness_(generator), with_pause_(with_pause) {}
+  explicit Driver(filters::ExpressionGenerator& generator, bool withPause = false)
+      : generator_(generator), harness_(generator), withPause_(withPause) {}
 
   std::vector<float> step(float energy, float pitch, float pause = 1.0f) {
-    if (with_pause_) harness_.feed("speech_pause", {pause});
+    if (withPause_) harness_.feed("speech_pause", {pause});
     harness_.feed("energy", {energy});
     harness_.feed("pitch", {pitch});
     harness_.step();
@@ -62,13 +62,13 @@ class Driver {
 
   // The expression chosen at each plan over `frames` frames.
   std::vector<std::string> choices(int frames, float energy, const std::function<float(int)>& pitch) {
-    const auto names = generator_.expression_names();
+    const auto names = generator_.expressionNames();
     std::vector<std::string> chosen;
     for (int i = 0; i < frames; ++i) {
-      const int before = generator_.segment_length();
+      const int before = generator_.segmentLength();
       step(energy, pitch(count_++));
-      if (generator_.segment_length() != before || i == 0) {
-        const int e = generator_.current_expression();
+      if (generator_.segmentLength() != before || i == 0) {
+        const int e = generator_.currentExpression();
         chosen.push_back(e < 0 ? "-" : names[static_cast<std::size_t>(e)]);
       }
     }
@@ -78,7 +78,7 @@ class Driver {
  private:
   filters::ExpressionGenerator& generator_;
   FilterHarness harness_;
-  bool with_pause_;
+  bool withPause_;
   int count_ = 0;
 };
 
@@ -205,17 +205,17 @@ TEST(ExpressionGenerator, MoodChangeTakesEffectAtTheNextExpression) {
   ASSERT_NE(generator, nullptr);
   Driver driver(*generator);
   driver.step(1.0f, 150.0f);
-  const int first = generator->current_expression();
-  const int length = generator->segment_length();
+  const int first = generator->currentExpression();
+  const int length = generator->segmentLength();
   ask(*generator, "mood", std::string("sad"));
   EXPECT_EQ(textOf(ask(*generator, "get_mood")), "default");
   for (int i = 1; i < length; ++i) {
     driver.step(1.0f, 150.0f);
-    ASSERT_EQ(generator->current_expression(), first);
+    ASSERT_EQ(generator->currentExpression(), first);
   }
   driver.step(1.0f, 150.0f);
   EXPECT_EQ(textOf(ask(*generator, "get_mood")), "sad");
-  const auto names = generator->expression_names();
+  const auto names = generator->expressionNames();
   for (const std::string& name : driver.choices(3000, 1.0f, [](int) { return 150.0f; })) {
     EXPECT_TRUE(name == "pout" || name == "droop") << name;
   }
@@ -249,15 +249,15 @@ TEST(ExpressionGenerator, QuietLevelAndFixedPlateau) {
   Driver driver(*generator, true);
   driver.step(5.0f, 100.0f, 0.0f);
   const auto& smile = *generator->muscles()[0];
-  const int transition = std::max(4, smile.frames_for(0.4, false));
-  EXPECT_EQ(generator->segment_length(), transition + 60);
+  const int transition = std::max(4, smile.framesFor(0.4, false));
+  EXPECT_EQ(generator->segmentLength(), transition + 60);
   std::vector<float> value;
   for (int i = 1; i < transition + 60; ++i) value = driver.step(5.0f, 100.0f, 0.0f);
   EXPECT_NEAR(value[0], 0.8 * 0.25 * 2, 1e-6);
   EXPECT_EQ(numberOf(ask(*generator, "get_phrase_stress")), 0.0);
 }
 
-std::vector<std::vector<float>> seeded_run(const std::map<std::string, std::string>& extra) {
+std::vector<std::vector<float>> seededRun(const std::map<std::string, std::string>& extra) {
   ExpressionCharacter character(extra);
   auto generator = character.generator(
       R"(<rt_exp_gen pavilion_version="51" min_plateau_frames="5" max_plateau_frames="100"/>)");
@@ -268,15 +268,15 @@ std::vector<std::vector<float>> seeded_run(const std::map<std::string, std::stri
 }
 
 TEST(ExpressionGenerator, SeededRunRepeats) {
-  const auto a = seeded_run({{"random_seed.uint", "42\n"}});
-  const auto b = seeded_run({{"random_seed.uint", "42\n"}});
-  const auto c = seeded_run({{"random_seed.uint", "43\n"}});
+  const auto a = seededRun({{"random_seed.uint", "42\n"}});
+  const auto b = seededRun({{"random_seed.uint", "42\n"}});
+  const auto c = seededRun({{"random_seed.uint", "43\n"}});
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   CapturedLog log;
-  const auto unreadable = seeded_run({{"random_seed.uint", "forty-two\n"}});
+  const auto unreadable = seededRun({{"random_seed.uint", "forty-two\n"}});
   EXPECT_NE(log.finish().find("random_seed.uint does not hold an unsigned 32-bit number"), std::string::npos);
-  EXPECT_EQ(unreadable, seeded_run({}));
+  EXPECT_EQ(unreadable, seededRun({}));
 }
 
 // Ten minutes of frames with hostile input and commands from another
@@ -335,7 +335,7 @@ TEST(ExpressionGenerator, DroppedStepKeepsThePlan) {
   ExpressionCharacter character;
   auto generator = character.generator();
   FilterHarness harness(*generator);
-  generator->set_allow_frame_dropping(true);
+  generator->setAllowFrameDropping(true);
   harness.feed("speech_pause", {1.0f}, true);
   harness.feed("energy", {1.0f}, true);
   harness.feed("pitch", {100.0f}, true);
@@ -344,7 +344,7 @@ TEST(ExpressionGenerator, DroppedStepKeepsThePlan) {
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->dropped);
   EXPECT_EQ(frame->values, (std::vector<float>{0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(generator->segment_length(), 0);
+  EXPECT_EQ(generator->segmentLength(), 0);
 }
 
 }  // namespace

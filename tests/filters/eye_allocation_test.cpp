@@ -21,7 +21,7 @@ constexpr int kFrames = 4000;
 // Queues kFrames frames of `value` on the filter's first input.
 std::shared_ptr<engine::Pin> feedAll(engine::Filter& filter, float value) {
   auto input = filter.inputs().at(0);
-  input->reader()->set_synchronised(true);
+  input->reader()->setSynchronised(true);
   auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output);
   EXPECT_TRUE(feed->connect(*input));
   for (int i = 0; i < kFrames; ++i)

@@ -80,7 +80,7 @@ template <class T>
 std::unique_ptr<T> loadGenerator(ExpressionCharacter& character, const std::string& type,
                                  const std::string& configuration = "") {
   if (configuration.empty()) return character.manager().load<T>("*." + type);
-  offer_entries(character.manager(), {{"gen." + type, configuration}});
+  offerEntries(character.manager(), {{"gen." + type, configuration}});
   return character.manager().load<T>("gen." + type);
 }
 

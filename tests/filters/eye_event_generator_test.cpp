@@ -38,7 +38,7 @@ class EventDriver {
       harness_.step();
       auto frame = harness_.take("output_motion");
       outputs_.push_back(frame ? frame->values.at(0) : std::numeric_limits<float>::quiet_NaN());
-      if (generator_.timer().event_started()) starts.push_back(count_);
+      if (generator_.timer().eventStarted()) starts.push_back(count_);
     }
     return starts;
   }
@@ -238,7 +238,7 @@ TEST(EyeEventGenerator, DroppedFramesAreZeroAndDoNotAdvanceTheTimer) {
   ExpressionCharacter character({{"random_seed.uint", "5"}}, eyeEntries());
   auto blink = loadGenerator<filters::BlinkGenerator>(character, "rt_blink_gen");
   ASSERT_NE(blink, nullptr);
-  blink->set_allow_frame_dropping(true);
+  blink->setAllowFrameDropping(true);
   FilterHarness harness(*blink);
   const double before = blink->timer().countdown();
   harness.feed("input_motion", {1.0f}, true);

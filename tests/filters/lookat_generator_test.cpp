@@ -19,7 +19,7 @@
 
 namespace pavilion::filters {
 // How a failing expectation shows a target.
-void PrintTo(const engine::GazeTarget& target, std::ostream* out) {
+void printTo(const engine::GazeTarget& target, std::ostream* out) {
   *out << target.x << "," << target.y << "," << target.z;
 }
 }  // namespace pavilion::filters
@@ -59,7 +59,7 @@ class LookatDriver {
     }
   }
   std::vector<float> channel(const std::string& name) const {
-    const auto names = generator_.muscle_names();
+    const auto names = generator_.muscleNames();
     const auto j =
         static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
     std::vector<float> values;
@@ -141,7 +141,7 @@ TEST(LookatGenerator, EveryDrivenMuscleArrivesInTheSameFrame) {
   ExpressionCharacter character({{"random_seed.uint", "3"}}, eyeEntries());
   auto lookat = loadGenerator<filters::LookatGenerator>(character, "rt_lookat");
   ASSERT_NE(lookat, nullptr);
-  EXPECT_EQ(lookat->muscle_names(), (std::vector<std::string>{"eye_pitch", "eye_yaw", "head_turn",
+  EXPECT_EQ(lookat->muscleNames(), (std::vector<std::string>{"eye_pitch", "eye_yaw", "head_turn",
                                                               "lookat_x", "lookat_y", "lookat_z"}));
   LookatDriver driver(*lookat);
   driver.run(3);
@@ -174,19 +174,19 @@ TEST(LookatGenerator, TargetsAreTakenUpAfterTheMoveAndOnlyWhenTheyChange) {
   LookatDriver driver(*lookat);
   ask(*lookat, "lookat", engine::GazeTarget{0, 1, 0});
   driver.run(2);
-  const double first_end = lookat->move_end_ms();
-  EXPECT_GT(first_end, 0.0);
+  const double firstEnd = lookat->moveEndMs();
+  EXPECT_GT(firstEnd, 0.0);
   ask(*lookat, "lookat", engine::GazeTarget{0, -1, 0});  // during the move: waits
   driver.run(5);
   EXPECT_EQ(currentTarget(*lookat), (engine::GazeTarget{0, 1, 0}));
-  driver.run(static_cast<int>(first_end / 10.0) + 2);
+  driver.run(static_cast<int>(firstEnd / 10.0) + 2);
   EXPECT_EQ(currentTarget(*lookat), (engine::GazeTarget{0, -1, 0}));
   driver.run(300);
-  const double end = lookat->move_end_ms();
+  const double end = lookat->moveEndMs();
   ask(*lookat, "lookat", engine::GazeTarget{0, -1, 0});  // the same target: no new move
   driver.run(3);
-  EXPECT_EQ(lookat->move_end_ms(), end);
-  EXPECT_GT(lookat->time_ms(), end);
+  EXPECT_EQ(lookat->moveEndMs(), end);
+  EXPECT_GT(lookat->timeMs(), end);
   EXPECT_NEAR(driver.channel("eye_pitch").back(), -0.8f, 1e-6);
 }
 

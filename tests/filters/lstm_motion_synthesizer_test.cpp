@@ -40,7 +40,7 @@ struct Harness {
     EXPECT_TRUE(mfcc->connect(filter.input_pin("normalized_mfcc")));
     EXPECT_TRUE(filter.output_pin("motion").lock()->connect(motion));
     // As the engine connects them.
-    for (const auto& input : filter.inputs()) input->reader()->set_synchronised(true);
+    for (const auto& input : filter.inputs()) input->reader()->setSynchronised(true);
   }
   // One step; the motion frame written by it, if any.
   std::optional<engine::Frame> step(const std::vector<float>& cepstra, bool dropped = false) {
@@ -139,7 +139,7 @@ TEST_F(MotionSynthesizer, EnergyScaleMultipliesTheFirstCoefficientOnly) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(24).bytes()}});
   auto scaled = build(R"(<rt_lstm_msynth energy_scale="0.5"/>)");
   ASSERT_NE(scaled, nullptr);
-  EXPECT_EQ(dynamic_cast<filters::LSTMMotionSynthesizer&>(*scaled).energy_scale(), 0.5f);
+  EXPECT_EQ(dynamic_cast<filters::LSTMMotionSynthesizer&>(*scaled).energyScale(), 0.5f);
   filters::LSTMMotionSynthesizer plain(context());
   std::mt19937 random(25);
   const Frames inputs = randomFrames(random, 50, 4, 2.0f);
@@ -165,7 +165,7 @@ TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
   const std::vector<float> amplified{10.5f, -1.0f};
   struct Case {
     double magnitude;
-    float main_weight, amplified_weight;
+    float mainWeight, amplifiedWeight;
   };
   for (const Case& c :
        {Case{1, 1, 0}, Case{0.25, 0.25f, 0}, Case{0, 0, 0}, Case{-3, 0, 0}, Case{1.5, 0.5f, 0.5f},
@@ -175,7 +175,7 @@ TEST_F(MotionSynthesizer, BlendsMainAndAmplifiedMotionBySpeechMagnitude) {
     const auto frame = harness.step(input);
     ASSERT_TRUE(frame.has_value());
     for (int k = 0; k < 2; ++k) {
-      EXPECT_FLOAT_EQ(frame->values[k], c.main_weight * main[k] + c.amplified_weight * amplified[k])
+      EXPECT_FLOAT_EQ(frame->values[k], c.mainWeight * main[k] + c.amplifiedWeight * amplified[k])
           << "magnitude " << c.magnitude << " channel " << k;
     }
   }
@@ -209,7 +209,7 @@ TEST_F(MotionSynthesizer, AnUnusableAmplifierLeavesTheMainMotion) {
       {"malformed layer record", NnetWriter().begin().token("<Rescale>").integer(2).integer(3).bytes()},
   };
   for (const auto& [what, bytes] : unusable) {
-    manager->clearGroups();
+    manager_->clearGroups();
     provide({{"face.lstm_msynth.nnet", blendMain()}, {"face.lstm_amplifier.nnet", bytes}});
     CapturedLog log;
     filters::LSTMMotionSynthesizer synthesizer(context());
@@ -280,7 +280,7 @@ TEST_F(MotionSynthesizer, ADroppedStepWritesZerosAndKeepsTheState) {
   provide({{"face.lstm_msynth.nnet", MotionNetwork(28).bytes()}});
   filters::LSTMMotionSynthesizer reference(context());
   filters::LSTMMotionSynthesizer dropping(context());
-  dropping.set_allow_frame_dropping(true);
+  dropping.setAllowFrameDropping(true);
   Harness expected(reference);
   Harness actual(dropping);
   std::mt19937 random(29);
@@ -320,7 +320,7 @@ TEST_F(MotionSynthesizer, IsInvalidWithoutAUsableMainNetwork) {
       {"no layers", {{"face.lstm_msynth.nnet", NnetWriter().begin().end().targets({}).bytes()}}},
   };
   for (const auto& [what, entries] : cases) {
-    manager->clearGroups();
+    manager_->clearGroups();
     provide(entries);
     filters::LSTMMotionSynthesizer synthesizer(context());
     EXPECT_FALSE(synthesizer.valid()) << what;

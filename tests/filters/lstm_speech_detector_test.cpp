@@ -39,7 +39,7 @@ class EventRecorder : public engine::FilterHost {
  public:
   EventRecorder() { values.reserve(1000); }
   void wake() override {}
-  void deliver_event(const engine::Filter&, const std::string& name, const std::string& value) override {
+  void deliverEvent(const engine::Filter&, const std::string& name, const std::string& value) override {
     if (name == "vad_state_change") {
       values.push_back(value == "1" ? 1 : value == "0" ? 0 : -1);
     } else {
@@ -52,15 +52,15 @@ class EventRecorder : public engine::FilterHost {
 
 // Feeds "feat" frames and collects "speech_pause".
 struct Harness {
-  explicit Harness(engine::Filter& filter, bool connect_output = true) : filter(filter) {
+  explicit Harness(engine::Filter& filter, bool connectOutput = true) : filter(filter) {
     EXPECT_TRUE(feat->connect(filter.input_pin("feat")));
-    if (connect_output) {
+    if (connectOutput) {
       EXPECT_TRUE(filter.output_pin("speech_pause").lock()->connect(out));
     }
-    for (const auto& input : filter.inputs()) input->reader()->set_synchronised(true);
-    filter.set_engine(&events);
+    for (const auto& input : filter.inputs()) input->reader()->setSynchronised(true);
+    filter.setEngine(&events);
   }
-  ~Harness() { filter.set_engine(nullptr); }
+  ~Harness() { filter.setEngine(nullptr); }
   std::optional<engine::Frame> step(const std::vector<float>& values, bool dropped = false) {
     auto frame = std::make_unique<engine::Frame>(values);
     frame->dropped = dropped;
@@ -132,7 +132,7 @@ TEST_F(SpeechDetector, DecidesWithTwoThresholdsAndRaisesAnEventAtEveryChange) {
     EXPECT_EQ(states, c.states) << "hysteresis " << c.hysteresis;
     EXPECT_EQ(harness.events.values, c.events) << "hysteresis " << c.hysteresis;
     EXPECT_EQ(harness.events.others, 0);
-    manager->clearGroups();
+    manager_->clearGroups();
   }
 }
 
@@ -164,7 +164,7 @@ TEST_F(SpeechDetector, RampsTowardsTheStateFromTheValueLastOutput) {
     for (std::size_t k = 0; k < outputs.size(); ++k) {
       EXPECT_NEAR(outputs[k], c.outputs[k], 1e-6f) << c.attributes << " frame " << k;
     }
-    manager->clearGroups();
+    manager_->clearGroups();
   }
 }
 
@@ -229,7 +229,7 @@ TEST_F(SpeechDetector, UseFirstInputFeedsTheWholeFrame) {
 
 TEST_F(SpeechDetector, DroppedStepsEmitZeroAndKeepStateAndRamp) {
   auto detector = scoring(R"(n_attack_frames="5")");
-  detector->set_allow_frame_dropping(true);
+  detector->setAllowFrameDropping(true);
   Harness harness(*detector);
   EXPECT_EQ(harness.scores({2, 2}), (std::vector<float>{0, 0.25f}));
   const auto dropped = harness.step({0, -5, 0}, true);
@@ -259,7 +259,7 @@ TEST_F(SpeechDetector, RefusesBadConfigurationsWithAReason) {
     const char* logged;
   };
   const std::string network = scoringNetwork();
-  const std::string two_outputs = NnetWriter().begin().affine({2, 2, {1, 2, 3, 4}}, {0.5f, 0}).end().bytes();
+  const std::string twoOutputs = NnetWriter().begin().affine({2, 2, {1, 2, 3, 4}}, {0.5f, 0}).end().bytes();
   const std::string broken = NnetWriter().begin().token("<AffineTransform>").integer(2).bytes();
   const std::vector<Case> cases{
       {{{"v.lstm_vad.nnet", network}}, R"(<rt_lstm_vad n_attack_frames="-1"/>)", "n_attack_frames must be 0 or more"},
@@ -270,7 +270,7 @@ TEST_F(SpeechDetector, RefusesBadConfigurationsWithAReason) {
       {{{"v.lstm_msynth.nnet", network}}, "<rt_lstm_vad/>", "LSTMSpeechDetector: nnet resource not found."},
       {{{"v.lstm_vad.nnet", "not a network"}}, "<rt_lstm_vad/>", "LSTMSpeechDetector: Unable to read nnet from file"},
       {{{"v.lstm_vad.nnet", NnetWriter().begin().end().bytes()}}, "<rt_lstm_vad/>", "Unable to read nnet from file"},
-      {{{"v.lstm_vad.nnet", two_outputs}}, "<rt_lstm_vad/>", "2 values per frame, not one score"},
+      {{{"v.lstm_vad.nnet", twoOutputs}}, "<rt_lstm_vad/>", "2 values per frame, not one score"},
       {{{"v.lstm_vad.nnet", broken}}, "<rt_lstm_vad/>", "Unable to read nnet from file: "},
   };
   for (const Case& c : cases) {
@@ -281,7 +281,7 @@ TEST_F(SpeechDetector, RefusesBadConfigurationsWithAReason) {
     // The manager gives nothing for a component that is not valid.
     EXPECT_EQ(detector, nullptr) << c.configuration;
     EXPECT_NE(logged.find(c.logged), std::string::npos) << c.configuration << " expected " << c.logged << " logged:\n" << logged;
-    manager->clearGroups();
+    manager_->clearGroups();
   }
 }
 

@@ -16,25 +16,25 @@ namespace pavilion::filters {
 namespace {
 
 // Speech starts after a short pause; take 10 ms steps from the middle.
-std::vector<float> speech_step(int step) {
-  static const auto speech = test::load_speech_16k();
+std::vector<float> speechStep(int step) {
+  static const auto speech = test::loadSpeech16k();
   const auto start = speech.begin() + 8000 + 160 * step;
   return {start, start + 160};
 }
 
-void expect_close(const std::vector<float>& actual, const std::vector<double>& expected) {
+void expectClose(const std::vector<float>& actual, const std::vector<double>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t j = 0; j < expected.size(); ++j)
     EXPECT_NEAR(actual[j], expected[j], 1e-5 * std::max(1.0, std::abs(expected[j]))) << j;
 }
 
 // The reference MFCC of the first window: steps 0 to 2, samples 0 to 399.
-std::vector<double> first_window_reference(double gain = 1.0) {
+std::vector<double> firstWindowReference(double gain = 1.0) {
   std::vector<double> samples;
   for (int s = 0; s < 3; ++s)
-    for (float v : speech_step(s)) samples.push_back(v * gain);
+    for (float v : speechStep(s)) samples.push_back(v * gain);
   samples.resize(400);
-  return test::reference_mfcc(samples);
+  return test::referenceMfcc(samples);
 }
 
 TEST(MFCCExtractor, HasItsPinsAndTypeWord) {
@@ -56,26 +56,26 @@ TEST(MFCCExtractor, WritesTheFirstFrameOnTheThirdStepThenOnePerStep) {
   MFCCExtractor mfcc;
   test::FilterHarness harness(mfcc);
   for (int s = 0; s < 2; ++s) {
-    harness.feed("audio", speech_step(s));
+    harness.feed("audio", speechStep(s));
     harness.step();
     EXPECT_EQ(harness.take("mfcc"), nullptr) << "step " << s;
   }
-  harness.feed("audio", speech_step(2));
+  harness.feed("audio", speechStep(2));
   harness.step();
   auto first = harness.take("mfcc");
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(first->dropped);
-  expect_close(first->values, first_window_reference());
+  expectClose(first->values, firstWindowReference());
 
-  harness.feed("audio", speech_step(3));
+  harness.feed("audio", speechStep(3));
   harness.step();
   auto second = harness.take("mfcc");
   ASSERT_NE(second, nullptr);
   std::vector<double> samples;
   for (int s = 1; s < 4; ++s)
-    for (float v : speech_step(s)) samples.push_back(v);
+    for (float v : speechStep(s)) samples.push_back(v);
   samples.resize(400);
-  expect_close(second->values, test::reference_mfcc(samples));
+  expectClose(second->values, test::referenceMfcc(samples));
   EXPECT_EQ(harness.take("mfcc"), nullptr);
 }
 
@@ -84,13 +84,13 @@ TEST(MFCCExtractor, AttenuateScalesTheAudioWhenConnected) {
   test::FilterHarness harness(mfcc);
   for (int s = 0; s < 3; ++s) {
     harness.feed("attenuate", {0.5f});
-    harness.feed("audio", speech_step(s));
+    harness.feed("audio", speechStep(s));
     harness.step();
   }
   auto halved = harness.take("mfcc");
   ASSERT_NE(halved, nullptr);
-  const auto reference = first_window_reference();
-  expect_close(halved->values, first_window_reference(0.5));
+  const auto reference = firstWindowReference();
+  expectClose(halved->values, firstWindowReference(0.5));
   // Halving the samples quarters every energy: only coefficient 0 (the log
   // energy) moves, by ln 4.
   EXPECT_NEAR(halved->values[0], reference[0] - std::log(4.0), 1e-4);
@@ -103,7 +103,7 @@ TEST(MFCCExtractor, ConnectedAttenuateWithoutAFrameSilencesTheStep) {
   test::FilterHarness harness(mfcc);
   harness.connect("attenuate");
   for (int s = 0; s < 3; ++s) {
-    harness.feed("audio", speech_step(s));
+    harness.feed("audio", speechStep(s));
     harness.step();
   }
   auto silent = harness.take("mfcc");
@@ -114,41 +114,41 @@ TEST(MFCCExtractor, ConnectedAttenuateWithoutAFrameSilencesTheStep) {
 
 TEST(MFCCExtractor, DropsAStepWithoutFramingItsAudio) {
   MFCCExtractor mfcc;
-  mfcc.set_allow_frame_dropping(true);
+  mfcc.setAllowFrameDropping(true);
   test::FilterHarness harness(mfcc);
-  harness.feed("audio", speech_step(0));
+  harness.feed("audio", speechStep(0));
   harness.step();
-  harness.feed("audio", speech_step(99), true);
+  harness.feed("audio", speechStep(99), true);
   harness.step();
   auto dropped = harness.take("mfcc");
   ASSERT_NE(dropped, nullptr);
   EXPECT_TRUE(dropped->dropped);
   EXPECT_EQ(dropped->values, std::vector<float>(13, 0.0f));
   for (int s = 1; s < 3; ++s) {
-    harness.feed("audio", speech_step(s));
+    harness.feed("audio", speechStep(s));
     harness.step();
   }
   auto first = harness.take("mfcc");
   ASSERT_NE(first, nullptr);
-  expect_close(first->values, first_window_reference());
+  expectClose(first->values, firstWindowReference());
 }
 
 TEST(MFCCExtractor, ResetStartsOverFromAnEmptyFramer) {
   MFCCExtractor mfcc;
   test::FilterHarness harness(mfcc);
   for (int s = 0; s < 5; ++s) {
-    harness.feed("audio", speech_step(40 + s));
+    harness.feed("audio", speechStep(40 + s));
     harness.step();
     harness.take("mfcc");
   }
   mfcc.reset();
   for (int s = 0; s < 3; ++s) {
-    harness.feed("audio", speech_step(s));
+    harness.feed("audio", speechStep(s));
     harness.step();
   }
   auto first = harness.take("mfcc");
   ASSERT_NE(first, nullptr);
-  expect_close(first->values, first_window_reference());
+  expectClose(first->values, firstWindowReference());
   EXPECT_EQ(harness.take("mfcc"), nullptr);
 }
 
@@ -156,26 +156,26 @@ class MFCCConfiguration : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResourceManager::registerFilter<MFCCExtractor>("rt_mfcc");
-    manager = std::make_shared<engine::ResourceManager>();
-    pavilion::resources::ResourceManager::setInstance(manager);
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
   }
   void TearDown() override { pavilion::resources::ResourceManager::setInstance(nullptr); }
 
   std::unique_ptr<MFCCExtractor> load(const std::string& attributes) {
-    const auto file = folder.path() / "voice.rt_mfcc";
+    const auto file = folder_.path() / "voice.rt_mfcc";
     std::ofstream(file) << "<rt_mfcc " << attributes << "/>";
-    auto filter = manager->load<engine::Filter>(file.string());
+    auto filter = manager_->load<engine::Filter>(file.string());
     return std::unique_ptr<MFCCExtractor>(dynamic_cast<MFCCExtractor*>(filter.release()));
   }
 
-  test::TempFolder folder;
-  std::shared_ptr<engine::ResourceManager> manager;
+  test::TempFolder folder_;
+  std::shared_ptr<engine::ResourceManager> manager_;
 };
 
 TEST_F(MFCCConfiguration, ReadsIntegerAttributesByTheirLeadingNumber) {
   auto mfcc = load(R"(sample_rate="22050" frame_shift_ms="12.5" num_mfcc="20" preemph="0.9")");
   ASSERT_NE(mfcc, nullptr);
-  EXPECT_EQ(mfcc->settings().frame_shift_ms, 12);
+  EXPECT_EQ(mfcc->settings().frameShiftMs, 12);
   EXPECT_EQ(mfcc->settings().preemph, 0.9);
   EXPECT_EQ(mfcc->inputs()[1]->dimension(), 220);
   EXPECT_EQ(mfcc->outputs()[0]->dimension(), 20);
@@ -211,10 +211,10 @@ TEST_F(MFCCConfiguration, PreemphasisAboveOneFailsAtTheFirstAnalysedWindow) {
   ASSERT_NE(mfcc, nullptr);
   test::FilterHarness harness(*mfcc);
   for (int s = 0; s < 2; ++s) {
-    harness.feed("audio", speech_step(s));
+    harness.feed("audio", speechStep(s));
     EXPECT_NO_THROW(harness.step());
   }
-  harness.feed("audio", speech_step(2));
+  harness.feed("audio", speechStep(2));
   try {
     harness.step();
     FAIL() << "no error";
@@ -226,10 +226,10 @@ TEST_F(MFCCConfiguration, PreemphasisAboveOneFailsAtTheFirstAnalysedWindow) {
 TEST_F(MFCCConfiguration, ReadsTheNoiseFloorOnlyWhenGiven) {
   auto without = load(R"(num_mfcc="13")");
   ASSERT_NE(without, nullptr);
-  EXPECT_FALSE(without->settings().floor_dbfs.has_value());
+  EXPECT_FALSE(without->settings().floorDbfs.has_value());
   auto with = load(R"(floor_dbfs="-80")");
   ASSERT_NE(with, nullptr);
-  EXPECT_EQ(with->settings().floor_dbfs, -80.0);
+  EXPECT_EQ(with->settings().floorDbfs, -80.0);
 }
 
 TEST_F(MFCCConfiguration, UnreadableDocumentMakesNoFilter) {

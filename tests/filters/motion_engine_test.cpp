@@ -43,22 +43,22 @@ class MotionEngine : public ::testing::Test {
     engine::ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
     engine::ResourceManager::registerFilter<filters::LSTMMotionSynthesizer>("rt_lstm_msynth");
     pavilion::resources::ResourceManager::registerType("engine", [](const resources::BuildContext& context) {
-      return std::unique_ptr<resources::Component>(engine::construct_within<engine::Engine>(context));
+      return std::unique_ptr<resources::Component>(engine::constructConfigured<engine::Engine>(context));
     });
-    manager = std::make_shared<engine::ResourceManager>();
-    pavilion::resources::ResourceManager::setInstance(manager);
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
 
     std::mt19937 random(51);
-    lstm = randomLstm(random, 65, 16, 0.3f);
-    affine = randomMatrix(random, kTargets, 16, 1.0f);
-    bias = randomVector(random, kTargets, 0.1f);
+    lstm_ = randomLstm(random, 65, 16, 0.3f);
+    affine_ = randomMatrix(random, kTargets, 16, 1.0f);
+    bias_ = randomVector(random, kTargets, 0.1f);
     std::vector<std::string> targets;
     for (int k = 0; k < kTargets; ++k) targets.push_back("muscle" + std::to_string(k));
     const std::string network =
-        NnetWriter().begin().splice(13, kSplice).lstm(lstm).affine(affine, bias).end().targets(targets).bytes();
-    offer_entries(*manager, {{"voice.m.engine", kEngine},
+        NnetWriter().begin().splice(13, kSplice).lstm(lstm_).affine(affine_, bias_).end().targets(targets).bytes();
+    offerEntries(*manager_, {{"voice.m.engine", kEngine},
                              {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
-                             {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0),
+                             {"voice.cmvn_stats", cmvnStatsFor(std::vector<double>(13, -2.0),
                                                                  std::vector<double>(13, 4.0), 50)},
                              {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth energy_scale="0.5"/>)"},
                              {"voice.lstm_msynth.nnet", network}});
@@ -68,17 +68,17 @@ class MotionEngine : public ::testing::Test {
     pavilion::resources::ResourceManager::unregisterType("engine");
   }
 
-  std::shared_ptr<engine::ResourceManager> manager;
-  LstmWeights lstm;
-  DenseMatrix affine;
-  std::vector<float> bias;
+  std::shared_ptr<engine::ResourceManager> manager_;
+  LstmWeights lstm_;
+  DenseMatrix affine_;
+  std::vector<float> bias_;
 };
 
 TEST_F(MotionEngine, TurnsSpeechIntoMotionFrames) {
-  auto engine = manager->load<engine::Engine>("*.m.engine");
+  auto engine = manager_->load<engine::Engine>("*.m.engine");
   ASSERT_NE(engine, nullptr);
-  const auto speech = load_speech_16k();
-  const auto recordings = engine::run_offline(*engine, std::vector<float>(speech.begin(), speech.end()), 16000);
+  const auto speech = loadSpeech16k();
+  const auto recordings = engine::runOffline(*engine, std::vector<float>(speech.begin(), speech.end()), 16000);
   ASSERT_EQ(recordings.size(), 2u);
   const data::RegularTimeSeries& normalised = *recordings[0].series;
   const data::RegularTimeSeries& motion = *recordings[1].series;
@@ -95,10 +95,10 @@ TEST_F(MotionEngine, TurnsSpeechIntoMotionFrames) {
     frame[0] *= 0.5f;  // energy_scale
     inputs.push_back(frame);
   }
-  ReferenceLstm cells(lstm);
+  ReferenceLstm cells(lstm_);
   const auto joined = referenceSplice(inputs, kSplice);
   for (std::int32_t n = 0; n < motion.length(); ++n) {
-    const auto expected = referenceAffine(affine, bias, cells.step(joined[static_cast<std::size_t>(n)]));
+    const auto expected = referenceAffine(affine_, bias_, cells.step(joined[static_cast<std::size_t>(n)]));
     for (int k = 0; k < kTargets; ++k) {
       ASSERT_NEAR(motion.value(k, n), expected[k], 1e-4) << "frame " << n << " target " << k;
     }

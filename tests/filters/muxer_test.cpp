@@ -14,15 +14,15 @@ using Names = std::vector<std::string>;
 
 TEST(BlendFunctions, CombineInListOrderAndGiveZeroForNothing) {
   const std::vector<float> values{3.0f, -1.0f, 4.0f, -1.0f};
-  EXPECT_EQ(blend_function_named("sum")(values), 5.0f);
-  EXPECT_EQ(blend_function_named("average")(values), 1.25f);
-  EXPECT_EQ(blend_function_named("min")(values), -1.0f);
-  EXPECT_EQ(blend_function_named("max")(values), 4.0f);
-  for (const char* name : {"sum", "average", "min", "max"}) EXPECT_EQ(blend_function_named(name)({}), 0.0f) << name;
-  EXPECT_EQ(blend_function_named("Max"), nullptr);
-  EXPECT_EQ(blend_function_named(""), nullptr);
+  EXPECT_EQ(blendFunctionNamed("sum")(values), 5.0f);
+  EXPECT_EQ(blendFunctionNamed("average")(values), 1.25f);
+  EXPECT_EQ(blendFunctionNamed("min")(values), -1.0f);
+  EXPECT_EQ(blendFunctionNamed("max")(values), 4.0f);
+  for (const char* name : {"sum", "average", "min", "max"}) EXPECT_EQ(blendFunctionNamed(name)({}), 0.0f) << name;
+  EXPECT_EQ(blendFunctionNamed("Max"), nullptr);
+  EXPECT_EQ(blendFunctionNamed(""), nullptr);
   // Single precision, in order: 1e8 + 1 - 1e8 loses the 1.
-  EXPECT_EQ(blend_function_named("sum")({1e8f, 1.0f, -1e8f}), 0.0f);
+  EXPECT_EQ(blendFunctionNamed("sum")({1e8f, 1.0f, -1e8f}), 0.0f);
 }
 
 // Feeds a muxer from fixed-shape pins and collects its output.
@@ -54,7 +54,7 @@ class MuxRig {
   std::shared_ptr<engine::Pin> sink_;
 };
 
-std::unique_ptr<Muxer> configured_muxer(const std::string& xml) {
+std::unique_ptr<Muxer> configuredMuxer(const std::string& xml) {
   auto muxer = std::make_unique<Muxer>(engine::FilterConfiguration::parse(xml));
   if (!muxer->valid()) return nullptr;
   return muxer;
@@ -79,7 +79,7 @@ TEST(Muxer, UnnamedChannelsNeverMerge) {
 }
 
 TEST(Muxer, ConfiguredBlendsOverrideTheDefault) {
-  auto muxer = configured_muxer(
+  auto muxer = configuredMuxer(
       "<mux pavilion_version=\"33\" default_blend_function=\"average\">"
       "<output_channel name=\"B\" blend_function=\"sum\"/>"
       "<output_channel name=\"B\" blend_function=\"min\"/>"   // a second entry for B is ignored
@@ -92,7 +92,7 @@ TEST(Muxer, ConfiguredBlendsOverrideTheDefault) {
 }
 
 TEST(Muxer, UnknownDefaultBlendKeepsMax) {
-  auto muxer = configured_muxer("<mux pavilion_version=\"33\" default_blend_function=\"median\"/>");
+  auto muxer = configuredMuxer("<mux pavilion_version=\"33\" default_blend_function=\"median\"/>");
   ASSERT_TRUE(muxer);
   MuxRig rig(*muxer, {{"A"}, {"A"}});
   EXPECT_EQ(rig.step({{1.0f}, {9.0f}}), (std::vector<float>{9.0f}));
@@ -101,7 +101,7 @@ TEST(Muxer, UnknownDefaultBlendKeepsMax) {
 TEST(Muxer, DroppedStepWritesZerosMarkedDropped) {
   Muxer muxer;
   MuxRig rig(muxer, {{"A"}, {"B"}});
-  muxer.set_allow_frame_dropping(true);
+  muxer.setAllowFrameDropping(true);
   // A dropped frame on any input makes the step drop.
   muxer.inputs()[0]->reader()->clear();
   auto frame = std::make_unique<engine::Frame>(std::vector<float>{3.0f});

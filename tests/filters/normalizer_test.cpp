@@ -28,35 +28,35 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(CmvnStats, ReadsMeansFromSumsAndCount) {
-  std::istringstream in(test::cmvn_stats_bytes(2, 4, kSums));
-  const dsp::Statistics stats = read_cmvn_stats(in);
+  std::istringstream in(test::cmvnStatsBytes(2, 4, kSums));
+  const dsp::Statistics stats = readCmvnStats(in);
   EXPECT_EQ(stats.mean(), kMean);
   EXPECT_EQ(stats.meansq(), kMeansq);
 }
 
 TEST(CmvnStats, RefusesFilesThatAreNotStatistics) {
   const std::pair<std::string, std::string> cases[] = {
-      {test::cmvn_stats_bytes(2, 4, kSums, 'X'), "This is probably not binary data.\n"},
-      {test::cmvn_stats_bytes(3, 4, std::vector<double>(12, 1.0)),
+      {test::cmvnStatsBytes(2, 4, kSums, 'X'), "This is probably not binary data.\n"},
+      {test::cmvnStatsBytes(3, 4, std::vector<double>(12, 1.0)),
        "Specified file probably did not contain stats.\n"},
-      {test::cmvn_stats_bytes(2, 1, {5, 5}), "Specified file probably did not contain stats.\n"},
-      {test::cmvn_stats_bytes(2, 4, {1, 2, 3, 0, 1, 2, 3, 0}),
+      {test::cmvnStatsBytes(2, 1, {5, 5}), "Specified file probably did not contain stats.\n"},
+      {test::cmvnStatsBytes(2, 4, {1, 2, 3, 0, 1, 2, 3, 0}),
        "Specified file probably did not contain stats.\n"},
       // Statistics that are not finite, or whose square is not.
-      {test::cmvn_stats_bytes(2, 4, {100, kNan, 50, 100, 200, 500, 125, 0}),
+      {test::cmvnStatsBytes(2, 4, {100, kNan, 50, 100, 200, 500, 125, 0}),
        "Specified file holds statistics that are not finite.\n"},
-      {test::cmvn_stats_bytes(2, 4, {100, -200, 50, 100, 200, kInf, 125, 0}),
+      {test::cmvnStatsBytes(2, 4, {100, -200, 50, 100, 200, kInf, 125, 0}),
        "Specified file holds statistics that are not finite.\n"},
-      {test::cmvn_stats_bytes(2, 4, {100, -200, 1e300, 1, 200, 500, 125, 0}),
+      {test::cmvnStatsBytes(2, 4, {100, -200, 1e300, 1, 200, 500, 125, 0}),
        "Specified file holds statistics that are not finite.\n"},
       {std::string(120, 'k'), "File does not contain binary data.\n"},
       {"", ""},
-      {test::cmvn_stats_bytes(2, 4, kSums).substr(0, 40), ""},
+      {test::cmvnStatsBytes(2, 4, kSums).substr(0, 40), ""},
   };
   for (const auto& [bytes, message] : cases) {
     std::istringstream in(bytes);
     try {
-      read_cmvn_stats(in);
+      readCmvnStats(in);
       ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
     } catch (const std::runtime_error& e) {
       if (!message.empty()) {
@@ -70,38 +70,38 @@ class NormalizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResourceManager::registerFilter<Normalizer>("rt_norm");
-    manager = std::make_shared<engine::ResourceManager>();
-    pavilion::resources::ResourceManager::setInstance(manager);
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
   }
   void TearDown() override { pavilion::resources::ResourceManager::setInstance(nullptr); }
 
   // Makes the statistics findable as "*.cmvn_stats" through an archive.
-  void provide_stats(const std::string& bytes) {
-    test::offer_entries(*manager, {{"voice.cmvn_stats", bytes}});
+  void provideStats(const std::string& bytes) {
+    test::offerEntries(*manager_, {{"voice.cmvn_stats", bytes}});
   }
 
   std::unique_ptr<Normalizer> load(const std::string& attributes) {
-    const auto file = folder.path() / "voice.rt_norm";
+    const auto file = folder_.path() / "voice.rt_norm";
     std::ofstream(file) << "<rt_norm " << attributes << "/>";
-    auto filter = manager->load<engine::Filter>(file.string());
+    auto filter = manager_->load<engine::Filter>(file.string());
     return std::unique_ptr<Normalizer>(dynamic_cast<Normalizer*>(filter.release()));
   }
 
   // The calling thread's groups (the statistics offered), as an engine
   // context.
-  engine::EngineContext context() const { return engine::EngineContext::of(manager->threadContext()); }
+  engine::EngineContext context() const { return engine::EngineContext::of(manager_->threadContext()); }
 
-  test::TempFolder folder;
-  std::shared_ptr<engine::ResourceManager> manager;
+  test::TempFolder folder_;
+  std::shared_ptr<engine::ResourceManager> manager_;
 };
 
 TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocument) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
+  provideStats(test::cmvnStatsBytes(2, 4, kSums));
   Normalizer norm(context());
   ASSERT_TRUE(norm.valid());
-  EXPECT_EQ(norm.max_window(), 10000);
-  EXPECT_EQ(norm.min_window(), 600);
-  EXPECT_TRUE(norm.normalize_variance());
+  EXPECT_EQ(norm.maxWindow(), 10000);
+  EXPECT_EQ(norm.minWindow(), 600);
+  EXPECT_TRUE(norm.normalizeVariance());
   ASSERT_EQ(norm.inputs().size(), 2u);
   EXPECT_EQ(norm.inputs()[0]->name(), "norm_activation_input");
   EXPECT_EQ(norm.inputs()[0]->dimension(), 1);
@@ -114,12 +114,12 @@ TEST_F(NormalizerTest, TakesItsDimensionFromTheStatisticsAndDefaultsWithoutADocu
 }
 
 TEST_F(NormalizerTest, ReadsItsWindowsFromTheDocument) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
+  provideStats(test::cmvnStatsBytes(2, 4, kSums));
   auto norm = load(R"(max_window="500" min_window="100")");
   ASSERT_NE(norm, nullptr);
-  EXPECT_EQ(norm->max_window(), 500);
-  EXPECT_EQ(norm->min_window(), 100);
-  EXPECT_FALSE(norm->normalize_variance());  // absent from a document: false
+  EXPECT_EQ(norm->maxWindow(), 500);
+  EXPECT_EQ(norm->minWindow(), 100);
+  EXPECT_FALSE(norm->normalizeVariance());  // absent from a document: false
   // A document naming only the variance leaves both windows at 0: refused.
   EXPECT_THROW(load(R"(normalize_variance="true")"), std::runtime_error);
 }
@@ -129,12 +129,12 @@ TEST_F(NormalizerTest, MissingOrMalformedStatisticsMakeNoFilter) {
   EXPECT_TRUE(Normalizer(context()).inputs().empty());
   EXPECT_EQ(load(R"(max_window="500" min_window="100")"), nullptr);
 
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums, 'X'));
+  provideStats(test::cmvnStatsBytes(2, 4, kSums, 'X'));
   EXPECT_FALSE(Normalizer(context()).valid());
 }
 
 TEST_F(NormalizerTest, NonFiniteStatisticsMakeNoFilterWithALoggedReason) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, {100, -200, kNan, 100, 200, 500, 125, 0}));
+  provideStats(test::cmvnStatsBytes(2, 4, {100, -200, kNan, 100, 200, 500, 125, 0}));
   test::CapturedLog log;
   Normalizer norm(context());
   EXPECT_FALSE(norm.valid());
@@ -144,11 +144,11 @@ TEST_F(NormalizerTest, NonFiniteStatisticsMakeNoFilterWithALoggedReason) {
 }
 
 TEST_F(NormalizerTest, RefusesWindowsBeyondTheirBoundsBeforeAllocating) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
-  for (const char* max_window : {"360001", "2000000000", "2147483647"}) {
+  provideStats(test::cmvnStatsBytes(2, 4, kSums));
+  for (const char* maxWindow : {"360001", "2000000000", "2147483647"}) {
     try {
-      load(std::string("min_window=\"600\" max_window=\"") + max_window + "\"");
-      ADD_FAILURE() << max_window << " accepted";
+      load(std::string("min_window=\"600\" max_window=\"") + maxWindow + "\"");
+      ADD_FAILURE() << maxWindow << " accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("\"max_window\""), std::string::npos) << e.what();
     }
@@ -156,7 +156,7 @@ TEST_F(NormalizerTest, RefusesWindowsBeyondTheirBoundsBeforeAllocating) {
 }
 
 TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
+  provideStats(test::cmvnStatsBytes(2, 4, kSums));
   Normalizer norm(context());
   test::FilterHarness harness(norm);
   const std::vector<float> x = {3.0f, 0.0f, -1.5f};
@@ -184,16 +184,16 @@ TEST_F(NormalizerTest, FadesThePriorAndHonoursTheActivationThreshold) {
 }
 
 TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
+  provideStats(test::cmvnStatsBytes(2, 4, kSums));
   auto norm = load(R"(max_window="4" min_window="2" normalize_variance="false")");
   ASSERT_NE(norm, nullptr);
-  norm->set_allow_frame_dropping(true);
+  norm->setAllowFrameDropping(true);
   test::FilterHarness harness(*norm);
 
   harness.feed("unnormalized_input", {10, 10, 10});
   harness.step();
   harness.take("normalized_output");
-  const auto after_one = norm->statistics()->running().mean();
+  const auto afterOne = norm->statistics()->running().mean();
 
   harness.feed("unnormalized_input", {50, 50, 50}, true);
   harness.step();
@@ -201,14 +201,14 @@ TEST_F(NormalizerTest, DroppingLeavesTheStatisticsAndResetRestoresThePrior) {
   ASSERT_NE(dropped, nullptr);
   EXPECT_TRUE(dropped->dropped);
   EXPECT_EQ(dropped->values, std::vector<float>(3, 0.0f));
-  EXPECT_EQ(norm->statistics()->running().mean(), after_one);
+  EXPECT_EQ(norm->statistics()->running().mean(), afterOne);
 
   norm->reset();
   EXPECT_EQ(norm->statistics()->running().mean(), kMean);
 }
 
 TEST_F(NormalizerTest, FitsAFrameOfAnotherDimensionToItsInput) {
-  provide_stats(test::cmvn_stats_bytes(2, 4, kSums));
+  provideStats(test::cmvnStatsBytes(2, 4, kSums));
   Normalizer norm(context());
   test::FilterHarness harness(norm);
   // Nameless pins connect at any dimension; the filter still normalises

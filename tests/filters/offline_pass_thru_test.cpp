@@ -26,16 +26,16 @@ std::vector<float> noise(std::size_t count) {
 class OfflinePassThru : public ::testing::Test {
  protected:
   OfflinePassThru() {
-    types.add<filters::DebugPassThru>("rt_debugpt");
+    types_.add<filters::DebugPassThru>("rt_debugpt");
   }
 
-  std::unique_ptr<engine::Engine> engine(const std::string& source_pin) {
-    auto built = build_engine(EngineConfig{{"rt_test_pair", "rt_debugpt"}, {"0," + source_pin + ",2,input"}});
+  std::unique_ptr<engine::Engine> engine(const std::string& sourcePin) {
+    auto built = buildEngine(EngineConfig{{"rt_test_pair", "rt_debugpt"}, {"0," + sourcePin + ",2,input"}});
     if (!built) throw std::runtime_error("engine not built");
     return built;
   }
 
-  TestTypes types;
+  TestTypes types_;
 };
 
 struct RateCase {
@@ -51,9 +51,9 @@ TEST_P(OfflineRates, EveryFrameComesOutOnceAndUnchanged) {
   const std::size_t width = static_cast<std::size_t>(param.rate / 100);
   const std::vector<float> samples = noise(param.frames * width);
   auto built = engine(param.pin);
-  const auto recordings = engine::run_offline(*built, samples, param.rate);
+  const auto recordings = engine::runOffline(*built, samples, param.rate);
   ASSERT_EQ(recordings.size(), 1u);
-  EXPECT_EQ(recordings[0].filter_index, 1u);  // second in the filter list
+  EXPECT_EQ(recordings[0].filterIndex, 1u);  // second in the filter list
   const data::RegularTimeSeries& series = *recordings[0].series;
   ASSERT_EQ(series.length(), static_cast<std::int32_t>(param.frames));
   ASSERT_EQ(series.channelCount(), width);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, OfflineRates,
 TEST_F(OfflinePassThru, APartialLastFrameIsPaddedWithZeros) {
   auto built = engine("resampled_audio");
   std::vector<float> samples = noise(160 + 5);
-  const auto recordings = engine::run_offline(*built, samples, 16000);
+  const auto recordings = engine::runOffline(*built, samples, 16000);
   const data::RegularTimeSeries& series = *recordings.at(0).series;
   ASSERT_EQ(series.length(), 2);
   EXPECT_EQ(static_cast<float>(series.value(4, 1)), samples[164]);
@@ -81,23 +81,23 @@ TEST_F(OfflinePassThru, APartialLastFrameIsPaddedWithZeros) {
 
 TEST_F(OfflinePassThru, RunsTwiceOnTheSameEngine) {
   auto built = engine("resampled_audio");
-  EXPECT_EQ(engine::run_offline(*built, noise(320), 16000).at(0).series->length(), 2);
-  EXPECT_EQ(engine::run_offline(*built, noise(480), 16000).at(0).series->length(), 3);
+  EXPECT_EQ(engine::runOffline(*built, noise(320), 16000).at(0).series->length(), 2);
+  EXPECT_EQ(engine::runOffline(*built, noise(480), 16000).at(0).series->length(), 3);
 }
 
 TEST_F(OfflinePassThru, RefusesWhatItCannotRun) {
   auto built = engine("resampled_audio");
-  EXPECT_THROW(engine::run_offline(*built, noise(441), 44100), std::invalid_argument);
+  EXPECT_THROW(engine::runOffline(*built, noise(441), 44100), std::invalid_argument);
   auto empty = resources::ResourceManager::instance()->load<engine::Engine>("*.engine");  // no source
   ASSERT_TRUE(empty);
-  EXPECT_THROW(engine::run_offline(*empty, noise(160), 16000), std::invalid_argument);
+  EXPECT_THROW(engine::runOffline(*empty, noise(160), 16000), std::invalid_argument);
 }
 
 TEST_F(OfflinePassThru, AFailingFilterEndsTheRunWithItsMessage) {
-  auto built = build_engine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
+  auto built = buildEngine(EngineConfig{{"rt_test_throw"}, {"0,resampled_audio,1,in"}});
   ASSERT_TRUE(built);
   try {
-    engine::run_offline(*built, noise(1600), 16000);
+    engine::runOffline(*built, noise(1600), 16000);
     FAIL();
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "a filter failed: thrower failed");
@@ -105,17 +105,17 @@ TEST_F(OfflinePassThru, AFailingFilterEndsTheRunWithItsMessage) {
 }
 
 TEST_F(OfflinePassThru, SplitAndMuxedAgainThroughNumberedPins) {
-  types.add<filters::Splitter>("rt_split");
-  types.add<filters::Muxer>("rt_mux");
+  types_.add<filters::Splitter>("rt_split");
+  types_.add<filters::Muxer>("rt_mux");
   const EngineConfig config{{"rt_split", "rt_mux", "rt_debugpt"},
                             {"0,resampled_audio,1,input", "1,output_1,2,input_1", "1,output_0,2,input_0",
                              "2,output,3,input"}};
-  auto built = build_engine(config);
+  auto built = buildEngine(config);
   ASSERT_TRUE(built);
   const std::vector<float> samples = noise(3 * 160);
-  const auto recordings = engine::run_offline(*built, samples, 16000);
+  const auto recordings = engine::runOffline(*built, samples, 16000);
   const data::RegularTimeSeries& series = *recordings.at(0).series;
-  EXPECT_EQ(recordings[0].filter_index, 2u);
+  EXPECT_EQ(recordings[0].filterIndex, 2u);
   ASSERT_EQ(series.channelCount(), 320u);  // unnamed channels never merge
   ASSERT_EQ(series.length(), 3);
   for (std::int32_t f = 0; f < 3; ++f)
@@ -126,8 +126,8 @@ TEST_F(OfflinePassThru, SplitAndMuxedAgainThroughNumberedPins) {
 }
 
 TEST_F(OfflinePassThru, NumberedPinNamesWithoutANumberEndConstruction) {
-  types.add<filters::Splitter>("rt_split");
-  EXPECT_THROW(build_engine(EngineConfig{{"rt_split", "rt_debugpt"}, {"1,output_x,2,input"}}), std::invalid_argument);
+  types_.add<filters::Splitter>("rt_split");
+  EXPECT_THROW(buildEngine(EngineConfig{{"rt_split", "rt_debugpt"}, {"1,output_x,2,input"}}), std::invalid_argument);
 }
 
 TEST(RecordingCsv, NamesUnnamedChannelsAndKeepsFullPrecision) {
@@ -135,7 +135,7 @@ TEST(RecordingCsv, NamesUnnamedChannelsAndKeepsFullPrecision) {
   const float third = 1.0f / 3.0f;
   series.appendFrame({third, -2.5});
   std::ostringstream out;
-  engine::write_recording_csv(series, out);
+  engine::writeRecordingCsv(series, out);
   std::istringstream in(out.str());
   std::string header, row;
   std::getline(in, header);

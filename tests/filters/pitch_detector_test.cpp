@@ -47,7 +47,7 @@ TEST(PitchDetector, HasItsPinsAndDefaults) {
   EXPECT_EQ(detector.outputs()[0]->name(), "pitch");
   EXPECT_EQ(detector.outputs()[0]->channel_names(), std::vector<std::string>{"pitch"});
   EXPECT_EQ(detector.path().extension(), "rt_pitch");
-  EXPECT_EQ(detector.settings().max_latency, 10);
+  EXPECT_EQ(detector.settings().maxLatency, 10);
 }
 
 // Analysis frame t needs downsampled samples up to 40 t + 182 (4 steps in),
@@ -82,7 +82,7 @@ TEST(PitchDetector, ATwoHundredHertzToneSettlesNearTwoHundred) {
 // constant keeps the pitch it had (the highest searched before any voice).
 TEST(PitchDetector, SilenceClippingOffsetConstantAndLevelChangesGiveSoundPitches) {
   constexpr double kSeconds = 1.5;
-  for (const auto& c : test::hard_audio(kSeconds)) {
+  for (const auto& c : test::hardAudio(kSeconds)) {
     PitchDetector detector;
     std::vector<double> out;
     ASSERT_NO_THROW(out = pitches(detector, c.samples)) << c.name;
@@ -107,7 +107,7 @@ TEST(PitchDetector, SilenceClippingOffsetConstantAndLevelChangesGiveSoundPitches
 }
 
 TEST(PitchDetector, NonFiniteSamplesDoNotSpoilTheTrack) {
-  auto audio = test::voiced_signal({{{0.0, 180.0}}}, 1.0, 16000);
+  auto audio = test::voicedSignal({{{0.0, 180.0}}}, 1.0, 16000);
   audio[5000] = std::nan("");
   audio[5001] = INFINITY;
   PitchDetector detector;
@@ -116,9 +116,9 @@ TEST(PitchDetector, NonFiniteSamplesDoNotSpoilTheTrack) {
 }
 
 TEST(PitchDetector, DroppedStepsWriteDroppedZerosAndResetStartsOver) {
-  const auto audio = test::voiced_signal({{{0.0, 120.0}, {0.5, 240.0}}}, 0.5, 16000);
+  const auto audio = test::voicedSignal({{{0.0, 120.0}, {0.5, 240.0}}}, 0.5, 16000);
   PitchDetector detector;
-  detector.set_allow_frame_dropping(true);
+  detector.setAllowFrameDropping(true);
   test::FilterHarness harness(detector);
   const auto first = pitches(harness, audio);
 
@@ -161,7 +161,7 @@ TEST(PitchDetector, RefusesSettingsThatCannotWorkWithALoggedReason) {
   };
   test::ConfiguredFilter<PitchDetector> filters("rt_pitch");
   for (const auto& [attributes, reason] : cases)
-    filters.expect_refused(attributes, "PitchDetector: ", reason);
+    filters.expectRefused(attributes, "PitchDetector: ", reason);
 }
 
 }  // namespace

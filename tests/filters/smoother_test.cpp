@@ -17,7 +17,7 @@ namespace {
 // The value at the newest frame of the least-squares polynomial of degree
 // `order` through window[i] at time -0.1 i, from the normal equations
 // (A^T A) c = A^T y solved by Gaussian elimination with partial pivoting.
-double direct_fit(const std::vector<double>& window, int order) {
+double directFit(const std::vector<double>& window, int order) {
   const int n = order + 1;
   std::vector<std::vector<double>> m(n, std::vector<double>(n + 1, 0.0));
   for (std::size_t i = 0; i < window.size(); ++i) {
@@ -59,7 +59,7 @@ TEST(Smoother, HasItsPinsAndDefaults) {
   Smoother smoother;
   ASSERT_TRUE(smoother.valid());
   EXPECT_EQ(smoother.order(), 2);
-  EXPECT_EQ(smoother.num_frames(), 30);
+  EXPECT_EQ(smoother.numFrames(), 30);
   ASSERT_EQ(smoother.inputs().size(), 1u);
   EXPECT_EQ(smoother.inputs()[0]->name(), "rough_input");
   EXPECT_TRUE(smoother.inputs()[0]->flexible());
@@ -96,7 +96,7 @@ TEST(Smoother, EqualsADirectLeastSquaresFitOfTheWindow) {
         std::vector<double> window;
         for (int age = 0; age < c.frames; ++age)
           window.push_back(frames[n >= static_cast<std::size_t>(age) ? n - age : 0][ch]);
-        const double expected = std::max(direct_fit(window, c.order), 0.0);
+        const double expected = std::max(directFit(window, c.order), 0.0);
         ASSERT_NEAR(out[n][ch], expected, 1e-6 * std::max(1.0, std::abs(expected)))
             << "order " << c.order << ", " << c.frames << " frames, step " << n << ", channel "
             << ch;
@@ -106,19 +106,19 @@ TEST(Smoother, EqualsADirectLeastSquaresFitOfTheWindow) {
 }
 
 TEST(Smoother, WeightsReproducePolynomialsUpToTheOrder) {
-  const auto weights = dsp::causal_polynomial_weights(2, 30);
+  const auto weights = dsp::causalPolynomialWeights(2, 30);
   ASSERT_EQ(weights.size(), 30u);
   for (int power = 0; power <= 2; ++power) {
     double sum = 0.0;
     for (int i = 0; i < 30; ++i) sum += weights[i] * std::pow(-0.1 * i, power);
     EXPECT_NEAR(sum, power == 0 ? 1.0 : 0.0, 1e-9) << power;
   }
-  for (double w : dsp::causal_polynomial_weights(0, 8)) EXPECT_NEAR(w, 1.0 / 8, 1e-12);
+  for (double w : dsp::causalPolynomialWeights(0, 8)) EXPECT_NEAR(w, 1.0 / 8, 1e-12);
 }
 
 TEST(Smoother, RampsWithoutLagNegativesAsZeroAndDroppedStepsLeaveTheHistory) {
   Smoother smoother;  // order 2 over 30 frames
-  smoother.set_allow_frame_dropping(true);
+  smoother.setAllowFrameDropping(true);
   test::FilterHarness harness(smoother);
   // Shapes settle as in an engine: one channel in, one out.
   harness.connect("rough_input");
@@ -210,7 +210,7 @@ TEST(Smoother, RefusesWindowsTooShortForTheOrderAndBadSettingsWithALoggedReason)
   };
   test::ConfiguredFilter<Smoother> filters("rt_smooth");
   for (const auto& [attributes, reason] : cases)
-    filters.expect_refused(attributes, "Smoother: ", reason);
+    filters.expectRefused(attributes, "Smoother: ", reason);
   EXPECT_NE(filters.load(R"(order="2" num_frames="3")"), nullptr);
 }
 

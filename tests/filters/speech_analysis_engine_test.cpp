@@ -46,18 +46,18 @@ TEST(SpeechAnalysisEngine, RunsSpeechThroughMfccCmvnEnergyAndPitch) {
   engine::ResourceManager::registerFilter<EnergyDetector>("rt_energy");
   engine::ResourceManager::registerFilter<PitchDetector>("rt_pitch");
   test::SpeechFeaturesResources resources(20, 100, kAnalysisEngine);
-  auto engine = resources.build_engine();
+  auto engine = resources.buildEngine();
   ASSERT_NE(engine, nullptr);
-  const auto speech = test::load_speech_16k();
+  const auto speech = test::loadSpeech16k();
   std::vector<float> samples(speech.begin(), speech.end());
 
-  const auto recordings = engine::run_offline(*engine, samples, 16000);
+  const auto recordings = engine::runOffline(*engine, samples, 16000);
   ASSERT_EQ(recordings.size(), 3u);
   const data::RegularTimeSeries& normalised = *recordings[0].series;
   const data::RegularTimeSeries& energy = *recordings[1].series;
   const data::RegularTimeSeries& pitch = *recordings[2].series;
-  EXPECT_EQ(recordings[1].filter_index, 5u);
-  EXPECT_EQ(recordings[2].filter_index, 7u);
+  EXPECT_EQ(recordings[1].filterIndex, 5u);
+  EXPECT_EQ(recordings[2].filterIndex, 7u);
 
   // The features and the energy from the third step on, the pitch from the
   // fifteenth (the last step padded).
@@ -81,15 +81,15 @@ TEST(SpeechAnalysisEngine, RunsSpeechThroughMfccCmvnEnergyAndPitch) {
 
   // The engine's pitch is the tracker's on the same audio.
   dsp::PitchTracker tracker{dsp::PitchSettings{}};
-  std::vector<double> expected_pitch;
+  std::vector<double> expectedPitch;
   for (std::size_t at = 0; at < samples.size(); at += 160) {
     const std::vector<double> step(samples.begin() + at, samples.begin() + at + 160);
-    if (tracker.push(step)) expected_pitch.push_back(tracker.pitch());
+    if (tracker.push(step)) expectedPitch.push_back(tracker.pitch());
   }
-  ASSERT_EQ(expected_pitch.size(), static_cast<std::size_t>(pitch.length()));
+  ASSERT_EQ(expectedPitch.size(), static_cast<std::size_t>(pitch.length()));
   std::size_t voiced = 0;
   for (std::int32_t n = 0; n < pitch.length(); ++n) {
-    ASSERT_NEAR(pitch.value(0, n), expected_pitch[n], 1e-3 * expected_pitch[n]) << "frame " << n;
+    ASSERT_NEAR(pitch.value(0, n), expectedPitch[n], 1e-3 * expectedPitch[n]) << "frame " << n;
     // Frames loud enough to be speech carry a speaking voice's pitch (pitch
     // frame n spans the audio of energy frames n to n + 2).
     if (n + 1 < energy.length() && energy.value(0, n + 1) > 1.0) {

@@ -40,10 +40,10 @@ class SpeechDetectorEngine : public ::testing::Test {
     engine::ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
     engine::ResourceManager::registerFilter<filters::LSTMSpeechDetector>("rt_lstm_vad");
     pavilion::resources::ResourceManager::registerType("engine", [](const resources::BuildContext& context) {
-      return std::unique_ptr<resources::Component>(engine::construct_within<engine::Engine>(context));
+      return std::unique_ptr<resources::Component>(engine::constructConfigured<engine::Engine>(context));
     });
-    manager = std::make_shared<engine::ResourceManager>();
-    pavilion::resources::ResourceManager::setInstance(manager);
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
     // A network that reacts strongly to its input, all 13 coefficients.
     std::mt19937 random(71);
     const std::string network = NnetWriter()
@@ -52,9 +52,9 @@ class SpeechDetectorEngine : public ::testing::Test {
                                     .affine(randomMatrix(random, 1, 12, 3.0f), {0.0f})
                                     .end()
                                     .bytes();
-    offer_entries(*manager, {{"voice.vad.engine", kEngine},
+    offerEntries(*manager_, {{"voice.vad.engine", kEngine},
                              {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="200"/>)"},
-                             {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0),
+                             {"voice.cmvn_stats", cmvnStatsFor(std::vector<double>(13, -2.0),
                                                                  std::vector<double>(13, 4.0), 50)},
                              {"voice.rt_lstm_vad",
                               R"(<rt_lstm_vad hysteresis="0.2" n_attack_frames="3" n_release_frames="10" use_first_input="true"/>)"},
@@ -65,11 +65,11 @@ class SpeechDetectorEngine : public ::testing::Test {
     pavilion::resources::ResourceManager::unregisterType("engine");
   }
 
-  std::shared_ptr<engine::ResourceManager> manager;
+  std::shared_ptr<engine::ResourceManager> manager_;
 };
 
 std::vector<float> speechTimes(int repeats, const std::function<float(float, std::size_t)>& shape) {
-  const auto speech = load_speech_16k();
+  const auto speech = loadSpeech16k();
   std::vector<float> out;
   for (int r = 0; r < repeats; ++r) {
     for (double sample : speech) out.push_back(shape(static_cast<float>(sample), out.size()));
@@ -78,7 +78,7 @@ std::vector<float> speechTimes(int repeats, const std::function<float(float, std
 }
 
 TEST_F(SpeechDetectorEngine, HardSignalsGiveNumbersInRange) {
-  const std::size_t half = load_speech_16k().size();
+  const std::size_t half = loadSpeech16k().size();
   struct Case {
     const char* name;
     std::vector<float> samples;
@@ -92,11 +92,11 @@ TEST_F(SpeechDetectorEngine, HardSignalsGiveNumbersInRange) {
       {"40 dB quieter", speechTimes(2, [half](float s, std::size_t n) { return n < half ? s : 0.01f * s; })},
   };
   for (const Case& c : cases) {
-    auto engine = manager->load<engine::Engine>("*.vad.engine");
+    auto engine = manager_->load<engine::Engine>("*.vad.engine");
     ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(engine->valid());
     std::vector<engine::OfflineRecording> recordings;
-    ASSERT_NO_THROW(recordings = engine::run_offline(*engine, c.samples, 16000)) << c.name;
+    ASSERT_NO_THROW(recordings = engine::runOffline(*engine, c.samples, 16000)) << c.name;
     ASSERT_EQ(recordings.size(), 2u);
     const data::RegularTimeSeries& features = *recordings[0].series;
     const data::RegularTimeSeries& output = *recordings[1].series;

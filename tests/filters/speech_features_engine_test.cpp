@@ -23,17 +23,17 @@ constexpr int kMaxWindow = 100;
 // definition: the prior's weight falls by 1/min_window per frame; then the
 // mean of every frame so far; from max_window frames on, of the last
 // max_window.
-std::vector<double> reference_cmvn(const std::vector<std::vector<double>>& frames, std::size_t n) {
+std::vector<double> referenceCmvn(const std::vector<std::vector<double>>& frames, std::size_t n) {
   const std::size_t seen = n + 1;
   std::vector<double> out(13);
   for (int j = 0; j < 13; ++j) {
-    const double prior_mean = test::speech_prior_mean(j);
-    const double prior_meansq = prior_mean * prior_mean + test::kSpeechPriorVariance;
+    const double priorMean = test::speechPriorMean(j);
+    const double priorMeansq = priorMean * priorMean + test::kSpeechPriorVariance;
     double mean = 0, meansq = 0;
     if (seen <= kMinWindow) {
-      const double prior_weight = 1.0 - double(seen) / kMinWindow;
-      mean = prior_weight * prior_mean;
-      meansq = prior_weight * prior_meansq;
+      const double priorWeight = 1.0 - double(seen) / kMinWindow;
+      mean = priorWeight * priorMean;
+      meansq = priorWeight * priorMeansq;
       for (std::size_t k = 0; k < seen; ++k) {
         mean += frames[k][j] / kMinWindow;
         meansq += frames[k][j] * frames[k][j] / kMinWindow;
@@ -52,12 +52,12 @@ std::vector<double> reference_cmvn(const std::vector<std::vector<double>>& frame
 
 TEST(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
   test::SpeechFeaturesResources resources(kMinWindow, kMaxWindow);
-  auto engine = resources.build_engine();
+  auto engine = resources.buildEngine();
   ASSERT_NE(engine, nullptr);
-  const auto speech = test::load_speech_16k();
+  const auto speech = test::loadSpeech16k();
   const std::vector<float> samples(speech.begin(), speech.end());
 
-  const auto recordings = engine::run_offline(*engine, samples, 16000);
+  const auto recordings = engine::runOffline(*engine, samples, 16000);
   ASSERT_EQ(recordings.size(), 2u);
   const data::RegularTimeSeries& mfcc = *recordings[0].series;
   const data::RegularTimeSeries& normalised = *recordings[1].series;
@@ -78,13 +78,13 @@ TEST(SpeechFeaturesEngine, TurnsSpeechIntoNormalisedMfccFrames) {
     frames.push_back(frame);
 
     const auto start = padded.begin() + 160 * n;
-    const auto expected = test::reference_mfcc({start, start + 400});
+    const auto expected = test::referenceMfcc({start, start + 400});
     for (int j = 0; j < 13; ++j)
       ASSERT_NEAR(frame[j], expected[j], 1e-3 * std::max(1.0, std::abs(expected[j])))
           << "frame " << n << " coefficient " << j;
   }
   for (std::int32_t n = 0; n < normalised.length(); ++n) {
-    const auto expected = reference_cmvn(frames, static_cast<std::size_t>(n));
+    const auto expected = referenceCmvn(frames, static_cast<std::size_t>(n));
     for (int j = 0; j < 13; ++j)
       ASSERT_NEAR(normalised.value(j, n), expected[j], 1e-4 * std::max(1.0, std::abs(expected[j])))
           << "frame " << n << " coefficient " << j;

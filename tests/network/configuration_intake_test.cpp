@@ -60,18 +60,18 @@ class ConfigurationIntakeTest : public test::HostTest {
 };
 
 // The sender's configuration with its rig message replaced.
-std::string withRig(const std::string& configuration, const std::string& archive_bytes) {
-  const auto parts = transport::split_decoding_configuration(configuration);
+std::string withRig(const std::string& configuration, const std::string& archiveBytes) {
+  const auto parts = transport::splitDecodingConfiguration(configuration);
   Serializer::ControlRig rig;
-  rig.add_data(archive_bytes);
-  return transport::join_decoding_configuration(rig.SerializeAsString(), parts->player_configuration);
+  rig.add_data(archiveBytes);
+  return transport::joinDecodingConfiguration(rig.SerializeAsString(), parts->playerConfiguration);
 }
 
 TEST_F(ConfigurationIntakeTest, MalformedOrForeignConfigurationsAreRefusedWithoutAPlayer) {
   ConfigurationIntake intake(kOwnUser, transceiver(), handler_, gate_);
   const std::string valid = configurationMessage(kPartner, 5, configuration_);
-  std::string cut_short = configuration_;
-  cut_short[0] = '\xff';  // the rig message length now exceeds the bytes
+  std::string cutShort = configuration_;
+  cutShort[0] = '\xff';  // the rig message length now exceeds the bytes
   struct Case {
     std::string name;
     std::string message;
@@ -85,7 +85,7 @@ TEST_F(ConfigurationIntakeTest, MalformedOrForeignConfigurationsAreRefusedWithou
       {"own user_ID", configurationMessage(kOwnUser, 5, configuration_), kOwnUser, "own user_ID"},
       {"rig not an archive", configurationMessage(kPartner, 5, withRig(configuration_, "not a zip archive")),
        kPartner, "rig does not load"},
-      {"cut short", configurationMessage(kPartner, 5, cut_short), kPartner, "shorter than its length prefix"},
+      {"cut short", configurationMessage(kPartner, 5, cutShort), kPartner, "shorter than its length prefix"},
   };
   for (const Case& c : cases) {
     test::CapturedLog log;

@@ -27,10 +27,10 @@ namespace {
 namespace asio = boost::asio;
 constexpr std::uint64_t kPartner = 2;
 
-std::string packetBytes(std::uint32_t frame, std::size_t user_data = 4) {
+std::string packetBytes(std::uint32_t frame, std::size_t userData = 4) {
   Serializer::Packet packet;
   packet.set_frame_index(frame);
-  packet.add_user_data_data(std::string(user_data, 'u'));
+  packet.add_user_data_data(std::string(userData, 'u'));
   return packet.SerializeAsString();
 }
 

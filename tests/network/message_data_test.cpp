@@ -34,14 +34,14 @@ struct Received {
   std::uint32_t code = 99;
   std::string text;
   std::string bytes;
-  bool null_bytes = false;
+  bool nullBytes = false;
 };
 Received received;
 
 void recordMessage(std::uint32_t code, const char* text, const char* bytes, std::size_t length) {
   received.code = code;
   received.text = text;
-  received.null_bytes = bytes == nullptr;
+  received.nullBytes = bytes == nullptr;
   received.bytes = bytes != nullptr ? std::string(bytes, length) : std::string();
 }
 
@@ -57,7 +57,7 @@ TEST(MessageData, HostHandlerPassesCodeTextAndBytes) {
 
   handler(static_cast<MessageType>(3), data, nullptr);
   EXPECT_EQ(received.code, 1u);
-  EXPECT_TRUE(received.null_bytes);
+  EXPECT_TRUE(received.nullBytes);
 
   // Without a host callback nothing is called and nothing fails.
   MessageHandler silent = hostMessageHandler(nullptr);

@@ -30,12 +30,12 @@ fs::path binaryDir() { return builtTool("").parent_path().parent_path(); }
 fs::path demoArchive(const std::string& part) { return binaryDir() / "characters" / ("demo_" + part + ".zip"); }
 fs::path testProgram(const std::string& name) { return binaryDir() / "tests" / "bin" / name; }
 
-// A scratch folder for one process; with `log_warnings` its log settings
+// A scratch folder for one process; with `logWarnings` its log settings
 // send warnings and errors to standard error, otherwise nothing is logged.
-fs::path scratchFor(const TempFolder& root, const std::string& name, bool log_warnings = true) {
+fs::path scratchFor(const TempFolder& root, const std::string& name, bool logWarnings = true) {
   const fs::path scratch = root.path() / name;
   fs::create_directories(scratch);
-  if (!log_warnings) return scratch;
+  if (!logWarnings) return scratch;
   writeFile(scratch / "data-home" / "Orrery" / "Pavilion" / "pavilion_log.ini",
             "[pavilion]\nactivate_logging=true\nactivate_file_logging=false\nactivate_stderr_logging=true\n"
             "stderr_filter_severity=warning\n");
@@ -83,17 +83,17 @@ class PeerToPeerPair : public testing::Test {
     network_ = TestNetwork::make(3);
     if (!network_) GTEST_SKIP() << TestNetwork::unavailable();
     ASSERT_TRUE(fs::exists(demoArchive("voice"))) << demoArchive("voice") << " (build target demo_character)";
-    const std::vector<double> speech = load_speech_16k();
+    const std::vector<double> speech = loadSpeech16k();
     std::vector<float> samples(speech.begin(), speech.end());
     std::ofstream(root_.path() / "speech.f32", std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
   }
 
-  std::future<ToolRun> startSide(int user, int partner, const std::string& timeout_s) {
+  std::future<ToolRun> startSide(int user, int partner, const std::string& timeoutS) {
     const fs::path scratch = scratchFor(root_, "side" + std::to_string(user));
     const std::vector<std::string> arguments = {std::to_string(user), std::to_string(partner),
                                                 demoArchive("voice").string(), demoArchive("face").string(),
-                                                (root_.path() / "speech.f32").string(), timeout_s};
+                                                (root_.path() / "speech.f32").string(), timeoutS};
     return std::async(std::launch::async, [=, this] { return runIn(network_->exec(user - 1), testProgram("p2p_side"), arguments, scratch); });
   }
 
@@ -117,7 +117,7 @@ TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
   const ToolRun run1 = side1.get();
   const ToolRun run2 = side2.get();
   ASSERT_TRUE(paired) << run1.out << run1.err << run2.out << run2.err;
-  EXPECT_EQ(intruder.exit_code, 0) << intruder.err;
+  EXPECT_EQ(intruder.exitCode, 0) << intruder.err;
   EXPECT_GT(numbersAfter(intruder.out, "sent").at(0), 100);
 
   struct Side {
@@ -126,7 +126,7 @@ TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
   };
   for (const Side& side : {Side{run1, 2}, Side{run2, 1}}) {
     SCOPED_TRACE(side.run.out + side.run.err);
-    EXPECT_EQ(side.run.exit_code, 0);
+    EXPECT_EQ(side.run.exitCode, 0);
     // One configuration message: code 8, the partner's 16-byte header.
     const auto message = numbersAfter(side.run.out, "message");
     ASSERT_EQ(message.size(), 4u);
@@ -162,7 +162,7 @@ TEST_F(PeerToPeerPair, WithoutABeaconCreationFailsAfterTheDiscoveryTimeOut) {
   const auto begin = std::chrono::steady_clock::now();
   const ToolRun run = startSide(2, 1, "1").get();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
-  EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
   EXPECT_NE(run.out.find("created 2"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Failed to find ENET server."), std::string::npos) << run.err;
 }
@@ -170,10 +170,10 @@ TEST_F(PeerToPeerPair, WithoutABeaconCreationFailsAfterTheDiscoveryTimeOut) {
 // vx-animate --p2p: each side writes the partner's animation and audio, and
 // a side without partner says so in one line.
 TEST_F(PeerToPeerPair, VxAnimateRunsOneSideOfAPairEach) {
-  const fs::path wav = filters_data_folder() / "speech_16k.wav";
-  const auto side = [&](int user, const std::string& timeout_s) {
-    const fs::path scratch = scratchFor(root_, "animate" + std::to_string(user) + "-" + timeout_s, false);
-    const std::vector<std::string> arguments = {"--p2p", std::to_string(user), "--timeout-s", timeout_s,
+  const fs::path wav = filtersDataFolder() / "speech_16k.wav";
+  const auto side = [&](int user, const std::string& timeoutS) {
+    const fs::path scratch = scratchFor(root_, "animate" + std::to_string(user) + "-" + timeoutS, false);
+    const std::vector<std::string> arguments = {"--p2p", std::to_string(user), "--timeout-s", timeoutS,
                                                 "--character", demoArchive("voice").string(), "--character",
                                                 demoArchive("face").string(), "--wav", wav.string(),
                                                 "--out", (scratch / "out").string()};
@@ -185,7 +185,7 @@ TEST_F(PeerToPeerPair, VxAnimateRunsOneSideOfAPairEach) {
   auto second = side(2, "20");
   for (auto* run : {&first, &second}) {
     const ToolRun done = run->get();
-    EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
+    EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
   }
   for (int user : {1, 2}) {
     const fs::path out = root_.path() / ("animate" + std::to_string(user) + "-20") / "out";
@@ -196,7 +196,7 @@ TEST_F(PeerToPeerPair, VxAnimateRunsOneSideOfAPairEach) {
   }
 
   const ToolRun alone = side(2, "1").get();
-  EXPECT_EQ(alone.exit_code, 1);
+  EXPECT_EQ(alone.exitCode, 1);
   EXPECT_EQ(alone.err, "vx-animate: no partner found within 1 s (user 2, looking for user 1's beacon)\n");
 }
 

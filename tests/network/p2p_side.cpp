@@ -67,13 +67,13 @@ int threadCount() {
 // What the partner's output delivered over the run.
 struct Played {
   int nodes = 0;
-  long audio_samples = 0;
-  float audio_peak = 0.0f;
-  std::map<std::string, std::pair<float, float>> channel_ranges;
+  long audioSamples = 0;
+  float audioPeak = 0.0f;
+  std::map<std::string, std::pair<float, float>> channelRanges;
 
   float animationRange() const {
     float widest = 0.0f;
-    for (const auto& [name, range] : channel_ranges) widest = std::max(widest, range.second - range.first);
+    for (const auto& [name, range] : channelRanges) widest = std::max(widest, range.second - range.first);
     return widest;
   }
 };
@@ -85,10 +85,10 @@ void readOutput(TransceiverPtr transceiver, uint64_t partner, Played& played) {
     VX_OutputTraits traits{};
     VX_GetOutputTraits(transceiver, partner, &traits);
     played.nodes = static_cast<int>(traits.node_count);
-    played.audio_samples += count;
+    played.audioSamples += count;
     if (traits.sample_type == VX_SAMPLE_F32) {
       const float* samples = static_cast<const float*>(audio);
-      for (int i = 0; i < count; ++i) played.audio_peak = std::max(played.audio_peak, std::fabs(samples[i]));
+      for (int i = 0; i < count; ++i) played.audioPeak = std::max(played.audioPeak, std::fabs(samples[i]));
     }
   }
   for (int node = 0; node < played.nodes; ++node) {
@@ -98,7 +98,7 @@ void readOutput(TransceiverPtr transceiver, uint64_t partner, Played& played) {
     if (VX_GetOutputAnimation(transceiver, partner, info.name, &values) != VX_OK || values == nullptr) continue;
     for (int channel = 0; channel < info.channel_count; ++channel) {
       const std::string key = std::string(info.name) + "." + std::to_string(channel);
-      auto [it, fresh] = played.channel_ranges.emplace(key, std::make_pair(values[channel], values[channel]));
+      auto [it, fresh] = played.channelRanges.emplace(key, std::make_pair(values[channel], values[channel]));
       it->second.first = std::min(it->second.first, values[channel]);
       it->second.second = std::max(it->second.second, values[channel]);
     }
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
   const uint64_t partner = std::strtoull(argv[2], nullptr, 10);
   const std::string voice = readAll(argv[3]);
   const std::string face = readAll(argv[4]);
-  const std::string speech_bytes = readAll(argv[5]);
+  const std::string speechBytes = readAll(argv[5]);
   const float timeout = std::strtof(argv[6], nullptr);
-  std::vector<float> speech(speech_bytes.size() / sizeof(float));
-  std::memcpy(speech.data(), speech_bytes.data(), speech.size() * sizeof(float));
+  std::vector<float> speech(speechBytes.size() / sizeof(float));
+  std::memcpy(speech.data(), speechBytes.data(), speech.size() * sizeof(float));
 
   if (VX_Initialize() != VX_OK) return 1;
   // A runtime helper thread that starts with the program's first thread
@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
   TransceiverPtr transceiver = nullptr;
   VX_P2P_GetTransceiver(connection, &transceiver);
 
-  const auto configured_by = Clock::now() + std::chrono::seconds(10);
-  while (configurations.load() == 0 && Clock::now() < configured_by) {
+  const auto configuredBy = Clock::now() + std::chrono::seconds(10);
+  while (configurations.load() == 0 && Clock::now() < configuredBy) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
@@ -159,16 +159,16 @@ int main(int argc, char** argv) {
     last = now;
     readOutput(transceiver, partner, played);
   }
-  std::printf("played %d %ld %g %g\n", played.nodes, played.audio_samples, played.audio_peak,
+  std::printf("played %d %ld %g %g\n", played.nodes, played.audioSamples, played.audioPeak,
               played.animationRange());
   const int during = threadCount();
 
-  const auto destroy_start = Clock::now();
+  const auto destroyStart = Clock::now();
   const VX_Status destroyed = VX_P2P_DestroyConnection(connection);
-  const auto destroy_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroy_start).count();
+  const auto destroyMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyStart).count();
   std::printf("threads %d %d %d\n", before, during, threadCount());
-  std::printf("destroyed %d %lld\n", destroyed, static_cast<long long>(destroy_ms));
+  std::printf("destroyed %d %lld\n", destroyed, static_cast<long long>(destroyMs));
   std::fflush(stdout);
   VX_Shutdown();
   return 0;

@@ -56,9 +56,9 @@ TEST(Wire, ConfigurationMessageCarriesHeaderAndConfiguration) {
 
   // Exactly the header: parsed, with an empty configuration (the receiver
   // refuses that when it connects).
-  const auto header_only = parseConfigurationMessage(message.substr(0, 16), &reason);
-  ASSERT_TRUE(header_only);
-  EXPECT_TRUE(header_only->configuration.empty());
+  const auto headerOnly = parseConfigurationMessage(message.substr(0, 16), &reason);
+  ASSERT_TRUE(headerOnly);
+  EXPECT_TRUE(headerOnly->configuration.empty());
 
   for (std::size_t length : {0u, 1u, 8u, 15u}) {
     EXPECT_FALSE(parseConfigurationMessage(message.substr(0, length), &reason)) << length;

@@ -132,36 +132,36 @@ class VxPackTool : public testing::Test {
  protected:
   void SetUp() override {
     const char* binary = std::getenv("PAVILION_BINARY_DIR");
-    if (binary != nullptr) tool = fs::path(binary) / "bin" / "vx-pack";
-    if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "vx-pack has not been built";
+    if (binary != nullptr) tool_ = fs::path(binary) / "bin" / "vx-pack";
+    if (tool_.empty() || !fs::exists(tool_)) GTEST_SKIP() << "vx-pack has not been built";
   }
   int run(const std::string& arguments) {
-    std::string command = tool.string() + " " + arguments + " >'" +
-                          (work.path() / "stdout").string() + "' 2>'" +
-                          (work.path() / "stderr").string() + "'";
+    std::string command = tool_.string() + " " + arguments + " >'" +
+                          (work_.path() / "stdout").string() + "' 2>'" +
+                          (work_.path() / "stderr").string() + "'";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string out() { return test::readFile(work.path() / "stdout"); }
-  std::string err() { return test::readFile(work.path() / "stderr"); }
-  std::string at(const std::string& name) { return "'" + (work.path() / name).string() + "'"; }
+  std::string out() { return test::readFile(work_.path() / "stdout"); }
+  std::string err() { return test::readFile(work_.path() / "stderr"); }
+  std::string at(const std::string& name) { return "'" + (work_.path() / name).string() + "'"; }
 
-  fs::path tool;
-  test::TempFolder work;
+  fs::path tool_;
+  test::TempFolder work_;
 };
 
 TEST_F(VxPackTool, PacksListsAndUnpacks) {
-  test::writeFile(work.path() / "in" / "rig.ctr", kRig);
-  test::writeFile(work.path() / "in" / "x" / "data.bin", binaryBlob());
+  test::writeFile(work_.path() / "in" / "rig.ctr", kRig);
+  test::writeFile(work_.path() / "in" / "x" / "data.bin", binaryBlob());
   ASSERT_EQ(run("pack " + at("in") + " -o " + at("a.zip")), 0) << err();
   ASSERT_EQ(run("list " + at("a.zip")), 0);
   EXPECT_EQ(out(), "rig.ctr\nx/data.bin\n");
   ASSERT_EQ(run("unpack " + at("a.zip") + " -o " + at("out")), 0) << err();
-  EXPECT_EQ(folderContents(work.path() / "out"), folderContents(work.path() / "in"));
+  EXPECT_EQ(folderContents(work_.path() / "out"), folderContents(work_.path() / "in"));
 }
 
 TEST_F(VxPackTool, ErrorsAreOneLineAndNonZero) {
-  test::writeFile(work.path() / "text.zip", "nope");
+  test::writeFile(work_.path() / "text.zip", "nope");
   const std::string cases[] = {
       "list " + at("text.zip"),
       "unpack " + at("missing.zip") + " -o " + at("out"),

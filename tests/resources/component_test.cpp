@@ -40,12 +40,12 @@ class ComponentTest : public testing::Test {
   // A note built from a file, as the resource manager would.
   std::unique_ptr<Note> noteFrom(const std::string& file) {
     resources::ResourceManager::registerType("note", [] { return std::make_unique<Note>(); });
-    auto built = resources::ResourceManager::instance()->build(resources::ResourcePath((folder.path() / file).string()));
+    auto built = resources::ResourceManager::instance()->build(resources::ResourcePath((folder_.path() / file).string()));
     resources::ResourceManager::unregisterType("note");
     return std::unique_ptr<Note>(dynamic_cast<Note*>(built.release()));
   }
 
-  test::TempFolder folder;
+  test::TempFolder folder_;
 };
 
 TEST_F(ComponentTest, FreshComponentHasDefaultsOutsideBuilds) {
@@ -72,7 +72,7 @@ TEST_F(ComponentTest, IdsAreAssignedOnceInOrder) {
 
 TEST_F(ComponentTest, RevisionsTrackModificationAndSaving) {
   Note note;
-  note.path().setPath((folder.path() / "a.note").string());
+  note.path().setPath((folder_.path() / "a.note").string());
   note.touch();
   EXPECT_TRUE(note.isModified());
   ASSERT_EQ(note.revisions().size(), 1u);
@@ -82,17 +82,17 @@ TEST_F(ComponentTest, RevisionsTrackModificationAndSaving) {
   EXPECT_GT(note.currentRevision(), note.savedRevision());
   EXPECT_TRUE(note.isModified());
 
-  note.path().setDirectory((folder.path() / "missing").string());
+  note.path().setDirectory((folder_.path() / "missing").string());
   EXPECT_EQ(note.saveAndMarkClean(), resources::StatusWriteFailed);
   EXPECT_TRUE(note.isModified());
 }
 
 TEST_F(ComponentTest, SavedFileIsPlainAndStampedAndLoadsBack) {
   Note note;
-  note.path().setPath((folder.path() / "hello.note").string());
+  note.path().setPath((folder_.path() / "hello.note").string());
   note.text = "a \"quoted\" <text> & more";
   ASSERT_EQ(note.save(), resources::StatusOk);
-  std::string file = test::readFile(folder.path() / "hello.note");
+  std::string file = test::readFile(folder_.path() / "hello.note");
   EXPECT_NE(file.find("pavilion_version=\"51\""), std::string::npos);
   EXPECT_EQ(file.find("obf"), std::string::npos);
 
@@ -116,7 +116,7 @@ TEST_F(ComponentTest, VersionBelowMinimumIsRefused) {
       {"<note text='x' pavilion_version='-1'/>", 33, true},  // compared unsigned
   };
   for (const Case& c : cases) {
-    test::writeFile(folder.path() / "v.note", c.root);
+    test::writeFile(folder_.path() / "v.note", c.root);
     Note::minimum = c.minimum;
     test::CapturedLog log;
     auto loaded = noteFrom("v.note");
@@ -131,7 +131,7 @@ TEST_F(ComponentTest, VersionBelowMinimumIsRefused) {
 }
 
 TEST_F(ComponentTest, BrokenXmlMakesComponentInvalid) {
-  test::writeFile(folder.path() / "bad.note", "<note text='x'");
+  test::writeFile(folder_.path() / "bad.note", "<note text='x'");
   test::CapturedLog log;
   EXPECT_EQ(noteFrom("bad.note"), nullptr);
   EXPECT_NE(log.finish().find("bad.note XML loading failed"), std::string::npos);

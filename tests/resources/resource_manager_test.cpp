@@ -66,8 +66,8 @@ class DerivedManager : public resources::ResourceManager {
 class ResourceManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    manager = std::make_shared<resources::ResourceManager>();
-    resources::ResourceManager::setInstance(manager);
+    manager_ = std::make_shared<resources::ResourceManager>();
+    resources::ResourceManager::setInstance(manager_);
     resources::ResourceManager::registerType("probe", [] { return std::make_unique<Probe>(); });
     resources::ResourceManager::registerType("other", [] { return std::make_unique<Other>(); });
     resources::ResourceManager::registerType("outer", [] { return std::make_unique<Outer>(); });
@@ -90,27 +90,27 @@ class ResourceManagerTest : public testing::Test {
 
   static std::string probe(int value) { return "<probe value='" + std::to_string(value) + "'/>"; }
 
-  std::shared_ptr<resources::ResourceManager> manager;
+  std::shared_ptr<resources::ResourceManager> manager_;
 };
 
 TEST_F(ResourceManagerTest, InstanceIsCreatedOnDemandAndReplaceable) {
-  EXPECT_EQ(resources::ResourceManager::instance(), manager);
+  EXPECT_EQ(resources::ResourceManager::instance(), manager_);
   resources::ResourceManager::setInstance(nullptr);
   auto created = resources::ResourceManager::instance();
   ASSERT_NE(created, nullptr);
-  EXPECT_NE(created, manager);
+  EXPECT_NE(created, manager_);
   EXPECT_TRUE(resources::ResourceManager::isTypeRegistered("probe"));  // survives the replacement
 }
 
 TEST_F(ResourceManagerTest, DefaultBuildFromPatternWithNoGroups) {
   test::CapturedLog log;
-  auto built = manager->load<Probe>("*.probe");
+  auto built = manager_->load<Probe>("*.probe");
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->path().name(), "");
   EXPECT_EQ(built->path().extension(), "probe");
   EXPECT_EQ(built->value, -1);
   EXPECT_NE(log.finish().find("Built default: probe"), std::string::npos);
-  EXPECT_EQ(manager->buildPath().fullName(), "");
+  EXPECT_EQ(manager_->buildPath().fullName(), "");
 }
 
 TEST_F(ResourceManagerTest, NamesThatBuildByDefaultOrFromName) {
@@ -131,18 +131,18 @@ TEST_F(ResourceManagerTest, NamesThatBuildByDefaultOrFromName) {
   };
   for (const Case& c : cases) {
     test::CapturedLog log;
-    auto built = manager->load<Probe>(c.request);
+    auto built = manager_->load<Probe>(c.request);
     EXPECT_EQ(built != nullptr, c.builds) << c.request;
     EXPECT_NE(log.finish().find(c.message), std::string::npos) << c.request << "\n" << log.finish();
   }
 }
 
 TEST_F(ResourceManagerTest, FindReportsByNameOrByType) {
-  manager->addGroup(test::archiveOf({{"rig.probe", probe(3)}}));
+  manager_->addGroup(test::archiveOf({{"rig.probe", probe(3)}}));
   test::CapturedLog log;
-  resources::ResourcePath byName = manager->find("rig.probe");
-  resources::ResourcePath byType = manager->find("*.probe");
-  resources::ResourcePath missing = manager->find("*.other");
+  resources::ResourcePath byName = manager_->find("rig.probe");
+  resources::ResourcePath byType = manager_->find("*.probe");
+  resources::ResourcePath missing = manager_->find("*.other");
   EXPECT_EQ(byName.foundBy(), resources::FoundBy::ByName);
   EXPECT_EQ(byType.foundBy(), resources::FoundBy::ByType);
   EXPECT_EQ(byType.fullName(), "rig.probe");
@@ -157,70 +157,70 @@ TEST_F(ResourceManagerTest, FindReportsByNameOrByType) {
 
 TEST_F(ResourceManagerTest, FirstRegisteredGroupWins) {
   test::CapturedLog log;
-  manager->addGroup(test::archiveOf({{"notes.txt", "x"}}));  // nothing matching
-  manager->addGroup(test::archiveOf({{"first.probe", probe(1)}}));
-  manager->addGroup(test::archiveOf({{"second.probe", probe(2)}, {"only.probe", probe(5)}}));
+  manager_->addGroup(test::archiveOf({{"notes.txt", "x"}}));  // nothing matching
+  manager_->addGroup(test::archiveOf({{"first.probe", probe(1)}}));
+  manager_->addGroup(test::archiveOf({{"second.probe", probe(2)}, {"only.probe", probe(5)}}));
   EXPECT_NE(log.finish().find("Adding resource group: "), std::string::npos);
 
-  auto first = manager->load<Probe>("*.probe");
+  auto first = manager_->load<Probe>("*.probe");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->value, 1);
   EXPECT_EQ(first->path().name(), "first");
-  auto named = manager->load<Probe>("only.probe");
+  auto named = manager_->load<Probe>("only.probe");
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(named->value, 5);
 
-  manager->clearGroups();
-  EXPECT_EQ(manager->load<Probe>("*.probe")->value, -1);
+  manager_->clearGroups();
+  EXPECT_EQ(manager_->load<Probe>("*.probe")->value, -1);
 }
 
 TEST_F(ResourceManagerTest, ExistingFileOnDiskComesBeforeGroups) {
   test::TempFolder folder;
   test::writeFile(folder.path() / "disk.probe", probe(9));
-  manager->addGroup(test::archiveOf({{"disk.probe", probe(1)}}));
-  auto built = manager->load<Probe>((folder.path() / "disk.probe").string());
+  manager_->addGroup(test::archiveOf({{"disk.probe", probe(1)}}));
+  auto built = manager_->load<Probe>((folder.path() / "disk.probe").string());
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->value, 9);
   EXPECT_EQ(built->path().directory(), folder.path().string());
 }
 
 TEST_F(ResourceManagerTest, GroupsBelongToTheThreadThatAddedThem) {
-  manager->addGroup(test::archiveOf({{"mine.probe", probe(1)}}));
+  manager_->addGroup(test::archiveOf({{"mine.probe", probe(1)}}));
   resources::ResourcePath elsewhere;
   std::thread([&] {
-    elsewhere = manager->find("*.probe");
-    manager->clearGroups();  // this thread has none: nothing happens
+    elsewhere = manager_->find("*.probe");
+    manager_->clearGroups();  // this thread has none: nothing happens
   }).join();
   EXPECT_EQ(elsewhere.archive(), nullptr);
-  EXPECT_EQ(manager->find("*.probe").fullName(), "mine.probe");
+  EXPECT_EQ(manager_->find("*.probe").fullName(), "mine.probe");
 }
 
 TEST_F(ResourceManagerTest, TypedLoadRefusesOtherClassesAndInvalidOnes) {
-  manager->addGroup(test::archiveOf({{"x.other", "<other/>"}, {"broken.probe", "<probe"}}));
-  EXPECT_EQ(manager->load<Probe>("x.other"), nullptr);
-  EXPECT_NE(manager->load<Other>("x.other"), nullptr);
+  manager_->addGroup(test::archiveOf({{"x.other", "<other/>"}, {"broken.probe", "<probe"}}));
+  EXPECT_EQ(manager_->load<Probe>("x.other"), nullptr);
+  EXPECT_NE(manager_->load<Other>("x.other"), nullptr);
 
   test::CapturedLog log;
-  EXPECT_EQ(manager->load<Probe>("broken.probe"), nullptr);
+  EXPECT_EQ(manager_->load<Probe>("broken.probe"), nullptr);
   EXPECT_NE(log.finish().find("Probe: Loading of broken.probe failed."), std::string::npos);
 }
 
 TEST_F(ResourceManagerTest, NestedBuildsKeepTheirOwnPaths) {
-  manager->addGroup(test::archiveOf({{"a.outer", "<outer/>"}, {"b.probe", probe(4)}}));
-  auto outer = manager->load<Outer>("*.outer");
+  manager_->addGroup(test::archiveOf({{"a.outer", "<outer/>"}, {"b.probe", probe(4)}}));
+  auto outer = manager_->load<Outer>("*.outer");
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->path().fullName(), "a.outer");
   ASSERT_NE(outer->inner, nullptr);
   EXPECT_EQ(outer->inner->value, 4);
-  EXPECT_EQ(manager->buildPath().fullName(), "");
+  EXPECT_EQ(manager_->buildPath().fullName(), "");
 }
 
 TEST_F(ResourceManagerTest, BuildOfAResourceAlreadyBeingBuiltIsRefused) {
-  manager->addGroup(test::archiveOf(
+  manager_->addGroup(test::archiveOf(
       {{"a.self", "<loop/>"}, {"b.ping", "<loop/>"}, {"c.pong", "<loop/>"}}));
   {
     test::CapturedLog log;
-    auto self = manager->load<Looping>("*.self");
+    auto self = manager_->load<Looping>("*.self");
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->inner, nullptr);
     EXPECT_NE(log.finish().find("Loading of a.self refused: it is already being built"),
@@ -229,7 +229,7 @@ TEST_F(ResourceManagerTest, BuildOfAResourceAlreadyBeingBuiltIsRefused) {
   }
   {
     test::CapturedLog log;
-    auto ping = manager->load<Looping>("*.ping");
+    auto ping = manager_->load<Looping>("*.ping");
     ASSERT_NE(ping, nullptr);
     auto* pong = dynamic_cast<Looping*>(ping->inner.get());
     ASSERT_NE(pong, nullptr);
@@ -239,9 +239,9 @@ TEST_F(ResourceManagerTest, BuildOfAResourceAlreadyBeingBuiltIsRefused) {
               std::string::npos)
         << log.finish();
   }
-  EXPECT_EQ(manager->buildPath().fullName(), "");
+  EXPECT_EQ(manager_->buildPath().fullName(), "");
   // Nothing stays marked as in progress: the same resource builds again.
-  EXPECT_NE(manager->load<Looping>("*.self"), nullptr);
+  EXPECT_NE(manager_->load<Looping>("*.self"), nullptr);
 }
 
 // Each thread builds from its own archive at the same time as the others;
@@ -261,16 +261,16 @@ TEST_F(ResourceManagerTest, ThreadsBuildConcurrently) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const std::string name = "thread" + std::to_string(t);
-      manager->addGroup(archives[static_cast<std::size_t>(t)]);
+      manager_->addGroup(archives[static_cast<std::size_t>(t)]);
       for (int i = 0; i < kBuilds; ++i) {
-        auto built = manager->load<Probe>("*.slow");
+        auto built = manager_->load<Probe>("*.slow");
         if (!built) {
           ++failed;
         } else if (built->value != t || built->path().name() != name) {
           ++wrong;
         }
       }
-      manager->clearGroups();
+      manager_->clearGroups();
     });
   }
   for (auto& thread : threads) thread.join();
@@ -284,8 +284,8 @@ TEST_F(ResourceManagerTest, GroupsOfAThreadThatEndedAreReleased) {
   std::thread([&] {
     auto archive = test::archiveOf({{"left.probe", probe(1)}});
     left = archive;
-    manager->addGroup(std::move(archive));
-    EXPECT_EQ(manager->find("*.probe").fullName(), "left.probe");
+    manager_->addGroup(std::move(archive));
+    EXPECT_EQ(manager_->find("*.probe").fullName(), "left.probe");
   }).join();
   EXPECT_TRUE(left.expired());
 
@@ -293,13 +293,13 @@ TEST_F(ResourceManagerTest, GroupsOfAThreadThatEndedAreReleased) {
   std::atomic<bool> added{false};
   std::atomic<bool> release{false};
   std::thread late([&] {
-    manager->addGroup(test::archiveOf({{"late.probe", probe(2)}}));
+    manager_->addGroup(test::archiveOf({{"late.probe", probe(2)}}));
     added = true;
     while (!release) std::this_thread::yield();
   });
   while (!added) std::this_thread::yield();
   resources::ResourceManager::setInstance(nullptr);
-  manager.reset();
+  manager_.reset();
   release = true;
   late.join();
 }
@@ -312,9 +312,9 @@ TEST_F(ResourceManagerTest, DerivedManagerCreatesFirst) {
 }
 
 TEST_F(ResourceManagerTest, ScrambledEntriesLoadWhileRequired) {
-  manager->addGroup(test::archiveOf({{"face.probe", probe(8)}}));
+  manager_->addGroup(test::archiveOf({{"face.probe", probe(8)}}));
   resources::setRequireScrambledXml(true);
-  auto built = manager->load<Probe>("face.probe");
+  auto built = manager_->load<Probe>("face.probe");
   resources::setRequireScrambledXml(false);
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->value, 8);
@@ -342,8 +342,8 @@ TEST_F(ResourceManagerTest, ComponentSavedIntoArchiveLoadsBackTheSame) {
   std::vector<std::uint8_t> bytes;
   archive->bufferTo(bytes);
 
-  manager->addGroup(std::make_shared<resources::ResourceArchive>(bytes));
-  auto loaded = manager->load<Probe>("face.probe");
+  manager_->addGroup(std::make_shared<resources::ResourceArchive>(bytes));
+  auto loaded = manager_->load<Probe>("face.probe");
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->value, 77);
   EXPECT_EQ(loaded->path().foundBy(), resources::FoundBy::ByName);

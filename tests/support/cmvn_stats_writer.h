@@ -15,22 +15,22 @@ namespace pavilion::test {
 
 // key, NUL, the marker, a "DM " matrix with 4-byte dimensions and
 // little-endian doubles in row-major order.
-inline std::string cmvn_stats_bytes(int rows, int columns, const std::vector<double>& values,
+inline std::string cmvnStatsBytes(int rows, int columns, const std::vector<double>& values,
                                     char marker = 'B', const std::string& key = "stats ") {
   std::string bytes = key + '\0' + marker + "DM ";
-  auto put_int = [&](std::int32_t v) {
+  auto putInt = [&](std::int32_t v) {
     bytes += '\4';
     bytes.append(reinterpret_cast<const char*>(&v), 4);
   };
-  put_int(rows);
-  put_int(columns);
+  putInt(rows);
+  putInt(columns);
   for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
   return bytes;
 }
 
 // Statistics over `count` frames with the given per-dimension means and
 // variances: row 0 the sums and the count, row 1 the sums of squares.
-inline std::string cmvn_stats_for(const std::vector<double>& mean,
+inline std::string cmvnStatsFor(const std::vector<double>& mean,
                                   const std::vector<double>& variance, double count) {
   const int columns = static_cast<int>(mean.size()) + 1;
   std::vector<double> values(2 * static_cast<std::size_t>(columns), 0.0);
@@ -39,12 +39,12 @@ inline std::string cmvn_stats_for(const std::vector<double>& mean,
     values[columns + j] = count * (variance[j] + mean[j] * mean[j]);
   }
   values[mean.size()] = count;
-  return cmvn_stats_bytes(2, columns, values);
+  return cmvnStatsBytes(2, columns, values);
 }
 
 // Adds an archive holding these entries (name -> bytes) to the calling
 // thread's groups of the manager.
-inline void offer_entries(resources::ResourceManager& manager,
+inline void offerEntries(resources::ResourceManager& manager,
                           const std::map<std::string, std::string>& entries) {
   resources::ResourceArchive writer;
   for (const auto& [name, bytes] : entries) writer.addEntry(name, bytes);

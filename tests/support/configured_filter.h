@@ -6,7 +6,7 @@
 //
 //   test::ConfiguredFilter<Smoother> filters("rt_smooth");
 //   auto smoother = filters.load(R"(order="1" num_frames="5")");  // null when invalid
-//   filters.expect_refused(R"(order="-1")", "Smoother: ", "\"order\"");
+//   filters.expectRefused(R"(order="-1")", "Smoother: ", "\"order\"");
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ class ConfiguredFilter {
   // Records a failure unless a document with these attributes is refused
   // and the log of its refusal holds `logger` (the filter's name and ": ")
   // and `reason`.
-  void expect_refused(const std::string& attributes, const std::string& logger,
+  void expectRefused(const std::string& attributes, const std::string& logger,
                       const std::string& reason) {
     CapturedLog log;
     EXPECT_EQ(load(attributes), nullptr) << attributes;

@@ -17,19 +17,19 @@
 namespace pavilion::test {
 
 struct DecodedConfiguration {
-  Serializer::ControlRig rig_message;
+  Serializer::ControlRig rigMessage;
   Serializer::PlayerConfiguration player;
 };
 
 // Throws std::runtime_error when the bytes do not split or a part does not
 // parse.
 inline DecodedConfiguration decodeConfiguration(std::string_view bytes) {
-  const auto parts = transport::split_decoding_configuration(bytes);
+  const auto parts = transport::splitDecodingConfiguration(bytes);
   if (!parts) throw std::runtime_error("the decoding configuration does not split");
   DecodedConfiguration decoded;
-  if (!decoded.rig_message.ParseFromString(parts->rig_message))
+  if (!decoded.rigMessage.ParseFromString(parts->rigMessage))
     throw std::runtime_error("the rig message does not parse");
-  if (!decoded.player.ParseFromString(parts->player_configuration))
+  if (!decoded.player.ParseFromString(parts->playerConfiguration))
     throw std::runtime_error("the player configuration does not parse");
   return decoded;
 }

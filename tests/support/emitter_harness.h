@@ -34,7 +34,7 @@ class EmitterHarness {
     attach(index, feeds_.back());
   }
   // Feeds the user-data input from a byte pin of `width` bytes.
-  void connect_user_data(int width) {
+  void connectUserData(int width) {
     feeds_.push_back(std::make_shared<engine::BytePin>("feed", engine::Pin::Output, width,
                                                          std::vector<std::string>{}));
     attach(transport::Emitter::UserData, feeds_.back());
@@ -42,10 +42,10 @@ class EmitterHarness {
 
   // Queues one frame on an input connected before.
   void feed(transport::Emitter::InputIndex index, std::vector<float> values) {
-    feed_pin(index).write(std::make_unique<engine::Frame>(std::move(values)));
+    feedPin(index).write(std::make_unique<engine::Frame>(std::move(values)));
   }
-  void feed_bytes(std::vector<std::uint8_t> bytes) {
-    feed_pin(transport::Emitter::UserData).write(std::make_unique<engine::ByteFrame>(std::move(bytes)));
+  void feedBytes(std::vector<std::uint8_t> bytes) {
+    feedPin(transport::Emitter::UserData).write(std::make_unique<engine::ByteFrame>(std::move(bytes)));
   }
 
   void step() { emitter_.step(); }
@@ -55,13 +55,13 @@ class EmitterHarness {
  private:
   void attach(transport::Emitter::InputIndex index, const std::shared_ptr<engine::Pin>& feed) {
     const auto input = emitter_.inputs().at(index);
-    input->reader()->set_synchronised(true);
+    input->reader()->setSynchronised(true);
     if (!feed->connect(*input)) throw std::runtime_error("cannot feed " + input->name());
     fed_[index] = feed.get();
     emitter_.pull_input_shapes();
     emitter_.propagate_dimensions();
   }
-  engine::Pin& feed_pin(transport::Emitter::InputIndex index) {
+  engine::Pin& feedPin(transport::Emitter::InputIndex index) {
     if (fed_[index] == nullptr) throw std::runtime_error("input not connected");
     return *fed_[index];
   }

@@ -29,14 +29,14 @@ class Relay : public engine::Filter {
   Relay() {
     add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
     add_output(std::make_shared<engine::FloatPin>("out", engine::Pin::Output));
-    set_type_word("rt_test_relay");
+    setTypeWord("rt_test_relay");
   }
   void process_frame() override {
     engine::FramePtr frame;
     inputs()[0]->reader()->take(frame);
-    write_output(0, std::move(frame));
+    writeOutput(0, std::move(frame));
   }
-  void drop_frame() override { write_dropped_frames(); }
+  void drop_frame() override { writeDroppedFrames(); }
 };
 
 // Keeps every frame that reaches "in".
@@ -44,11 +44,11 @@ class Collector : public engine::Filter {
  public:
   Collector() {
     add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
-    set_type_word("rt_test_collect");
+    setTypeWord("rt_test_collect");
   }
   void process_frame() override {
     std::lock_guard lock(mutex_);
-    frames_.push_back(input_frame(0).values);
+    frames_.push_back(inputFrame(0).values);
   }
   void drop_frame() override {}
   std::vector<std::vector<float>> frames() const {
@@ -66,7 +66,7 @@ class Pair : public engine::Filter {
  public:
   Pair() {
     add_output(std::make_shared<engine::FloatPin>("out", engine::Pin::Output, 2, Names{"a", "b"}));
-    set_type_word("rt_test_pair");
+    setTypeWord("rt_test_pair");
   }
   void process_frame() override {}
   void drop_frame() override {}
@@ -77,7 +77,7 @@ class XyInput : public engine::Filter {
  public:
   XyInput() {
     add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input, 2, Names{"x", "y"}));
-    set_type_word("rt_test_xy");
+    setTypeWord("rt_test_xy");
   }
   void process_frame() override {}
   void drop_frame() override {}
@@ -88,7 +88,7 @@ class Thrower : public engine::Filter {
  public:
   Thrower() {
     add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
-    set_type_word("rt_test_throw");
+    setTypeWord("rt_test_throw");
   }
   void process_frame() override {
     ++steps;
@@ -105,7 +105,7 @@ class Pinger : public engine::Filter {
   Pinger() {
     add_input(std::make_shared<engine::FloatPin>("in", engine::Pin::Input));
     add_command_name("ping");
-    set_type_word("rt_test_ping");
+    setTypeWord("rt_test_ping");
   }
   void process_frame() override {}
   void drop_frame() override {}
@@ -137,7 +137,7 @@ class TestTypes {
   template <class T>
   void add(const std::string& type) {
     resources::ResourceManager::registerType(type, [](const resources::BuildContext& context) -> std::unique_ptr<resources::Component> {
-      return engine::construct_within<T>(context);
+      return engine::constructConfigured<T>(context);
     });
     types_.push_back(type);
   }
@@ -149,14 +149,14 @@ class TestTypes {
 // An engine configuration made of filter types and connection texts.
 struct EngineConfig {
   EngineConfig(std::vector<std::string> types, std::vector<std::string> texts, std::string attributes = {})
-      : filters(std::move(types)), connections(std::move(texts)), root_attributes(std::move(attributes)) {}
+      : filters(std::move(types)), connections(std::move(texts)), rootAttributes(std::move(attributes)) {}
 
   std::vector<std::string> filters;      // type words, nodes 1..N
   std::vector<std::string> connections;  // connection element texts
-  std::string root_attributes;           // e.g. allow_frame_dropping="true"
+  std::string rootAttributes;           // e.g. allow_frame_dropping="true"
 
   std::string xml() const {
-    std::string text = "<engine " + root_attributes + "><filters>";
+    std::string text = "<engine " + rootAttributes + "><filters>";
     for (const auto& type : filters) text += "<filter type=\"" + type + "\"/>";
     text += "</filters><connections>";
     for (const auto& connection : connections) text += "<connection>" + connection + "</connection>";
@@ -175,7 +175,7 @@ inline std::string stamped(const std::string& xml) {
 // Builds an engine from configuration text, within the calling thread's
 // resource groups and the given stream settings; null when the manager
 // refuses it (invalid engine). Exceptions of the construction pass through.
-inline std::unique_ptr<engine::Engine> build_engine(const std::string& xml, const engine::StreamSettings& settings = {}) {
+inline std::unique_ptr<engine::Engine> buildEngine(const std::string& xml, const engine::StreamSettings& settings = {}) {
   TempFolder folder;
   const auto file = folder.path() / "test.m.engine";
   writeFile(file, stamped(xml));
@@ -183,8 +183,8 @@ inline std::unique_ptr<engine::Engine> build_engine(const std::string& xml, cons
   return manager->load<engine::Engine>(file.string(), engine::EngineContext(manager->threadContext(), settings));
 }
 
-inline std::unique_ptr<engine::Engine> build_engine(const EngineConfig& config, const engine::StreamSettings& settings = {}) {
-  return build_engine(config.xml(), settings);
+inline std::unique_ptr<engine::Engine> buildEngine(const EngineConfig& config, const engine::StreamSettings& settings = {}) {
+  return buildEngine(config.xml(), settings);
 }
 
 }  // namespace pavilion::test

@@ -29,7 +29,7 @@ class FilterHarness {
   void connect(const std::string& name) {
     auto input = filter_.input_pin(name).lock();
     if (!input) throw std::runtime_error("no input " + name);
-    input->reader()->set_synchronised(true);
+    input->reader()->setSynchronised(true);
     auto feed = std::make_shared<engine::FloatPin>("feed", engine::Pin::Output);
     if (!feed->connect(*input)) throw std::runtime_error("cannot feed " + name);
     feeds_[name] = feed;

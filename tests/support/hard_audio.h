@@ -20,9 +20,9 @@ struct HardAudio {
   std::vector<double> samples;
 };
 
-inline std::vector<HardAudio> hard_audio(double seconds) {
-  const F0Contour voice_f0{{{0.0, kHardVoiceF0}}};
-  const auto voice = voiced_signal(voice_f0, seconds, 16000);
+inline std::vector<HardAudio> hardAudio(double seconds) {
+  const F0Contour voiceF0{{{0.0, kHardVoiceF0}}};
+  const auto voice = voicedSignal(voiceF0, seconds, 16000);
   const std::size_t n = voice.size();
   std::vector<HardAudio> cases;
   cases.push_back({"silence", std::vector<double>(n, 0.0)});

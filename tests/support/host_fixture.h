@@ -77,7 +77,7 @@ class HostTest : public testing::Test {
   // The speech recording as 32-bit float samples at 16 kHz.
   static const std::vector<float>& speech() {
     static const std::vector<float> samples = [] {
-      const std::vector<double> loaded = load_speech_16k();
+      const std::vector<double> loaded = loadSpeech16k();
       return std::vector<float>(loaded.begin(), loaded.end());
     }();
     return samples;

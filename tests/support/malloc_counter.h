@@ -28,7 +28,7 @@ inline std::atomic<long> allocations{0};
 }  // namespace pavilion::test::malloc_counter
 
 #if PAVILION_COUNT_MALLOC
-extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_malloc(std::size_t size);  // NOLINT(readability-identifier-naming): the C library's
 extern "C" void* malloc(std::size_t size) {
   using namespace pavilion::test::malloc_counter;
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);

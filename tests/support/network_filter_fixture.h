@@ -22,20 +22,20 @@ namespace pavilion::test {
 template <class FilterType>
 class NetworkFilterTest : public testing::Test {
  protected:
-  // `type_word` names the filter type; `configuration_file` the document
+  // `typeWord` names the filter type; `configurationFile` the document
   // build() writes (its extension is the type word).
-  NetworkFilterTest(std::string type_word, std::string configuration_file)
-      : type_word_(std::move(type_word)), configuration_file_(std::move(configuration_file)) {}
+  NetworkFilterTest(std::string typeWord, std::string configurationFile)
+      : typeWord_(std::move(typeWord)), configurationFile_(std::move(configurationFile)) {}
 
   void SetUp() override {
-    engine::ResourceManager::registerFilter<FilterType>(type_word_);
-    manager = std::make_shared<engine::ResourceManager>();
-    pavilion::resources::ResourceManager::setInstance(manager);
+    engine::ResourceManager::registerFilter<FilterType>(typeWord_);
+    manager_ = std::make_shared<engine::ResourceManager>();
+    pavilion::resources::ResourceManager::setInstance(manager_);
   }
   void TearDown() override {
-    manager->clearGroups();
+    manager_->clearGroups();
     pavilion::resources::ResourceManager::setInstance(nullptr);
-    engine::ResourceManager::unregisterFilter(type_word_);
+    engine::ResourceManager::unregisterFilter(typeWord_);
   }
 
   // Makes the entries the character's resources.
@@ -44,27 +44,27 @@ class NetworkFilterTest : public testing::Test {
     for (const auto& [name, bytes] : entries) writer.addEntry(name, bytes);
     std::vector<std::uint8_t> zip;
     writer.bufferTo(zip);
-    manager->addGroup(std::make_shared<resources::ResourceArchive>(std::move(zip)));
+    manager_->addGroup(std::make_shared<resources::ResourceArchive>(std::move(zip)));
   }
 
   // The filter built through the resource manager, with a configuration;
   // null when it is not valid.
   std::unique_ptr<engine::Filter> build(const std::string& configuration) {
-    const auto file = folder.path() / configuration_file_;
+    const auto file = folder_.path() / configurationFile_;
     std::ofstream(file) << configuration;
-    return manager->load<engine::Filter>(file.string());
+    return manager_->load<engine::Filter>(file.string());
   }
 
   // The resources offered so far, as the engine context a filter is built
   // from.
-  engine::EngineContext context() const { return engine::EngineContext::of(manager->threadContext()); }
+  engine::EngineContext context() const { return engine::EngineContext::of(manager_->threadContext()); }
 
-  TempFolder folder;
-  std::shared_ptr<engine::ResourceManager> manager;
+  TempFolder folder_;
+  std::shared_ptr<engine::ResourceManager> manager_;
 
  private:
-  std::string type_word_;
-  std::string configuration_file_;
+  std::string typeWord_;
+  std::string configurationFile_;
 };
 
 }  // namespace pavilion::test

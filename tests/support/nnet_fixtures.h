@@ -24,7 +24,7 @@ inline filters::nnet::Nnet loadNnet(const std::string& bytes) {
 inline std::vector<std::vector<float>> runFrames(filters::nnet::Nnet& layers, const std::vector<std::vector<float>>& inputs) {
   filters::nnet::ChainBuffers buffers(layers);
   std::vector<std::vector<float>> outputs;
-  std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
+  std::vector<float> output(static_cast<std::size_t>(layers.outputDimension()));
   for (const std::vector<float>& input : inputs) {
     if (filters::nnet::propagate_chain(layers, input, output, buffers)) outputs.push_back(output);
   }

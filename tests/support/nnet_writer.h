@@ -50,7 +50,7 @@ struct LstmWeights {
   DenseMatrix input;      // 4N x input, gate blocks g, i, f, o
   DenseMatrix recurrent;  // 4N x N
   std::vector<float> bias;
-  std::vector<float> peephole_input, peephole_forget, peephole_output;
+  std::vector<float> peepholeInput, peepholeForget, peepholeOutput;
 };
 
 inline DenseMatrix randomMatrix(std::mt19937& random, std::int32_t rows, std::int32_t columns, float scale) {
@@ -194,7 +194,7 @@ class NnetWriter {
     token("<LstmProjectedStreams>").integer(cells).integer(weights.input.columns);
     token("<CellDim>").integer(cells).token("<ClipGradient>").binaryFloat(5.0);
     matrix(weights.input).matrix(weights.recurrent).vector(weights.bias);
-    vector(weights.peephole_input).vector(weights.peephole_forget).vector(weights.peephole_output);
+    vector(weights.peepholeInput).vector(weights.peepholeForget).vector(weights.peepholeOutput);
     return matrix(DenseMatrix{cells, cells, std::vector<float>(static_cast<std::size_t>(cells) * cells)});
   }
   NnetWriter& sparseLstm(const SparseMatrixData& input, const SparseMatrixData& recurrent,

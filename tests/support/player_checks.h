@@ -21,7 +21,7 @@ inline std::vector<float> floatAudio(const transport::Player& player) {
 
 // The motion buffer's value of a channel at the last position.
 inline double motionAt(const transport::Player& player, std::size_t channel) {
-  std::lock_guard lock(player.motion_lock());
+  std::lock_guard lock(player.motionLock());
   return player.motion()->sample(channel);
 }
 

@@ -27,22 +27,22 @@ class ReferenceLstm {
   std::vector<float> step(const std::vector<float>& x) {
     std::vector<float> pre(4 * static_cast<std::size_t>(n_));
     for (std::int32_t row = 0; row < 4 * n_; ++row) {
-      float from_input = 0.0f;
-      for (std::int32_t j = 0; j < w_.input.columns; ++j) from_input += w_.input.at(row, j) * x[j];
-      float from_output = 0.0f;
-      for (std::int32_t j = 0; j < n_; ++j) from_output += w_.recurrent.at(row, j) * h_[j];
-      pre[row] = from_input + w_.bias[row] + from_output;
+      float fromInput = 0.0f;
+      for (std::int32_t j = 0; j < w_.input.columns; ++j) fromInput += w_.input.at(row, j) * x[j];
+      float fromOutput = 0.0f;
+      for (std::int32_t j = 0; j < n_; ++j) fromOutput += w_.recurrent.at(row, j) * h_[j];
+      pre[row] = fromInput + w_.bias[row] + fromOutput;
     }
     for (std::int32_t k = 0; k < n_; ++k) {
-      const float peep_i = peepholes_ ? w_.peephole_input[k] * c_[k] : 0.0f;
-      const float peep_f = peepholes_ ? w_.peephole_forget[k] * c_[k] : 0.0f;
-      const float input_gate = logistic(pre[n_ + k] + peep_i);
-      const float forget_gate = logistic(pre[2 * n_ + k] + peep_f);
+      const float peepI = peepholes_ ? w_.peepholeInput[k] * c_[k] : 0.0f;
+      const float peepF = peepholes_ ? w_.peepholeForget[k] * c_[k] : 0.0f;
+      const float inputGate = logistic(pre[n_ + k] + peepI);
+      const float forgetGate = logistic(pre[2 * n_ + k] + peepF);
       const float candidate = std::tanh(pre[k]);
-      c_[k] = forget_gate * c_[k] + input_gate * candidate;
-      const float peep_o = peepholes_ ? w_.peephole_output[k] * c_[k] : 0.0f;
-      const float output_gate = logistic(pre[3 * n_ + k] + peep_o);
-      h_[k] = output_gate * std::tanh(c_[k]);
+      c_[k] = forgetGate * c_[k] + inputGate * candidate;
+      const float peepO = peepholes_ ? w_.peepholeOutput[k] * c_[k] : 0.0f;
+      const float outputGate = logistic(pre[3 * n_ + k] + peepO);
+      h_[k] = outputGate * std::tanh(c_[k]);
     }
     return h_;
   }

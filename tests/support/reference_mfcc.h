@@ -14,17 +14,17 @@ namespace pavilion::test {
 
 struct ReferenceMfccOptions {
   double sample_rate = 16000;
-  int fft_size = 512;
-  int num_mel = 23;
-  int num_ceps = 13;
+  int fftSize = 512;
+  int numMel = 23;
+  int numCeps = 13;
   double preemph = 0.97;
   double lifter = 22;
 };
 
-inline double reference_mel(double hz) { return 1127.0 * std::log1p(hz / 700.0); }
+inline double referenceMel(double hz) { return 1127.0 * std::log1p(hz / 700.0); }
 
 // frame: the raw window of samples (DC offset still in it).
-inline std::vector<double> reference_mfcc(std::vector<double> frame,
+inline std::vector<double> referenceMfcc(std::vector<double> frame,
                                           const ReferenceMfccOptions& o = {}) {
   const double pi = std::numbers::pi;
   const int w = static_cast<int>(frame.size());
@@ -42,37 +42,37 @@ inline std::vector<double> reference_mfcc(std::vector<double> frame,
   for (int i = 0; i < w; ++i)
     frame[i] *= std::pow(0.5 - 0.5 * std::cos(2 * pi * i / (w - 1)), 0.85);
 
-  const int half = o.fft_size / 2;
+  const int half = o.fftSize / 2;
   std::vector<double> power(half);
   for (int k = 0; k < half; ++k) {
     double re = 0, im = 0;
     for (int n = 0; n < w; ++n) {
-      re += frame[n] * std::cos(2 * pi * k * n / o.fft_size);
-      im -= frame[n] * std::sin(2 * pi * k * n / o.fft_size);
+      re += frame[n] * std::cos(2 * pi * k * n / o.fftSize);
+      im -= frame[n] * std::sin(2 * pi * k * n / o.fftSize);
     }
     power[k] = re * re + im * im;
   }
 
-  const double low = reference_mel(20), high = reference_mel(o.sample_rate / 2);
-  const double step = (high - low) / (o.num_mel + 1);
-  std::vector<double> log_mel(o.num_mel);
-  for (int b = 0; b < o.num_mel; ++b) {
+  const double low = referenceMel(20), high = referenceMel(o.sample_rate / 2);
+  const double step = (high - low) / (o.numMel + 1);
+  std::vector<double> logMel(o.numMel);
+  for (int b = 0; b < o.numMel; ++b) {
     const double left = low + b * step, centre = left + step, right = centre + step;
     double sum = 0;
     for (int k = 0; k < half; ++k) {
-      const double m = reference_mel(k * o.sample_rate / o.fft_size);
+      const double m = referenceMel(k * o.sample_rate / o.fftSize);
       if (m <= left || m >= right) continue;
       sum +=
           power[k] * (m <= centre ? (m - left) / (centre - left) : (right - m) / (right - centre));
     }
-    log_mel[b] = std::log(std::max(sum, 1e-20));
+    logMel[b] = std::log(std::max(sum, 1e-20));
   }
 
-  std::vector<double> ceps(o.num_ceps);
-  for (int k = 0; k < o.num_ceps; ++k) {
+  std::vector<double> ceps(o.numCeps);
+  for (int k = 0; k < o.numCeps; ++k) {
     double c = 0;
-    for (int n = 0; n < o.num_mel; ++n) c += log_mel[n] * std::cos(pi / o.num_mel * (n + 0.5) * k);
-    c *= std::sqrt((k == 0 ? 1.0 : 2.0) / o.num_mel);
+    for (int n = 0; n < o.numMel; ++n) c += logMel[n] * std::cos(pi / o.numMel * (n + 0.5) * k);
+    c *= std::sqrt((k == 0 ? 1.0 : 2.0) / o.numMel);
     ceps[k] = c * (1 + 0.5 * o.lifter * std::sin(pi * k / o.lifter));
   }
   ceps[0] = std::log(std::max(energy, 1e-20));

@@ -25,7 +25,7 @@ namespace pavilion::test {
 
 inline constexpr int kSpeakingMuscles = 4;
 
-inline std::string speakingEngineXml(bool with_audio) {
+inline std::string speakingEngineXml(bool withAudio) {
   // Nodes: 0 source, 1 splitter (fan-out of the audio), 2 MFCC, 3 CMVN,
   // 4 motion synthesiser, 5 the emitter.
   std::string xml = R"(<engine pavilion_version="51">
@@ -42,7 +42,7 @@ inline std::string speakingEngineXml(bool with_audio) {
     <connection>3,normalized_output,4,normalized_mfcc</connection>
     <connection>4,motion,5,motion</connection>
 )";
-  if (with_audio) xml += "    <connection>1,output_1,5,audio</connection>\n";
+  if (withAudio) xml += "    <connection>1,output_1,5,audio</connection>\n";
   return xml + "  </connections>\n</engine>";
 }
 
@@ -68,9 +68,9 @@ inline std::string speakingProbeXml() {
 }
 
 struct SpeakingCharacter {
-  // Entries in `voice_changes` and `face_changes` are added to the archives,
+  // Entries in `voiceChanges` and `faceChanges` are added to the archives,
   // replacing those of the same name.
-  explicit SpeakingCharacter(const ArchiveEntries& voice_changes = {}, const ArchiveEntries& face_changes = {}) {
+  explicit SpeakingCharacter(const ArchiveEntries& voiceChanges = {}, const ArchiveEntries& faceChanges = {}) {
     std::mt19937 random(17);
     const std::vector<std::string> muscles = numberedNames("m", kSpeakingMuscles);
     const std::string network = NnetWriter()
@@ -81,21 +81,21 @@ struct SpeakingCharacter {
                                     .end()
                                     .targets(muscles)
                                     .bytes();
-    ArchiveEntries voice_entries{{"voice.m.engine", speakingEngineXml(false)},
+    ArchiveEntries voiceEntries{{"voice.m.engine", speakingEngineXml(false)},
                                   {"voice.ma.engine", speakingEngineXml(true)},
                                   {"voice.probe.engine", speakingProbeXml()},
                                   {"voice.rt_norm", R"(<rt_norm pavilion_version="51" min_window="20" max_window="100"/>)"},
-                                  {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0),
+                                  {"voice.cmvn_stats", cmvnStatsFor(std::vector<double>(13, -2.0),
                                                                       std::vector<double>(13, 4.0), 50)},
                                   {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth pavilion_version="51"/>)"},
                                   {"voice.lstm_msynth.nnet", network}};
-    ArchiveEntries face_entries{{"face.ctr", faceRigXml(muscles, 2)}};
-    for (const auto& [name, text] : voice_changes) voice_entries[name] = text;
-    for (const auto& [name, text] : face_changes) face_entries[name] = text;
-    const auto voice_bytes = buildArchive(voice_entries);
-    const auto face_bytes = buildArchive(face_entries);
-    voice.assign(voice_bytes.begin(), voice_bytes.end());
-    face.assign(face_bytes.begin(), face_bytes.end());
+    ArchiveEntries faceEntries{{"face.ctr", faceRigXml(muscles, 2)}};
+    for (const auto& [name, text] : voiceChanges) voiceEntries[name] = text;
+    for (const auto& [name, text] : faceChanges) faceEntries[name] = text;
+    const auto voiceBytes = buildArchive(voiceEntries);
+    const auto faceBytes = buildArchive(faceEntries);
+    voice.assign(voiceBytes.begin(), voiceBytes.end());
+    face.assign(faceBytes.begin(), faceBytes.end());
   }
 
   std::string voice;

@@ -34,7 +34,7 @@ inline constexpr const char* kSpeechFeaturesEngine = R"(<engine pavilion_version
 </engine>)";
 
 // The global statistics offered: 13 dimensions, mean -1 - j / 2, variance 4.
-inline double speech_prior_mean(int j) { return -1.0 - j / 2.0; }
+inline double speechPriorMean(int j) { return -1.0 - j / 2.0; }
 inline constexpr double kSpeechPriorVariance = 4.0;
 
 // Registers the filter and engine types, installs a realtime resource manager
@@ -43,26 +43,26 @@ inline constexpr double kSpeechPriorVariance = 4.0;
 // types registered by the caller).
 class SpeechFeaturesResources {
  public:
-  SpeechFeaturesResources(int min_window, int max_window, const std::string& engine = kSpeechFeaturesEngine) {
+  SpeechFeaturesResources(int minWindow, int maxWindow, const std::string& engine = kSpeechFeaturesEngine) {
     using engine::ResourceManager;
     engine::ResourceManager::registerFilter<filters::MFCCExtractor>("rt_mfcc");
     engine::ResourceManager::registerFilter<filters::Normalizer>("rt_norm");
     engine::ResourceManager::registerFilter<filters::DebugPassThru>("rt_debugpt");
     pavilion::resources::ResourceManager::registerType("engine", [](const resources::BuildContext& context) {
-      return std::unique_ptr<resources::Component>(engine::construct_within<engine::Engine>(context));
+      return std::unique_ptr<resources::Component>(engine::constructConfigured<engine::Engine>(context));
     });
     manager_ = std::make_shared<engine::ResourceManager>();
     pavilion::resources::ResourceManager::setInstance(manager_);
 
     std::vector<double> mean(13);
-    for (int j = 0; j < 13; ++j) mean[j] = speech_prior_mean(j);
-    offer_entries(*manager_,
+    for (int j = 0; j < 13; ++j) mean[j] = speechPriorMean(j);
+    offerEntries(*manager_,
                   {{"voice.m.engine", engine},
-                   {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(min_window) +
-                                         "\" max_window=\"" + std::to_string(max_window) +
+                   {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(minWindow) +
+                                         "\" max_window=\"" + std::to_string(maxWindow) +
                                          "\" normalize_variance=\"true\"/>"},
                    {"voice.cmvn_stats",
-                    cmvn_stats_for(mean, std::vector<double>(13, kSpeechPriorVariance), 50)}});
+                    cmvnStatsFor(mean, std::vector<double>(13, kSpeechPriorVariance), 50)}});
   }
   ~SpeechFeaturesResources() {
     pavilion::resources::ResourceManager::setInstance(nullptr);
@@ -71,7 +71,7 @@ class SpeechFeaturesResources {
   SpeechFeaturesResources(const SpeechFeaturesResources&) = delete;
   SpeechFeaturesResources& operator=(const SpeechFeaturesResources&) = delete;
 
-  std::unique_ptr<engine::Engine> build_engine() {
+  std::unique_ptr<engine::Engine> buildEngine() {
     return manager_->load<engine::Engine>("*.m.engine");
   }
 

@@ -17,14 +17,14 @@ namespace pavilion::test {
 // Found through the source folder that CTest hands every test
 // (PAVILION_SOURCE_DIR); __FILE__ is only a fallback, since a compiler cache
 // may compile with relative paths.
-inline std::filesystem::path filters_data_folder() {
+inline std::filesystem::path filtersDataFolder() {
   if (const char* source = std::getenv("PAVILION_SOURCE_DIR"); source != nullptr && *source != '\0')
     return std::filesystem::path(source) / "tests" / "filters" / "data";
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "filters" / "data";
 }
 
-inline std::vector<double> load_speech_16k() {
-  std::ifstream in(filters_data_folder() / "speech_16k.wav", std::ios::binary);
+inline std::vector<double> loadSpeech16k() {
+  std::ifstream in(filtersDataFolder() / "speech_16k.wav", std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
   auto u32 = [&](std::size_t at) {
     std::uint32_t v = 0;

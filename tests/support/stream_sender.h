@@ -2,7 +2,7 @@
 // A sender for player tests: a player configuration and the packets of its
 // streams, coded with the stream codecs as an emitter codes them.
 //
-//   TestSender sender({.audio_codec = "opus"});
+//   TestSender sender({.audioCodec = "opus"});
 //   transport::Player player(sender.configuration(), 0, buffering);
 //   player.take_packet(sender.packet(0));   // standard content of frame 0
 //
@@ -28,47 +28,47 @@ namespace pavilion::test {
 struct SenderSpec {
   bool audio = true;
   // "no_compression" or "opus".
-  std::string audio_codec = "no_compression";
+  std::string audioCodec = "no_compression";
   int sample_rate = 16000;
-  int sample_type = engine::kSampleTypeFloat;
+  int sampleType = engine::kSampleTypeFloat;
   bool motion = true;
   // "no_compression" or "quantization" (8 bits over [-1, 1]).
-  std::string motion_codec = "no_compression";
+  std::string motionCodec = "no_compression";
   std::vector<std::string> channels{"jaw_open", "smile"};
-  bool user_data = false;
+  bool userData = false;
   int user_data_length = 0;
 };
 
 class TestSender {
  public:
   explicit TestSender(SenderSpec spec = {}) : spec_(std::move(spec)) {
-    codecs::CodecConfig audio = codecConfig(spec_.audio_codec);
+    codecs::CodecConfig audio = codecConfig(spec_.audioCodec);
     if (audio.type == "opus") audio.properties["sample_rate"] = std::to_string(spec_.sample_rate);
-    codecs::CodecConfig motion = codecConfig(spec_.motion_codec);
+    codecs::CodecConfig motion = codecConfig(spec_.motionCodec);
     if (motion.type == "quantization")
       motion.properties = {{"length", std::to_string(spec_.channels.size())}, {"nbit", "8"}, {"vmax", "1"}, {"vmin", "-1"}};
-    Serializer::PlayerConfiguration& config = configuration_message_;
+    Serializer::PlayerConfiguration& config = configurationMessage_;
     config.set_audio_output(spec_.audio);
     config.set_motion_output(spec_.motion);
     config.set_analytics_output(false);
-    config.set_user_data_output(spec_.user_data);
+    config.set_user_data_output(spec_.userData);
     codecs::fillCodecInfo(audio, *config.mutable_audio_codec_descriptor());
     codecs::fillCodecInfo(motion, *config.mutable_motion_codec_descriptor());
     codecs::fillCodecInfo(codecConfig("no_compression"), *config.mutable_analytics_codec_descriptor());
     for (const std::string& name : spec_.channels) config.add_motion_channels(name);
     config.set_audio_sample_rate(static_cast<std::uint32_t>(spec_.sample_rate));
-    config.set_audio_sample_type(static_cast<std::uint32_t>(spec_.sample_type));
+    config.set_audio_sample_type(static_cast<std::uint32_t>(spec_.sampleType));
     config.set_user_data_length(static_cast<std::uint32_t>(spec_.user_data_length));
-    if (spec_.audio) audio_codec_ = build(audio);
-    if (spec_.motion) motion_codec_ = build(motion);
+    if (spec_.audio) audioCodec_ = build(audio);
+    if (spec_.motion) motionCodec_ = build(motion);
   }
 
   // The serialised configuration (also when a test left out a required
   // field).
-  std::string configuration() const { return configuration_message_.SerializePartialAsString(); }
-  Serializer::PlayerConfiguration& configuration_message() { return configuration_message_; }
+  std::string configuration() const { return configurationMessage_.SerializePartialAsString(); }
+  Serializer::PlayerConfiguration& configurationMessage() { return configurationMessage_; }
   const SenderSpec& spec() const { return spec_; }
-  std::size_t frame_samples() const { return static_cast<std::size_t>(spec_.sample_rate / 100); }
+  std::size_t frameSamples() const { return static_cast<std::size_t>(spec_.sample_rate / 100); }
 
   static float audioLevel(std::int64_t n) { return static_cast<float>(n % 50 + 1) / 100.0f; }
   static float motionValue(std::int64_t n, std::size_t c) {
@@ -76,7 +76,7 @@ class TestSender {
   }
 
   // The frames of the standard content.
-  std::vector<float> audioFrame(std::int64_t n) const { return std::vector<float>(frame_samples(), audioLevel(n)); }
+  std::vector<float> audioFrame(std::int64_t n) const { return std::vector<float>(frameSamples(), audioLevel(n)); }
   std::vector<float> motionFrame(std::int64_t n) const {
     std::vector<float> values;
     for (std::size_t c = 0; c < spec_.channels.size(); ++c) values.push_back(motionValue(n, c));
@@ -94,19 +94,19 @@ class TestSender {
   }
   // A packet with these frames, coded; an empty frame leaves its list empty.
   std::string packet(std::uint32_t index, std::span<const float> audio, std::span<const float> motion,
-                     std::string_view user_data) {
+                     std::string_view userData) {
     Serializer::Packet packet;
     packet.set_frame_index(index);
-    if (audio_codec_ && !audio.empty()) *packet.add_audio_data() = encode(*audio_codec_, audio);
-    if (motion_codec_ && !motion.empty()) *packet.add_motion_data() = encode(*motion_codec_, motion);
-    if (spec_.user_data && !user_data.empty()) packet.add_user_data_data()->assign(user_data);
+    if (audioCodec_ && !audio.empty()) *packet.add_audio_data() = encode(*audioCodec_, audio);
+    if (motionCodec_ && !motion.empty()) *packet.add_motion_data() = encode(*motionCodec_, motion);
+    if (spec_.userData && !userData.empty()) packet.add_user_data_data()->assign(userData);
     return packet.SerializeAsString();
   }
 
   // The values a receiver decodes from a coded motion frame.
   std::vector<float> decodedMotion(std::span<const float> motion) {
     std::vector<float> values;
-    motion_codec_->decode(encode(*motion_codec_, motion), values);
+    motionCodec_->decode(encode(*motionCodec_, motion), values);
     return values;
   }
 
@@ -128,9 +128,9 @@ class TestSender {
   }
 
   SenderSpec spec_;
-  Serializer::PlayerConfiguration configuration_message_;
-  std::unique_ptr<codecs::Codec> audio_codec_;
-  std::unique_ptr<codecs::Codec> motion_codec_;
+  Serializer::PlayerConfiguration configurationMessage_;
+  std::unique_ptr<codecs::Codec> audioCodec_;
+  std::unique_ptr<codecs::Codec> motionCodec_;
 };
 
 }  // namespace pavilion::test

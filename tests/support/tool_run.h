@@ -30,7 +30,7 @@ inline std::string shellQuoted(const std::string& text) {
 }
 
 struct ToolRun {
-  int exit_code = -1;
+  int exitCode = -1;
   std::string out;
   std::string err;
 };
@@ -40,17 +40,17 @@ struct ToolRun {
 // 124).
 inline ToolRun runTool(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                        const std::filesystem::path& scratch) {
-  const std::filesystem::path out_file = scratch / "tool.stdout";
-  const std::filesystem::path err_file = scratch / "tool.stderr";
+  const std::filesystem::path outFile = scratch / "tool.stdout";
+  const std::filesystem::path errFile = scratch / "tool.stderr";
   std::string command = "XDG_DATA_HOME=" + shellQuoted((scratch / "data-home").string()) + " timeout 60 " +
                         shellQuoted(tool.string());
   for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-  command += " >" + shellQuoted(out_file.string()) + " 2>" + shellQuoted(err_file.string()) + " </dev/null";
+  command += " >" + shellQuoted(outFile.string()) + " 2>" + shellQuoted(errFile.string()) + " </dev/null";
   const int status = std::system(command.c_str());
   ToolRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(out_file);
-  run.err = readFile(err_file);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = readFile(outFile);
+  run.err = readFile(errFile);
   return run;
 }
 

@@ -5,7 +5,7 @@
 // noise at a given signal-to-noise ratio.
 //
 //   const test::F0Contour contour{{{0.0, 120.0}, {1.0, 300.0}}};
-//   const auto audio = test::voiced_signal(contour, 1.5, 16000, 10.0, 7);
+//   const auto audio = test::voicedSignal(contour, 1.5, 16000, 10.0, 7);
 
 #include <cmath>
 #include <limits>
@@ -34,8 +34,8 @@ struct F0Contour {
 
 inline constexpr double kNoNoise = std::numeric_limits<double>::infinity();
 
-inline std::vector<double> voiced_signal(const F0Contour& contour, double seconds, int rate,
-                                         double snr_db = kNoNoise, unsigned seed = 1,
+inline std::vector<double> voicedSignal(const F0Contour& contour, double seconds, int rate,
+                                         double snrDb = kNoNoise, unsigned seed = 1,
                                          double amplitude = 0.3) {
   const auto count = static_cast<std::size_t>(seconds * rate);
   std::vector<double> out(count, 0.0);
@@ -48,12 +48,12 @@ inline std::vector<double> voiced_signal(const F0Contour& contour, double second
     out[n] = amplitude * 0.5 * value;
     phase = std::fmod(phase + 2 * std::numbers::pi * f0 / rate, 2 * std::numbers::pi);
   }
-  if (std::isfinite(snr_db)) {
+  if (std::isfinite(snrDb)) {
     double power = 0.0;
     for (double v : out) power += v * v;
     power /= static_cast<double>(count);
     std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, std::sqrt(power / std::pow(10.0, snr_db / 10.0)));
+    std::normal_distribution<double> noise(0.0, std::sqrt(power / std::pow(10.0, snrDb / 10.0)));
     for (double& v : out) v += noise(random);
   }
   return out;

@@ -63,7 +63,7 @@ int networkLookahead() {
   manager->clearGroups();
   manager->addGroup(std::make_shared<resources::ResourceArchive>(voiceArchive().string()));
   filters::nnet::Nnet layers;
-  const int status = filters::nnet::OpenNetworkResource(manager->find("*.lstm_msynth.nnet")).read_into(layers);
+  const int status = filters::nnet::OpenNetworkResource(manager->find("*.lstm_msynth.nnet")).readInto(layers);
   manager->clearGroups();
   if (status != filters::nnet::kNnetRead || layers.empty()) return -1;
   const auto* splice = dynamic_cast<const filters::nnet::SpliceLayer*>(&layers[0]);
@@ -77,7 +77,7 @@ std::string quoted(const std::string& text) {
 }
 
 struct ToolResult {
-  int exit_code = -1;
+  int exitCode = -1;
   std::vector<std::string> lines;  // standard output and error
 };
 
@@ -98,7 +98,7 @@ ToolResult runTool(const std::string& tool, const std::vector<std::string>& argu
     run.lines.push_back(line);
   }
   const int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
@@ -110,13 +110,13 @@ std::string joined(const std::vector<std::string>& lines) {
 
 double correlation(const std::vector<double>& a, const std::vector<double>& b) {
   const double n = static_cast<double>(a.size());
-  const double mean_a = std::accumulate(a.begin(), a.end(), 0.0) / n;
-  const double mean_b = std::accumulate(b.begin(), b.end(), 0.0) / n;
+  const double meanA = std::accumulate(a.begin(), a.end(), 0.0) / n;
+  const double meanB = std::accumulate(b.begin(), b.end(), 0.0) / n;
   double ab = 0, aa = 0, bb = 0;
   for (std::size_t k = 0; k < a.size(); ++k) {
-    ab += (a[k] - mean_a) * (b[k] - mean_b);
-    aa += (a[k] - mean_a) * (a[k] - mean_a);
-    bb += (b[k] - mean_b) * (b[k] - mean_b);
+    ab += (a[k] - meanA) * (b[k] - meanB);
+    aa += (a[k] - meanA) * (a[k] - meanA);
+    bb += (b[k] - meanB) * (b[k] - meanB);
   }
   return ab / std::sqrt(aa * bb);
 }
@@ -141,16 +141,16 @@ double meanWhere(const std::vector<double>& values, const std::vector<double>& k
 TEST(DemoCharacter, ArchivesHoldTheVoiceAndTheFace) {
   TempFolder folder;
   const ToolResult voice = runTool("vx-pack", {"list", voiceArchive().string()}, folder.path());
-  ASSERT_EQ(voice.exit_code, 0) << joined(voice.lines);
-  std::vector<std::string> voice_entries = voice.lines;
-  std::sort(voice_entries.begin(), voice_entries.end());
-  EXPECT_EQ(voice_entries,
+  ASSERT_EQ(voice.exitCode, 0) << joined(voice.lines);
+  std::vector<std::string> voiceEntries = voice.lines;
+  std::sort(voiceEntries.begin(), voiceEntries.end());
+  EXPECT_EQ(voiceEntries,
             (std::vector<std::string>{"demo.cmvn_stats", "demo.emitter", "demo.exp", "demo.lstm_msynth.nnet",
                                       "demo.lstm_vad.nnet", "demo.m.engine", "demo.ma.engine", "demo.mau.engine",
                                       "demo.rt_exp_gen", "demo.rt_lstm_msynth", "demo.rt_lstm_vad", "demo.rt_mfcc",
                                       "demo.rt_norm", "demo.rt_smooth", "demo.scale"}));
   const ToolResult face = runTool("vx-pack", {"list", faceArchive().string()}, folder.path());
-  ASSERT_EQ(face.exit_code, 0) << joined(face.lines);
+  ASSERT_EQ(face.exitCode, 0) << joined(face.lines);
   EXPECT_EQ(face.lines, (std::vector<std::string>{"demo.ctr"}));
 }
 
@@ -161,18 +161,18 @@ TEST(DemoCharacter, FaceHasAMuscleForEveryMotionChannelAndTheGenerators) {
   muscles.insert(muscles.end(), {"blink", "microdart", "lookat_x", "lookat_y", "lookat_z", "smile", "brow_raise"});
   for (const std::string& muscle : muscles) arguments.insert(arguments.end(), {"--set", muscle + "=0.5"});
   const ToolResult all = runTool("vx-rig", arguments, folder.path());
-  ASSERT_EQ(all.exit_code, 0) << joined(all.lines);
+  ASSERT_EQ(all.exitCode, 0) << joined(all.lines);
 
   // An opened jaw turns the jaw joint about x and sets the blend shape.
   const ToolResult open = runTool("vx-rig", {faceArchive().string(), "--set", "jaw_open=1"}, folder.path());
-  ASSERT_EQ(open.exit_code, 0) << joined(open.lines);
+  ASSERT_EQ(open.exitCode, 0) << joined(open.lines);
   const std::string output = joined(open.lines);
   EXPECT_NE(output.find(R"({"node":"jaw","kind":0,"channels":{"tx":0,"ty":0,"tz":0,"rx":16,)"), std::string::npos)
       << output;
   EXPECT_NE(output.find(R"("jaw_open":1,)"), std::string::npos) << output;
   // At rest nothing is moved.
   const ToolResult rest = runTool("vx-rig", {faceArchive().string()}, folder.path());
-  ASSERT_EQ(rest.exit_code, 0);
+  ASSERT_EQ(rest.exitCode, 0);
   EXPECT_EQ(joined(rest.lines).find(R"("rx":16)"), std::string::npos);
 }
 
@@ -207,7 +207,7 @@ TEST(DemoCharacter, SpeechMovesTheJawWithTheLoudPartsAndRestsInThePauses) {
                            "--resources", probe.string(), "--engine", "p", "--wav",
                            speechWav().string(), "--out", out.string()},
                           folder.path());
-  ASSERT_EQ(run.exit_code, 0) << joined(run.lines);
+  ASSERT_EQ(run.exitCode, 0) << joined(run.lines);
 
   const CsvTable mfcc = readCsvTable(out / "filter_1.csv");
   const CsvTable motion = readCsvTable(out / "filter_4.csv");
@@ -239,7 +239,7 @@ fs::path speechAfterLeadIn(const fs::path& folder, bool dither) {
     const int sample = dither ? static_cast<int>(state >> 30) % 3 - 1 : 0;
     putLittleEndian(payload, static_cast<std::uint32_t>(static_cast<std::uint16_t>(sample)), 2);
   }
-  for (double sample : load_speech_16k())
+  for (double sample : loadSpeech16k())
     putLittleEndian(payload, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(sample * 32768.0))), 2);
   const fs::path wav = folder / (dither ? "dither_lead.wav" : "zero_lead.wav");
   writeFile(wav, wavBytes(WavHeader{.format = 1, .bits = 16}, payload));
@@ -261,19 +261,19 @@ TEST(DemoCharacter, LeadInOfZerosOrDitherGivesTheSameMotionAfterTheFirstSecond) 
                                     "--engine", "p", "--wav", speechAfterLeadIn(folder.path(), dither).string(),
                                     "--out", out.string()},
                                    folder.path());
-    ASSERT_EQ(run.exit_code, 0) << joined(run.lines);
+    ASSERT_EQ(run.exitCode, 0) << joined(run.lines);
     motions.push_back(readCsvTable(out / "filter_4.csv"));
   }
   ASSERT_EQ(motions[0].rows.size(), motions[1].rows.size());
   ASSERT_GT(motions[0].rows.size(), 250u);
   double worst = 0.0;
-  std::size_t worst_frame = 0;
+  std::size_t worstFrame = 0;
   for (std::size_t t = 100; t < motions[0].rows.size(); ++t)
     for (std::size_t c = 0; c < motions[0].rows[t].size(); ++c) {
       const double difference = std::abs(motions[0].rows[t][c] - motions[1].rows[t][c]);
-      if (difference > worst) worst = difference, worst_frame = t;
+      if (difference > worst) worst = difference, worstFrame = t;
     }
-  EXPECT_LT(worst, 0.01) << "at frame " << worst_frame;
+  EXPECT_LT(worst, 0.01) << "at frame " << worstFrame;
 }
 
 // The character's motion engine builds, with its emitter, and sends packets.
@@ -287,7 +287,7 @@ TEST(DemoCharacter, OwnEnginesSendPacketsWithTheEmitterCodecs) {
                              "--out", (folder.path() / ("out_" + letters)).string(), "--packets",
                              packets.string()},
                             folder.path());
-    ASSERT_EQ(run.exit_code, 0) << letters << ": " << joined(run.lines);
+    ASSERT_EQ(run.exitCode, 0) << letters << ": " << joined(run.lines);
     EXPECT_NE(joined(run.lines).find("packet(s) written"), std::string::npos) << joined(run.lines);
     EXPECT_GT(fs::file_size(packets), 1000u) << letters;
     EXPECT_GT(fs::file_size(packets.string() + ".config"), 100u) << letters;

@@ -21,13 +21,13 @@ TEST(HostExample, AnimatesTheCharacterThroughTheCInterface) {
   const ToolRun run = runTool(builtTool("host-example"),
                               {(folder.path() / "voice.zip").string(), (folder.path() / "face.zip").string()},
                               folder.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("node head: tx="), std::string::npos) << run.out;
 
   const ToolRun refused = runTool(builtTool("host-example"),
                                   {(folder.path() / "face.zip").string(), (folder.path() / "face.zip").string()},
                                   folder.path());
-  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.err.find("no transceiver (status 7)"), std::string::npos) << refused.err;
 }
 

@@ -74,9 +74,9 @@ void writeWav(const fs::path& file, const std::vector<float>& samples) {
   auto put = [&](std::uint32_t value, int size) {
     for (int k = 0; k < size; ++k) bytes += static_cast<char>((value >> (8 * k)) & 0xff);
   };
-  const auto data_size = static_cast<std::uint32_t>(2 * samples.size());
+  const auto dataSize = static_cast<std::uint32_t>(2 * samples.size());
   bytes += "RIFF";
-  put(36 + data_size, 4);
+  put(36 + dataSize, 4);
   bytes += "WAVEfmt ";
   put(16, 4);
   put(1, 2);
@@ -86,7 +86,7 @@ void writeWav(const fs::path& file, const std::vector<float>& samples) {
   put(2, 2);
   put(16, 2);
   bytes += "data";
-  put(data_size, 4);
+  put(dataSize, 4);
   for (float s : samples) {
     const auto value = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
     put(static_cast<std::uint16_t>(value), 2);
@@ -142,7 +142,7 @@ double meanBetween(const std::vector<double>& values, double from, double to) {
 TEST(SpeechPauseEngine, TheDetectorSwitchesAtThePauseBetweenTwoSentences) {
   TempFolder folder;
   // lead, sentence, pause, sentence, tail; a quiet white noise floor throughout.
-  const std::vector<double> speech = load_speech_16k();
+  const std::vector<double> speech = loadSpeech16k();
   const auto extent = speechExtent(speech);
   const std::size_t first = extent.first, last = extent.second;
   const double lead = 0.5, pause = 1.5, tail = 1.0;
@@ -152,11 +152,11 @@ TEST(SpeechPauseEngine, TheDetectorSwitchesAtThePauseBetweenTwoSentences) {
   };
   const std::size_t spoken = last - first;
   append(spoken, &speech);
-  const double first_end = static_cast<double>(samples.size()) / kRate;
+  const double firstEnd = static_cast<double>(samples.size()) / kRate;
   append(static_cast<std::size_t>(pause * kRate), nullptr);
-  const double second_start = static_cast<double>(samples.size()) / kRate;
+  const double secondStart = static_cast<double>(samples.size()) / kRate;
   append(spoken, &speech);
-  const double second_end = static_cast<double>(samples.size()) / kRate;
+  const double secondEnd = static_cast<double>(samples.size()) / kRate;
   append(static_cast<std::size_t>(tail * kRate), nullptr);
   std::mt19937 random(81);
   std::normal_distribution<float> noise(0.0f, 3e-4f);  // about -70 dBFS
@@ -172,12 +172,12 @@ TEST(SpeechPauseEngine, TheDetectorSwitchesAtThePauseBetweenTwoSentences) {
                               {"--resources", voiceArchive().string(), "--resources", probe.string(), "--engine",
                                "vad", "--wav", wav.string(), "--out", out.string()},
                               folder.path());
-  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
-  const CsvTable speech_pause = readCsvTable(out / "filter_5.csv");
-  ASSERT_EQ(speech_pause.header.size(), 1u);
+  const CsvTable speechPause = readCsvTable(out / "filter_5.csv");
+  ASSERT_EQ(speechPause.header.size(), 1u);
   std::vector<double> detector;
-  for (const auto& row : speech_pause.rows) detector.push_back(row.at(0));
+  for (const auto& row : speechPause.rows) detector.push_back(row.at(0));
   const double total = static_cast<double>(samples.size()) / kRate;
   ASSERT_NEAR(static_cast<double>(detector.size()) * kFrameShift, total, 0.05);
   for (double value : detector) ASSERT_TRUE(std::isfinite(value) && value >= 0.0 && value <= 1.0) << value;
@@ -190,16 +190,16 @@ TEST(SpeechPauseEngine, TheDetectorSwitchesAtThePauseBetweenTwoSentences) {
   }
 
   // Speech in both sentences, pause in the middle of the gap between them.
-  EXPECT_GT(meanBetween(detector, lead + 0.3, first_end), 0.6);
-  EXPECT_GT(meanBetween(detector, second_start + 0.3, second_end), 0.6);
-  EXPECT_LT(meanBetween(detector, first_end + 0.8, second_start), 0.1);
+  EXPECT_GT(meanBetween(detector, lead + 0.3, firstEnd), 0.6);
+  EXPECT_GT(meanBetween(detector, secondStart + 0.3, secondEnd), 0.6);
+  EXPECT_LT(meanBetween(detector, firstEnd + 0.8, secondStart), 0.1);
   // The release (40 frames) starts soon after the first sentence ends and
   // passes half way within 0.7 s; the attack (5 frames) follows the second
   // sentence's start within 0.25 s.
-  const double falls = crossing(detector, first_end - 0.1, first_end + 0.7, 0.5, false);
-  EXPECT_GT(falls, 0.0) << "the detector did not fall after the first sentence (ends at " << first_end << " s)";
-  const double rises = crossing(detector, second_start - 0.05, second_start + 0.25, 0.5, true);
-  EXPECT_GT(rises, 0.0) << "the detector did not rise with the second sentence (starts at " << second_start << " s)";
+  const double falls = crossing(detector, firstEnd - 0.1, firstEnd + 0.7, 0.5, false);
+  EXPECT_GT(falls, 0.0) << "the detector did not fall after the first sentence (ends at " << firstEnd << " s)";
+  const double rises = crossing(detector, secondStart - 0.05, secondStart + 0.25, 0.5, true);
+  EXPECT_GT(rises, 0.0) << "the detector did not rise with the second sentence (starts at " << secondStart << " s)";
 }
 
 }  // namespace

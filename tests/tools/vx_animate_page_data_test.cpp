@@ -67,7 +67,7 @@ TEST(PageData, StringsStayInsideTheirLiteralAndTheScript) {
 TEST(PageData, ValuesComeOutChannelByChannel) {
   Animation animation;
   animation.channels = {"blendshapes.jaw_open", "jaw.rx", "odd\"name</script>"};
-  animation.times_ms = {16.5, 33.25};
+  animation.timesMs = {16.5, 33.25};
   animation.rows = {{0.25f, -0.0f, std::numeric_limits<float>::quiet_NaN()},
                     {0.5f, 8.125f}};  // a short row: its missing value is null
   animation.sample_rate = 1000;

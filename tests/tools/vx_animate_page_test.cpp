@@ -37,25 +37,25 @@ std::size_t count(const std::string& text, const std::string& part) {
 class VxAnimatePage : public testing::Test {
  protected:
   void SetUp() override {
-    writeFile(folder.path() / "voice.zip", character.voice);
-    writeFile(folder.path() / "face.zip", character.face);
+    writeFile(folder_.path() / "voice.zip", character_.voice);
+    writeFile(folder_.path() / "face.zip", character_.face);
   }
   ToolRun animate(const fs::path& program, const fs::path& out) {
     return runTool(program,
-                   {"--character", (folder.path() / "voice.zip").string(), "--character",
-                    (folder.path() / "face.zip").string(), "--wav", speechWav().string(), "--out", out.string(),
+                   {"--character", (folder_.path() / "voice.zip").string(), "--character",
+                    (folder_.path() / "face.zip").string(), "--wav", speechWav().string(), "--out", out.string(),
                     "--html"},
-                   folder.path());
+                   folder_.path());
   }
 
-  const SpeakingCharacter character;
-  TempFolder folder;
+  const SpeakingCharacter character_;
+  TempFolder folder_;
 };
 
 TEST_F(VxAnimatePage, CopiesThePageAndWritesEveryFrame) {
-  const fs::path out = folder.path() / "out";
+  const fs::path out = folder_.path() / "out";
   const ToolRun run = animate(builtTool("vx-animate"), out);
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
 
   const fs::path page = builtTool("viewer");
   std::vector<std::string> files;
@@ -84,13 +84,13 @@ TEST_F(VxAnimatePage, CopiesThePageAndWritesEveryFrame) {
 
 TEST_F(VxAnimatePage, FailsBeforeAnimatingWithoutItsPage) {
   // The program alone in a folder of its own: no viewer/ beside it.
-  const fs::path alone = folder.path() / "bin" / "vx-animate";
+  const fs::path alone = folder_.path() / "bin" / "vx-animate";
   fs::create_directories(alone.parent_path());
   fs::copy_file(builtTool("vx-animate"), alone);
   fs::permissions(alone, fs::perms::owner_all);
-  const fs::path out = folder.path() / "out";
+  const fs::path out = folder_.path() / "out";
   const ToolRun run = animate(alone, out);
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("the viewer page is not beside vx-animate (" + (alone.parent_path() / "viewer").string()),
             std::string::npos)
       << run.err;

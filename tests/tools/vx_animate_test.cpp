@@ -37,9 +37,9 @@ fs::path speechWav() {
 }
 
 // The motion at stream time t ms, interpolated between its 10 ms frames.
-double motionAt(const std::vector<double>& frames, double t_ms) {
-  if (t_ms <= 0.0) return frames.front();
-  const double at = t_ms / 10.0;
+double motionAt(const std::vector<double>& frames, double tMs) {
+  if (tMs <= 0.0) return frames.front();
+  const double at = tMs / 10.0;
   const auto n = static_cast<std::size_t>(at);
   if (n + 1 >= frames.size()) return frames.back();
   const double f = at - static_cast<double>(n);
@@ -49,24 +49,24 @@ double motionAt(const std::vector<double>& frames, double t_ms) {
 class VxAnimate : public testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(folder.path() / "voice.zip", std::ios::binary) << character.voice;
-    std::ofstream(folder.path() / "face.zip", std::ios::binary) << character.face;
+    std::ofstream(folder_.path() / "voice.zip", std::ios::binary) << character_.voice;
+    std::ofstream(folder_.path() / "face.zip", std::ios::binary) << character_.face;
   }
   ToolRun animate(const std::vector<std::string>& extra, const fs::path& out) {
-    std::vector<std::string> arguments{"--character", (folder.path() / "voice.zip").string(), "--character",
-                                       (folder.path() / "face.zip").string(), "--wav", speechWav().string(),
+    std::vector<std::string> arguments{"--character", (folder_.path() / "voice.zip").string(), "--character",
+                                       (folder_.path() / "face.zip").string(), "--wav", speechWav().string(),
                                        "--out", out.string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return runTool(builtTool("vx-animate"), arguments, folder.path());
+    return runTool(builtTool("vx-animate"), arguments, folder_.path());
   }
   // The engine's own motion, channel by channel.
   CsvTable engineMotion() {
-    const fs::path out = folder.path() / "engine";
+    const fs::path out = folder_.path() / "engine";
     const ToolRun run = runTool(builtTool("vx-engine"),
-                                {"--resources", (folder.path() / "voice.zip").string(), "--engine", "probe", "--wav",
+                                {"--resources", (folder_.path() / "voice.zip").string(), "--engine", "probe", "--wav",
                                  speechWav().string(), "--out", out.string()},
-                                folder.path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+                                folder_.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
     return readCsvTable(out / "filter_4.csv");
   }
 
@@ -104,17 +104,17 @@ class VxAnimate : public testing::Test {
     return best;
   }
 
-  TempFolder folder;
-  const SpeakingCharacter character;
+  TempFolder folder_;
+  const SpeakingCharacter character_;
 };
 
 TEST_F(VxAnimate, PlaysTheEnginesMotionShiftedByTheJitterBuffer) {
   const CsvTable motion = engineMotion();
   ASSERT_GT(motion.rows.size(), 100u);
   for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--peer"}}) {
-    const fs::path out = folder.path() / (mode.empty() ? "self" : "peer");
+    const fs::path out = folder_.path() / (mode.empty() ? "self" : "peer");
     const ToolRun run = animate(mode, out);
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const CsvTable animation = readCsvTable(out / "animation.csv");
     EXPECT_EQ(animation.header.front(), "time_ms");
     // Every frame of the recording has played, at 60 frames per second.
@@ -138,13 +138,13 @@ TEST_F(VxAnimate, EachFailureIsOneClearLine) {
     std::vector<std::string> arguments;
     std::string says;
   };
-  const std::string voice = (folder.path() / "voice.zip").string();
-  const std::string face = (folder.path() / "face.zip").string();
-  const std::string out = (folder.path() / "out").string();
+  const std::string voice = (folder_.path() / "voice.zip").string();
+  const std::string face = (folder_.path() / "face.zip").string();
+  const std::string out = (folder_.path() / "out").string();
   const std::vector<Case> cases = {
       {{"--wav", speechWav().string(), "--out", out}, "--character is required"},
       {{"--character", voice, "--wav", speechWav().string(), "--out", out, "--fps", "sixty"}, "--fps needs a number"},
-      {{"--character", voice, "--wav", (folder.path() / "missing.wav").string(), "--out", out}, "cannot read"},
+      {{"--character", voice, "--wav", (folder_.path() / "missing.wav").string(), "--out", out}, "cannot read"},
       {{"--character", face, "--character", face, "--wav", speechWav().string(), "--out", out},
        "VX_STDLN_CreateTransceiver"},
       {{"--character", voice, "--character", face, "--wav", voice, "--out", out}, "cannot read"},
@@ -158,8 +158,8 @@ TEST_F(VxAnimate, EachFailureIsOneClearLine) {
        "--look-at needs a time of 0 s or more"},
   };
   for (const Case& c : cases) {
-    const ToolRun run = runTool(builtTool("vx-animate"), c.arguments, folder.path());
-    EXPECT_NE(run.exit_code, 0) << c.says;
+    const ToolRun run = runTool(builtTool("vx-animate"), c.arguments, folder_.path());
+    EXPECT_NE(run.exitCode, 0) << c.says;
     EXPECT_NE(run.err.find("vx-animate: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
@@ -173,14 +173,14 @@ TEST_F(VxAnimate, AnEngineThatCannotProgressEndsTheRun) {
                               R"(<connections><connection>0,resampled_audio,1,audio</connection>)"
                               R"(<connection>2,output,3,motion</connection></connections></engine>)";
   const auto voice = buildArchive({{"voice.m.engine", stalled}, {"voice.ma.engine", stalled}});
-  std::ofstream(folder.path() / "stalled.zip", std::ios::binary)
+  std::ofstream(folder_.path() / "stalled.zip", std::ios::binary)
       .write(reinterpret_cast<const char*>(voice.data()), static_cast<std::streamsize>(voice.size()));
   const ToolRun run = runTool(builtTool("vx-animate"),
-                              {"--character", (folder.path() / "stalled.zip").string(), "--character",
-                               (folder.path() / "face.zip").string(), "--wav", speechWav().string(), "--out",
-                               (folder.path() / "out").string()},
-                              folder.path());
-  EXPECT_NE(run.exit_code, 0);
+                              {"--character", (folder_.path() / "stalled.zip").string(), "--character",
+                               (folder_.path() / "face.zip").string(), "--wav", speechWav().string(), "--out",
+                               (folder_.path() / "out").string()},
+                              folder_.path());
+  EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find("cannot make progress"), std::string::npos) << run.err;
 }
 

@@ -69,11 +69,11 @@ TEST_F(VxEngineEvent, WritesTheTakeBackWithWhatTheWavPathRecords) {
 
   const ToolRun byEvent = run({"--resources", resources().string(), "--engine", "m", "--event", take.string(),
                                "--out", (folder_.path() / "event-out").string()});
-  ASSERT_EQ(byEvent.exit_code, 0) << byEvent.err;
+  ASSERT_EQ(byEvent.exitCode, 0) << byEvent.err;
   EXPECT_NE(byEvent.out.find("2 recording(s) added"), std::string::npos) << byEvent.out;
   const ToolRun byWav = run({"--resources", resources().string(), "--engine", "m", "--wav", wav.string(), "--out",
                              (folder_.path() / "wav-out").string()});
-  ASSERT_EQ(byWav.exit_code, 0) << byWav.err;
+  ASSERT_EQ(byWav.exitCode, 0) << byWav.err;
 
   auto processed = data::Event::open((folder_.path() / "event-out" / "take.zip").string());
   ASSERT_TRUE(processed->valid());
@@ -98,7 +98,7 @@ TEST_F(VxEngineEvent, TheTakeItWritesSavesAgainToTheSameBytes) {
   const fs::path take = writeTake(voicedTone(48000, 0.3), 48000);
   const ToolRun result = run({"--resources", resources().string(), "--engine", "m", "--event", take.string(), "--out",
                               (folder_.path() / "out").string()});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path written = folder_.path() / "out" / "take.zip";
   auto loaded = data::Event::open(written.string());
   ASSERT_TRUE(loaded->valid());
@@ -128,7 +128,7 @@ TEST_P(VxEngineEventFailures, ExitWithOneLineAndTheLoggedReason) {
                                      "--out", (folder_.path() / "out").string()};
   arguments.insert(arguments.end(), GetParam().extra.begin(), GetParam().extra.end());
   const ToolRun result = run(arguments);
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find(GetParam().line), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(GetParam().reason), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(folder_.path() / "out" / "take.zip"));

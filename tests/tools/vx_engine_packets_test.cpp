@@ -105,9 +105,9 @@ std::unique_ptr<codecs::Codec> codecOf(const Serializer::PlayerConfiguration::Co
 // The largest normalised correlation of `decoded` delayed by 0 to max_lag
 // samples against `input`, and that lag.
 std::pair<double, std::size_t> bestCorrelation(const std::vector<float>& decoded, const std::vector<double>& input,
-                                               std::size_t max_lag) {
+                                               std::size_t maxLag) {
   std::pair<double, std::size_t> best{-1.0, 0};
-  for (std::size_t lag = 0; lag <= max_lag; ++lag) {
+  for (std::size_t lag = 0; lag <= maxLag; ++lag) {
     const std::size_t count = std::min(decoded.size() - lag, input.size());
     double xy = 0, xx = 0, yy = 0;
     for (std::size_t n = 0; n < count; ++n) {
@@ -127,30 +127,30 @@ TEST(VxEnginePackets, SpeechBecomesPacketsThatDecodeToTheRecordedMotionAndTheInp
   for (int k = 0; k < kTargets; ++k) targets.push_back("muscle" + std::to_string(k));
   TempFolder folder;
   const fs::path archive = folder.path() / "resources.zip";
-  const std::vector<std::uint8_t> archive_bytes = buildArchive(
+  const std::vector<std::uint8_t> archiveBytes = buildArchive(
       {{"voice.m.engine", emitterEngineConfig()},
        {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
-       {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)},
+       {"voice.cmvn_stats", cmvnStatsFor(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)},
        {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth energy_scale="0.5"/>)"},
        {"voice.lstm_msynth.nnet", smallOutputNetwork(targets)},
        {"voice.ctr", kRig}});
-  writeFile(archive, std::string(archive_bytes.begin(), archive_bytes.end()));
+  writeFile(archive, std::string(archiveBytes.begin(), archiveBytes.end()));
   const fs::path out = folder.path() / "out";
-  const fs::path packets_file = folder.path() / "speech.packets";
+  const fs::path packetsFile = folder.path() / "speech.packets";
 
   const ToolRun run = runTool(builtTool("vx-engine"),
                               {"--resources", archive.string(), "--engine", "m", "--wav",
-                               (filters_data_folder() / "speech_16k.wav").string(), "--out", out.string(),
-                               "--packets", packets_file.string()},
+                               (filtersDataFolder() / "speech_16k.wav").string(), "--out", out.string(),
+                               "--packets", packetsFile.string()},
                               folder.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("packet(s) written to"), std::string::npos) << run.out;
 
   // The decoding configuration: a rig archive that loads as a rig, and a
   // player configuration naming the motion channels.
-  const DecodedConfiguration config = decodeConfiguration(readFile(fs::path(packets_file.string() + ".config")));
-  const std::unique_ptr<rig::ControlRig> rig = loadShippedRig(config.rig_message);
+  const DecodedConfiguration config = decodeConfiguration(readFile(fs::path(packetsFile.string() + ".config")));
+  const std::unique_ptr<rig::ControlRig> rig = loadShippedRig(config.rigMessage);
   ASSERT_NE(rig, nullptr);
   EXPECT_NE(rig->root(), nullptr);
   const Serializer::PlayerConfiguration& player = config.player;
@@ -162,37 +162,37 @@ TEST(VxEnginePackets, SpeechBecomesPacketsThatDecodeToTheRecordedMotionAndTheInp
   EXPECT_EQ(player.motion_codec_descriptor().type(), "quantization");
 
   // One packet per motion frame, numbered from 0.
-  const std::vector<Serializer::Packet> packets = readPackets(packets_file);
+  const std::vector<Serializer::Packet> packets = readPackets(packetsFile);
   const std::vector<std::vector<double>> motion = readCsvRows(out / "filter_4.csv");
   ASSERT_GT(motion.size(), 100u);
   ASSERT_EQ(packets.size(), motion.size());
   for (std::size_t n = 0; n < packets.size(); ++n) ASSERT_EQ(packets[n].frame_index(), n);
 
   // The motion decodes to the recording within half a quantiser step.
-  const auto motion_codec = codecOf(player.motion_codec_descriptor());
-  ASSERT_NE(motion_codec, nullptr);
-  const float half_step = dynamic_cast<const codecs::QuantizationCodec&>(*motion_codec).step() / 2;
+  const auto motionCodec = codecOf(player.motion_codec_descriptor());
+  ASSERT_NE(motionCodec, nullptr);
+  const float halfStep = dynamic_cast<const codecs::QuantizationCodec&>(*motionCodec).step() / 2;
   for (std::size_t n = 0; n < packets.size(); ++n) {
     ASSERT_EQ(packets[n].motion_data_size(), 1) << "packet " << n;
     std::vector<float> decoded;
-    ASSERT_TRUE(motion_codec->decode(packets[n].motion_data(0), decoded)) << "packet " << n;
+    ASSERT_TRUE(motionCodec->decode(packets[n].motion_data(0), decoded)) << "packet " << n;
     ASSERT_EQ(decoded.size(), motion[n].size());
     for (std::size_t k = 0; k < decoded.size(); ++k) {
       ASSERT_LT(std::abs(motion[n][k]), 1.0) << "the test network left the quantiser's range";
-      ASSERT_NEAR(decoded[k], motion[n][k], half_step + 1e-6) << "packet " << n << " channel " << k;
+      ASSERT_NEAR(decoded[k], motion[n][k], halfStep + 1e-6) << "packet " << n << " channel " << k;
     }
   }
 
   // The audio decodes to the input, delayed by the codec.
-  const auto audio_codec = codecOf(player.audio_codec_descriptor());
-  ASSERT_NE(audio_codec, nullptr);
+  const auto audioCodec = codecOf(player.audio_codec_descriptor());
+  ASSERT_NE(audioCodec, nullptr);
   std::vector<float> audio;
   for (const auto& packet : packets) {
     ASSERT_EQ(packet.audio_data_size(), 1);
-    ASSERT_TRUE(audio_codec->decode(packet.audio_data(0), audio));
+    ASSERT_TRUE(audioCodec->decode(packet.audio_data(0), audio));
   }
   ASSERT_EQ(audio.size(), 160 * packets.size());
-  const auto [correlation, lag] = bestCorrelation(audio, load_speech_16k(), 480);
+  const auto [correlation, lag] = bestCorrelation(audio, loadSpeech16k(), 480);
   EXPECT_GT(correlation, 0.9) << "at a delay of " << lag << " samples";
   EXPECT_LE(lag, 320u);
 }

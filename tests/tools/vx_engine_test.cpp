@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path speechWav() { return filters_data_folder() / "speech_16k.wav"; }
+fs::path speechWav() { return filtersDataFolder() / "speech_16k.wav"; }
 
 ToolRun runTool(const std::vector<std::string>& arguments, const fs::path& scratch) {
   return pavilion::test::runTool(builtTool("vx-engine"), arguments, scratch);
@@ -47,25 +47,25 @@ fs::path writeArchive(const fs::path& folder, const ArchiveEntries& entries) {
 }
 
 // A 16-bit PCM WAV file of silence.
-void writeWav(const fs::path& file, int channels, int sample_rate, int frames) {
+void writeWav(const fs::path& file, int channels, int sampleRate, int frames) {
   std::string bytes;
   auto put = [&](std::uint32_t value, int size) {
     for (int k = 0; k < size; ++k) bytes += static_cast<char>((value >> (8 * k)) & 0xff);
   };
-  const std::uint32_t data_size = static_cast<std::uint32_t>(frames * channels * 2);
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(frames * channels * 2);
   bytes += "RIFF";
-  put(36 + data_size, 4);
+  put(36 + dataSize, 4);
   bytes += "WAVEfmt ";
   put(16, 4);
   put(1, 2);  // PCM
   put(static_cast<std::uint32_t>(channels), 2);
-  put(static_cast<std::uint32_t>(sample_rate), 4);
-  put(static_cast<std::uint32_t>(sample_rate * channels * 2), 4);
+  put(static_cast<std::uint32_t>(sampleRate), 4);
+  put(static_cast<std::uint32_t>(sampleRate * channels * 2), 4);
   put(static_cast<std::uint32_t>(channels * 2), 2);
   put(16, 2);
   bytes += "data";
-  put(data_size, 4);
-  bytes.append(data_size, '\0');
+  put(dataSize, 4);
+  bytes.append(dataSize, '\0');
   writeFile(file, bytes);
 }
 
@@ -118,23 +118,23 @@ std::vector<std::string> csvFiles(const fs::path& folder) {
 // The normalised frame n (0-based) from the MFCC frames up to it: the
 // prior's weight falls by 1/min_window per frame; then the mean of every
 // frame so far; from max_window frames on, of the last max_window.
-std::vector<double> referenceCmvn(const std::vector<std::vector<double>>& frames, std::size_t n, int min_window,
-                                  int max_window) {
+std::vector<double> referenceCmvn(const std::vector<std::vector<double>>& frames, std::size_t n, int minWindow,
+                                  int maxWindow) {
   const std::size_t seen = n + 1;
   std::vector<double> out(13);
   for (int j = 0; j < 13; ++j) {
-    const double prior_mean = speech_prior_mean(j);
-    const double prior_meansq = prior_mean * prior_mean + kSpeechPriorVariance;
+    const double priorMean = speechPriorMean(j);
+    const double priorMeansq = priorMean * priorMean + kSpeechPriorVariance;
     double mean = 0, meansq = 0;
     std::size_t first = 0;
     double weight = 0;
-    if (seen <= static_cast<std::size_t>(min_window)) {
-      const double prior_weight = 1.0 - double(seen) / min_window;
-      mean = prior_weight * prior_mean;
-      meansq = prior_weight * prior_meansq;
-      weight = 1.0 / min_window;
+    if (seen <= static_cast<std::size_t>(minWindow)) {
+      const double priorWeight = 1.0 - double(seen) / minWindow;
+      mean = priorWeight * priorMean;
+      meansq = priorWeight * priorMeansq;
+      weight = 1.0 / minWindow;
     } else {
-      const std::size_t count = std::min<std::size_t>(seen, static_cast<std::size_t>(max_window));
+      const std::size_t count = std::min<std::size_t>(seen, static_cast<std::size_t>(maxWindow));
       first = seen - count;
       weight = 1.0 / double(count);
     }
@@ -148,7 +148,7 @@ std::vector<double> referenceCmvn(const std::vector<std::vector<double>>& frames
 }
 
 void expectSuccess(const ToolRun& run) {
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("recording(s) written"), std::string::npos) << run.out;
 }
@@ -158,13 +158,13 @@ TEST(VxEngine, WritesMfccAndNormalisedFramesOfSpeech) {
   constexpr int kMaxWindow = 100;
   TempFolder folder;
   std::vector<double> mean(13);
-  for (int j = 0; j < 13; ++j) mean[j] = speech_prior_mean(j);
+  for (int j = 0; j < 13; ++j) mean[j] = speechPriorMean(j);
   const fs::path archive = writeArchive(
       folder.path(),
       {{"voice.m.engine", kSpeechFeaturesEngine},
        {"voice.rt_norm", "<rt_norm min_window=\"" + std::to_string(kMinWindow) + "\" max_window=\"" +
                              std::to_string(kMaxWindow) + "\" normalize_variance=\"true\"/>"},
-       {"voice.cmvn_stats", cmvn_stats_for(mean, std::vector<double>(13, kSpeechPriorVariance), 50)}});
+       {"voice.cmvn_stats", cmvnStatsFor(mean, std::vector<double>(13, kSpeechPriorVariance), 50)}});
   const fs::path out = folder.path() / "out";
 
   const ToolRun run = runTool({"--resources", archive.string(), "--engine", "m", "--wav", speechWav().string(),
@@ -179,7 +179,7 @@ TEST(VxEngine, WritesMfccAndNormalisedFramesOfSpeech) {
   ASSERT_EQ(normalised.header.size(), 13u);
 
   // One frame per 10 ms step from the third step on (the last step padded).
-  const std::vector<double> speech = load_speech_16k();
+  const std::vector<double> speech = loadSpeech16k();
   const std::size_t steps = (speech.size() + 159) / 160;
   ASSERT_EQ(mfcc.rows.size(), steps - 2);
   ASSERT_EQ(normalised.rows.size(), mfcc.rows.size());
@@ -188,7 +188,7 @@ TEST(VxEngine, WritesMfccAndNormalisedFramesOfSpeech) {
   padded.resize(steps * 160, 0.0);
   for (std::size_t n = 0; n < mfcc.rows.size(); ++n) {
     const auto start = padded.begin() + static_cast<std::ptrdiff_t>(160 * n);
-    const std::vector<double> expected = reference_mfcc({start, start + 400});
+    const std::vector<double> expected = referenceMfcc({start, start + 400});
     for (std::size_t j = 0; j < 13; ++j)
       ASSERT_NEAR(mfcc.at(n, j), expected[j], 1e-3 * std::max(1.0, std::abs(expected[j])))
           << "frame " << n << " coefficient " << j;
@@ -217,7 +217,7 @@ TEST(VxEngine, WritesMotionOfAGeneratedNetworkUnderItsTargetNames) {
   const fs::path archive = writeArchive(folder.path(), {{"voice.m.engine", kMotionEngineConfig},
                                                         {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
                                                         {"voice.cmvn_stats",
-                                                         cmvn_stats_for(std::vector<double>(13, -2.0),
+                                                         cmvnStatsFor(std::vector<double>(13, -2.0),
                                                                         std::vector<double>(13, 4.0), 50)},
                                                         {"voice.rt_lstm_msynth", R"(<rt_lstm_msynth energy_scale="0.5"/>)"},
                                                         {"voice.lstm_msynth.nnet", network}});
@@ -260,8 +260,8 @@ TEST(VxEngine, SearchesTheLastArchiveFirst) {
   const ArchiveEntries features{
       {"voice.m.engine", kSpeechFeaturesEngine},
       {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
-      {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)}};
-  const ArchiveEntries mfcc_only{{"voice.m.engine", R"(<engine>
+      {"voice.cmvn_stats", cmvnStatsFor(std::vector<double>(13, -2.0), std::vector<double>(13, 4.0), 50)}};
+  const ArchiveEntries mfccOnly{{"voice.m.engine", R"(<engine>
   <filters>
     <filter type="rt_mfcc"/>
     <filter type="rt_debugpt"/>
@@ -273,18 +273,18 @@ TEST(VxEngine, SearchesTheLastArchiveFirst) {
 </engine>)"}};
   fs::create_directories(folder.path() / "a");
   fs::create_directories(folder.path() / "b");
-  const fs::path with_features = writeArchive(folder.path() / "a", features);
-  const fs::path with_mfcc_only = writeArchive(folder.path() / "b", mfcc_only);
+  const fs::path withFeatures = writeArchive(folder.path() / "a", features);
+  const fs::path withMfccOnly = writeArchive(folder.path() / "b", mfccOnly);
 
   struct Order {
     fs::path first, last;
     std::vector<std::string> files;
   };
-  const Order orders[] = {{with_features, with_mfcc_only, {"filter_1.csv"}},
-                          {with_mfcc_only, with_features, {"filter_1.csv", "filter_3.csv"}}};
-  int case_number = 0;
+  const Order orders[] = {{withFeatures, withMfccOnly, {"filter_1.csv"}},
+                          {withMfccOnly, withFeatures, {"filter_1.csv", "filter_3.csv"}}};
+  int caseNumber = 0;
   for (const Order& order : orders) {
-    const fs::path out = folder.path() / ("out" + std::to_string(case_number++));
+    const fs::path out = folder.path() / ("out" + std::to_string(caseNumber++));
     const ToolRun run = runTool({"--resources", order.first.string(), "--resources", order.last.string(), "--engine",
                                  "m", "--wav", speechWav().string(), "--out", out.string()},
                                 folder.path());
@@ -338,7 +338,7 @@ TEST_P(VxEngineFailure, ExitsWithOneLineNamingTheProblem) {
     archive = writeArchive(folder.path(),
                            {{"voice.m.engine", kSpeechFeaturesEngine},
                             {"voice.rt_norm", R"(<rt_norm min_window="20" max_window="100"/>)"},
-                            {"voice.cmvn_stats", cmvn_stats_for(std::vector<double>(13, -2.0),
+                            {"voice.cmvn_stats", cmvnStatsFor(std::vector<double>(13, -2.0),
                                                                 std::vector<double>(13, 4.0), 50)}});
   } else if (std::string(failure.archive) == "text") {
     archive = folder.path() / "notes.zip";
@@ -364,8 +364,8 @@ TEST_P(VxEngineFailure, ExitsWithOneLineNamingTheProblem) {
   const ToolRun run = runTool(
       {"--resources", archive.string(), "--engine", failure.letters, "--wav", wav.string(), "--out", out.string()},
       folder.path());
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_NE(run.exit_code, 124) << "the tool did not finish";
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.exitCode, 124) << "the tool did not finish";
   EXPECT_EQ(run.out, "");
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
@@ -379,15 +379,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, VxEngineFailure, ::testing::ValuesIn(kFailureCas
 
 TEST(VxEngine, RefusesIncompleteCommandLinesWithTheUsage) {
   TempFolder folder;
-  const std::vector<std::vector<std::string>> command_lines{
+  const std::vector<std::vector<std::string>> commandLines{
       {},
       {"--engine", "m", "--wav", speechWav().string(), "--out", (folder.path() / "out").string()},
       {"--resources", "a.zip", "--engine"},
       {"--resources", "a.zip", "--letters", "m"},
   };
-  for (const auto& arguments : command_lines) {
+  for (const auto& arguments : commandLines) {
     const ToolRun run = runTool(arguments, folder.path());
-    EXPECT_EQ(run.exit_code, 1) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.exitCode, 1) << ::testing::PrintToString(arguments);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find("usage: vx-engine --resources"), std::string::npos) << run.err;
   }

@@ -68,8 +68,8 @@ struct Recording {
 
 // Three seconds of a voice-like tone and two slowly moving muscles, coded
 // with Opus and 8-bit quantisation, written as FILE and FILE.config.
-Recording writeRecording(const fs::path& folder, const std::string& rig_archive) {
-  TestSender sender({.audio_codec = "opus", .motion_codec = "quantization", .channels = kChannels});
+Recording writeRecording(const fs::path& folder, const std::string& rigArchive) {
+  TestSender sender({.audioCodec = "opus", .motionCodec = "quantization", .channels = kChannels});
   Recording recording;
   recording.packets = folder / "stream.packets";
   std::string file;
@@ -86,7 +86,7 @@ Recording writeRecording(const fs::path& folder, const std::string& rig_archive)
   }
   writeFile(recording.packets, file);
   writeFile(recording.packets.string() + ".config",
-            transport::join_decoding_configuration(rigMessage(rig_archive), sender.configuration()));
+            transport::joinDecodingConfiguration(rigMessage(rigArchive), sender.configuration()));
   return recording;
 }
 
@@ -164,8 +164,8 @@ Wav readFloatWav(const fs::path& file) {
 
 // The sender's decoded motion of a channel at a playback time, between
 // frames as the player interpolates.
-double senderMotion(const Recording& recording, std::size_t channel, double time_ms) {
-  const double position = time_ms / 10.0;
+double senderMotion(const Recording& recording, std::size_t channel, double timeMs) {
+  const double position = timeMs / 10.0;
   const auto frame = static_cast<std::size_t>(std::floor(position));
   if (frame + 1 >= recording.motion.size()) return recording.motion.back()[channel];
   const double fraction = position - static_cast<double>(frame);
@@ -205,7 +205,7 @@ TEST(VxPlay, WithoutImpairmentPlaysTheSendersMotionAtThePlaybackTimes) {
   const fs::path out = folder.path() / "out";
   const ToolRun run = runPlay({"--packets", recording.packets.string(), "--out", out.string(), "--selection", "1"},
                               folder.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("300 packet(s), 300 delivered, 300 played, 0 lost"), std::string::npos) << run.out;
 
@@ -235,10 +235,10 @@ TEST(VxPlay, PlaysWhatVxEngineSent) {
   const ToolRun sent = runTool(builtTool("vx-engine"),
                                {"--resources", (folder.path() / "voice.zip").string(), "--resources",
                                 (folder.path() / "face.zip").string(), "--engine", "ma", "--wav",
-                                (filters_data_folder() / "speech_16k.wav").string(), "--out",
+                                (filtersDataFolder() / "speech_16k.wav").string(), "--out",
                                 (folder.path() / "engine").string(), "--packets", packets.string()},
                                folder.path());
-  ASSERT_EQ(sent.exit_code, 0) << sent.err;
+  ASSERT_EQ(sent.exitCode, 0) << sent.err;
 
   // The motion the receiver decodes, frame by frame.
   const DecodedConfiguration configuration = decodeConfiguration(readFile(packets.string() + ".config"));
@@ -261,7 +261,7 @@ TEST(VxPlay, PlaysWhatVxEngineSent) {
 
   const fs::path out = folder.path() / "out";
   const ToolRun run = runPlay({"--packets", packets.string(), "--out", out.string(), "--selection", "1"}, folder.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   const Csv animation = readCsv(out / "animation.csv");
   std::size_t compared = 0;
   for (int m = 0; m < kSpeakingMuscles; ++m) {
@@ -297,7 +297,7 @@ TEST_P(VxPlayImpaired, AudioKeepsItsLengthAndMotionStaysContinuous) {
   std::vector<std::string> arguments{"--packets", recording.packets.string(), "--out", out.string(), "--selection", "1"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const ToolRun run = runPlay(arguments, folder.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.find(" 0 lost"), std::string::npos) << "nothing was lost: " << run.out;
 
   const Csv animation = readCsv(out / "animation.csv");
@@ -339,7 +339,7 @@ TEST(VxPlay, SelectionsChooseTheAnimationColumns) {
     const fs::path out = folder.path() / (std::string("out") + selection);
     const ToolRun run = runPlay(
         {"--packets", recording.packets.string(), "--out", out.string(), "--selection", selection}, folder.path());
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const Csv animation = readCsv(out / "animation.csv");
     std::vector<std::string> sorted = animation.header;
     std::vector<std::string> expected = header;
@@ -401,8 +401,8 @@ TEST_P(VxPlayFailure, ExitsWithOneLineNamingTheProblem) {
     arguments = {"--packets", packets.string(), "--out", (folder.path() / "out").string()};
   arguments.insert(arguments.end(), failure.arguments.begin(), failure.arguments.end());
   const ToolRun run = runPlay(arguments, folder.path());
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_NE(run.exit_code, 124) << "the tool did not finish";
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.exitCode, 124) << "the tool did not finish";
   EXPECT_EQ(run.out, "");
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;

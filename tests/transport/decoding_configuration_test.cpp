@@ -10,25 +10,25 @@
 namespace pavilion::test {
 namespace {
 
-using transport::join_decoding_configuration;
-using transport::split_decoding_configuration;
+using transport::joinDecodingConfiguration;
+using transport::splitDecodingConfiguration;
 
 TEST(DecodingConfiguration, TheRigMessageLengthLeadsLittleEndian) {
   const std::string rig(300, 'r');
-  const std::string joined = transport::join_decoding_configuration(rig, "player");
+  const std::string joined = transport::joinDecodingConfiguration(rig, "player");
   ASSERT_EQ(joined.size(), 4 + 300 + 6u);
   EXPECT_EQ(joined.substr(0, 4), std::string("\x2c\x01\x00\x00", 4));
-  const auto parts = transport::split_decoding_configuration(joined);
+  const auto parts = transport::splitDecodingConfiguration(joined);
   ASSERT_TRUE(parts.has_value());
-  EXPECT_EQ(parts->rig_message, rig);
-  EXPECT_EQ(parts->player_configuration, "player");
+  EXPECT_EQ(parts->rigMessage, rig);
+  EXPECT_EQ(parts->playerConfiguration, "player");
 }
 
 TEST(DecodingConfiguration, EmptyPartsSurviveTheTrip) {
-  const auto parts = transport::split_decoding_configuration(transport::join_decoding_configuration("", ""));
+  const auto parts = transport::splitDecodingConfiguration(transport::joinDecodingConfiguration("", ""));
   ASSERT_TRUE(parts.has_value());
-  EXPECT_EQ(parts->rig_message, "");
-  EXPECT_EQ(parts->player_configuration, "");
+  EXPECT_EQ(parts->rigMessage, "");
+  EXPECT_EQ(parts->playerConfiguration, "");
 }
 
 TEST(DecodingConfiguration, BytesShorterThanTheirPrefixOrRigMessageAreRefused) {
@@ -39,9 +39,9 @@ TEST(DecodingConfiguration, BytesShorterThanTheirPrefixOrRigMessageAreRefused) {
       std::string("\xff\xff\xff\xff" "abcd", 8),
   };
   for (const std::string& bytes : cases)
-    EXPECT_FALSE(transport::split_decoding_configuration(bytes).has_value()) << bytes.size() << " bytes";
+    EXPECT_FALSE(transport::splitDecodingConfiguration(bytes).has_value()) << bytes.size() << " bytes";
   // Exactly the announced rig message and nothing after it is well formed.
-  EXPECT_TRUE(transport::split_decoding_configuration(std::string("\x04\x00\x00\x00" "abcd", 8)).has_value());
+  EXPECT_TRUE(transport::splitDecodingConfiguration(std::string("\x04\x00\x00\x00" "abcd", 8)).has_value());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr int kSteps = 200;
 // frames and the streams' storage) and counts what the steps allocate.
 long allocationsOfSteps(bool networked) {
   engine::StreamSettings settings;
-  settings.packet_callback_present = networked;
+  settings.packetCallbackPresent = networked;
   transport::Emitter emitter(engine::EngineContext(resources::ResourceSet(), settings));
   std::vector<std::size_t> sizes;
   sizes.reserve(kSteps);
@@ -34,7 +34,7 @@ long allocationsOfSteps(bool networked) {
   harness.connect(transport::Emitter::Motion, 60);
   harness.connect(transport::Emitter::Audio, 160);
   harness.connect(transport::Emitter::Analytics, 300);
-  harness.connect_user_data(8);
+  harness.connectUserData(8);
   // Replaces the harness's packet parser, which allocates.
   emitter.set_output_callback([&sizes](std::string_view packet) { sizes.push_back(packet.size()); });
   for (int step = 0; step < kSteps; ++step) {
@@ -46,7 +46,7 @@ long allocationsOfSteps(bool networked) {
     harness.feed(transport::Emitter::Motion, std::move(motion));
     harness.feed(transport::Emitter::Audio, std::move(audio));
     harness.feed(transport::Emitter::Analytics, std::move(analytics));
-    harness.feed_bytes(std::vector<std::uint8_t>(8, static_cast<std::uint8_t>(step)));
+    harness.feedBytes(std::vector<std::uint8_t>(8, static_cast<std::uint8_t>(step)));
   }
   const long counted = countMallocs([&] {
     for (int step = 0; step < kSteps; ++step) emitter.step();

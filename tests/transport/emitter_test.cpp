@@ -69,10 +69,10 @@ class EmitterTest : public ::testing::Test {
 };
 
 TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
-  settings_.packet_callback_present = false;
+  settings_.packetCallbackPresent = false;
   transport::Emitter emitter(context());
   for (auto stream : {transport::Emitter::Motion, transport::Emitter::Audio, transport::Emitter::Analytics})
-    EXPECT_EQ(emitter.codec_config(stream).type, "no_compression");
+    EXPECT_EQ(emitter.codecConfig(stream).type, "no_compression");
   EmitterHarness harness(emitter);
   harness.connect(transport::Emitter::Motion, 3, {"jaw", "lip", "brow"});
   const std::vector<float> frame{0.5f, -1.25f, 3.0f};
@@ -89,7 +89,7 @@ TEST_F(EmitterTest, SelfConnectedPacketsCarryRawFloats) {
 }
 
 TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation) {
-  settings_.packet_callback_present = true;
+  settings_.packetCallbackPresent = true;
   transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(transport::Emitter::Audio, 160);
@@ -98,8 +98,8 @@ TEST_F(EmitterTest, WithoutFileANetworkedSenderCodesOpusAndEightBitQuantisation)
   const auto* opus = dynamic_cast<const codecs::OpusCodec*>(emitter.codec(transport::Emitter::Audio));
   ASSERT_NE(opus, nullptr);
   EXPECT_EQ(opus->frameSize(), 160);
-  EXPECT_EQ(emitter.codec_config(transport::Emitter::Audio).properties.at("sample_rate"), "16000");
-  const codecs::CodecConfig& motion = emitter.codec_config(transport::Emitter::Motion);
+  EXPECT_EQ(emitter.codecConfig(transport::Emitter::Audio).properties.at("sample_rate"), "16000");
+  const codecs::CodecConfig& motion = emitter.codecConfig(transport::Emitter::Motion);
   EXPECT_EQ(motion.type, "quantization");
   EXPECT_EQ(motion.version, "1");
   EXPECT_EQ(motion.properties, (std::map<std::string, std::string>{
@@ -128,7 +128,7 @@ TEST_F(EmitterTest, FrameIndexCountsStepsAndRestartsAtZeroAfterReset) {
     harness.step();
   }
   emitter.reset();
-  EXPECT_EQ(emitter.frame_counter(), 0u);
+  EXPECT_EQ(emitter.frameCounter(), 0u);
   harness.feed(transport::Emitter::Motion, {0.1f, 0.2f});
   harness.step();
 
@@ -139,7 +139,7 @@ TEST_F(EmitterTest, FrameIndexCountsStepsAndRestartsAtZeroAfterReset) {
 
 TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
   transport::Emitter emitter(context());
-  emitter.set_allow_frame_dropping(true);
+  emitter.setAllowFrameDropping(true);
   EmitterHarness harness(emitter);
   harness.connect(transport::Emitter::Motion, 1);
   harness.feed(transport::Emitter::Motion, {0.1f});
@@ -157,7 +157,7 @@ TEST_F(EmitterTest, ASkippedStepSendsNothingButItsIndexIsUsedUp) {
 }
 
 TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutMotion) {
-  settings_.packet_callback_present = true;
+  settings_.packetCallbackPresent = true;
   transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(transport::Emitter::Audio, 160);
@@ -180,7 +180,7 @@ TEST_F(EmitterTest, OnlyAudioConnectedGivesAudioPacketsAndAConfigurationWithoutM
   EXPECT_FALSE(player.analytics_output());
   EXPECT_FALSE(player.user_data_output());
   EXPECT_EQ(player.audio_sample_rate(), 16000u);
-  EXPECT_EQ(player.audio_sample_type(), static_cast<std::uint32_t>(settings_.input_sample_type));
+  EXPECT_EQ(player.audio_sample_type(), static_cast<std::uint32_t>(settings_.inputSampleType));
   EXPECT_EQ(player.audio_codec_descriptor().type(), "opus");
   ASSERT_EQ(player.audio_codec_descriptor().properties_size(), 1);
   EXPECT_EQ(player.audio_codec_descriptor().properties(0).key(), "sample_rate");
@@ -192,9 +192,9 @@ TEST_F(EmitterTest, UserDataTravelsUnchangedAndItsLengthIsDescribed) {
   transport::Emitter emitter(context());
   EmitterHarness harness(emitter);
   harness.connect(transport::Emitter::Motion, 1);
-  harness.connect_user_data(5);
+  harness.connectUserData(5);
   harness.feed(transport::Emitter::Motion, {0.0f});
-  harness.feed_bytes({1, 2, 3, 0, 255});
+  harness.feedBytes({1, 2, 3, 0, 255});
   harness.step();
   ASSERT_EQ(harness.packets().size(), 1u);
   ASSERT_EQ(harness.packets()[0].user_data_data_size(), 1);
@@ -233,20 +233,20 @@ TEST_F(EmitterTest, TheFileChoosesTheCodecsOfANetworkedSenderOnly) {
       <motion_codec type="quantization" nbit="6" vmin="-4" vmax="4"/>
       <analytics_codec type="no_compression"/>
     </emitter>)"}};
-  settings_.packet_callback_present = true;
+  settings_.packetCallbackPresent = true;
   auto networked = build(entries);
   ASSERT_NE(networked, nullptr);
-  EXPECT_EQ(networked->codec_config(transport::Emitter::Motion).properties,
+  EXPECT_EQ(networked->codecConfig(transport::Emitter::Motion).properties,
             (std::map<std::string, std::string>{{"nbit", "6"}, {"vmax", "4"}, {"vmin", "-4"}}));
-  EXPECT_EQ(networked->codec_config(transport::Emitter::Analytics).type, "no_compression");
+  EXPECT_EQ(networked->codecConfig(transport::Emitter::Analytics).type, "no_compression");
   // An element the file leaves out takes its stream's default.
-  EXPECT_EQ(networked->codec_config(transport::Emitter::Audio).type, "opus");
+  EXPECT_EQ(networked->codecConfig(transport::Emitter::Audio).type, "opus");
 
-  settings_.packet_callback_present = false;
+  settings_.packetCallbackPresent = false;
   auto local = build(entries);
   ASSERT_NE(local, nullptr);
   for (auto stream : {transport::Emitter::Motion, transport::Emitter::Audio, transport::Emitter::Analytics})
-    EXPECT_EQ(local->codec_config(stream).type, "no_compression");
+    EXPECT_EQ(local->codecConfig(stream).type, "no_compression");
 }
 
 struct BadFile {
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmitterBadFile,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmitterTest, ARefusedCodecLeavesItsStreamEmptyButAnnounced) {
-  settings_.packet_callback_present = true;
+  settings_.packetCallbackPresent = true;
   CapturedLog log;
   auto emitter = build({{"voice.emitter", R"(<emitter><audio_codec type="opus" complexity="11"/></emitter>)"}});
   ASSERT_NE(emitter, nullptr);
@@ -295,15 +295,15 @@ TEST_F(EmitterTest, ShipsTheCharactersRigAsAnArchiveThatLoadsAsARig) {
   ASSERT_NE(emitter->rig(), nullptr);
   const std::string original = rigText(*emitter->rig());
   const DecodedConfiguration decoded = decodeConfiguration(emitter->describe(settings_));
-  ASSERT_EQ(decoded.rig_message.data_size(), 1);
+  ASSERT_EQ(decoded.rigMessage.data_size(), 1);
 
-  const std::unique_ptr<rig::ControlRig> shipped = loadShippedRig(decoded.rig_message);
+  const std::unique_ptr<rig::ControlRig> shipped = loadShippedRig(decoded.rigMessage);
   ASSERT_NE(shipped, nullptr);
   ASSERT_NE(shipped->root(), nullptr);
   EXPECT_EQ(shipped->path().fullName(), "face.ctr");
   EXPECT_EQ(rigText(*shipped), original);
   // Describing again ships the same rig.
-  EXPECT_EQ(rigText(*loadShippedRig(decodeConfiguration(emitter->describe(settings_)).rig_message)), original);
+  EXPECT_EQ(rigText(*loadShippedRig(decodeConfiguration(emitter->describe(settings_)).rigMessage)), original);
 }
 
 TEST_F(EmitterTest, WithoutALoadableRigTheRigMessageCarriesNoArchive) {
@@ -325,7 +325,7 @@ TEST_F(EmitterTest, WithoutALoadableRigTheRigMessageCarriesNoArchive) {
     const std::string description = emitter->describe(settings_);
     EXPECT_EQ(description.substr(0, 4), std::string(4, '\0')) << c.name;
     const DecodedConfiguration decoded = decodeConfiguration(description);
-    EXPECT_EQ(decoded.rig_message.data_size(), 0) << c.name;
+    EXPECT_EQ(decoded.rigMessage.data_size(), 0) << c.name;
     EXPECT_NE(log.finish().find(c.record), std::string::npos) << c.name << ": " << log.finish();
   }
 }

@@ -61,7 +61,7 @@ class EngineOutputTest : public ::testing::Test {
   EngineOutputTest() {
     catalog::registerBuiltinTypes();
     resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
-    settings_.packet_callback_present = true;
+    settings_.packetCallbackPresent = true;
   }
 
   // The engine of the entries, built within them and settings_.
@@ -76,7 +76,7 @@ class EngineOutputTest : public ::testing::Test {
   // Pushes `frames` 10 ms frames of silence at the engine's input rate and
   // waits until the graph has settled.
   static void run(engine::Engine& engine, int frames) {
-    const std::vector<float> frame(static_cast<std::size_t>(engine.settings().input_sample_rate / 100), 0.0f);
+    const std::vector<float> frame(static_cast<std::size_t>(engine.settings().inputSampleRate / 100), 0.0f);
     for (int i = 0; i < frames; ++i)
       engine.push_audio(frame.data(), static_cast<unsigned int>(frame.size()), nullptr);
     ASSERT_TRUE(engine.wait_until_idle(std::chrono::seconds(10)));
@@ -110,11 +110,11 @@ TEST_F(EngineOutputTest, RestartRebuildsTheAudioCodecForANewInputRate) {
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(decodeConfiguration(engine->output_description()).player.audio_sample_rate(), 16000u);
 
-  settings_.input_sample_rate = 48000;
+  settings_.inputSampleRate = 48000;
   engine->restart(settings_);
   const auto* emitter = dynamic_cast<const transport::Emitter*>(engine->emitter());
   ASSERT_NE(emitter, nullptr);
-  EXPECT_EQ(emitter->codec_config(transport::Emitter::Audio).properties.at("sample_rate"), "48000");
+  EXPECT_EQ(emitter->codecConfig(transport::Emitter::Audio).properties.at("sample_rate"), "48000");
   EXPECT_EQ(decodeConfiguration(engine->output_description()).player.audio_sample_rate(), 48000u);
 
   PacketLog log;

@@ -74,7 +74,7 @@ TEST_P(EventProcessingRates, RecordsWhatTheOfflineRunnerRecordsFromTheSameAudio)
 
   auto reference = build();
   ASSERT_NE(reference, nullptr);
-  const auto expected = engine::run_offline(*reference, samples, rate);
+  const auto expected = engine::runOffline(*reference, samples, rate);
   ASSERT_EQ(expected.size(), 1u);
   const data::RegularTimeSeries& want = *expected[0].series;
 
@@ -179,7 +179,7 @@ TEST_F(EventProcessing, APipelineRunsItsEngineOnTheEvent) {
 TEST_F(EventProcessing, TheEngineClassCodeIs25) {
   auto engine = build();
   ASSERT_NE(engine, nullptr);
-  EXPECT_EQ(engine->class_code(), 25);
+  EXPECT_EQ(engine->classCode(), 25);
 }
 
 }  // namespace

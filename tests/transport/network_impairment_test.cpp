@@ -23,24 +23,24 @@ std::vector<std::size_t> order(const std::vector<Delivery>& deliveries) {
 }
 
 TEST(NetworkImpairment, WithoutImpairmentEveryPacketArrivesOnceWhenSent) {
-  const std::vector<Delivery> deliveries = impair_deliveries(50, 10.0, {});
+  const std::vector<Delivery> deliveries = impairDeliveries(50, 10.0, {});
   ASSERT_EQ(deliveries.size(), 50u);
   for (std::size_t i = 0; i < deliveries.size(); ++i) {
     EXPECT_EQ(deliveries[i].packet, i);
-    EXPECT_DOUBLE_EQ(deliveries[i].arrival_ms, 10.0 * static_cast<double>(i));
+    EXPECT_DOUBLE_EQ(deliveries[i].arrivalMs, 10.0 * static_cast<double>(i));
   }
 }
 
 TEST(NetworkImpairment, TheSeedDecides) {
   const ImpairmentSettings settings{.loss = 0.1, .reorder = 0.1, .duplicate = 0.1, .burst = 4, .seed = 11};
-  EXPECT_EQ(order(impair_deliveries(1000, 10.0, settings)), order(impair_deliveries(1000, 10.0, settings)));
+  EXPECT_EQ(order(impairDeliveries(1000, 10.0, settings)), order(impairDeliveries(1000, 10.0, settings)));
   ImpairmentSettings other = settings;
   other.seed = 12;
-  EXPECT_NE(order(impair_deliveries(1000, 10.0, settings)), order(impair_deliveries(1000, 10.0, other)));
+  EXPECT_NE(order(impairDeliveries(1000, 10.0, settings)), order(impairDeliveries(1000, 10.0, other)));
 }
 
 TEST(NetworkImpairment, LosesAndDuplicatesAtTheGivenRates) {
-  const std::vector<Delivery> deliveries = impair_deliveries(kCount, 10.0, {.loss = 0.1, .duplicate = 0.2, .seed = 3});
+  const std::vector<Delivery> deliveries = impairDeliveries(kCount, 10.0, {.loss = 0.1, .duplicate = 0.2, .seed = 3});
   std::map<std::size_t, int> arrivals;
   for (const Delivery& d : deliveries) ++arrivals[d.packet];
   const double lost = 1.0 - static_cast<double>(arrivals.size()) / kCount;
@@ -51,7 +51,7 @@ TEST(NetworkImpairment, LosesAndDuplicatesAtTheGivenRates) {
 }
 
 TEST(NetworkImpairment, ReorderedPacketsArriveBehindOneToThreeSuccessors) {
-  const std::vector<Delivery> deliveries = impair_deliveries(kCount, 10.0, {.reorder = 0.1, .seed = 5});
+  const std::vector<Delivery> deliveries = impairDeliveries(kCount, 10.0, {.reorder = 0.1, .seed = 5});
   ASSERT_EQ(deliveries.size(), kCount);
   std::size_t reordered = 0;
   for (std::size_t at = 0; at < deliveries.size(); ++at) {
@@ -66,17 +66,17 @@ TEST(NetworkImpairment, ReorderedPacketsArriveBehindOneToThreeSuccessors) {
 }
 
 TEST(NetworkImpairment, BurstsArriveTogetherLate) {
-  const std::vector<Delivery> deliveries = impair_deliveries(kCount, 10.0, {.burst = 6, .seed = 9});
+  const std::vector<Delivery> deliveries = impairDeliveries(kCount, 10.0, {.burst = 6, .seed = 9});
   ASSERT_EQ(deliveries.size(), kCount);
   std::size_t bursts = 0;
   for (std::size_t at = 0; at + 6 <= deliveries.size(); ++at) {
     const Delivery& first = deliveries[at];
-    if (first.arrival_ms == 10.0 * static_cast<double>(first.packet)) continue;
+    if (first.arrivalMs == 10.0 * static_cast<double>(first.packet)) continue;
     // The first of a burst: it and its five successors arrive together,
     // half an interval after the last of them was sent.
     for (std::size_t k = 0; k < 6; ++k) {
       EXPECT_EQ(deliveries[at + k].packet, first.packet + k);
-      EXPECT_DOUBLE_EQ(deliveries[at + k].arrival_ms, 10.0 * static_cast<double>(first.packet + 5) + 5.0);
+      EXPECT_DOUBLE_EQ(deliveries[at + k].arrivalMs, 10.0 * static_cast<double>(first.packet + 5) + 5.0);
     }
     ++bursts;
     at += 5;
@@ -88,10 +88,10 @@ TEST(NetworkImpairment, BurstsArriveTogetherLate) {
 TEST(NetworkImpairment, RefusesSettingsOutOfRange) {
   const ImpairmentSettings bad[] = {{.loss = -0.1}, {.loss = 1.5}, {.reorder = 2.0}, {.duplicate = -1.0},
                                     {.burst = -1},  {.burst = kMaxImpairmentBurst + 1}};
-  for (const ImpairmentSettings& settings : bad) EXPECT_THROW(impair_deliveries(10, 10.0, settings), std::invalid_argument);
+  for (const ImpairmentSettings& settings : bad) EXPECT_THROW(impairDeliveries(10, 10.0, settings), std::invalid_argument);
   ImpairmentSettings nan;
   nan.loss = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_THROW(check_impairment(nan), std::invalid_argument);
+  EXPECT_THROW(checkImpairment(nan), std::invalid_argument);
 }
 
 }  // namespace

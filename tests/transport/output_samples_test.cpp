@@ -18,7 +18,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 template <class Sample>
 std::vector<Sample> converted(int type, const std::vector<float>& values) {
   std::vector<std::uint8_t> bytes(values.size() * sizeof(Sample) + 8, 0xAB);
-  const std::size_t written = write_output_samples(type, values, bytes.data());
+  const std::size_t written = writeOutputSamples(type, values, bytes.data());
   EXPECT_EQ(written, values.size() * sizeof(Sample));
   EXPECT_EQ(bytes[written], 0xAB) << "wrote past the samples";
   std::vector<Sample> samples(values.size());
@@ -50,14 +50,14 @@ TEST(OutputSamples, FloatsAreClippedAndNotANumberIsSilence) {
 
 TEST(OutputSamples, UnknownTypeWritesNothing) {
   std::uint8_t byte = 0xAB;
-  EXPECT_EQ(write_output_samples(5, kValues, &byte), 0u);
-  EXPECT_EQ(write_output_samples(-1, kValues, &byte), 0u);
+  EXPECT_EQ(writeOutputSamples(5, kValues, &byte), 0u);
+  EXPECT_EQ(writeOutputSamples(-1, kValues, &byte), 0u);
   EXPECT_EQ(byte, 0xAB);
 }
 
 TEST(OutputSamples, SilenceIs127ForUnsignedBytesOnly) {
-  EXPECT_EQ(silence_byte(0), 127);
-  for (int type : {1, 2, 3, 4}) EXPECT_EQ(silence_byte(type), 0) << type;
+  EXPECT_EQ(silenceByte(0), 127);
+  for (int type : {1, 2, 3, 4}) EXPECT_EQ(silenceByte(type), 0) << type;
 }
 
 }  // namespace

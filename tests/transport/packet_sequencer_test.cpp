@@ -15,8 +15,8 @@ using Verdict = PacketSequencer::Verdict;
 
 // One letter per packet: T taken (with its position and lost count), D
 // duplicate, L late, U unconfirmed.
-std::string run(const std::vector<std::uint32_t>& indexes, std::int64_t max_gap = 30, int confirmations = 3) {
-  PacketSequencer sequencer(max_gap, confirmations);
+std::string run(const std::vector<std::uint32_t>& indexes, std::int64_t maxGap = 30, int confirmations = 3) {
+  PacketSequencer sequencer(maxGap, confirmations);
   std::string out;
   for (const std::uint32_t index : indexes) {
     const PacketSequencer::Placement placement = sequencer.place(index);
@@ -66,11 +66,11 @@ TEST(PacketSequencer, ResetStartsTheTimelineAgain) {
   PacketSequencer sequencer(30, 3);
   sequencer.place(10);
   sequencer.place(11);
-  EXPECT_EQ(sequencer.last_index(), 11);
-  EXPECT_EQ(sequencer.last_position(), 1);
+  EXPECT_EQ(sequencer.lastIndex(), 11);
+  EXPECT_EQ(sequencer.lastPosition(), 1);
   sequencer.reset();
-  EXPECT_FALSE(sequencer.any_taken());
-  EXPECT_EQ(sequencer.last_index(), -1);
+  EXPECT_FALSE(sequencer.anyTaken());
+  EXPECT_EQ(sequencer.lastIndex(), -1);
   const PacketSequencer::Placement placement = sequencer.place(3);
   EXPECT_EQ(placement.verdict, Verdict::Take);
   EXPECT_EQ(placement.position, 0);

@@ -67,10 +67,10 @@ std::vector<std::string> deliveredPackets(TestSender& sender) {
 
 TEST(PlayerAllocation, IntakeAndPlaybackAllocateNothing) {
   if (!kCountsMalloc) GTEST_SKIP() << "malloc cannot be counted under AddressSanitizer";
-  TestSender sender({.audio_codec = "opus",
-                     .motion_codec = "quantization",
+  TestSender sender({.audioCodec = "opus",
+                     .motionCodec = "quantization",
                      .channels = numberedNames("m", kChannels),
-                     .user_data = true,
+                     .userData = true,
                      .user_data_length = 8});
   const std::vector<std::string> packets = deliveredPackets(sender);
   rig::ControlRig rig(buildRig(faceRigXml(numberedNames("m", kChannels), 20)));
@@ -79,10 +79,10 @@ TEST(PlayerAllocation, IntakeAndPlaybackAllocateNothing) {
   ASSERT_EQ(player.output().nodes.size(), 22u);
 
   std::size_t delivered = 0;
-  double host_ms = 0.0;
+  double hostMs = 0.0;
   const long allocations = countMallocs([&] {
     while (delivered < packets.size()) {
-      host_ms += 16.667;
+      hostMs += 16.667;
       for (int k = 0; k < 2 && delivered < packets.size(); ++k) player.take_packet(packets[delivered++]);
       player.advance(16.667);
     }
@@ -90,10 +90,10 @@ TEST(PlayerAllocation, IntakeAndPlaybackAllocateNothing) {
   EXPECT_EQ(allocations, 0);
   EXPECT_TRUE(player.started());
   const transport::PlayerCounters counters = player.counters();
-  EXPECT_GT(counters.lost_frames, 50u);
+  EXPECT_GT(counters.lostFrames, 50u);
   EXPECT_GT(counters.duplicates, 20u);
   EXPECT_GT(counters.late, 20u);
-  EXPECT_GT(counters.bad_audio, 5u);
+  EXPECT_GT(counters.badAudio, 5u);
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ using transport::PlayerCounters;
 constexpr transport::PlayerBuffering kNoJitter{.jitter_buffer_ms = 0, .input_buffer_sec = 0.3};
 constexpr int kUserDataLength = 4;
 
-SenderSpec fullSpec() { return {.user_data = true, .user_data_length = kUserDataLength}; }
+SenderSpec fullSpec() { return {.userData = true, .user_data_length = kUserDataLength}; }
 
 // --- configurations ---------------------------------------------------------
 
 struct ConfigurationCase {
   const char* name;
   std::function<void(Serializer::PlayerConfiguration&)> change;
-  bool audio, motion, user_data;
+  bool audio, motion, userData;
   const char* logged;
 };
 
@@ -92,13 +92,13 @@ class PlayerConfigurationInput : public ::testing::TestWithParam<ConfigurationCa
 TEST_P(PlayerConfigurationInput, RefusesTheStreamAndPlaysTheOthers) {
   const ConfigurationCase& c = GetParam();
   TestSender sender(fullSpec());
-  c.change(sender.configuration_message());
+  c.change(sender.configurationMessage());
   CapturedLog log;
   transport::Player player(sender.configuration(), 0, kNoJitter);
   EXPECT_NE(log.finish().find(c.logged), std::string::npos) << log.finish();
-  EXPECT_EQ(player.output().audio_present, c.audio);
-  EXPECT_EQ(player.output().motion_present, c.motion);
-  EXPECT_EQ(player.output().user_data_present, c.user_data);
+  EXPECT_EQ(player.output().audioPresent, c.audio);
+  EXPECT_EQ(player.output().motionPresent, c.motion);
+  EXPECT_EQ(player.output().userDataPresent, c.userData);
   EXPECT_EQ(player.motion() != nullptr, c.motion);
 
   for (std::uint32_t n = 0; n < 4; ++n) player.take_packet(sender.packet(n));
@@ -108,8 +108,8 @@ TEST_P(PlayerConfigurationInput, RefusesTheStreamAndPlaysTheOthers) {
     if (c.motion) {
       EXPECT_FLOAT_EQ(static_cast<float>(motionAt(player, 0)), TestSender::motionValue(n + 1, 0));
     }
-    const std::string user_data(player.output().user_data.begin(), player.output().user_data.end());
-    EXPECT_EQ(user_data, c.user_data ? sender.userDataFrame(n) : "");
+    const std::string userData(player.output().userData.begin(), player.output().userData.end());
+    EXPECT_EQ(userData, c.userData ? sender.userDataFrame(n) : "");
   }
 }
 
@@ -118,15 +118,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerConfigurationInput, ::testing::ValuesIn(kC
 
 TEST(PlayerConfiguration, ThatDoesNotParseGivesAPlayerWithoutStreams) {
   TestSender sender(fullSpec());
-  sender.configuration_message().clear_user_data_length();  // a required field
+  sender.configurationMessage().clear_user_data_length();  // a required field
   for (const std::string& bytes : {sender.configuration(), std::string("garbage"), std::string()}) {
     CapturedLog log;
     transport::Player player(bytes, 0, kNoJitter);
     EXPECT_NE(log.finish().find("[DERIR::Player] : unable to parse player_configuration"), std::string::npos);
     player.take_packet(TestSender(fullSpec()).packet(0));
     EXPECT_EQ(player.advance(10.0), 10.0);
-    EXPECT_FALSE(player.output().audio_present || player.output().motion_present ||
-                 player.output().user_data_present);
+    EXPECT_FALSE(player.output().audioPresent || player.output().motionPresent ||
+                 player.output().userDataPresent);
     EXPECT_TRUE(player.output().audio.empty());
   }
 }
@@ -138,10 +138,10 @@ struct PacketCase {
   // The bad packet, given after the good packets 0 to 4.
   std::function<std::string(TestSender&)> bad;
   // The bad packet stands in for packet 5, which is then not sent.
-  bool replaces_five;
+  bool replacesFive;
   // Frame 5 is played as lost: silent audio, motion filled in, user data
   // of frame 4 repeated.
-  bool audio_lost, motion_lost, user_data_lost;
+  bool audioLost, motionLost, userDataLost;
   std::uint64_t transport::PlayerCounters::*counter;
   const char* logged;
 };
@@ -168,26 +168,26 @@ const PacketCase kPacketCases[] = {
      &transport::PlayerCounters::unconfirmed, "is far from the stream"},
     {"AudioOfAnotherLength",
      [](TestSender& s) { return s.packet(5, std::vector<float>(100, 0.5f), s.motionFrame(5), s.userDataFrame(5)); },
-     true, true, false, false, &transport::PlayerCounters::bad_audio, "does not decode to one frame; silence is played"},
+     true, true, false, false, &transport::PlayerCounters::badAudio, "does not decode to one frame; silence is played"},
     {"AudioBeyondAnyFrame",
      [](TestSender& s) { return packetWith(5, [](auto& p) { p.set_audio_data(0, std::string(100000, 'a')); }, s); },
-     true, true, false, false, &transport::PlayerCounters::bad_audio, "is larger than any audio frame"},
+     true, true, false, false, &transport::PlayerCounters::badAudio, "is larger than any audio frame"},
     {"AudioMissing", [](TestSender& s) { return packetWith(5, [](auto& p) { p.clear_audio_data(); }, s); }, true,
-     true, false, false, &transport::PlayerCounters::bad_audio, "unable to decode audio"},
+     true, false, false, &transport::PlayerCounters::badAudio, "unable to decode audio"},
     {"MotionOfAnotherLength",
      [](TestSender& s) { return s.packet(5, s.audioFrame(5), std::vector<float>{0.1f, 0.2f, 0.3f}, s.userDataFrame(5)); },
-     true, false, true, false, &transport::PlayerCounters::bad_motion, "does not decode to one value per channel"},
+     true, false, true, false, &transport::PlayerCounters::badMotion, "does not decode to one value per channel"},
     {"MotionNotFinite",
      [](TestSender& s) {
        const std::vector<float> motion{std::numeric_limits<float>::quiet_NaN(), 0.2f};
        return s.packet(5, s.audioFrame(5), motion, s.userDataFrame(5));
      },
-     true, false, true, false, &transport::PlayerCounters::bad_motion, "holds values that are not finite"},
+     true, false, true, false, &transport::PlayerCounters::badMotion, "holds values that are not finite"},
     {"MotionMissing", [](TestSender& s) { return packetWith(5, [](auto& p) { p.clear_motion_data(); }, s); }, true,
-     false, true, false, &transport::PlayerCounters::bad_motion, "is missing; the frame is filled in"},
+     false, true, false, &transport::PlayerCounters::badMotion, "is missing; the frame is filled in"},
     {"UserDataOfAnotherLength",
      [](TestSender& s) { return s.packet(5, s.audioFrame(5), s.motionFrame(5), "abc"); }, true, false, false, true,
-     &transport::PlayerCounters::bad_user_data, "user data of 3 bytes instead of 4"},
+     &transport::PlayerCounters::badUserData, "user data of 3 bytes instead of 4"},
 };
 
 void PrintTo(const PacketCase& c, std::ostream* out) { *out << c.name; }
@@ -207,20 +207,20 @@ TEST_P(PlayerPacketInput, IsAbsorbedAndPlaybackGoesOn) {
     EXPECT_NE(log.finish().find(c.logged), std::string::npos) << log.finish();
   }
   EXPECT_EQ(player.counters().*c.counter, 1u);
-  for (std::uint32_t n = c.replaces_five ? 6 : 5; n < 10; ++n) player.take_packet(sender.packet(n));
-  EXPECT_DOUBLE_EQ(player.received_ms(), 100.0);
+  for (std::uint32_t n = c.replacesFive ? 6 : 5; n < 10; ++n) player.take_packet(sender.packet(n));
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 100.0);
 
   for (std::int64_t n = 0; n < 10; ++n) {
     ASSERT_EQ(player.advance(10.0), 10.0);
     const bool lost = n == 5;
-    const float audio = lost && c.audio_lost ? 0.0f : TestSender::audioLevel(n);
+    const float audio = lost && c.audioLost ? 0.0f : TestSender::audioLevel(n);
     EXPECT_EQ(floatAudio(player), std::vector<float>(160, audio)) << "frame " << n;
-    const std::string user_data(player.output().user_data.begin(), player.output().user_data.end());
-    EXPECT_EQ(user_data, sender.userDataFrame(lost && c.user_data_lost ? 4 : n)) << "frame " << n;
+    const std::string userData(player.output().userData.begin(), player.output().userData.end());
+    EXPECT_EQ(userData, sender.userDataFrame(lost && c.userDataLost ? 4 : n)) << "frame " << n;
   }
   // The motion of frame 5, halfway between its neighbours when filled in.
-  std::lock_guard lock(player.motion_lock());
-  const float expected = c.motion_lost ? (TestSender::motionValue(4, 0) + TestSender::motionValue(6, 0)) / 2.0f
+  std::lock_guard lock(player.motionLock());
+  const float expected = c.motionLost ? (TestSender::motionValue(4, 0) + TestSender::motionValue(6, 0)) / 2.0f
                                        : TestSender::motionValue(5, 0);
   EXPECT_FLOAT_EQ(static_cast<float>(player.motion()->value(0, 5)), expected);
 }

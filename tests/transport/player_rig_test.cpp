@@ -53,7 +53,7 @@ TEST(PlayerRig, SelectionsChooseTheOutputNodes) {
     EXPECT_EQ(player.rig(), rig.get());
     EXPECT_EQ(nodeNames(player), c.nodes) << "selection " << c.selection;
     for (std::size_t i = 0; i < player.output().nodes.size(); ++i)
-      EXPECT_EQ(player.output().node_index.at(player.output().nodes[i]->displayName()), i);
+      EXPECT_EQ(player.output().nodeIndex.at(player.output().nodes[i]->displayName()), i);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(PlayerRig, ADetachedRigMayGoWhilePlaybackGoesOn) {
   for (const transport::Player* player : {&first, &second}) {
     EXPECT_EQ(player->rig(), nullptr);
     EXPECT_TRUE(player->output().nodes.empty());
-    EXPECT_TRUE(player->output().node_index.empty());
+    EXPECT_TRUE(player->output().nodeIndex.empty());
   }
   // Playback goes on without a rig.
   first.take_packet(sender.packet(0));
@@ -123,13 +123,13 @@ TEST(PlayerRig, AttachingAnotherRigReleasesTheFirst) {
   auto second = faceRig();
   transport::Player player(sender.configuration(), 1, kNoJitter);
   player.attach_rig(first.get());
-  rig::ControlNode* old_node = player.output().node("jaw_open");
+  rig::ControlNode* oldNode = player.output().node("jaw_open");
   player.attach_rig(second.get());
   EXPECT_EQ(player.rig(), second.get());
   for (std::uint32_t n = 0; n < 4; ++n) player.take_packet(sender.packet(n));
   player.advance(20.0);
   EXPECT_FLOAT_EQ(channel(player, "jaw_open", 0), TestSender::motionValue(2, 0));
-  EXPECT_FLOAT_EQ(old_node->channelValues().at(0), 0.0f) << "the first rig is no longer driven";
+  EXPECT_FLOAT_EQ(oldNode->channelValues().at(0), 0.0f) << "the first rig is no longer driven";
   first.reset();
   EXPECT_EQ(player.rig(), second.get());
   player.attach_rig(nullptr);
@@ -144,7 +144,7 @@ TEST(PlayerRig, NoRigIsAttachedWithoutMotion) {
   player.attach_rig(rig.get());
   EXPECT_EQ(player.rig(), nullptr);
   EXPECT_TRUE(player.output().nodes.empty());
-  EXPECT_FALSE(player.output().motion_present);
+  EXPECT_FALSE(player.output().motionPresent);
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ TEST(Player, StartsPlayingOnceMoreThanTheJitterBufferHasArrived) {
   EXPECT_EQ(player.advance(10.0), 10.0);
   EXPECT_TRUE(player.started());
   EXPECT_EQ(floatAudio(player), level(0));
-  EXPECT_DOUBLE_EQ(player.played_ms(), 10.0);
-  EXPECT_DOUBLE_EQ(player.received_ms(), 110.0);
+  EXPECT_DOUBLE_EQ(player.playedMs(), 10.0);
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 110.0);
 }
 
 TEST(Player, JitterBufferIsAtMostHalfTheInputBuffer) {
   struct Case {
-    double jitter_ms, buffer_sec, expected_jitter_ms, expected_buffer_sec;
+    double jitterMs, bufferSec, expectedJitterMs, expectedBufferSec;
   };
   const Case cases[] = {
       {100, 0.3, 100, 0.3},  {100, 0.1, 50, 0.1},    {-5, 0.3, 0, 0.3},
@@ -54,9 +54,9 @@ TEST(Player, JitterBufferIsAtMostHalfTheInputBuffer) {
   };
   TestSender sender;
   for (const Case& c : cases) {
-    transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = c.jitter_ms, .input_buffer_sec = c.buffer_sec});
-    EXPECT_DOUBLE_EQ(player.jitter_buffer_ms(), c.expected_jitter_ms) << c.jitter_ms << " ms, " << c.buffer_sec << " s";
-    EXPECT_DOUBLE_EQ(player.input_buffer_sec(), c.expected_buffer_sec) << c.jitter_ms << " ms, " << c.buffer_sec << " s";
+    transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = c.jitterMs, .input_buffer_sec = c.bufferSec});
+    EXPECT_DOUBLE_EQ(player.jitter_buffer_ms(), c.expectedJitterMs) << c.jitterMs << " ms, " << c.bufferSec << " s";
+    EXPECT_DOUBLE_EQ(player.input_buffer_sec(), c.expectedBufferSec) << c.jitterMs << " ms, " << c.bufferSec << " s";
   }
 }
 
@@ -66,17 +66,17 @@ TEST(Player, FillsLostPacketsWithSilenceAndInterpolatedMotion) {
   CapturedLog log;
   for (std::uint32_t n : {0u, 1u, 4u}) player.take_packet(sender.packet(n));
   EXPECT_NE(log.finish().find("[DERIR::Player] : lost packets detected: 2"), std::string::npos) << log.finish();
-  EXPECT_DOUBLE_EQ(player.received_ms(), 50.0);
-  EXPECT_EQ(player.counters().lost_frames, 2u);
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 50.0);
+  EXPECT_EQ(player.counters().lostFrames, 2u);
 
-  const std::vector<std::vector<float>> expected_audio{level(0), level(1), kSilentFrame, kSilentFrame, level(4)};
+  const std::vector<std::vector<float>> expectedAudio{level(0), level(1), kSilentFrame, kSilentFrame, level(4)};
   const float v1 = TestSender::motionValue(1, 1), v4 = TestSender::motionValue(4, 1);
-  const std::vector<double> expected_motion{v1, v1 + (v4 - v1) / 3.0, v1 + 2.0 * (v4 - v1) / 3.0, v4, v4};
-  for (std::size_t step = 0; step < expected_audio.size(); ++step) {
+  const std::vector<double> expectedMotion{v1, v1 + (v4 - v1) / 3.0, v1 + 2.0 * (v4 - v1) / 3.0, v4, v4};
+  for (std::size_t step = 0; step < expectedAudio.size(); ++step) {
     player.advance(10.0);
-    EXPECT_EQ(floatAudio(player), expected_audio[step]) << "step " << step;
+    EXPECT_EQ(floatAudio(player), expectedAudio[step]) << "step " << step;
     // The motion is positioned at the end of the step: frame step + 1.
-    EXPECT_NEAR(motionAt(player, 1), expected_motion[step], 1e-6) << "step " << step;
+    EXPECT_NEAR(motionAt(player, 1), expectedMotion[step], 1e-6) << "step " << step;
   }
 }
 
@@ -89,10 +89,10 @@ TEST(Player, DropsLateAndDuplicatePackets) {
   const transport::PlayerCounters counters = player.counters();
   EXPECT_EQ(counters.late, 1u);
   EXPECT_EQ(counters.duplicates, 1u);
-  EXPECT_EQ(counters.packets_taken, 3u);
-  EXPECT_DOUBLE_EQ(player.received_ms(), 40.0);
+  EXPECT_EQ(counters.packetsTaken, 3u);
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 40.0);
   {
-    std::lock_guard lock(player.motion_lock());
+    std::lock_guard lock(player.motionLock());
     EXPECT_EQ(player.motion()->appended(), 4);
   }
   const std::vector<std::vector<float>> expected{level(0), kSilentFrame, level(2), level(3)};
@@ -117,7 +117,7 @@ TEST(Player, StarvedPlayerStartsOverAndBuffersAgain) {
   // 50 ms played; the advance after requested − played passed 200 ms starts over.
   EXPECT_EQ(advances, 27);
   EXPECT_FALSE(player.started());
-  EXPECT_DOUBLE_EQ(player.received_ms(), 0.0);
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 0.0);
 
   // The stream goes on; playback resumes once the jitter buffer is full again.
   for (std::uint32_t n = 5; n < 7; ++n) {
@@ -133,34 +133,34 @@ TEST(Player, StarvedPlayerStartsOverAndBuffersAgain) {
 }
 
 TEST(Player, HandsOutUserDataByWholeFramesCarryingTheFraction) {
-  TestSender sender({.user_data = true, .user_data_length = 4});
+  TestSender sender({.userData = true, .user_data_length = 4});
   transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 10; ++n) player.take_packet(sender.packet(n));
   player.advance(25.0);
-  EXPECT_EQ(player.output().user_data_frames(), 2u);
-  EXPECT_EQ(std::string(player.output().user_data.begin(), player.output().user_data.end()),
+  EXPECT_EQ(player.output().userDataFrames(), 2u);
+  EXPECT_EQ(std::string(player.output().userData.begin(), player.output().userData.end()),
             sender.userDataFrame(0) + sender.userDataFrame(1));
   player.advance(25.0);
-  EXPECT_EQ(player.output().user_data_frames(), 3u);
-  EXPECT_EQ(std::string(player.output().user_data.begin(), player.output().user_data.end()),
+  EXPECT_EQ(player.output().userDataFrames(), 3u);
+  EXPECT_EQ(std::string(player.output().userData.begin(), player.output().userData.end()),
             sender.userDataFrame(2) + sender.userDataFrame(3) + sender.userDataFrame(4));
 }
 
 TEST(Player, RepeatsTheLastUserDataFrameWhenItRunsShort) {
-  TestSender sender({.user_data = true, .user_data_length = 3});
+  TestSender sender({.userData = true, .user_data_length = 3});
   transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   // Before anything arrives the frames are zeros.
   player.advance(20.0);
-  EXPECT_EQ(std::string(player.output().user_data.begin(), player.output().user_data.end()), std::string(6, '\0'));
+  EXPECT_EQ(std::string(player.output().userData.begin(), player.output().userData.end()), std::string(6, '\0'));
   player.take_packet(sender.packet(0));
   player.take_packet(sender.packet(2));  // frame 1 lost: frame 0 repeated in its place
   player.advance(40.0);
-  EXPECT_EQ(std::string(player.output().user_data.begin(), player.output().user_data.end()),
+  EXPECT_EQ(std::string(player.output().userData.begin(), player.output().userData.end()),
             sender.userDataFrame(0) + sender.userDataFrame(0) + sender.userDataFrame(2) + sender.userDataFrame(2));
 }
 
 TEST(Player, UnsignedEightBitAudioIsPaddedWithSilence127) {
-  TestSender sender({.sample_type = 0});
+  TestSender sender({.sampleType = 0});
   transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 10, .input_buffer_sec = 0.3});
   player.advance(10.0);
   EXPECT_EQ(player.output().audio, std::vector<std::uint8_t>(160, 127));  // buffering
@@ -172,10 +172,10 @@ TEST(Player, UnsignedEightBitAudioIsPaddedWithSilence127) {
   player.advance(10.0);
   EXPECT_EQ(player.output().audio, std::vector<std::uint8_t>(160, 127));  // lost frame 1
   player.advance(20.0);
-  std::vector<std::uint8_t> short_of_data(320, 127);  // frame 2, then nothing buffered
-  std::fill(short_of_data.begin(), short_of_data.begin() + 160,
+  std::vector<std::uint8_t> shortOfData(320, 127);  // frame 2, then nothing buffered
+  std::fill(shortOfData.begin(), shortOfData.begin() + 160,
             static_cast<std::uint8_t>((TestSender::audioLevel(2) + 1.0) * 0.5 * 255.0));
-  EXPECT_EQ(player.output().audio, short_of_data);
+  EXPECT_EQ(player.output().audio, shortOfData);
 }
 
 TEST(Player, TrimsAudioWhoseTimeHasBeenPlayed) {
@@ -212,7 +212,7 @@ TEST(Player, HandsOutExactlyTheHostsAudioOverManySteps) {
   }
   EXPECT_EQ(samples, 800016u);  // 3000 × 16.667 ms at 16 kHz
   EXPECT_TRUE(player.started());
-  EXPECT_EQ(player.counters().lost_frames, 0u);
+  EXPECT_EQ(player.counters().lostFrames, 0u);
 }
 
 TEST(Player, FollowsASenderWhoseEngineRestarted) {
@@ -233,8 +233,8 @@ TEST(Player, FollowsASenderWhoseEngineRestarted) {
   }
   EXPECT_EQ(player.counters().renumbered, 1u);
   // The two packets that confirmed the new numbering are played as lost.
-  EXPECT_EQ(player.counters().lost_frames, 2u);
-  EXPECT_DOUBLE_EQ(player.received_ms(), 2000.0);
+  EXPECT_EQ(player.counters().lostFrames, 2u);
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 2000.0);
   // Playing on reaches the restarted stream's content.
   std::vector<float> last;
   for (int k = 0; k < 150; ++k) {
@@ -251,10 +251,10 @@ TEST(Player, IgnoresAStrayFrameIndex) {
   player.take_packet(sender.packet(0xffffffffu, 99));
   player.take_packet(sender.packet(0, 99));
   for (std::uint32_t n = 5; n < 10; ++n) player.take_packet(sender.packet(n));
-  EXPECT_EQ(player.counters().packets_taken, 10u);
+  EXPECT_EQ(player.counters().packetsTaken, 10u);
   EXPECT_EQ(player.counters().unconfirmed, 1u);
   EXPECT_EQ(player.counters().late, 1u);
-  EXPECT_EQ(player.counters().lost_frames, 0u);
+  EXPECT_EQ(player.counters().lostFrames, 0u);
   for (std::int64_t n = 0; n < 10; ++n) {
     player.advance(10.0);
     EXPECT_EQ(floatAudio(player), level(n));
@@ -269,7 +269,7 @@ TEST(Player, ResetEmptiesTheBuffersAndKeepsTheOutput) {
   player.reset();
   EXPECT_EQ(floatAudio(player), level(0));
   EXPECT_FALSE(player.started());
-  EXPECT_DOUBLE_EQ(player.received_ms(), 0.0);
+  EXPECT_DOUBLE_EQ(player.receivedMs(), 0.0);
   player.take_packet(sender.packet(40));
   player.advance(10.0);
   EXPECT_EQ(floatAudio(player), level(40));
@@ -280,7 +280,7 @@ TEST(Player, MotionOnlyStreamWithoutJitterBufferPlaysTheNewestFrame) {
   transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   for (std::uint32_t n = 0; n < 6; ++n) player.take_packet(sender.packet(n));
   player.advance(10.0);
-  EXPECT_DOUBLE_EQ(player.playback_time_ms(), 60.0);
+  EXPECT_DOUBLE_EQ(player.playbackTimeMs(), 60.0);
   EXPECT_NEAR(motionAt(player, 0), TestSender::motionValue(5, 0), 1e-6);
   EXPECT_TRUE(player.output().audio.empty());
 }

@@ -42,7 +42,7 @@ std::vector<std::string> impairedPackets(TestSender& sender) {
 
 TEST(PlayerThreads, IntakeOnOneThreadPlaybackOnAnother) {
   const std::vector<std::string> channels{"jaw_open", "smile"};
-  TestSender sender({.channels = channels, .user_data = true, .user_data_length = 4});
+  TestSender sender({.channels = channels, .userData = true, .user_data_length = 4});
   const std::vector<std::string> packets = impairedPackets(sender);
   rig::ControlRig rig(buildRig(faceRigXml(channels, 2)));
   rig::ControlRig other(buildRig(faceRigXml(channels, 1)));
@@ -50,44 +50,44 @@ TEST(PlayerThreads, IntakeOnOneThreadPlaybackOnAnother) {
   player.attach_rig(&rig);
 
   // The host's clock, which the network keeps ahead of by at most 150 ms.
-  std::atomic<double> host_ms{0.0};
+  std::atomic<double> hostMs{0.0};
   std::atomic<std::size_t> delivered{0};
   std::thread network([&] {
     for (std::size_t i = 0; i < packets.size(); ++i) {
-      while (static_cast<double>(i) * kStepMs > host_ms.load() + 150.0) std::this_thread::yield();
+      while (static_cast<double>(i) * kStepMs > hostMs.load() + 150.0) std::this_thread::yield();
       player.take_packet(packets[i]);
       delivered.store(i + 1);
     }
   });
 
   std::size_t advances = 0;
-  std::size_t bad_samples = 0;
-  std::size_t bad_lengths = 0;
-  std::size_t bad_channels = 0;
+  std::size_t badSamples = 0;
+  std::size_t badLengths = 0;
+  std::size_t badChannels = 0;
   while (delivered.load() < packets.size() || advances < kPackets + 100) {
     // Not far ahead of the network either, so that playback rarely starves.
-    while (delivered.load() < packets.size() && host_ms.load() > static_cast<double>(delivered.load()) * kStepMs)
+    while (delivered.load() < packets.size() && hostMs.load() > static_cast<double>(delivered.load()) * kStepMs)
       std::this_thread::yield();
     player.advance(kStepMs);
-    host_ms.store(host_ms.load() + kStepMs);
+    hostMs.store(hostMs.load() + kStepMs);
     ++advances;
     const std::vector<float> audio = floatAudio(player);
-    if (audio.size() != 160) ++bad_lengths;
-    for (float sample : audio) bad_samples += !(sample >= -1.0f && sample <= 1.0f);
-    if (player.output().user_data.size() != 4) ++bad_lengths;
+    if (audio.size() != 160) ++badLengths;
+    for (float sample : audio) badSamples += !(sample >= -1.0f && sample <= 1.0f);
+    if (player.output().userData.size() != 4) ++badLengths;
     for (rig::ControlNode* node : player.output().nodes)
-      for (float value : node->channelValues()) bad_channels += !std::isfinite(value);
+      for (float value : node->channelValues()) badChannels += !std::isfinite(value);
     // Now and then the host attaches another rig while packets arrive.
     if (advances % 1000 == 0) player.attach_rig(advances % 2000 == 0 ? &rig : &other);
   }
   network.join();
 
-  EXPECT_EQ(bad_lengths, 0u);
-  EXPECT_EQ(bad_samples, 0u);
-  EXPECT_EQ(bad_channels, 0u);
+  EXPECT_EQ(badLengths, 0u);
+  EXPECT_EQ(badSamples, 0u);
+  EXPECT_EQ(badChannels, 0u);
   const transport::PlayerCounters counters = player.counters();
-  EXPECT_EQ(counters.packets_taken + counters.duplicates + counters.late + counters.unconfirmed, packets.size());
-  EXPECT_GT(counters.packets_taken, kPackets * 9 / 10);
+  EXPECT_EQ(counters.packetsTaken + counters.duplicates + counters.late + counters.unconfirmed, packets.size());
+  EXPECT_GT(counters.packetsTaken, kPackets * 9 / 10);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(ShippedRig, LoadsTheRigOfTheArchive) {
   rig::registerControlRigType();
   const std::string message = rigMessage({archiveBytes({{"face.ctr", faceRigXml({"jaw_open"}, 1)}})});
   std::string reason = "untouched";
-  std::unique_ptr<rig::ControlRig> rig = transport::load_shipped_rig(message, &reason);
+  std::unique_ptr<rig::ControlRig> rig = transport::loadShippedRig(message, &reason);
   ASSERT_NE(rig, nullptr) << reason;
   EXPECT_EQ(reason, "untouched");
   EXPECT_NE(rig->findMuscle("jaw_open"), nullptr);
@@ -56,7 +56,7 @@ TEST(ShippedRig, RefusesWhatIsNotARigWithAReason) {
   for (const Case& c : cases) {
     CapturedLog log;
     std::string reason;
-    EXPECT_EQ(transport::load_shipped_rig(c.message, &reason), nullptr) << c.name;
+    EXPECT_EQ(transport::loadShippedRig(c.message, &reason), nullptr) << c.name;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
     EXPECT_NE(log.finish().find(c.reason), std::string::npos) << c.name;
   }

@@ -31,9 +31,9 @@ Recording readRecording(const std::string& path) {
   return recording;
 }
 
-void writeWav(const std::string& path, const std::vector<float>& samples, int sample_rate) {
+void writeWav(const std::string& path, const std::vector<float>& samples, int sampleRate) {
   SF_INFO info{};
-  info.samplerate = sample_rate > 0 ? sample_rate : 16000;
+  info.samplerate = sampleRate > 0 ? sampleRate : 16000;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SoundFile file(sf_open(path.c_str(), SFM_WRITE, &info), sf_close);
@@ -42,12 +42,12 @@ void writeWav(const std::string& path, const std::vector<float>& samples, int sa
   if (sf_writef_float(file.get(), samples.data(), count) != count) throw std::runtime_error("cannot write " + path);
 }
 
-void appendAsFloat(const void* data, int count, int sample_type, std::vector<float>& out) {
+void appendAsFloat(const void* data, int count, int sampleType, std::vector<float>& out) {
   if (data == nullptr || count <= 0) return;
   const auto* bytes = static_cast<const unsigned char*>(data);
   for (int k = 0; k < count; ++k) {
     float value = 0.0f;
-    switch (sample_type) {
+    switch (sampleType) {
       case VX_SAMPLE_U8: value = static_cast<float>(bytes[k]) / 255.0f * 2.0f - 1.0f; break;
       case VX_SAMPLE_S16: {
         std::int16_t v;

@@ -15,10 +15,10 @@ struct Recording {
 Recording readRecording(const std::string& path);
 
 // Writes 32-bit float mono WAV; throws std::runtime_error on failure.
-void writeWav(const std::string& path, const std::vector<float>& samples, int sample_rate);
+void writeWav(const std::string& path, const std::vector<float>& samples, int sampleRate);
 
 // The output audio of one advance (count samples of a VX_SAMPLE_* type) as
 // floats, appended.
-void appendAsFloat(const void* data, int count, int sample_type, std::vector<float>& out);
+void appendAsFloat(const void* data, int count, int sampleType, std::vector<float>& out);
 
 }  // namespace vx_animate

@@ -68,7 +68,7 @@ void check(VX_Status status, const char* call) {
 }
 
 void recordFrame(TransceiverPtr transceiver, uint64_t user, const std::vector<std::pair<std::string, int>>& nodes,
-                 double played_ms, Animation& animation) {
+                 double playedMs, Animation& animation) {
   std::vector<float> row;
   row.reserve(animation.channels.size());
   for (const auto& [node, count] : nodes) {
@@ -77,7 +77,7 @@ void recordFrame(TransceiverPtr transceiver, uint64_t user, const std::vector<st
     for (int k = 0; k < count; ++k) row.push_back(values != nullptr ? values[k] : 0.0f);
   }
   animation.rows.push_back(std::move(row));
-  animation.times_ms.push_back(played_ms);
+  animation.timesMs.push_back(playedMs);
   VX_OutputTraits traits{};
   check(VX_GetOutputTraits(transceiver, user, &traits), "VX_GetOutputTraits");
   const void* audio = nullptr;
@@ -107,11 +107,11 @@ std::vector<std::pair<std::string, int>> readOutputLayout(TransceiverPtr transce
 }
 
 
-HostSession::HostSession(const Options& options, const std::string& archive_a, const std::string& archive_b,
-                         int sample_rate)
-    : options_(options), sample_rate_(sample_rate) {
-  const VX_InputTraits traits{VX_SAMPLE_F32, sampleRateCode(sample_rate), 0};
-  check(VX_STDLN_CreateTransceiver(archive_a.data(), archive_a.size(), archive_b.data(), archive_b.size(), &traits,
+HostSession::HostSession(const Options& options, const std::string& archiveA, const std::string& archiveB,
+                         int sampleRate)
+    : options_(options), sample_rate_(sampleRate) {
+  const VX_InputTraits traits{VX_SAMPLE_F32, sampleRateCode(sampleRate), 0};
+  check(VX_STDLN_CreateTransceiver(archiveA.data(), archiveA.size(), archiveB.data(), archiveB.size(), &traits,
                                    VX_STREAM_MOTION | VX_STREAM_AUDIO, queuePacket, 0, 1, 0.3f,
                                    static_cast<float>(kJitterMs), &sender_),
         "creating the sender (VX_STDLN_CreateTransceiver)");
@@ -152,7 +152,7 @@ std::size_t HostSession::carryPackets() {
   // when frame n has been spoken, as it would over a network.
   std::size_t carried = 0;
   while (!pending_.empty() &&
-         (options_.realtime || static_cast<double>(carried_ + 1) * kFrameMs <= played_ms_ + 1e-9)) {
+         (options_.realtime || static_cast<double>(carried_ + 1) * kFrameMs <= playedMs_ + 1e-9)) {
     const std::string& packet = pending_.front();
     check(VX_STDLN_Receive(receiver_, user_, packet.data(), packet.size()), "VX_STDLN_Receive");
     pending_.pop_front();
@@ -162,18 +162,18 @@ std::size_t HostSession::carryPackets() {
   return carried;
 }
 
-void HostSession::advance(Animation& animation, double step_ms) {
-  check(VX_AdvanceOutput(receiver_, static_cast<float>(step_ms)), "VX_AdvanceOutput");
-  played_ms_ += step_ms;
-  recordFrame(receiver_, user_, nodes_, played_ms_, animation);
+void HostSession::advance(Animation& animation, double stepMs) {
+  check(VX_AdvanceOutput(receiver_, static_cast<float>(stepMs)), "VX_AdvanceOutput");
+  playedMs_ += stepMs;
+  recordFrame(receiver_, user_, nodes_, playedMs_, animation);
 }
 
 void HostSession::progress(std::size_t fed, std::size_t total) {
-  const double fed_s = static_cast<double>(fed) * kFrameMs / 1000.0;
-  const double total_s = static_cast<double>(total) * kFrameMs / 1000.0;
-  if (total_s < 10.0 || fed_s < next_progress_s_) return;
-  std::fprintf(stderr, "vx-animate: %.0f of %.0f s fed, %.1f s played\n", fed_s, total_s, played_ms_ / 1000.0);
-  next_progress_s_ = fed_s + 5.0;
+  const double fedS = static_cast<double>(fed) * kFrameMs / 1000.0;
+  const double totalS = static_cast<double>(total) * kFrameMs / 1000.0;
+  if (totalS < 10.0 || fedS < nextProgressS_) return;
+  std::fprintf(stderr, "vx-animate: %.0f of %.0f s fed, %.1f s played\n", fedS, totalS, playedMs_ / 1000.0);
+  nextProgressS_ = fedS + 5.0;
 }
 
 Animation HostSession::run(const std::vector<float>& samples) {
@@ -182,27 +182,27 @@ Animation HostSession::run(const std::vector<float>& samples) {
   const std::size_t piece = static_cast<std::size_t>(sample_rate_) / 100;
   const std::size_t total = (samples.size() + piece - 1) / piece;
   std::vector<float> buffer(piece);
-  const double step_ms = 1000.0 / options_.fps;
+  const double stepMs = 1000.0 / options_.fps;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const auto wall_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+  const auto wallMs = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
 
   std::size_t fed = 0;
-  std::size_t next_gaze = 0;
+  std::size_t nextGaze = 0;
   std::size_t seen = 0;
-  Clock::time_point last_packet = Clock::now();
+  Clock::time_point lastPacket = Clock::now();
   for (;;) {
     // Feed: in real time one piece per 10 ms of the clock, otherwise as far
     // ahead of the engine as the input buffer safely holds.
-    while (fed < total && (options_.realtime ? static_cast<double>(fed) * kFrameMs <= wall_ms()
+    while (fed < total && (options_.realtime ? static_cast<double>(fed) * kFrameMs <= wallMs()
                                              : fed < sentPackets() + kMaxBacklogFrames)) {
       const std::size_t at = fed * piece;
       const std::size_t n = std::min(piece, samples.size() - at);
       std::fill(buffer.begin(), buffer.end(), 0.0f);
       std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin());
       // Gaze targets due by this piece of input go to the character first.
-      while (next_gaze < options_.look_at.size() && options_.look_at[next_gaze].first * 1000.0 <= static_cast<double>(fed) * kFrameMs) {
-        const std::string text = "lookat:" + options_.look_at[next_gaze++].second;
+      while (nextGaze < options_.lookAt.size() && options_.lookAt[nextGaze].first * 1000.0 <= static_cast<double>(fed) * kFrameMs) {
+        const std::string text = "lookat:" + options_.lookAt[nextGaze++].second;
         check(VX_SetMood(sender_, text.c_str()), "VX_SetMood");
       }
       const VX_Status input = VX_Input(sender_, buffer.data(), static_cast<unsigned>(piece), nullptr);
@@ -218,34 +218,34 @@ Animation HostSession::run(const std::vector<float>& samples) {
     const std::size_t sent = sentPackets();
     if (sent != seen) {
       seen = sent;
-      last_packet = Clock::now();
+      lastPacket = Clock::now();
     }
     carryPackets();
-    const bool drained = fed == total && Clock::now() - last_packet > kDrainTimeout;
+    const bool drained = fed == total && Clock::now() - lastPacket > kDrainTimeout;
     if (sent > fed + kRunawayPackets)
       throw std::runtime_error("the engine sent " + std::to_string(sent) + " packets for " + std::to_string(fed) +
                                " frames of audio: a filter steps without input, so its filter graph cannot make "
                                "progress with the audio (check the character's engine configuration)");
-    if (fed < total && fed > sent && Clock::now() - last_packet > kStallTimeout)
+    if (fed < total && fed > sent && Clock::now() - lastPacket > kStallTimeout)
       throw std::runtime_error("the engine produced no packet for " +
                                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStallTimeout).count()) +
                                " s while audio was waiting: its filter graph cannot make progress (check the "
                                "character's engine configuration)");
-    const double sent_ms = static_cast<double>(sent) * kFrameMs;
+    const double sentMs = static_cast<double>(sent) * kFrameMs;
     // Playback goes on while every packet due by the next host frame has
     // been sent; once everything was sent, until the last frame has played
     // (the jitter buffer after it arrived).
-    const double target_ms = drained ? sent_ms + kJitterMs : sent_ms;
-    const double limit_ms = drained             ? target_ms + step_ms
-                            : options_.realtime ? std::min(wall_ms(), target_ms)
-                                                : target_ms;
+    const double targetMs = drained ? sentMs + kJitterMs : sentMs;
+    const double limitMs = drained             ? targetMs + stepMs
+                            : options_.realtime ? std::min(wallMs(), targetMs)
+                                                : targetMs;
     bool advanced = false;
-    while (played_ms_ + step_ms <= limit_ms + 1e-9) {
-      advance(animation, step_ms);
+    while (playedMs_ + stepMs <= limitMs + 1e-9) {
+      advance(animation, stepMs);
       carryPackets();
       advanced = true;
     }
-    if (drained && played_ms_ >= target_ms) break;
+    if (drained && playedMs_ >= targetMs) break;
     if (!advanced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return animation;

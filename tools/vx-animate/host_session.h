@@ -18,7 +18,7 @@ namespace vx_animate {
 struct Animation {
   std::vector<std::string> channels;         // "node.channel"
   std::vector<std::vector<float>> rows;      // per host frame: its channel values
-  std::vector<double> times_ms;              // playback time of each row
+  std::vector<double> timesMs;              // playback time of each row
   std::vector<float> audio;
   int sample_rate = 0;
 };
@@ -27,7 +27,7 @@ class HostSession {
  public:
   // Creates the transceivers; throws std::runtime_error with the failing
   // call, its status and the library's reason.
-  HostSession(const Options& options, const std::string& archive_a, const std::string& archive_b, int sample_rate);
+  HostSession(const Options& options, const std::string& archiveA, const std::string& archiveB, int sampleRate);
   ~HostSession();
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
@@ -40,7 +40,7 @@ class HostSession {
   void describeOutput(Animation& animation);
   // Moves queued packets to the player side; returns how many.
   std::size_t carryPackets();
-  void advance(Animation& animation, double step_ms);
+  void advance(Animation& animation, double stepMs);
   void progress(std::size_t fed, std::size_t total);
 
   Options options_;
@@ -50,9 +50,9 @@ class HostSession {
   uint64_t user_ = 0;
   std::deque<std::string> pending_;  // sent, not yet arrived
   std::size_t carried_ = 0;
-  double played_ms_ = 0.0;
+  double playedMs_ = 0.0;
   std::vector<std::pair<std::string, int>> nodes_;  // name, channel count
-  double next_progress_s_ = 0.0;
+  double nextProgressS_ = 0.0;
 };
 
 // The input traits' rate code of a sample rate; throws std::runtime_error
@@ -67,9 +67,9 @@ void check(VX_Status status, const char* call);
 // every "node.channel" name go into `animation`; returns each node with its
 // channel count.
 // Advanced output of one host frame: appends the values of `nodes` (node,
-// channel count) as a row at `played_ms` and the frame's audio as floats.
+// channel count) as a row at `playedMs` and the frame's audio as floats.
 void recordFrame(TransceiverPtr transceiver, uint64_t user, const std::vector<std::pair<std::string, int>>& nodes,
-                 double played_ms, Animation& animation);
+                 double playedMs, Animation& animation);
 
 std::vector<std::pair<std::string, int>> readOutputLayout(TransceiverPtr transceiver, uint64_t user,
                                                           Animation& animation);

@@ -56,7 +56,7 @@ void writeCsv(const std::filesystem::path& path, const Animation& animation) {
   out << line << '\n';
   for (std::size_t row = 0; row < animation.rows.size(); ++row) {
     line.clear();
-    putNumber(line, animation.times_ms[row]);
+    putNumber(line, animation.timesMs[row]);
     for (float value : animation.rows[row]) {
       line += ',';
       putNumber(line, static_cast<double>(value));
@@ -69,17 +69,17 @@ void writeCsv(const std::filesystem::path& path, const Animation& animation) {
 int run(const Options& options) {
   if (options.html) viewerFolder();  // fails before the run when the page is missing
   const Recording recording = readRecording(options.wav);
-  const std::string archive_a = readArchive(options.characters[0]);
-  const std::string archive_b = options.characters.size() > 1 ? readArchive(options.characters[1]) : std::string();
+  const std::string archiveA = readArchive(options.characters[0]);
+  const std::string archiveB = options.characters.size() > 1 ? readArchive(options.characters[1]) : std::string();
   std::filesystem::create_directories(options.out);
 
   check(VX_Initialize(), "VX_Initialize");
   Animation animation;
-  if (options.p2p_user) {
-    P2PSession session(options, archive_a, archive_b, recording.sample_rate);
+  if (options.p2pUser) {
+    P2PSession session(options, archiveA, archiveB, recording.sample_rate);
     animation = session.run(recording.samples);
   } else {
-    HostSession session(options, archive_a, archive_b, recording.sample_rate);
+    HostSession session(options, archiveA, archiveB, recording.sample_rate);
     animation = session.run(recording.samples);
   }
   check(VX_Shutdown(), "VX_Shutdown");

@@ -60,12 +60,12 @@ Options parseOptions(int argc, char** argv) {
     } else if (option == "--html") {
       options.html = true;
     } else if (option == "--p2p") {
-      options.p2p_user = count(option, value());
+      options.p2pUser = count(option, value());
     } else if (option == "--link") {
       options.link = count(option, value());
     } else if (option == "--timeout-s") {
-      options.timeout_s = number(option, value());
-      if (options.timeout_s <= 0.0 || options.timeout_s > 86400.0)
+      options.timeoutS = number(option, value());
+      if (options.timeoutS <= 0.0 || options.timeoutS > 86400.0)
         throw std::runtime_error("--timeout-s must be above 0 and at most 86400");
     } else if (option == "--mood") {
       options.mood = value();
@@ -83,7 +83,7 @@ Options parseOptions(int argc, char** argv) {
         target = target.substr(std::min(comma + 1, target.size()));
       }
       if (!target.empty()) throw std::runtime_error("--look-at needs T:X,Y,Z, not \"" + text + "\"");
-      options.look_at.emplace_back(at, text.substr(colon + 1));
+      options.lookAt.emplace_back(at, text.substr(colon + 1));
     } else if (option == "--intensity") {
       options.intensity = static_cast<float>(number(option, value()));
     } else {
@@ -94,8 +94,8 @@ Options parseOptions(int argc, char** argv) {
   if (options.characters.size() > 2) throw std::runtime_error("at most two --character archives");
   if (options.wav.empty()) throw std::runtime_error("--wav is required");
   if (options.out.empty()) throw std::runtime_error("--out is required");
-  if (options.p2p_user && options.peer) throw std::runtime_error("--p2p and --peer exclude each other");
-  std::stable_sort(options.look_at.begin(), options.look_at.end(),
+  if (options.p2pUser && options.peer) throw std::runtime_error("--p2p and --peer exclude each other");
+  std::stable_sort(options.lookAt.begin(), options.lookAt.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   return options;
 }

@@ -20,13 +20,13 @@ struct Options {
   std::optional<float> intensity;
   // --look-at T:X,Y,Z (repeatable): at T seconds of the input the
   // character's gaze target becomes X,Y,Z; in time order.
-  std::vector<std::pair<double, std::string>> look_at;
+  std::vector<std::pair<double, std::string>> lookAt;
   // --p2p USER_ID: one side of a peer-to-peer pair (user 1 hosts the
   // rendezvous); --link N is carried to the partner; --timeout-s S bounds
   // the search for the partner.
-  std::optional<std::uint64_t> p2p_user;
+  std::optional<std::uint64_t> p2pUser;
   std::uint64_t link = 0;
-  double timeout_s = 300.0;
+  double timeoutS = 300.0;
 };
 
 // The options of the command line; throws std::runtime_error with a

@@ -30,22 +30,22 @@ void onMessage(uint32_t code, const char*, const char* bytes, size_t length) {
 
 }  // namespace
 
-P2PSession::P2PSession(const Options& options, const std::string& archive_a, const std::string& archive_b,
-                       int sample_rate)
-    : options_(options), sample_rate_(sample_rate) {
-  const VX_InputTraits traits{VX_SAMPLE_F32, sampleRateCode(sample_rate), 0};
-  const auto timeout = static_cast<float>(options_.timeout_s);
+P2PSession::P2PSession(const Options& options, const std::string& archiveA, const std::string& archiveB,
+                       int sampleRate)
+    : options_(options), sample_rate_(sampleRate) {
+  const VX_InputTraits traits{VX_SAMPLE_F32, sampleRateCode(sampleRate), 0};
+  const auto timeout = static_cast<float>(options_.timeoutS);
   const VX_Status status = VX_P2P_CreateConnection(
-      *options_.p2p_user, options_.link, archive_a.data(), archive_a.size(), archive_b.data(), archive_b.size(),
+      *options_.p2pUser, options_.link, archiveA.data(), archiveA.size(), archiveB.data(), archiveB.size(),
       &traits, VX_STREAM_MOTION | VX_STREAM_AUDIO, 0, 1, timeout, timeout, onMessage, &connection_);
   if (status == VX_ERR_P2P_INIT) {
-    throw std::runtime_error("no partner found within " + std::to_string(static_cast<long>(options_.timeout_s)) +
-                             " s (user " + std::to_string(*options_.p2p_user) +
-                             (*options_.p2p_user == 1 ? ", hosting the rendezvous)" : ", looking for user 1's beacon)"));
+    throw std::runtime_error("no partner found within " + std::to_string(static_cast<long>(options_.timeoutS)) +
+                             " s (user " + std::to_string(*options_.p2pUser) +
+                             (*options_.p2pUser == 1 ? ", hosting the rendezvous)" : ", looking for user 1's beacon)"));
   }
   check(status, "VX_P2P_CreateConnection");
   check(VX_P2P_GetTransceiver(connection_, &transceiver_), "VX_P2P_GetTransceiver");
-  const auto deadline = Clock::now() + std::chrono::duration<double>(options_.timeout_s);
+  const auto deadline = Clock::now() + std::chrono::duration<double>(options_.timeoutS);
   while (!g_configured.load()) {
     if (Clock::now() > deadline) throw std::runtime_error("the partner never sent its configuration");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -65,11 +65,11 @@ void P2PSession::describeOutput(Animation& animation) {
 
 // Advances and records one host frame; true when the frame's audio was
 // not silent.
-bool P2PSession::advance(Animation& animation, double step_ms) {
-  check(VX_AdvanceOutput(transceiver_, static_cast<float>(step_ms)), "VX_AdvanceOutput");
-  const double played_ms = animation.times_ms.empty() ? step_ms : animation.times_ms.back() + step_ms;
+bool P2PSession::advance(Animation& animation, double stepMs) {
+  check(VX_AdvanceOutput(transceiver_, static_cast<float>(stepMs)), "VX_AdvanceOutput");
+  const double playedMs = animation.timesMs.empty() ? stepMs : animation.timesMs.back() + stepMs;
   const std::size_t before = animation.audio.size();
-  recordFrame(transceiver_, partner_, nodes_, played_ms, animation);
+  recordFrame(transceiver_, partner_, nodes_, playedMs, animation);
   return std::any_of(animation.audio.begin() + static_cast<std::ptrdiff_t>(before), animation.audio.end(),
                      [](float sample) { return sample != 0.0f; });
 }
@@ -80,18 +80,18 @@ Animation P2PSession::run(const std::vector<float>& samples) {
   const std::size_t piece = static_cast<std::size_t>(sample_rate_) / 100;
   const std::size_t total = (samples.size() + piece - 1) / piece;
   std::vector<float> buffer(piece);
-  const double step_ms = 1000.0 / options_.fps;
+  const double stepMs = 1000.0 / options_.fps;
   const Clock::time_point start = Clock::now();
-  const auto wall_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+  const auto wallMs = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
   // However long the partner speaks, a minute past this side's recording
   // ends the run.
-  const double limit_ms = static_cast<double>(total) * kFrameMs + 60000.0;
+  const double limitMs = static_cast<double>(total) * kFrameMs + 60000.0;
 
   std::size_t fed = 0;
-  double played_ms = 0.0;
-  double heard_ms = -1.0;  // playback time of the last audible frame
+  double playedMs = 0.0;
+  double heardMs = -1.0;  // playback time of the last audible frame
   for (;;) {
-    while (fed < total && static_cast<double>(fed) * kFrameMs <= wall_ms()) {
+    while (fed < total && static_cast<double>(fed) * kFrameMs <= wallMs()) {
       const std::size_t at = fed * piece;
       const std::size_t n = std::min(piece, samples.size() - at);
       std::fill(buffer.begin(), buffer.end(), 0.0f);
@@ -99,14 +99,14 @@ Animation P2PSession::run(const std::vector<float>& samples) {
       check(VX_Input(transceiver_, buffer.data(), static_cast<unsigned>(piece), nullptr), "VX_Input");
       ++fed;
     }
-    while (played_ms + step_ms <= wall_ms()) {
-      if (advance(animation, step_ms)) heard_ms = played_ms + step_ms;
-      played_ms += step_ms;
+    while (playedMs + stepMs <= wallMs()) {
+      if (advance(animation, stepMs)) heardMs = playedMs + stepMs;
+      playedMs += stepMs;
     }
     // A partner that never spoke gets ten seconds past this side's end.
-    const bool partner_done = heard_ms >= 0.0 ? played_ms - heard_ms > kQuietEndMs
-                                              : played_ms > static_cast<double>(total) * kFrameMs + 10000.0;
-    if ((fed == total && partner_done) || played_ms > limit_ms) break;
+    const bool partnerDone = heardMs >= 0.0 ? playedMs - heardMs > kQuietEndMs
+                                              : playedMs > static_cast<double>(total) * kFrameMs + 10000.0;
+    if ((fed == total && partnerDone) || playedMs > limitMs) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return animation;

@@ -19,7 +19,7 @@ class P2PSession {
  public:
   // Creates the connection; throws std::runtime_error with one line when
   // no partner is found within the time-out.
-  P2PSession(const Options& options, const std::string& archive_a, const std::string& archive_b, int sample_rate);
+  P2PSession(const Options& options, const std::string& archiveA, const std::string& archiveB, int sampleRate);
   ~P2PSession();
   P2PSession(const P2PSession&) = delete;
   P2PSession& operator=(const P2PSession&) = delete;
@@ -29,7 +29,7 @@ class P2PSession {
 
  private:
   void describeOutput(Animation& animation);
-  bool advance(Animation& animation, double step_ms);
+  bool advance(Animation& animation, double stepMs);
 
   Options options_;
   int sample_rate_;

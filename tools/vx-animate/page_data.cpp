@@ -37,10 +37,10 @@ void putArray(std::string& out, const Range& numbers) {
 
 // The largest magnitude in each 1/kPeaksPerSecond s of the audio, rounded
 // to a thousandth: enough to draw the waveform along the timeline.
-std::vector<float> peaks(const std::vector<float>& audio, int sample_rate) {
+std::vector<float> peaks(const std::vector<float>& audio, int sampleRate) {
   std::vector<float> out;
-  if (sample_rate <= 0) return out;
-  const std::size_t bucket = std::max<std::size_t>(1, static_cast<std::size_t>(sample_rate / kPeaksPerSecond));
+  if (sampleRate <= 0) return out;
+  const std::size_t bucket = std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate / kPeaksPerSecond));
   for (std::size_t at = 0; at < audio.size(); at += bucket) {
     float peak = 0.0f;
     const std::size_t end = std::min(audio.size(), at + bucket);
@@ -58,7 +58,7 @@ std::string scriptString(const std::string& text) {
   std::string out = "\"";
   for (std::size_t k = 0; k < text.size(); ++k) {
     const auto c = static_cast<unsigned char>(text[k]);
-    const bool line_separator = c == 0xE2 && k + 2 < text.size() && static_cast<unsigned char>(text[k + 1]) == 0x80 &&
+    const bool lineSeparator = c == 0xE2 && k + 2 < text.size() && static_cast<unsigned char>(text[k + 1]) == 0x80 &&
                                 (static_cast<unsigned char>(text[k + 2]) == 0xA8 ||
                                  static_cast<unsigned char>(text[k + 2]) == 0xA9);
     if (c == '"' || c == '\\') {
@@ -68,7 +68,7 @@ std::string scriptString(const std::string& text) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
       out += escaped;
-    } else if (line_separator) {
+    } else if (lineSeparator) {
       out += static_cast<unsigned char>(text[k + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
       k += 2;
     } else {
@@ -81,7 +81,7 @@ std::string scriptString(const std::string& text) {
 std::string pageData(const Animation& animation, const std::string& title) {
   std::string out = "// Written by vx-animate: the animation that index.html shows.\nwindow.VX_ANIMATION = ";
   out += "{\"title\":" + scriptString(title) + ",\"times_ms\":";
-  putArray(out, animation.times_ms);
+  putArray(out, animation.timesMs);
   out += ",\"channels\":[";
   for (std::size_t k = 0; k < animation.channels.size(); ++k) {
     if (k > 0) out += ',';

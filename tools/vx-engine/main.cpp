@@ -96,13 +96,13 @@ Options parse(int argc, char** argv) {
 
 // Every type the system knows, with the realtime manager that builds
 // filters, as the library sets them up.
-void register_types() {
+void registerTypes() {
   catalog::registerBuiltinTypes();
   resources::ResourceManager::setInstance(std::make_shared<engine::ResourceManager>());
 }
 
 // The archives, the last named searched first.
-resources::ResourceSet load_archives(const std::vector<std::string>& paths) {
+resources::ResourceSet loadArchives(const std::vector<std::string>& paths) {
   resources::ResourceSet resources;
   for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
     if (!std::filesystem::is_regular_file(*path)) throw std::runtime_error("no archive file " + *path);
@@ -113,16 +113,16 @@ resources::ResourceSet load_archives(const std::vector<std::string>& paths) {
   return resources;
 }
 
-void write_csv(const std::filesystem::path& file, const data::RegularTimeSeries& series) {
+void writeCsv(const std::filesystem::path& file, const data::RegularTimeSeries& series) {
   std::ofstream out(file);
-  engine::write_recording_csv(series, out);
+  engine::writeRecordingCsv(series, out);
   out.close();
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 // The engine of the archives, built for the settings.
-std::unique_ptr<engine::Engine> load_engine(const Options& options, const engine::StreamSettings& settings) {
-  const engine::EngineContext context(load_archives(options.archives), settings);
+std::unique_ptr<engine::Engine> loadEngine(const Options& options, const engine::StreamSettings& settings) {
+  const engine::EngineContext context(loadArchives(options.archives), settings);
   const std::string name = "*." + options.letters + ".engine";
   auto engine = context.load<engine::Engine>(name);
   if (!engine) throw std::runtime_error("engine construction failed for " + name);
@@ -130,7 +130,7 @@ std::unique_ptr<engine::Engine> load_engine(const Options& options, const engine
 }
 
 int process_event(const Options& options) {
-  register_types();
+  registerTypes();
   // The reasons a take is refused are the library's log records.
   logging::applyLogOptions(logging::LogOptions(true, false, logging::LogSeverityLevel::Error, true, logging::LogSeverityLevel::Error, false,
                              logging::LogSeverityLevel::Error));
@@ -140,9 +140,9 @@ int process_event(const Options& options) {
   // The source is built for the take's audio when the engine can take it.
   engine::StreamSettings settings;
   if (const auto audio = event->lastAudio(); audio && audio->sampleRate() <= 1e6)
-    settings.input_sample_rate = static_cast<int>(audio->sampleRate());
-  settings.input_sample_type = engine::kSampleTypeFloat;
-  auto engine = load_engine(options, settings);
+    settings.inputSampleRate = static_cast<int>(audio->sampleRate());
+  settings.inputSampleType = engine::kSampleTypeFloat;
+  auto engine = loadEngine(options, settings);
   const std::size_t before = event->sequences().size();
   if (!engine->process_event(*event))
     throw std::runtime_error("the engine could not process the event " + options.event);
@@ -158,32 +158,32 @@ int process_event(const Options& options) {
 
 int run(const Options& options) {
   if (!options.event.empty()) return process_event(options);
-  register_types();
-  const tools::WavAudio audio = tools::read_mono_wav(options.wav);
+  registerTypes();
+  const tools::WavAudio audio = tools::readMonoWav(options.wav);
   // The source is built for the recording's format; the packets, whether
   // written or not, are coded as for a sender whose packets leave the
   // process.
   engine::StreamSettings settings;
-  settings.input_sample_rate = audio.sample_rate;
-  settings.input_sample_type = engine::kSampleTypeFloat;
-  settings.packet_callback_present = true;
+  settings.inputSampleRate = audio.sample_rate;
+  settings.inputSampleType = engine::kSampleTypeFloat;
+  settings.packetCallbackPresent = true;
   std::unique_ptr<tools::PacketFile> packets;  // outlives the engine that writes to it
-  auto engine = load_engine(options, settings);
+  auto engine = loadEngine(options, settings);
   if (!options.packets.empty()) {
     if (engine->emitter() == nullptr)
       throw std::runtime_error("the engine *." + options.letters + ".engine has no emitter");
     packets = std::make_unique<tools::PacketFile>(options.packets);
     engine->set_output_callback([&packets](std::string_view packet) { packets->write(packet); });
   }
-  const auto recordings = engine::run_offline(*engine, audio.samples, audio.sample_rate);
+  const auto recordings = engine::runOffline(*engine, audio.samples, audio.sample_rate);
   if (packets) {
     packets->close();
-    tools::write_bytes(options.packets.string() + ".config", engine->output_description());
+    tools::writeBytes(options.packets.string() + ".config", engine->output_description());
   }
 
   std::filesystem::create_directories(options.out);
   for (const auto& recording : recordings)
-    write_csv(options.out / ("filter_" + std::to_string(recording.filter_index) + ".csv"), *recording.series);
+    writeCsv(options.out / ("filter_" + std::to_string(recording.filterIndex) + ".csv"), *recording.series);
   std::cout << "vx-engine: " << audio.samples.size() << " samples at " << audio.sample_rate << " Hz, "
             << recordings.size() << " recording(s) written to " << options.out.string() << "\n";
   if (packets)

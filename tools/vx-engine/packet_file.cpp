@@ -14,7 +14,7 @@ PacketFile::PacketFile(const std::filesystem::path& path)
 void PacketFile::write(std::string_view packet) {
   std::lock_guard lock(mutex_);
   if (packet.size() > std::numeric_limits<std::uint32_t>::max()) {
-    too_large_ = true;
+    tooLarge_ = true;
     return;
   }
   const auto size = static_cast<std::uint32_t>(packet.size());
@@ -28,7 +28,7 @@ void PacketFile::write(std::string_view packet) {
 void PacketFile::close() {
   std::lock_guard lock(mutex_);
   out_.close();
-  if (!out_ || too_large_) throw std::runtime_error("cannot write " + path_.string());
+  if (!out_ || tooLarge_) throw std::runtime_error("cannot write " + path_.string());
 }
 
 std::size_t PacketFile::count() const {
@@ -36,7 +36,7 @@ std::size_t PacketFile::count() const {
   return count_;
 }
 
-void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
+void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -29,11 +29,11 @@ class PacketFile {
   mutable std::mutex mutex_;
   std::ofstream out_;
   std::size_t count_ = 0;
-  bool too_large_ = false;
+  bool tooLarge_ = false;
 };
 
 // Writes `bytes` as the whole content of `path`; throws std::runtime_error
 // naming the file when it cannot.
-void write_bytes(const std::filesystem::path& path, std::string_view bytes);
+void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace pavilion::tools

@@ -17,15 +17,15 @@ struct SndfileCloser {
 
 }  // namespace
 
-WavAudio read_mono_wav(const std::string& path) {
+WavAudio readMonoWav(const std::string& path) {
   SF_INFO info{};
   std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
   if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
   if (info.channels != 1)
     throw std::runtime_error(path + " has " + std::to_string(info.channels) + " channels; only mono is supported");
-  if (!engine::is_supported_sample_rate(info.samplerate))
+  if (!engine::isSupportedSampleRate(info.samplerate))
     throw std::runtime_error(path + " is sampled at " + std::to_string(info.samplerate) +
-                             " Hz; supported rates are " + engine::supported_sample_rates_text());
+                             " Hz; supported rates are " + engine::supportedSampleRatesText());
   WavAudio audio;
   audio.sample_rate = info.samplerate;
   audio.samples.resize(static_cast<std::size_t>(info.frames));

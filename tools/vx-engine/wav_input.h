@@ -13,6 +13,6 @@ struct WavAudio {
 // Reads a mono sound file (any format libsndfile reads) as floats in
 // [-1, 1]. Throws std::runtime_error naming the file when it cannot be
 // read, has more than one channel or a sample rate the engine does not take.
-WavAudio read_mono_wav(const std::string& path);
+WavAudio readMonoWav(const std::string& path);
 
 }  // namespace pavilion::tools

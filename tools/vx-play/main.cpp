@@ -47,7 +47,7 @@ constexpr double kDrainMs = 5000.0;
 struct Options {
   std::filesystem::path packets;
   std::filesystem::path out;
-  double step_ms = 16.667;
+  double stepMs = 16.667;
   transport::ImpairmentSettings impairment;
   int selection = 0;
 };
@@ -72,7 +72,7 @@ Options parse(int argc, char** argv) {
     } else if (flag == "--out") {
       options.out = value;
     } else if (flag == "--step-ms") {
-      options.step_ms = number<double>(flag, value);
+      options.stepMs = number<double>(flag, value);
     } else if (flag == "--loss") {
       options.impairment.loss = number<double>(flag, value);
     } else if (flag == "--reorder") {
@@ -92,66 +92,66 @@ Options parse(int argc, char** argv) {
     }
   }
   if (options.packets.empty() || options.out.empty()) throw std::invalid_argument(kUsage);
-  if (!(options.step_ms > 0.0 && options.step_ms <= transport::Player::kMaxStepMs))
+  if (!(options.stepMs > 0.0 && options.stepMs <= transport::Player::kMaxStepMs))
     throw std::invalid_argument("--step-ms must be above 0 and at most " +
                                 std::to_string(static_cast<int>(transport::Player::kMaxStepMs)));
-  transport::check_impairment(options.impairment);
+  transport::checkImpairment(options.impairment);
   return options;
 }
 
-transport::DecodingConfiguration read_configuration(const std::filesystem::path& packets) {
+transport::DecodingConfiguration readConfiguration(const std::filesystem::path& packets) {
   const std::filesystem::path file = packets.string() + ".config";
-  const auto parts = transport::split_decoding_configuration(tools::read_whole_file(file, tools::kMaxConfigurationFile));
+  const auto parts = transport::splitDecodingConfiguration(tools::readWholeFile(file, tools::kMaxConfigurationFile));
   if (!parts) throw std::runtime_error(file.string() + " is shorter than the rig message its length announces");
   return *parts;
 }
 
 int run(const Options& options) {
   catalog::registerBuiltinTypes();
-  const transport::DecodingConfiguration configuration = read_configuration(options.packets);
-  const std::vector<std::string> packets = tools::read_packet_file(options.packets);
+  const transport::DecodingConfiguration configuration = readConfiguration(options.packets);
+  const std::vector<std::string> packets = tools::readPacketFile(options.packets);
 
-  transport::Player player(configuration.player_configuration, options.selection);
+  transport::Player player(configuration.playerConfiguration, options.selection);
   const transport::PlayerOutput& output = player.output();
-  if (!output.audio_present && !output.motion_present && !output.user_data_present)
+  if (!output.audioPresent && !output.motionPresent && !output.userDataPresent)
     throw std::runtime_error(options.packets.string() + ".config describes no stream that can be played");
   std::unique_ptr<rig::ControlRig> rig;
-  if (output.motion_present) {
+  if (output.motionPresent) {
     std::string reason;
-    rig = transport::load_shipped_rig(configuration.rig_message, &reason);
+    rig = transport::loadShippedRig(configuration.rigMessage, &reason);
     if (!rig) throw std::runtime_error(options.packets.string() + ".config: " + reason);
     player.attach_rig(rig.get());
   }
 
   const std::vector<transport::Delivery> deliveries =
-      transport::impair_deliveries(packets.size(), kPacketIntervalMs, options.impairment);
+      transport::impairDeliveries(packets.size(), kPacketIntervalMs, options.impairment);
   std::filesystem::create_directories(options.out);
   tools::AnimationCsv animation(options.out / "animation.csv", output.nodes);
   std::vector<std::uint8_t> audio;
 
-  const double last_arrival = deliveries.empty() ? 0.0 : deliveries.back().arrival_ms;
+  const double lastArrival = deliveries.empty() ? 0.0 : deliveries.back().arrivalMs;
   std::size_t next = 0;
   std::size_t steps = 0;
-  for (double host_ms = 0.0;; ) {
-    host_ms += options.step_ms;
-    for (; next < deliveries.size() && deliveries[next].arrival_ms <= host_ms; ++next)
+  for (double hostMs = 0.0;; ) {
+    hostMs += options.stepMs;
+    for (; next < deliveries.size() && deliveries[next].arrivalMs <= hostMs; ++next)
       player.take_packet(packets[deliveries[next].packet]);
-    player.advance(options.step_ms);
+    player.advance(options.stepMs);
     ++steps;
     audio.insert(audio.end(), output.audio.begin(), output.audio.end());
-    animation.write_row(player.playback_time_ms());
-    const bool everything_arrived = next == deliveries.size();
-    const bool drained = !player.started() || player.played_ms() >= player.received_ms();
-    if (everything_arrived && (drained || host_ms > last_arrival + kDrainMs)) break;
+    animation.writeRow(player.playbackTimeMs());
+    const bool everythingArrived = next == deliveries.size();
+    const bool drained = !player.started() || player.playedMs() >= player.receivedMs();
+    if (everythingArrived && (drained || hostMs > lastArrival + kDrainMs)) break;
   }
   animation.close();
-  if (output.audio_present) tools::write_wav(options.out / "audio.wav", output.sample_rate, output.sample_type, audio);
+  if (output.audioPresent) tools::writeWav(options.out / "audio.wav", output.sample_rate, output.sampleType, audio);
 
   const transport::PlayerCounters counters = player.counters();
   std::cout << "vx-play: " << packets.size() << " packet(s), " << deliveries.size() << " delivered, "
-            << counters.packets_taken << " played, " << counters.lost_frames << " lost frame(s) filled; " << steps
-            << " step(s) of " << options.step_ms << " ms; " << animation.channel_count() << " animation channel(s)"
-            << (output.audio_present ? ", audio.wav" : "") << " written to " << options.out.string() << "\n";
+            << counters.packetsTaken << " played, " << counters.lostFrames << " lost frame(s) filled; " << steps
+            << " step(s) of " << options.stepMs << " ms; " << animation.channelCount() << " animation channel(s)"
+            << (output.audioPresent ? ", audio.wav" : "") << " written to " << options.out.string() << "\n";
   return 0;
 }
 

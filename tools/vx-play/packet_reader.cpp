@@ -8,7 +8,7 @@ namespace pavilion::tools {
 
 namespace {
 
-std::ifstream open_binary(const std::filesystem::path& path, std::uintmax_t& size) {
+std::ifstream openBinary(const std::filesystem::path& path, std::uintmax_t& size) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) throw std::runtime_error("no file " + path.string());
   size = std::filesystem::file_size(path, error);
@@ -19,9 +19,9 @@ std::ifstream open_binary(const std::filesystem::path& path, std::uintmax_t& siz
 
 }  // namespace
 
-std::vector<std::string> read_packet_file(const std::filesystem::path& path) {
+std::vector<std::string> readPacketFile(const std::filesystem::path& path) {
   std::uintmax_t left = 0;
-  std::ifstream in = open_binary(path, left);
+  std::ifstream in = openBinary(path, left);
   std::vector<std::string> packets;
   while (left > 0) {
     const std::string where = path.string() + ": packet " + std::to_string(packets.size());
@@ -44,9 +44,9 @@ std::vector<std::string> read_packet_file(const std::filesystem::path& path) {
   return packets;
 }
 
-std::string read_whole_file(const std::filesystem::path& path, std::size_t limit) {
+std::string readWholeFile(const std::filesystem::path& path, std::size_t limit) {
   std::uintmax_t size = 0;
-  std::ifstream in = open_binary(path, size);
+  std::ifstream in = openBinary(path, size);
   if (size > limit)
     throw std::runtime_error(path.string() + " has " + std::to_string(size) + " bytes, more than " +
                              std::to_string(limit));

@@ -17,10 +17,10 @@ inline constexpr std::size_t kMaxConfigurationFile = 256 * 1024 * 1024;
 // Every packet of the file, in order. Throws std::runtime_error naming the
 // file when it cannot be read or a record is cut short or announces more
 // than kMaxPacketFileRecord bytes.
-std::vector<std::string> read_packet_file(const std::filesystem::path& path);
+std::vector<std::string> readPacketFile(const std::filesystem::path& path);
 
 // The whole file; throws std::runtime_error naming it when it cannot be
 // read or is larger than `limit` bytes.
-std::string read_whole_file(const std::filesystem::path& path, std::size_t limit);
+std::string readWholeFile(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace pavilion::tools

@@ -18,27 +18,27 @@ struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-int wav_format(int sample_type) {
-  switch (sample_type) {
+int wavFormat(int sampleType) {
+  switch (sampleType) {
     case engine::kSampleTypeUnsigned8: return SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
     case engine::kSampleTypeSigned16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     case engine::kSampleTypeSigned32: return SF_FORMAT_WAV | SF_FORMAT_PCM_32;
     case engine::kSampleTypeFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     case engine::kSampleTypeDouble: return SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
-    default: throw std::runtime_error("no WAV format for sample type " + std::to_string(sample_type));
+    default: throw std::runtime_error("no WAV format for sample type " + std::to_string(sampleType));
   }
 }
 
 // The shortest text that reads back as the same value.
 template <class Number>
-void append_number(std::string& line, Number value) {
+void appendNumber(std::string& line, Number value) {
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
   line.append(text, error == std::errc() ? end : text);
 }
 
 // A CSV field, quoted when it holds a separator or a quote.
-std::string csv_field(const std::string& text) {
+std::string csvField(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -47,14 +47,14 @@ std::string csv_field(const std::string& text) {
 
 }  // namespace
 
-void write_wav(const std::filesystem::path& path, int sample_rate, int sample_type,
+void writeWav(const std::filesystem::path& path, int sampleRate, int sampleType,
                const std::vector<std::uint8_t>& samples) {
   // The samples are in native byte order; WAV is little-endian.
   static_assert(std::endian::native == std::endian::little);
   SF_INFO info{};
-  info.samplerate = sample_rate;
+  info.samplerate = sampleRate;
   info.channels = 1;
-  info.format = wav_format(sample_type);
+  info.format = wavFormat(sampleType);
   std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_WRITE, &info));
   if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
   const auto size = static_cast<sf_count_t>(samples.size());
@@ -68,20 +68,20 @@ AnimationCsv::AnimationCsv(const std::filesystem::path& path, std::vector<rig::C
   line_ = "time_ms";
   for (rig::ControlNode* node : nodes_) {
     for (const std::string& channel : node->channelNames()) {
-      line_ += "," + csv_field(node->displayName() + "." + channel);
+      line_ += "," + csvField(node->displayName() + "." + channel);
       ++channels_;
     }
   }
   out_ << line_ << '\n';
 }
 
-void AnimationCsv::write_row(double time_ms) {
+void AnimationCsv::writeRow(double timeMs) {
   line_.clear();
-  append_number(line_, time_ms);
+  appendNumber(line_, timeMs);
   for (rig::ControlNode* node : nodes_) {
     for (const float value : node->channelValues()) {
       line_ += ',';
-      append_number(line_, value);
+      appendNumber(line_, value);
     }
   }
   out_ << line_ << '\n';

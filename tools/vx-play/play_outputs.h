@@ -17,7 +17,7 @@ namespace pavilion::tools {
 // Mono samples of a player's output sample type (0 unsigned 8-bit, 1 signed
 // 16-bit, 2 signed 32-bit, 3 float, 4 double) as a WAV file of that format.
 // Throws std::runtime_error naming the file when it cannot be written.
-void write_wav(const std::filesystem::path& path, int sample_rate, int sample_type,
+void writeWav(const std::filesystem::path& path, int sampleRate, int sampleType,
                const std::vector<std::uint8_t>& samples);
 
 // One row per advance: the playback time in ms, then every channel of the
@@ -27,11 +27,11 @@ class AnimationCsv {
   // Writes the header; throws std::runtime_error when the file cannot be
   // created.
   AnimationCsv(const std::filesystem::path& path, std::vector<rig::ControlNode*> nodes);
-  void write_row(double time_ms);
+  void writeRow(double timeMs);
   // Throws std::runtime_error when anything could not be written.
   void close();
 
-  std::size_t channel_count() const { return channels_; }
+  std::size_t channelCount() const { return channels_; }
 
  private:
   std::filesystem::path path_;

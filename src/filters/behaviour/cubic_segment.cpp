@@ -30,8 +30,8 @@ CubicSegment cubic_coefficients(double y0, double y1, double g0, double g1, int 
   return cubic;
 }
 
-double end_gradient(double y0, double y1, double phase, int n, int max_frames) {
-  if (n < 1 || n > max_frames) throw std::runtime_error("Illegal duration for line segment");
+double end_gradient(double y0, double y1, double phase, int n, int maxFrames) {
+  if (n < 1 || n > maxFrames) throw std::runtime_error("Illegal duration for line segment");
   if (!(phase <= std::numbers::pi)) throw std::runtime_error("End phase must be between 0 and pi");
   return std::sin(phase) * (phase / n) * ((y1 - y0) / 2.0);
 }

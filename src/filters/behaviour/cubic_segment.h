@@ -18,7 +18,7 @@ struct CubicSegment {
   // The value and the slope at t, from the polynomial itself (also past the
   // end of any power table).
   double at(double t) const { return ((a3 * t + a2) * t + a1) * t + a0; }
-  double slope_at(double t) const { return (3.0 * a3 * t + 2.0 * a2) * t + a1; }
+  double slopeAt(double t) const { return (3.0 * a3 * t + 2.0 * a2) * t + a1; }
 };
 
 // The Hermite cubic with y(0) = y0, y'(0) = g0, y(n) = y1, y'(n) = g1;
@@ -30,7 +30,7 @@ CubicSegment cubic_coefficients(double y0, double y1, double g0, double g1, int 
 // from 0 to `phase` over n frames: 0 for a phase of pi (a fully eased
 // arrival). Throws for n < 1 or n > max_frames ("Illegal duration for line
 // segment") and for a phase above pi ("End phase must be between 0 and pi").
-double end_gradient(double y0, double y1, double phase, int n, int max_frames);
+double end_gradient(double y0, double y1, double phase, int n, int maxFrames);
 
 // t, t^2 and t^3 for t = 0 .. size - 1, to write segments with.
 class PowerTables {

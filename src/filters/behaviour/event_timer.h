@@ -5,7 +5,7 @@
 // frame) while the input activity equals its running mean, faster while the
 // activity is below it, and stands still while the activity is more than 1
 // above it. The timer also walks the event's curve: an event plays indices
-// 0 .. last_index - 1, one per frame.
+// 0 .. lastIndex - 1, one per frame.
 //
 //   EventTimer timer(2.5, 2.0, 130);  // mean 2.5 s, deviation 2 s, 130 frames
 //   timer.seed(42);
@@ -20,13 +20,13 @@ namespace pavilion::filters::behaviour {
 class EventTimer {
  public:
   // Mean and deviation of the interval in seconds and the curve's length in
-  // frames. The caller checks the arguments with check_parameters first.
-  EventTimer(double mean_s, double stddev_s, int curve_frames);
+  // frames. The caller checks the arguments with checkParameters first.
+  EventTimer(double meanS, double stddevS, int curveFrames);
 
   // Null when the parameters make a working timer, else the reason: the mean
   // must be above 10 ms (one frame), the deviation above 0, both finite;
   // the curve needs at least 2 frames.
-  static const char* check_parameters(double mean_s, double stddev_s, int curve_frames);
+  static const char* checkParameters(double meanS, double stddevS, int curveFrames);
 
   void seed(std::uint32_t value) { random_.seed(value); }
   // Idle at the curve's end, activity statistics forgotten, a new interval.
@@ -35,7 +35,7 @@ class EventTimer {
   // counts as the running mean (the interval keeps its normal pace).
   int step(double x);
 
-  bool event_started() const { return started_; }
+  bool eventStarted() const { return started_; }
   double countdown() const { return countdown_; }
   double mu() const { return mu_; }
   double sigma() const { return sigma_; }
@@ -43,10 +43,10 @@ class EventTimer {
  private:
   double sample();
 
-  int last_index_;
+  int lastIndex_;
   int position_;
   std::int64_t steps_ = 0;
-  double input_mean_ = 0.0;
+  double inputMean_ = 0.0;
   double rate_;
   double decay_;
   double mu_;

@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::uint32_t> read_random_seed(const resources::BuildContext& context, const std::string& who) {
+std::optional<std::uint32_t> readRandomSeed(const resources::BuildContext& context, const std::string& who) {
   resources::ResourcePath found = context.find("random_seed.uint");
   if (!found.exists()) return std::nullopt;
   std::shared_ptr<std::istream> in;

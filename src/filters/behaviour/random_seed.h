@@ -14,6 +14,6 @@ namespace pavilion::filters::behaviour {
 // "random_seed.uint" as an unsigned decimal integer (surrounding blanks
 // allowed). Nothing when there is no such resource; nothing, with an error
 // logged under `who`, when its first line is not a number of 32 bits.
-std::optional<std::uint32_t> read_random_seed(const resources::BuildContext& context, const std::string& who);
+std::optional<std::uint32_t> readRandomSeed(const resources::BuildContext& context, const std::string& who);
 
 }  // namespace pavilion::filters::behaviour

@@ -11,23 +11,23 @@ namespace pavilion::filters::dsp {
 // analysis window of W samples, zero padded to an FFT of N points.
 class AudioToPowerSpectrum : public FeatProcessor {
  public:
-  // fft_size is the smallest power of two not below window_length (at least 2).
-  AudioToPowerSpectrum(int window_length, double preemphasis);
+  // fftSize is the smallest power of two not below windowLength (at least 2).
+  AudioToPowerSpectrum(int windowLength, double preemphasis);
 
   bool process(const std::vector<double>& input, std::vector<double>& output) override;
-  int output_length() const override { return fft_size_; }
+  int outputLength() const override { return fftSize_; }
 
   const std::vector<double>& window() const { return window_; }
 
   // The expected output (N powers) for white noise of `variance` per sample:
   // the flat spectrum shaped by pre-emphasis and the window.
-  void white_noise_power(double variance, std::vector<double>& output) const;
+  void whiteNoisePower(double variance, std::vector<double>& output) const;
 
-  static int fft_size_for(int window_length);
+  static int fftSizeFor(int windowLength);
 
  private:
-  int window_length_;
-  int fft_size_;
+  int windowLength_;
+  int fftSize_;
   double preemphasis_;
   std::vector<double> window_;
   Fft fft_;

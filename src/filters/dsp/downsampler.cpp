@@ -15,16 +15,16 @@ constexpr std::int64_t kPrimingOutputs = 1200;
 
 }  // namespace
 
-Downsampler::Downsampler(int input_rate, int output_rate, int capacity)
-    : input_rate_(input_rate),
-      output_rate_(output_rate),
+Downsampler::Downsampler(int inputRate, int outputRate, int capacity)
+    : inputRate_(inputRate),
+      outputRate_(outputRate),
       piece_(kPiece, 0.0),
       history_(static_cast<std::size_t>(std::max(capacity, 1)), 0.0) {
   start();
 }
 
 void Downsampler::start() {
-  resampler_ = std::make_unique<engine::Resampler>(input_rate_, output_rate_, kCutoffHz, kZeroCrossings);
+  resampler_ = std::make_unique<engine::Resampler>(inputRate_, outputRate_, kCutoffHz, kZeroCrossings);
   // `phases` outputs for every `step` inputs.
   const std::int64_t cycles = (kPrimingOutputs + resampler_->phases() - 1) / resampler_->phases();
   std::fill(piece_.begin(), piece_.end(), 0.0);
@@ -49,7 +49,7 @@ void Downsampler::push(std::span<const double> input) {
     const double y = fresh[static_cast<std::size_t>(index - total_)];
     history_[static_cast<std::size_t>(index % capacity)] = y;
     sum_ += y;
-    sum_of_squares_ += y * y;
+    sumOfSquares_ += y * y;
   }
   total_ = produced;
 }
@@ -69,7 +69,7 @@ void Downsampler::reset() {
   std::fill(history_.begin(), history_.end(), 0.0);
   total_ = 0;
   sum_ = 0.0;
-  sum_of_squares_ = 0.0;
+  sumOfSquares_ = 0.0;
 }
 
 }  // namespace pavilion::filters::dsp

@@ -27,7 +27,7 @@ class Downsampler {
   // gives at most this many outputs.
   static constexpr int kPiece = 256;
 
-  Downsampler(int input_rate, int output_rate, int capacity);
+  Downsampler(int inputRate, int outputRate, int capacity);
 
   // Appends at most kPiece input samples (more throws std::invalid_argument).
   void push(std::span<const double> input);
@@ -38,7 +38,7 @@ class Downsampler {
   // Outputs start … start + count - 1 into `out`, as `at` reads them.
   void copy(std::int64_t start, int count, double* out) const;
   double sum() const { return sum_; }
-  double sum_of_squares() const { return sum_of_squares_; }
+  double sumOfSquares() const { return sumOfSquares_; }
   int capacity() const { return static_cast<int>(history_.size()); }
   void reset();
 
@@ -46,8 +46,8 @@ class Downsampler {
   // A new resampler, primed.
   void start();
 
-  int input_rate_;
-  int output_rate_;
+  int inputRate_;
+  int outputRate_;
   std::unique_ptr<engine::Resampler> resampler_;
   std::vector<double> piece_;
   std::vector<double> history_;
@@ -55,7 +55,7 @@ class Downsampler {
   std::int64_t primed_ = 0;
   std::int64_t total_ = 0;
   double sum_ = 0.0;
-  double sum_of_squares_ = 0.0;
+  double sumOfSquares_ = 0.0;
 };
 
 }  // namespace pavilion::filters::dsp

@@ -15,7 +15,7 @@ class FeatProcessor {
   virtual bool process(const std::vector<double>& input, std::vector<double>& output) = 0;
 
   // Number of values process() writes.
-  virtual int output_length() const = 0;
+  virtual int outputLength() const = 0;
 };
 
 }  // namespace pavilion::filters::dsp

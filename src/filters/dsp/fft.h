@@ -26,26 +26,26 @@ class Fft {
 
   // The power |X[k]|^2 of all N bins of the transform of N real values (the
   // imaginary parts zero). Computed through a transform of N/2 points.
-  void power_spectrum(const double* input, std::vector<double>& power);
+  void powerSpectrum(const double* input, std::vector<double>& power);
 
  private:
   // In-place transform of n points (n a power of two, 1 <= n <= N).
-  void transform_split(double* re, double* im, std::size_t n) const;
+  void transformSplit(double* re, double* im, std::size_t n) const;
   const std::vector<std::size_t>& permutation(std::size_t n) const;
   double cosine(std::size_t k) const;
   double sine(std::size_t k) const;
 
   std::size_t size_;
-  std::vector<double> cos_table_;  // cos(2*pi*i/N), i = 0 ... N/4
+  std::vector<double> cosTable_;  // cos(2*pi*i/N), i = 0 ... N/4
   // Stage twiddles exp(-i*pi*k/h) for h = 1, 2, 4, ... N/2 and k < h, stored
   // from index h - 1 on.
-  std::vector<double> stage_re_;
-  std::vector<double> stage_im_;
+  std::vector<double> stageRe_;
+  std::vector<double> stageIm_;
   // exp(-2*pi*i*k/N) for k = 0 ... N/2, used to split the half-size transform.
-  std::vector<double> split_re_;
-  std::vector<double> split_im_;
-  std::vector<std::size_t> full_order_;  // bit reversal of N points
-  std::vector<std::size_t> half_order_;  // bit reversal of N/2 points
+  std::vector<double> splitRe_;
+  std::vector<double> splitIm_;
+  std::vector<std::size_t> fullOrder_;  // bit reversal of N points
+  std::vector<std::size_t> halfOrder_;  // bit reversal of N/2 points
   std::vector<double> re_;
   std::vector<double> im_;
 };

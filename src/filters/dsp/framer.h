@@ -15,10 +15,10 @@ namespace pavilion::filters::dsp {
 // S = 221, p = -1, q = 2, i.e. hops of 221 and 220 in turn.
 class Framer {
  public:
-  // hop_remainder_millionths: the exact hop minus S in millionths of a sample.
+  // hopRemainderMillionths: the exact hop minus S in millionths of a sample.
   // Throws std::invalid_argument when W or S is below 1 (a hop of 0 would cut
   // the same window for ever) or the history of W + 99 S samples exceeds int.
-  Framer(int window_length, int hop_length, std::int64_t hop_remainder_millionths);
+  Framer(int windowLength, int hopLength, std::int64_t hopRemainderMillionths);
 
   void push(const double* samples, int count);
   // Fills `window` with the oldest window not cut yet and returns true, or
@@ -26,8 +26,8 @@ class Framer {
   bool cut(std::vector<double>& window);
   void reset();
 
-  int window_length() const { return window_length_; }
-  int hop_length() const { return hop_length_; }
+  int windowLength() const { return windowLength_; }
+  int hopLength() const { return hopLength_; }
   std::int64_t correction() const { return correction_; }  // p
   std::int64_t period() const { return period_; }          // q
   std::int64_t pushed() const { return pushed_; }
@@ -35,8 +35,8 @@ class Framer {
   std::int64_t emitted() const { return emitted_; }
 
  private:
-  int window_length_;
-  int hop_length_;
+  int windowLength_;
+  int hopLength_;
   std::int64_t correction_ = 0;
   std::int64_t period_ = 1;
   engine::RingBuffer<double> samples_;

@@ -6,22 +6,22 @@ namespace pavilion::filters::dsp {
 
 // The lags a pitch search considers, spaced logarithmically: from 1 / max_f0
 // up to 1 / min_f0 seconds, each (1 + delta) times the one before. Stored as
-// offsets from the first integer lag searched (first_lag / F seconds), which
+// offsets from the first integer lag searched (firstLag / F seconds), which
 // is where the correlation's samples start.
 class LagGrid {
  public:
-  LagGrid(double min_f0, double max_f0, double delta, double first_lag_seconds);
+  LagGrid(double minF0, double maxF0, double delta, double firstLagSeconds);
 
   int size() const { return static_cast<int>(offsets_.size()); }
   // Seconds after the first searched lag.
   const std::vector<double>& offsets() const { return offsets_; }
   // The pitch of grid point k in Hz.
   double pitch(int k) const {
-    return 1.0 / (first_lag_seconds_ + offsets_[static_cast<std::size_t>(k)]);
+    return 1.0 / (firstLagSeconds_ + offsets_[static_cast<std::size_t>(k)]);
   }
 
  private:
-  double first_lag_seconds_;
+  double firstLagSeconds_;
   std::vector<double> offsets_;
 };
 

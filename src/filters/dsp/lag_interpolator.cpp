@@ -18,14 +18,14 @@ LagInterpolator::LagInterpolator(const std::vector<double>& times, int samples, 
     cutoff = rate / 2;
   }
   const double pi = std::numbers::pi;
-  const double half_width = zeros * 0.5 / cutoff;
+  const double halfWidth = zeros * 0.5 / cutoff;
   for (const double h : times) {
     if (h < 0) throw std::runtime_error("ERROR: Negative sample indices are not allowed.\n");
     if (h > samples / rate)
       throw std::runtime_error(
           "ERROR: Sample indices that exceed the range of the input signal are not allowed.\n");
-    const int lo = std::max(0, static_cast<int>(std::ceil((h - half_width) * rate)));
-    const int hi = std::min(samples - 1, static_cast<int>(std::floor((h + half_width) * rate)));
+    const int lo = std::max(0, static_cast<int>(std::ceil((h - halfWidth) * rate)));
+    const int hi = std::min(samples - 1, static_cast<int>(std::floor((h + halfWidth) * rate)));
     if (hi < lo)
       throw std::runtime_error(
           "ERROR: Could not establish a valid signal interval for all points.\n");
@@ -34,12 +34,12 @@ LagInterpolator::LagInterpolator(const std::vector<double>& times, int samples, 
     for (int j = 0; j <= hi - lo; ++j) {
       const double v = h - (lo + j) / rate;
       double weight = 0.0;
-      if (std::abs(v) > half_width) {
+      if (std::abs(v) > halfWidth) {
         weight = 0.0;
       } else if (v == 0.0) {
         weight = 2 * cutoff / rate;
       } else {
-        weight = std::sin(2 * pi * cutoff * v) * (1 + std::cos(pi * v / half_width)) / 2 /
+        weight = std::sin(2 * pi * cutoff * v) * (1 + std::cos(pi * v / halfWidth)) / 2 /
                  (pi * v) / rate;
       }
       weights_.push_back(weight);

@@ -13,16 +13,16 @@ class MelToMFCC : public FeatProcessor {
  public:
   // Throws std::runtime_error for lifter 0 (undefined lifter), sizes below 1,
   // more coefficients than bands, or more than kMaxMelBands bands.
-  MelToMFCC(int num_mel, int num_mfcc, int lifter);
+  MelToMFCC(int numMel, int numMfcc, int lifter);
 
   bool process(const std::vector<double>& input, std::vector<double>& output) override;
-  int output_length() const override { return num_mfcc_; }
+  int outputLength() const override { return numMfcc_; }
 
   const Eigen::MatrixXd& matrix() const { return dct_; }
 
  private:
-  int num_mel_;
-  int num_mfcc_;
+  int numMel_;
+  int numMfcc_;
   Eigen::MatrixXd dct_;
 };
 

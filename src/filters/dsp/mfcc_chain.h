@@ -24,10 +24,10 @@ class MfccChain {
   const std::vector<std::unique_ptr<FeatProcessor>>& processors() const { return processors_; }
 
   // ln(max(sum of squares, floor) + 1e-20): the raw log energy of a window.
-  static double log_energy(const std::vector<double>& window, double floor = 0.0);
+  static double logEnergy(const std::vector<double>& window, double floor = 0.0);
 
  private:
-  double energy_floor_ = 0.0;  // the floor noise's expected window energy
+  double energyFloor_ = 0.0;  // the floor noise's expected window energy
   std::vector<std::unique_ptr<FeatProcessor>> processors_;
   std::vector<double> scratch_[2];
 };

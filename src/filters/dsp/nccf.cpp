@@ -14,7 +14,7 @@ bool flat(double energy, double mean, int length) {
   return energy <= length * (level * level + 1e-30);
 }
 
-double mean_of(const double* x, int length) {
+double meanOf(const double* x, int length) {
   double sum = 0.0;
   for (int i = 0; i < length; ++i) sum += x[i];
   return sum / length;
@@ -22,45 +22,45 @@ double mean_of(const double* x, int length) {
 
 }  // namespace
 
-double nccf_ballast(double sum, double sum_of_squares, double count, int frame_length,
+double nccfBallast(double sum, double sumOfSquares, double count, int frameLength,
                     double factor) {
   if (!(count > 0)) return 0.0;
   const double mean = sum / count;
-  const double mean_square = std::max(sum_of_squares / count - mean * mean, 0.0);
-  const double scaled = frame_length * mean_square;
+  const double meanSquare = std::max(sumOfSquares / count - mean * mean, 0.0);
+  const double scaled = frameLength * meanSquare;
   return scaled * scaled * factor;
 }
 
-Nccf::Nccf(int frame_length, int first_lag, int last_lag)
-    : frame_length_(frame_length),
-      first_lag_(first_lag),
-      last_lag_(last_lag),
-      a_(static_cast<std::size_t>(frame_length), 0.0) {}
+Nccf::Nccf(int frameLength, int firstLag, int lastLag)
+    : frameLength_(frameLength),
+      firstLag_(firstLag),
+      lastLag_(lastLag),
+      a_(static_cast<std::size_t>(frameLength), 0.0) {}
 
 void Nccf::compute(const double* frame, double ballast, double* out) {
-  const int length = frame_length_;
-  const double mean_a = mean_of(frame, length);
-  double energy_a = 0.0;
+  const int length = frameLength_;
+  const double meanA = meanOf(frame, length);
+  double energyA = 0.0;
   for (int i = 0; i < length; ++i) {
-    const double a = frame[i] - mean_a;
+    const double a = frame[i] - meanA;
     a_[static_cast<std::size_t>(i)] = a;
-    energy_a += a * a;
+    energyA += a * a;
   }
-  const bool flat_a = flat(energy_a, mean_a, length);
-  for (int m = first_lag_; m <= last_lag_; ++m) {
-    double& value = out[m - first_lag_];
+  const bool flatA = flat(energyA, meanA, length);
+  for (int m = firstLag_; m <= lastLag_; ++m) {
+    double& value = out[m - firstLag_];
     value = 0.0;
-    if (flat_a) continue;
+    if (flatA) continue;
     const double* b = frame + m;
-    const double mean_b = mean_of(b, length);
-    double inner = 0.0, energy_b = 0.0;
+    const double meanB = meanOf(b, length);
+    double inner = 0.0, energyB = 0.0;
     for (int i = 0; i < length; ++i) {
-      const double centred = b[i] - mean_b;
+      const double centred = b[i] - meanB;
       inner += a_[static_cast<std::size_t>(i)] * centred;
-      energy_b += centred * centred;
+      energyB += centred * centred;
     }
-    if (flat(energy_b, mean_b, length)) continue;
-    const double denominator = std::sqrt(ballast + energy_a * energy_b);
+    if (flat(energyB, meanB, length)) continue;
+    const double denominator = std::sqrt(ballast + energyA * energyB);
     if (denominator > 0.0 && std::isfinite(denominator)) value = inner / denominator;
   }
 }

@@ -8,11 +8,11 @@ namespace pavilion::filters::dsp {
 // being the mean square of the signal so far about its mean (taken as 0
 // when rounding makes it negative). It keeps quiet frames from reaching
 // high correlations.
-double nccf_ballast(double sum, double sum_of_squares, double count, int frame_length,
+double nccfBallast(double sum, double sumOfSquares, double count, int frameLength,
                     double factor);
 
 // The normalised cross-correlation function of one analysis frame: for each
-// lag m in first_lag … last_lag, with A = the frame's first L samples and
+// lag m in firstLag … lastLag, with A = the frame's first L samples and
 // B = the L samples from m on, each less its own mean,
 // nccf[m] = sum(A B) / sqrt(ballast + sum(A^2) sum(B^2)).
 //
@@ -21,21 +21,21 @@ double nccf_ballast(double sum, double sum_of_squares, double count, int frame_l
 // denominator, so a flat frame never divides by zero.
 class Nccf {
  public:
-  Nccf(int frame_length, int first_lag, int last_lag);
+  Nccf(int frameLength, int firstLag, int lastLag);
 
-  // `frame` holds frame_length + last_lag samples; `out` receives
-  // last_lag - first_lag + 1 values.
+  // `frame` holds frameLength + lastLag samples; `out` receives
+  // lastLag - firstLag + 1 values.
   void compute(const double* frame, double ballast, double* out);
 
-  int frame_length() const { return frame_length_; }
-  int first_lag() const { return first_lag_; }
-  int last_lag() const { return last_lag_; }
-  int lags() const { return last_lag_ - first_lag_ + 1; }
+  int frameLength() const { return frameLength_; }
+  int firstLag() const { return firstLag_; }
+  int lastLag() const { return lastLag_; }
+  int lags() const { return lastLag_ - firstLag_ + 1; }
 
  private:
-  int frame_length_;
-  int first_lag_;
-  int last_lag_;
+  int frameLength_;
+  int firstLag_;
+  int lastLag_;
   std::vector<double> a_;
 };
 

@@ -7,32 +7,32 @@ namespace pavilion::filters::dsp {
 
 // The configuration of the pitch detector and the sizes derived from it.
 struct PitchSettings {
-  int max_latency = 10;                      // frames of look-back before a decision
-  double penalty_factor = 0.1;               // weight of pitch jumps between frames
-  double input_sample_frequency = 16000;     // Hz, the incoming audio
-  double operating_sample_frequency = 4000;  // Hz, after downsampling (F)
-  double basic_frame_length_ms = 25;         // analysis frame length
-  double frame_shift_ms = 10;                // hop between analysis frames
-  double min_f0 = 50;                        // lowest pitch searched, Hz
-  double max_f0 = 400;                       // highest pitch searched, Hz
-  double soft_min_f0 = 10;                   // weight of the lag term of the local cost
+  int maxLatency = 10;                      // frames of look-back before a decision
+  double penaltyFactor = 0.1;               // weight of pitch jumps between frames
+  double inputSampleFrequency = 16000;     // Hz, the incoming audio
+  double operatingSampleFrequency = 4000;  // Hz, after downsampling (F)
+  double basicFrameLengthMs = 25;         // analysis frame length
+  double frameShiftMs = 10;                // hop between analysis frames
+  double minF0 = 50;                        // lowest pitch searched, Hz
+  double maxF0 = 400;                       // highest pitch searched, Hz
+  double softMinF0 = 10;                   // weight of the lag term of the local cost
   double ballast = 7000;                     // NCCF ballast factor
-  double pitch_delta = 0.005;                // relative spacing of the lag grid
+  double pitchDelta = 0.005;                // relative spacing of the lag grid
 
   // Analysis frame length L in downsampled samples (100 by default).
-  int frame_length() const;
+  int frameLength() const;
   // Hop S in downsampled samples (40), and the exact hop minus S in
   // millionths of a sample.
-  int hop_length() const;
-  std::int64_t hop_remainder_millionths() const;
+  int hopLength() const;
+  std::int64_t hopRemainderMillionths() const;
   // The lags searched, in downsampled samples (8 and 82 by default).
-  int first_lag() const;
-  int last_lag() const;
+  int firstLag() const;
+  int lastLag() const;
   // The weight of a jump of one grid step, squared: (ln(1 + delta))^2 times
   // the penalty factor.
-  double jump_factor() const;
+  double jumpFactor() const;
   // Samples in one 10 ms audio frame of the engine.
-  int samples_per_step() const;
+  int samplesPerStep() const;
 
   // Empty when the settings can work, otherwise the reason (naming the
   // attribute): rates that are not whole numbers of Hz in [1000, 192000] with

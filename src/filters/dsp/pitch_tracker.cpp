@@ -17,37 +17,37 @@ const PitchSettings& checked(const PitchSettings& settings) {
   return settings;
 }
 
-double first_lag_seconds(const PitchSettings& s) {
-  return s.first_lag() / s.operating_sample_frequency;
+double firstLagSeconds(const PitchSettings& s) {
+  return s.firstLag() / s.operatingSampleFrequency;
 }
 
 // The downsampled samples kept: one full frame, a hop and its correction,
 // and what one piece of input adds before it is analysed.
-int history_for(const PitchSettings& s) {
-  return s.frame_length() + s.last_lag() + 2 * s.hop_length() + Downsampler::kPiece + 2;
+int historyFor(const PitchSettings& s) {
+  return s.frameLength() + s.lastLag() + 2 * s.hopLength() + Downsampler::kPiece + 2;
 }
 
 }  // namespace
 
 PitchTracker::PitchTracker(const PitchSettings& settings)
     : settings_(checked(settings)),
-      frame_length_(settings.frame_length()),
-      hop_(settings.hop_length()),
-      first_lag_(settings.first_lag()),
-      last_lag_(settings.last_lag()),
-      grid_(settings.min_f0, settings.max_f0, settings.pitch_delta, first_lag_seconds(settings)),
-      downsampler_(static_cast<int>(settings.input_sample_frequency),
-                   static_cast<int>(settings.operating_sample_frequency), history_for(settings)),
-      nccf_(frame_length_, first_lag_, last_lag_),
-      interpolator_(grid_.offsets(), last_lag_ - first_lag_ + 1,
-                    settings.operating_sample_frequency, settings.operating_sample_frequency / 2,
+      frameLength_(settings.frameLength()),
+      hop_(settings.hopLength()),
+      firstLag_(settings.firstLag()),
+      lastLag_(settings.lastLag()),
+      grid_(settings.minF0, settings.maxF0, settings.pitchDelta, firstLagSeconds(settings)),
+      downsampler_(static_cast<int>(settings.inputSampleFrequency),
+                   static_cast<int>(settings.operatingSampleFrequency), historyFor(settings)),
+      nccf_(frameLength_, firstLag_, lastLag_),
+      interpolator_(grid_.offsets(), lastLag_ - firstLag_ + 1,
+                    settings.operatingSampleFrequency, settings.operatingSampleFrequency / 2,
                     kInterpolationZeros),
-      viterbi_(grid_.size(), settings.jump_factor(), settings.max_latency),
-      frame_(static_cast<std::size_t>(frame_length_ + last_lag_), 0.0),
-      correlation_(static_cast<std::size_t>(last_lag_ - first_lag_ + 1), 0.0),
-      on_grid_(static_cast<std::size_t>(grid_.size()), 0.0),
+      viterbi_(grid_.size(), settings.jumpFactor(), settings.maxLatency),
+      frame_(static_cast<std::size_t>(frameLength_ + lastLag_), 0.0),
+      correlation_(static_cast<std::size_t>(lastLag_ - firstLag_ + 1), 0.0),
+      onGrid_(static_cast<std::size_t>(grid_.size()), 0.0),
       cost_(static_cast<std::size_t>(grid_.size()), 0.0) {
-  const std::int64_t f = settings.hop_remainder_millionths();
+  const std::int64_t f = settings.hopRemainderMillionths();
   const std::int64_t g = f == 0 ? kMillion : std::gcd(kMillion, f);
   correction_ = f / g;
   period_ = kMillion / g;
@@ -59,7 +59,7 @@ bool PitchTracker::push(std::span<const double> samples) {
     const std::size_t piece = std::min<std::size_t>(samples.size(), Downsampler::kPiece);
     downsampler_.push(samples.first(piece));
     samples = samples.subspan(piece);
-    while (next_frame_ + frame_length_ + last_lag_ < downsampler_.total()) {
+    while (next_frame_ + frameLength_ + lastLag_ < downsampler_.total()) {
       decided = analyse() || decided;
     }
   }
@@ -67,20 +67,20 @@ bool PitchTracker::push(std::span<const double> samples) {
 }
 
 bool PitchTracker::analyse() {
-  downsampler_.copy(next_frame_, frame_length_ + last_lag_, frame_.data());
+  downsampler_.copy(next_frame_, frameLength_ + lastLag_, frame_.data());
   const double ballast =
-      nccf_ballast(downsampler_.sum(), downsampler_.sum_of_squares(),
-                   static_cast<double>(downsampler_.total()), frame_length_, settings_.ballast);
+      nccfBallast(downsampler_.sum(), downsampler_.sumOfSquares(),
+                   static_cast<double>(downsampler_.total()), frameLength_, settings_.ballast);
   nccf_.compute(frame_.data(), ballast, correlation_.data());
-  interpolator_.resample(correlation_.data(), on_grid_.data());
+  interpolator_.resample(correlation_.data(), onGrid_.data());
   const auto& offsets = grid_.offsets();
   for (std::size_t k = 0; k < cost_.size(); ++k) {
-    const double r = on_grid_[k];
-    cost_[k] = 1.0 - r + r * offsets[k] * settings_.soft_min_f0;
+    const double r = onGrid_[k];
+    cost_[k] = 1.0 - r + r * offsets[k] * settings_.softMinF0;
   }
   const bool decided = viterbi_.add(cost_.data());
   if (decided) {
-    decided_frame_ = analysed_ - viterbi_.latency();
+    decidedFrame_ = analysed_ - viterbi_.latency();
     pitch_ = grid_.pitch(viterbi_.decision());
   }
   ++analysed_;
@@ -94,7 +94,7 @@ void PitchTracker::reset() {
   viterbi_.reset();
   next_frame_ = 0;
   analysed_ = 0;
-  decided_frame_ = -1;
+  decidedFrame_ = -1;
   pitch_ = 0.0;
 }
 

@@ -40,7 +40,7 @@ class PitchTracker {
   double pitch() const { return pitch_; }
   // The analysis frame that decision belongs to (-1 before the first);
   // frame t starts at downsampled sample t * hop (plus the hop corrections).
-  std::int64_t decided_frame() const { return decided_frame_; }
+  std::int64_t decidedFrame() const { return decidedFrame_; }
   // Analysis frames so far.
   std::int64_t analysed() const { return analysed_; }
   const LagGrid& grid() const { return grid_; }
@@ -52,12 +52,12 @@ class PitchTracker {
   bool analyse();
 
   PitchSettings settings_;
-  int frame_length_;
+  int frameLength_;
   int hop_;
   std::int64_t correction_ = 0;
   std::int64_t period_ = 1;
-  int first_lag_;
-  int last_lag_;
+  int firstLag_;
+  int lastLag_;
   LagGrid grid_;
   Downsampler downsampler_;
   Nccf nccf_;
@@ -65,11 +65,11 @@ class PitchTracker {
   PitchViterbi viterbi_;
   std::vector<double> frame_;
   std::vector<double> correlation_;
-  std::vector<double> on_grid_;
+  std::vector<double> onGrid_;
   std::vector<double> cost_;
   std::int64_t next_frame_ = 0;
   std::int64_t analysed_ = 0;
-  std::int64_t decided_frame_ = -1;
+  std::int64_t decidedFrame_ = -1;
   double pitch_ = 0.0;
 };
 

@@ -4,35 +4,35 @@
 
 namespace pavilion::filters::dsp {
 
-PitchViterbi::PitchViterbi(int states, double jump_factor, int latency)
+PitchViterbi::PitchViterbi(int states, double jumpFactor, int latency)
     : states_(states),
-      jump_factor_(jump_factor),
+      jumpFactor_(jumpFactor),
       latency_(latency),
       previous_(static_cast<std::size_t>(states), 0.0),
       current_(static_cast<std::size_t>(states), 0.0),
       back_(static_cast<std::size_t>(states), 0),
       history_(latency + 1, states) {}
 
-void PitchViterbi::fill(int j_lo, int j_hi, int i_lo, int i_hi, const double* local) {
-  while (j_lo <= j_hi) {
-    const int j = j_lo + (j_hi - j_lo) / 2;
-    int best = i_lo;
-    double best_cost = previous_[static_cast<std::size_t>(i_lo)] +
-                       jump_factor_ * double(j - i_lo) * double(j - i_lo);
-    for (int i = i_lo + 1; i <= i_hi; ++i) {
+void PitchViterbi::fill(int jLo, int jHi, int iLo, int iHi, const double* local) {
+  while (jLo <= jHi) {
+    const int j = jLo + (jHi - jLo) / 2;
+    int best = iLo;
+    double bestCost = previous_[static_cast<std::size_t>(iLo)] +
+                       jumpFactor_ * double(j - iLo) * double(j - iLo);
+    for (int i = iLo + 1; i <= iHi; ++i) {
       const double cost =
-          previous_[static_cast<std::size_t>(i)] + jump_factor_ * double(j - i) * double(j - i);
-      if (cost < best_cost) {
-        best_cost = cost;
+          previous_[static_cast<std::size_t>(i)] + jumpFactor_ * double(j - i) * double(j - i);
+      if (cost < bestCost) {
+        bestCost = cost;
         best = i;
       }
     }
     back_[static_cast<std::size_t>(j)] = best;
-    current_[static_cast<std::size_t>(j)] = best_cost + local[j];
+    current_[static_cast<std::size_t>(j)] = bestCost + local[j];
     // The lower half recursively, the upper half by iteration.
-    fill(j_lo, j - 1, i_lo, best, local);
-    j_lo = j + 1;
-    i_lo = best;
+    fill(jLo, j - 1, iLo, best, local);
+    jLo = j + 1;
+    iLo = best;
   }
 }
 

@@ -19,7 +19,7 @@ namespace pavilion::filters::dsp {
 // `latency` frames back by tracing the back-pointers from the best state.
 class PitchViterbi {
  public:
-  PitchViterbi(int states, double jump_factor, int latency);
+  PitchViterbi(int states, double jumpFactor, int latency);
 
   // Adds one frame's local costs (K values). Returns true when it decided a
   // state (see decision()).
@@ -27,7 +27,7 @@ class PitchViterbi {
   // The state decided last.
   int decision() const { return decision_; }
   // The minimising predecessors of the frame added last.
-  const std::vector<std::int32_t>& back_pointers() const { return back_; }
+  const std::vector<std::int32_t>& backPointers() const { return back_; }
   // The accumulated costs of the frame added last (minimum 0).
   const std::vector<double>& costs() const { return previous_; }
   std::int64_t frames() const { return frames_; }
@@ -38,10 +38,10 @@ class PitchViterbi {
  private:
   // Fills current_[j] and back_[j] for j in [j_lo, j_hi], whose minimisers
   // lie in [i_lo, i_hi].
-  void fill(int j_lo, int j_hi, int i_lo, int i_hi, const double* local);
+  void fill(int jLo, int jHi, int iLo, int iHi, const double* local);
 
   int states_;
-  double jump_factor_;
+  double jumpFactor_;
   int latency_;
   std::vector<double> previous_;
   std::vector<double> current_;

@@ -24,28 +24,28 @@ class PowerSpectrumToMel : public FeatProcessor {
   // spectrum's lower half holds (sample rates below 16000 Hz), or num_mel is
   // below 1 or above the bin count K or kMaxMelBands: more bands than bins
   // would leave bands without a bin.
-  PowerSpectrumToMel(int fft_size, int num_mel, int sample_rate);
+  PowerSpectrumToMel(int fftSize, int numMel, int sampleRate);
 
   bool process(const std::vector<double>& input, std::vector<double>& output) override;
-  int output_length() const override { return num_mel_; }
+  int outputLength() const override { return numMel_; }
 
   // Raises every band's energy to at least what the N powers `spectrum` give
   // it before the logarithm (a noise floor); all zeros: no floor.
-  void set_floor(const std::vector<double>& spectrum);
+  void setFloor(const std::vector<double>& spectrum);
 
   const std::vector<Band>& bands() const { return bands_; }
-  int bin_count() const { return bin_count_; }
+  int binCount() const { return binCount_; }
 
   static double mel(double hz);
 
  private:
   // Weighted sum of band `b`'s bins of an N-point power spectrum.
-  double band_energy(std::size_t b, const std::vector<double>& input) const;
+  double bandEnergy(std::size_t b, const std::vector<double>& input) const;
 
-  int fft_size_;
-  int num_mel_;
+  int fftSize_;
+  int numMel_;
   int sample_rate_;
-  int bin_count_;
+  int binCount_;
   std::vector<Band> bands_;
   std::vector<double> floor_;  // per band, 0 without a floor
 };

@@ -11,54 +11,54 @@ namespace pavilion::filters::dsp {
 namespace {
 
 // Checked before the history is allocated.
-int checked_window(int min_window, int max_window, int dimension) {
-  if (min_window < 1 || max_window < min_window)
-    throw std::runtime_error("Normalizer: \"min_window\" (" + std::to_string(min_window) +
-                             ") and \"max_window\" (" + std::to_string(max_window) +
+int checkedWindow(int minWindow, int maxWindow, int dimension) {
+  if (minWindow < 1 || maxWindow < minWindow)
+    throw std::runtime_error("Normalizer: \"min_window\" (" + std::to_string(minWindow) +
+                             ") and \"max_window\" (" + std::to_string(maxWindow) +
                              ") must satisfy 1 <= min_window <= max_window");
-  if (max_window > SlidingCmvn::kMaxWindow)
-    throw std::runtime_error("Normalizer: \"max_window\" (" + std::to_string(max_window) + ") must not exceed " +
+  if (maxWindow > SlidingCmvn::kMaxWindow)
+    throw std::runtime_error("Normalizer: \"max_window\" (" + std::to_string(maxWindow) + ") must not exceed " +
                              std::to_string(SlidingCmvn::kMaxWindow) + " frames");
-  if (std::int64_t{max_window} * dimension > SlidingCmvn::kMaxHistoryValues)
-    throw std::runtime_error("Normalizer: \"max_window\" (" + std::to_string(max_window) + ") frames of " +
+  if (std::int64_t{maxWindow} * dimension > SlidingCmvn::kMaxHistoryValues)
+    throw std::runtime_error("Normalizer: \"max_window\" (" + std::to_string(maxWindow) + ") frames of " +
                              std::to_string(dimension) + " values exceed the history's " +
                              std::to_string(SlidingCmvn::kMaxHistoryValues) + " values");
-  return min_window;
+  return minWindow;
 }
 
 }  // namespace
 
-SlidingCmvn::SlidingCmvn(Statistics prior, int min_window, int max_window)
+SlidingCmvn::SlidingCmvn(Statistics prior, int minWindow, int maxWindow)
     : prior_(std::move(prior)),
       running_(prior_.dimension()),
-      min_window_(checked_window(min_window, max_window, prior_.dimension())),
-      max_window_(max_window),
-      window_(min_window),
-      history_(max_window, prior_.dimension()) {
+      minWindow_(checkedWindow(minWindow, maxWindow, prior_.dimension())),
+      maxWindow_(maxWindow),
+      window_(minWindow),
+      history_(maxWindow, prior_.dimension()) {
   running_.add(1.0, prior_);
 }
 
 void SlidingCmvn::update(const double* x) {
   // t + 1 frames are in the history.
   const auto t = history_.newest();
-  if (t < min_window_ - 1) {
-    running_.add(-1.0 / min_window_, prior_);
-  } else if (t < max_window_ - 1) {
+  if (t < minWindow_ - 1) {
+    running_.add(-1.0 / minWindow_, prior_);
+  } else if (t < maxWindow_ - 1) {
     running_.scale(static_cast<double>(window_) / (window_ + 1));
     ++window_;
   } else {
-    running_.add_frame(-1.0 / max_window_, history_.at(max_window_ - 1));
+    running_.add_frame(-1.0 / maxWindow_, history_.at(maxWindow_ - 1));
   }
   history_.insert(x, 1, dimension());
   running_.add_frame(1.0 / window_, x);
 }
 
-void SlidingCmvn::normalise(const double* x, bool normalize_variance, double* y) const {
+void SlidingCmvn::normalise(const double* x, bool normalizeVariance, double* y) const {
   const auto& mean = running_.mean();
   const auto& meansq = running_.meansq();
   for (std::size_t i = 0; i < mean.size(); ++i) {
     y[i] = x[i] - mean[i];
-    if (normalize_variance) y[i] /= std::sqrt(std::max(meansq[i] - mean[i] * mean[i], 0.0) + 1e-16);
+    if (normalizeVariance) y[i] /= std::sqrt(std::max(meansq[i] - mean[i] * mean[i], 0.0) + 1e-16);
   }
 }
 
@@ -66,7 +66,7 @@ void SlidingCmvn::reset() {
   history_.reset();
   running_.zero();
   running_.add(1.0, prior_);
-  window_ = min_window_;
+  window_ = minWindow_;
 }
 
 }  // namespace pavilion::filters::dsp

@@ -21,7 +21,7 @@ class SlidingCmvn {
 
   // Throws std::runtime_error unless 1 <= min_window <= max_window <=
   // kMaxWindow and max_window x dimension <= kMaxHistoryValues.
-  SlidingCmvn(Statistics prior, int min_window, int max_window);
+  SlidingCmvn(Statistics prior, int minWindow, int maxWindow);
 
   int dimension() const { return prior_.dimension(); }
   const Statistics& running() const { return running_; }
@@ -30,15 +30,15 @@ class SlidingCmvn {
   // Adds x (dimension() values) to the statistics.
   void update(const double* x);
   // y = x - mean, divided by the standard deviation when normalize_variance.
-  void normalise(const double* x, bool normalize_variance, double* y) const;
+  void normalise(const double* x, bool normalizeVariance, double* y) const;
   // Back to the prior and an empty history.
   void reset();
 
  private:
   Statistics prior_;
   Statistics running_;
-  int min_window_;
-  int max_window_;
+  int minWindow_;
+  int maxWindow_;
   int window_;
   engine::RingBuffer<double> history_;
 };

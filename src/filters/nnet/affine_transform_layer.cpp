@@ -14,19 +14,19 @@ AffineTransformLayer::AffineTransformLayer(LayerMatrix weights, LayerVector bias
     : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
       weights_(std::move(weights)),
       bias_(std::move(bias)) {
-  if (bias_.size() != weights_.rows()) throw_dimension_error(kAffineTransformLayerName);
+  if (bias_.size() != weights_.rows()) throwDimensionError(kAffineTransformLayerName);
 }
 
 std::unique_ptr<AffineTransformLayer> AffineTransformLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kAffineTransformLayerName);
-  expect_keyword(in, "<LearnRateCoef> ", kAffineTransformLayerName);
-  read_binary_float(in);
-  expect_keyword(in, "<BiasLearnRateCoef> ", kAffineTransformLayerName);
-  read_binary_float(in);
-  expect_keyword(in, "<MaxNorm> ", kAffineTransformLayerName);
-  read_binary_float(in);
-  LayerMatrix weights = read_dense_matrix(in, dimensions.output, dimensions.input, kAffineTransformLayerName);
-  LayerVector bias = read_dense_vector(in, dimensions.output, kAffineTransformLayerName);
+  const LayerDimensions dimensions = readLayerDimensions(in, kAffineTransformLayerName);
+  expectKeyword(in, "<LearnRateCoef> ", kAffineTransformLayerName);
+  readBinaryFloat(in);
+  expectKeyword(in, "<BiasLearnRateCoef> ", kAffineTransformLayerName);
+  readBinaryFloat(in);
+  expectKeyword(in, "<MaxNorm> ", kAffineTransformLayerName);
+  readBinaryFloat(in);
+  LayerMatrix weights = readDenseMatrix(in, dimensions.output, dimensions.input, kAffineTransformLayerName);
+  LayerVector bias = readDenseVector(in, dimensions.output, kAffineTransformLayerName);
   return std::make_unique<AffineTransformLayer>(std::move(weights), std::move(bias));
 }
 
@@ -43,18 +43,18 @@ bool AffineTransformLayer::propagate(std::span<const float> input, std::span<flo
 
 bool AffineTransformLayer::is_identity() const {
   if (!Layer<float>::is_identity()) return false;
-  float off_diagonal = 0.0f;
+  float offDiagonal = 0.0f;
   float diagonal = 0.0f;
   for (Eigen::Index i = 0; i < weights_.rows(); ++i) {
     for (Eigen::Index j = 0; j < weights_.cols(); ++j) {
       if (i == j) {
         diagonal += std::abs(1.0f - weights_(i, j));
       } else {
-        off_diagonal += std::abs(weights_(i, j));
+        offDiagonal += std::abs(weights_(i, j));
       }
     }
   }
-  return off_diagonal < kIdentityThreshold && diagonal < kIdentityThreshold &&
+  return offDiagonal < kIdentityThreshold && diagonal < kIdentityThreshold &&
          bias_.cwiseAbs().sum() < kIdentityThreshold;
 }
 

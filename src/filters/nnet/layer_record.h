@@ -22,38 +22,38 @@ struct LayerDimensions {
 };
 
 // "<Class>: Unexpected dimensionalities encountered.\n"
-[[noreturn]] void throw_dimension_error(std::string_view layer_class);
+[[noreturn]] void throwDimensionError(std::string_view layerClass);
 // "<Class>: Unexpected data encountered.\n"
-[[noreturn]] void throw_data_error(std::string_view layer_class);
+[[noreturn]] void throwDataError(std::string_view layerClass);
 
 // The output and input dimension that open a record, in that order; a
 // negative or oversized one is a dimension error of the layer class.
-LayerDimensions read_layer_dimensions(std::istream& in, std::string_view layer_class);
+LayerDimensions readLayerDimensions(std::istream& in, std::string_view layerClass);
 
 // Reads a token and requires it to be `keyword` (with its trailing space),
 // else a data error of the layer class.
-void expect_keyword(std::istream& in, std::string_view keyword, std::string_view layer_class);
+void expectKeyword(std::istream& in, std::string_view keyword, std::string_view layerClass);
 
 // One size byte, then an IEEE single (4), a double (8), or a double followed
 // by 8 ignored bytes (16); converted to single.
-float read_binary_float(std::istream& in);
+float readBinaryFloat(std::istream& in);
 
 // Rows, columns, a column-count vector (not used), 1-based row indices,
 // 1-based column indices and values; entries at the same position add up.
-SparseLayerMatrix read_sparse_matrix(std::istream& in);
+SparseLayerMatrix readSparseMatrix(std::istream& in);
 
 // Size, 1-based indices and values; a repeated index keeps its last value.
-SparseLayerVector read_sparse_vector(std::istream& in);
+SparseLayerVector readSparseVector(std::istream& in);
 
 // A matrix read from the file, checked to be rows x columns.
-LayerMatrix read_dense_matrix(std::istream& in, std::int64_t rows, std::int64_t columns,
-                            std::string_view layer_class);
+LayerMatrix readDenseMatrix(std::istream& in, std::int64_t rows, std::int64_t columns,
+                            std::string_view layerClass);
 // A vector read from the file, checked to hold `size` values.
-LayerVector read_dense_vector(std::istream& in, std::int64_t size, std::string_view layer_class);
+LayerVector readDenseVector(std::istream& in, std::int64_t size, std::string_view layerClass);
 
 // The body of a per-element record (rescale, shift): dimensions,
 // "<LearnRateCoef> " and a binary float (ignored), then one vector whose
 // length must equal both dimensions.
-LayerVector read_elementwise_record(std::istream& in, std::string_view layer_class);
+LayerVector readElementwiseRecord(std::istream& in, std::string_view layerClass);
 
 }  // namespace pavilion::filters::nnet

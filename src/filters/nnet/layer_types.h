@@ -16,7 +16,7 @@ using ConstFrameMap = Eigen::Map<const LayerVector>;
 using FrameMap = Eigen::Map<LayerVector>;
 
 // Adds the stored entries of a sparse vector to a frame of its size.
-inline void add_sparse(const SparseLayerVector& values, FrameMap& frame) {
+inline void addSparse(const SparseLayerVector& values, FrameMap& frame) {
   for (SparseLayerVector::InnerIterator entry(values); entry; ++entry) {
     frame[entry.index()] += entry.value();
   }

@@ -23,11 +23,11 @@ class LstmCells {
 
   std::int32_t cells() const { return cells_; }
   // 4N: input transform plus bias, filled by the layer before update().
-  FrameMap input_gates() { return FrameMap(input_gates_.data(), input_gates_.size()); }
+  FrameMap inputGates() { return FrameMap(inputGates_.data(), inputGates_.size()); }
   // 4N: recurrent transform of the previous output, filled by the layer.
-  FrameMap recurrent_gates() { return FrameMap(recurrent_gates_.data(), recurrent_gates_.size()); }
+  FrameMap recurrentGates() { return FrameMap(recurrentGates_.data(), recurrentGates_.size()); }
   // N: the output of the previous frame.
-  const LayerVector& recurrent_output() const { return recurrent_output_; }
+  const LayerVector& recurrentOutput() const { return recurrentOutput_; }
 
   // Combines the gate blocks with the cell state into the new state and the
   // new output (also written to `output`, N values). Without peepholes the
@@ -38,10 +38,10 @@ class LstmCells {
 
  private:
   std::int32_t cells_;
-  LayerVector input_gates_;
-  LayerVector recurrent_gates_;
-  LayerVector cell_state_;
-  LayerVector recurrent_output_;
+  LayerVector inputGates_;
+  LayerVector recurrentGates_;
+  LayerVector cellState_;
+  LayerVector recurrentOutput_;
 };
 
 }  // namespace pavilion::filters::nnet

@@ -14,7 +14,7 @@ class LstmLayer : public Layer<float> {
  public:
   // input_weights: 4N x input; recurrent_weights: 4N x N; bias: 4N;
   // peepholes: N each. Gate blocks in the order g, i, f, o.
-  LstmLayer(LayerMatrix input_weights, LayerMatrix recurrent_weights, LayerVector bias,
+  LstmLayer(LayerMatrix inputWeights, LayerMatrix recurrentWeights, LayerVector bias,
             LstmPeepholes peepholes);
 
   // Reads the record that follows "<LstmProjectedStreams> ".
@@ -26,8 +26,8 @@ class LstmLayer : public Layer<float> {
   bool is_identity() const override { return false; }
 
  private:
-  LayerMatrix input_weights_;
-  LayerMatrix recurrent_weights_;
+  LayerMatrix inputWeights_;
+  LayerMatrix recurrentWeights_;
   LayerVector bias_;
   LstmPeepholes peepholes_;
   LstmCells cells_;

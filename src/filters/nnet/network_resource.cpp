@@ -12,7 +12,7 @@ OpenNetworkResource::OpenNetworkResource(resources::ResourcePath path) : path_(s
 
 OpenNetworkResource::~OpenNetworkResource() { path_.close(); }
 
-int OpenNetworkResource::read_into(Nnet& layers) const {
+int OpenNetworkResource::readInto(Nnet& layers) const {
   return stream_ == nullptr ? kNnetNotBinary : read_nnet(*stream_, layers);
 }
 

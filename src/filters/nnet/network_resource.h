@@ -22,7 +22,7 @@ class OpenNetworkResource {
 
   // read_nnet on the resource; one that could not be opened reads as not
   // binary (kNnetNotBinary).
-  int read_into(Nnet& layers) const;
+  int readInto(Nnet& layers) const;
 
  private:
   resources::ResourcePath path_;

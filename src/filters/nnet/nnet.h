@@ -31,9 +31,9 @@ class Nnet {
 
   // The first layer's input and the last layer's output dimension (0 for an
   // empty network); the largest input or output dimension of any layer.
-  std::int32_t input_dimension() const;
-  std::int32_t output_dimension() const;
-  std::int32_t max_dimension() const;
+  std::int32_t inputDimension() const;
+  std::int32_t outputDimension() const;
+  std::int32_t maxDimension() const;
 
  private:
   std::vector<LayerPtr> layers_;
@@ -42,8 +42,8 @@ class Nnet {
 // The two frames a chain pass alternates between; sized once for a network.
 struct ChainBuffers {
   ChainBuffers() = default;
-  explicit ChainBuffers(const Nnet& layers) { resize_for(layers); }
-  void resize_for(const Nnet& layers);
+  explicit ChainBuffers(const Nnet& layers) { resizeFor(layers); }
+  void resizeFor(const Nnet& layers);
 
   std::vector<float> a;
   std::vector<float> b;
@@ -51,7 +51,7 @@ struct ChainBuffers {
 
 // Where a chain pass also copies the output of one layer.
 struct ChainTap {
-  std::int64_t layer_index = -1;  // -1: nowhere
+  std::int64_t layerIndex = -1;  // -1: nowhere
   std::span<float> into;          // the tapped layer's output dimension
 };
 

@@ -22,7 +22,7 @@ constexpr std::size_t kMaxTargetNames = 99;
 
 using LayerReader = std::function<Nnet::LayerPtr(std::istream&)>;
 
-const std::map<std::string, LayerReader, std::less<>>& layer_readers() {
+const std::map<std::string, LayerReader, std::less<>>& layerReaders() {
   static const std::map<std::string, LayerReader, std::less<>> readers = {
       {"<Splice> ", &SpliceLayer::read},
       {"<AddShift> ", &ShiftLayer::read},
@@ -35,15 +35,15 @@ const std::map<std::string, LayerReader, std::less<>>& layer_readers() {
   return readers;
 }
 
-void append_unless_identity(Nnet& layers, Nnet::LayerPtr layer) {
+void appendUnlessIdentity(Nnet& layers, Nnet::LayerPtr layer) {
   if (layer->is_identity()) return;
-  if (!layers.empty() && layers.back().output_dimension() != layer->input_dimension()) {
+  if (!layers.empty() && layers.back().outputDimension() != layer->inputDimension()) {
     throw std::runtime_error("Nnet: Layer input dimension does not match the output of the layer before it.\n");
   }
   layers.append(std::move(layer));
 }
 
-std::string_view strip_trailing_space(std::string_view text) {
+std::string_view stripTrailingSpace(std::string_view text) {
   const std::size_t end = text.find_last_not_of(" \t\r\n\f\v");
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
@@ -61,9 +61,9 @@ int read_nnet(std::istream& in, Nnet& layers) {
   for (;;) {
     const std::string token = resources::readToken(in);
     if (token == "</Nnet> ") return kNnetRead;
-    const auto reader = layer_readers().find(token);
-    if (reader == layer_readers().end()) return kNnetUnexpectedToken;
-    append_unless_identity(layers, reader->second(in));
+    const auto reader = layerReaders().find(token);
+    if (reader == layerReaders().end()) return kNnetUnexpectedToken;
+    appendUnlessIdentity(layers, reader->second(in));
   }
 }
 
@@ -74,7 +74,7 @@ int read_target_names(std::istream& in, std::vector<std::string>& names) {
   if (opening != "<Targets> ") return kNnetUnexpectedToken;
   for (;;) {
     const std::string token = resources::readToken(in);
-    const std::string_view name = strip_trailing_space(token);
+    const std::string_view name = stripTrailingSpace(token);
     if (name == "</Targets>") return kNnetRead;
     if (token.empty() || names.size() == kMaxTargetNames) {
       names.clear();

@@ -9,7 +9,7 @@ RescaleLayer::RescaleLayer(LayerVector scales)
       scales_(std::move(scales)) {}
 
 std::unique_ptr<RescaleLayer> RescaleLayer::read(std::istream& in) {
-  return std::make_unique<RescaleLayer>(read_elementwise_record(in, "RescaleLayer"));
+  return std::make_unique<RescaleLayer>(readElementwiseRecord(in, "RescaleLayer"));
 }
 
 bool RescaleLayer::propagate(std::span<const float> input, std::span<float> output) {

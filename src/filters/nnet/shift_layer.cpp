@@ -9,7 +9,7 @@ ShiftLayer::ShiftLayer(LayerVector shifts)
       shifts_(std::move(shifts)) {}
 
 std::unique_ptr<ShiftLayer> ShiftLayer::read(std::istream& in) {
-  return std::make_unique<ShiftLayer>(read_elementwise_record(in, "ShiftLayer"));
+  return std::make_unique<ShiftLayer>(readElementwiseRecord(in, "ShiftLayer"));
 }
 
 bool ShiftLayer::propagate(std::span<const float> input, std::span<float> output) {

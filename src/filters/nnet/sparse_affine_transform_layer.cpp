@@ -14,16 +14,16 @@ SparseAffineTransformLayer::SparseAffineTransformLayer(SparseLayerMatrix weights
     : Layer<float>(static_cast<std::int32_t>(weights.cols()), static_cast<std::int32_t>(weights.rows())),
       weights_(std::move(weights)),
       bias_(std::move(bias)) {
-  if (bias_.size() != weights_.rows()) throw_dimension_error(kSparseAffineTransformLayerName);
+  if (bias_.size() != weights_.rows()) throwDimensionError(kSparseAffineTransformLayerName);
 }
 
 std::unique_ptr<SparseAffineTransformLayer> SparseAffineTransformLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kSparseAffineTransformLayerName);
-  SparseLayerMatrix weights = read_sparse_matrix(in);
-  SparseLayerVector bias = read_sparse_vector(in);
+  const LayerDimensions dimensions = readLayerDimensions(in, kSparseAffineTransformLayerName);
+  SparseLayerMatrix weights = readSparseMatrix(in);
+  SparseLayerVector bias = readSparseVector(in);
   if (weights.rows() != dimensions.output || weights.cols() != dimensions.input ||
       bias.size() != dimensions.output) {
-    throw_dimension_error(kSparseAffineTransformLayerName);
+    throwDimensionError(kSparseAffineTransformLayerName);
   }
   return std::make_unique<SparseAffineTransformLayer>(std::move(weights), std::move(bias));
 }
@@ -35,26 +35,26 @@ bool SparseAffineTransformLayer::propagate(std::span<const float> input, std::sp
   }
   FrameMap y(output.data(), weights_.rows());
   y.noalias() = weights_ * ConstFrameMap(input.data(), weights_.cols());
-  add_sparse(bias_, y);
+  addSparse(bias_, y);
   return true;
 }
 
 bool SparseAffineTransformLayer::is_identity() const {
   if (!Layer<float>::is_identity()) return false;
-  float off_diagonal = 0.0f;
+  float offDiagonal = 0.0f;
   LayerVector diagonal = LayerVector::Zero(weights_.rows());
   for (Eigen::Index row = 0; row < weights_.outerSize(); ++row) {
     for (SparseLayerMatrix::InnerIterator entry(weights_, row); entry; ++entry) {
       if (entry.col() == row) {
         diagonal[row] = entry.value();
       } else {
-        off_diagonal += std::abs(entry.value());
+        offDiagonal += std::abs(entry.value());
       }
     }
   }
   float bias = 0.0f;
   for (SparseLayerVector::InnerIterator entry(bias_); entry; ++entry) bias += std::abs(entry.value());
-  return off_diagonal < kIdentityThreshold && (1.0f - diagonal.array()).abs().sum() < kIdentityThreshold &&
+  return offDiagonal < kIdentityThreshold && (1.0f - diagonal.array()).abs().sum() < kIdentityThreshold &&
          bias < kIdentityThreshold;
 }
 

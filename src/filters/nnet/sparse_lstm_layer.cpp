@@ -9,45 +9,45 @@ namespace {
 constexpr const char* kSparseLstmLayerName = "SparseLstmLayer";
 }
 
-SparseLstmLayer::SparseLstmLayer(SparseLayerMatrix input_weights, SparseLayerMatrix recurrent_weights,
+SparseLstmLayer::SparseLstmLayer(SparseLayerMatrix inputWeights, SparseLayerMatrix recurrentWeights,
                                  SparseLayerVector bias)
-    : Layer<float>(static_cast<std::int32_t>(input_weights.cols()),
-                   static_cast<std::int32_t>(recurrent_weights.cols())),
-      input_weights_(std::move(input_weights)),
-      recurrent_weights_(std::move(recurrent_weights)),
+    : Layer<float>(static_cast<std::int32_t>(inputWeights.cols()),
+                   static_cast<std::int32_t>(recurrentWeights.cols())),
+      inputWeights_(std::move(inputWeights)),
+      recurrentWeights_(std::move(recurrentWeights)),
       bias_(std::move(bias)),
-      cells_(output_dimension()) {
-  const Eigen::Index n = output_dimension();
-  if (input_weights_.rows() != 4 * n || recurrent_weights_.rows() != 4 * n || bias_.size() != 4 * n) {
-    throw_dimension_error(kSparseLstmLayerName);
+      cells_(outputDimension()) {
+  const Eigen::Index n = outputDimension();
+  if (inputWeights_.rows() != 4 * n || recurrentWeights_.rows() != 4 * n || bias_.size() != 4 * n) {
+    throwDimensionError(kSparseLstmLayerName);
   }
 }
 
 std::unique_ptr<SparseLstmLayer> SparseLstmLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, kSparseLstmLayerName);
+  const LayerDimensions dimensions = readLayerDimensions(in, kSparseLstmLayerName);
   const std::int64_t n = dimensions.output;
-  SparseLayerMatrix input_weights = read_sparse_matrix(in);
-  SparseLayerMatrix recurrent_weights = read_sparse_matrix(in);
-  SparseLayerVector bias = read_sparse_vector(in);
-  if (input_weights.rows() != 4 * n || input_weights.cols() != dimensions.input ||
-      recurrent_weights.rows() != 4 * n || recurrent_weights.cols() != n || bias.size() != 4 * n) {
-    throw_dimension_error(kSparseLstmLayerName);
+  SparseLayerMatrix inputWeights = readSparseMatrix(in);
+  SparseLayerMatrix recurrentWeights = readSparseMatrix(in);
+  SparseLayerVector bias = readSparseVector(in);
+  if (inputWeights.rows() != 4 * n || inputWeights.cols() != dimensions.input ||
+      recurrentWeights.rows() != 4 * n || recurrentWeights.cols() != n || bias.size() != 4 * n) {
+    throwDimensionError(kSparseLstmLayerName);
   }
-  return std::make_unique<SparseLstmLayer>(std::move(input_weights), std::move(recurrent_weights),
+  return std::make_unique<SparseLstmLayer>(std::move(inputWeights), std::move(recurrentWeights),
                                            std::move(bias));
 }
 
 bool SparseLstmLayer::propagate(std::span<const float> input, std::span<float> output) {
-  if (static_cast<Eigen::Index>(input.size()) != input_weights_.cols()) {
+  if (static_cast<Eigen::Index>(input.size()) != inputWeights_.cols()) {
     throw std::runtime_error("SparseLstmLayer: Could not apply input transform.\n");
   }
   if (static_cast<std::int32_t>(output.size()) != cells_.cells()) {
     throw std::runtime_error("SparseLstmLayer: Could not apply recurrent transform.\n");
   }
-  FrameMap a = cells_.input_gates();
-  a.noalias() = input_weights_ * ConstFrameMap(input.data(), input_weights_.cols());
-  add_sparse(bias_, a);
-  cells_.recurrent_gates().noalias() = recurrent_weights_ * cells_.recurrent_output();
+  FrameMap a = cells_.inputGates();
+  a.noalias() = inputWeights_ * ConstFrameMap(input.data(), inputWeights_.cols());
+  addSparse(bias_, a);
+  cells_.recurrentGates().noalias() = recurrentWeights_ * cells_.recurrentOutput();
   cells_.update(nullptr, output);
   return true;
 }

@@ -14,7 +14,7 @@ namespace pavilion::filters::nnet {
 class SparseLstmLayer : public Layer<float> {
  public:
   // input_weights: 4N x input; recurrent_weights: 4N x N; bias: of size 4N.
-  SparseLstmLayer(SparseLayerMatrix input_weights, SparseLayerMatrix recurrent_weights, SparseLayerVector bias);
+  SparseLstmLayer(SparseLayerMatrix inputWeights, SparseLayerMatrix recurrentWeights, SparseLayerVector bias);
 
   // Reads the record that follows "<SparseLstmProjectedStreams> ".
   static std::unique_ptr<SparseLstmLayer> read(std::istream& in);
@@ -25,8 +25,8 @@ class SparseLstmLayer : public Layer<float> {
   bool is_identity() const override { return false; }
 
  private:
-  SparseLayerMatrix input_weights_;
-  SparseLayerMatrix recurrent_weights_;
+  SparseLayerMatrix inputWeights_;
+  SparseLayerMatrix recurrentWeights_;
   SparseLayerVector bias_;
   LstmCells cells_;
 };

@@ -17,29 +17,29 @@ bool SpeechPauseRamp::decide(float score) {
   }
   if (next == state_) return false;
   state_ = next;
-  ramp_start_ = last_output_;
-  ramp_count_ = 0;
+  rampStart_ = lastOutput_;
+  rampCount_ = 0;
   return true;
 }
 
 float SpeechPauseRamp::advance() {
-  if (state_ == kUndecided) return last_output_;
-  const int frames = state_ == kSpeech ? settings_.attack_frames : settings_.release_frames;
+  if (state_ == kUndecided) return lastOutput_;
+  const int frames = state_ == kSpeech ? settings_.attackFrames : settings_.releaseFrames;
   const float target = state_ == kSpeech ? 1.0f : 0.0f;
   float fraction = 1.0f;
-  if (frames > 1) fraction = std::min(1.0f, static_cast<float>(ramp_count_) / static_cast<float>(frames - 1));
-  last_output_ = ramp_start_ + (target - ramp_start_) * fraction;
+  if (frames > 1) fraction = std::min(1.0f, static_cast<float>(rampCount_) / static_cast<float>(frames - 1));
+  lastOutput_ = rampStart_ + (target - rampStart_) * fraction;
   // Past the end of the ramp the count no longer matters; holding it there
   // keeps it from overflowing in a long stretch of one state.
-  if (ramp_count_ < frames) ++ramp_count_;
-  return last_output_;
+  if (rampCount_ < frames) ++rampCount_;
+  return lastOutput_;
 }
 
 void SpeechPauseRamp::reset() {
   state_ = kUndecided;
-  ramp_start_ = 0.0f;
-  last_output_ = 0.0f;
-  ramp_count_ = 0;
+  rampStart_ = 0.0f;
+  lastOutput_ = 0.0f;
+  rampCount_ = 0;
 }
 
 }  // namespace pavilion::filters::nnet

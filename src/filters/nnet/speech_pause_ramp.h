@@ -11,8 +11,8 @@
 namespace pavilion::filters::nnet {
 
 struct SpeechRampSettings {
-  int attack_frames = 5;
-  int release_frames = 40;
+  int attackFrames = 5;
+  int releaseFrames = 40;
   float hysteresis = 1.0f;
 };
 
@@ -35,15 +35,15 @@ class SpeechPauseRamp {
   void reset();
 
   int state() const { return state_; }
-  float last_output() const { return last_output_; }
+  float lastOutput() const { return lastOutput_; }
   const SpeechRampSettings& settings() const { return settings_; }
 
  private:
   SpeechRampSettings settings_;
   int state_ = kUndecided;
-  float ramp_start_ = 0.0f;
-  float last_output_ = 0.0f;
-  std::int32_t ramp_count_ = 0;
+  float rampStart_ = 0.0f;
+  float lastOutput_ = 0.0f;
+  std::int32_t rampCount_ = 0;
 };
 
 }  // namespace pavilion::filters::nnet

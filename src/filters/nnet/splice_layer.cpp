@@ -17,30 +17,30 @@ constexpr std::int64_t kMaxHistoryValues = kMaxLayerDimension;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t spliced_dimension(std::int32_t input_dimension, const std::vector<std::int32_t>& offsets) {
-  return static_cast<std::int32_t>(input_dimension * static_cast<std::int64_t>(offsets.size()));
+std::int32_t splicedDimension(std::int32_t inputDimension, const std::vector<std::int32_t>& offsets) {
+  return static_cast<std::int32_t>(inputDimension * static_cast<std::int64_t>(offsets.size()));
 }
 
 }  // namespace
 
-SpliceLayer::SpliceLayer(std::int32_t input_dimension, std::vector<std::int32_t> offsets)
-    : Layer<float>(input_dimension, spliced_dimension(input_dimension, offsets)), offsets_(std::move(offsets)) {
+SpliceLayer::SpliceLayer(std::int32_t inputDimension, std::vector<std::int32_t> offsets)
+    : Layer<float>(inputDimension, splicedDimension(inputDimension, offsets)), offsets_(std::move(offsets)) {
   if (offsets_.empty()) fail("SpliceLayer: Could not read offsets from file.\n");
   const auto [smallest, largest] = std::minmax_element(offsets_.begin(), offsets_.end());
   latency_ = *largest;
   if (latency_ < 0) fail("SpliceLayer: The highest offset must be non-negative.\n");
   capacity_ = std::int64_t{latency_} - std::min(0, *smallest) + 1;
-  if (capacity_ > kMaxOffsetSpan || capacity_ * std::max(input_dimension, 0) > kMaxHistoryValues) {
+  if (capacity_ > kMaxOffsetSpan || capacity_ * std::max(inputDimension, 0) > kMaxHistoryValues) {
     fail("SpliceLayer: Offsets span too many frames.\n");
   }
-  if (std::int64_t{input_dimension} * static_cast<std::int64_t>(offsets_.size()) > kMaxLayerDimension) {
+  if (std::int64_t{inputDimension} * static_cast<std::int64_t>(offsets_.size()) > kMaxLayerDimension) {
     fail("SpliceLayer: Unexpected output dimension.\n");
   }
-  history_.resize(static_cast<std::size_t>(capacity_ * input_dimension));
+  history_.resize(static_cast<std::size_t>(capacity_ * inputDimension));
 }
 
 std::unique_ptr<SpliceLayer> SpliceLayer::read(std::istream& in) {
-  const LayerDimensions dimensions = read_layer_dimensions(in, "SpliceLayer");
+  const LayerDimensions dimensions = readLayerDimensions(in, "SpliceLayer");
   std::vector<std::int32_t> offsets;
   try {
     offsets = resources::readIntVector(in, false);
@@ -48,16 +48,16 @@ std::unique_ptr<SpliceLayer> SpliceLayer::read(std::istream& in) {
     fail("SpliceLayer: Could not read offsets from file.\n");
   }
   auto layer = std::make_unique<SpliceLayer>(dimensions.input, std::move(offsets));
-  if (layer->output_dimension() != dimensions.output) fail("SpliceLayer: Unexpected output dimension.\n");
+  if (layer->outputDimension() != dimensions.output) fail("SpliceLayer: Unexpected output dimension.\n");
   return layer;
 }
 
 bool SpliceLayer::propagate(std::span<const float> input, std::span<float> output) {
   insert(input);
   if (inserted_ - 1 < latency_) return false;
-  const auto block = static_cast<std::size_t>(input_dimension());
+  const auto block = static_cast<std::size_t>(inputDimension());
   for (std::size_t k = 0; k < offsets_.size(); ++k) {
-    const float* source = history_at(std::int64_t{latency_} - offsets_[k]);
+    const float* source = historyAt(std::int64_t{latency_} - offsets_[k]);
     std::copy(source, source + block, output.begin() + static_cast<std::ptrdiff_t>(k * block));
   }
   return true;
@@ -68,7 +68,7 @@ bool SpliceLayer::is_identity() const {
 }
 
 void SpliceLayer::insert(std::span<const float> frame) {
-  const auto block = static_cast<std::size_t>(input_dimension());
+  const auto block = static_cast<std::size_t>(inputDimension());
   if (inserted_ == 0) {
     // Frames before the first read as the first frame.
     for (std::int64_t slot = 0; slot < capacity_; ++slot) {
@@ -81,10 +81,10 @@ void SpliceLayer::insert(std::span<const float> frame) {
   ++inserted_;
 }
 
-const float* SpliceLayer::history_at(std::int64_t back) const {
+const float* SpliceLayer::historyAt(std::int64_t back) const {
   const std::int64_t newest = inserted_ - 1;
   const std::int64_t slot = (newest - back % capacity_ + capacity_) % capacity_;
-  return history_.data() + slot * input_dimension();
+  return history_.data() + slot * inputDimension();
 }
 
 }  // namespace pavilion::filters::nnet

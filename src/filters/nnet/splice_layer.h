@@ -15,7 +15,7 @@ namespace pavilion::filters::nnet {
 class SpliceLayer : public Layer<float> {
  public:
   // Offsets must not be empty and their largest value must be >= 0.
-  SpliceLayer(std::int32_t input_dimension, std::vector<std::int32_t> offsets);
+  SpliceLayer(std::int32_t inputDimension, std::vector<std::int32_t> offsets);
 
   // Reads the record that follows "<Splice> ".
   static std::unique_ptr<SpliceLayer> read(std::istream& in);
@@ -30,7 +30,7 @@ class SpliceLayer : public Layer<float> {
 
  private:
   // The frame inserted `back` frames before the newest.
-  const float* history_at(std::int64_t back) const;
+  const float* historyAt(std::int64_t back) const;
   void insert(std::span<const float> frame);
 
   std::vector<std::int32_t> offsets_;

@@ -7,7 +7,7 @@
 
 namespace pavilion::filters::nnet {
 
-inline float stable_sigmoid(float z) {
+inline float stableSigmoid(float z) {
   if (z > 0.0f) return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(z))));
   const double e = std::exp(static_cast<double>(z));
   return static_cast<float>(e / (e + 1.0));

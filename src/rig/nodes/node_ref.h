@@ -48,7 +48,7 @@ class NodeRefs {
   T* operator[](std::size_t i) const { return nodes_[i]; }
   void clear() { nodes_.clear(); }
   // Named like the standard containers' append.
-  void push_back(T* node) { nodes_.push_back(node); }  // NOLINT(readability-identifier-naming)
+  void push_back(T* node) { nodes_.push_back(node); }  // NOLINT(readability-identifier-naming): as std::vector's
 
  private:
   std::vector<T*> nodes_;

@@ -35,7 +35,7 @@ Muscle muscle(double arc = 0.0, double min = -1.0, int size = 1000, double skew 
   return Muscle("m", model(400.0, 0.8, skew, arc), min, 1.0, tables(size));
 }
 
-std::string runtime_error_of(const std::function<void()>& work) {
+std::string runtimeErrorOf(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::runtime_error& e) {
@@ -65,22 +65,22 @@ TEST(CubicSegment, MeetsItsBoundaryConditions) {
   for (const Case& c : cases) {
     const CubicSegment k = cubic_coefficients(c.y0, c.y1, c.g0, c.g1, c.n);
     EXPECT_NEAR(k.at(0), c.y0, 1e-12);
-    EXPECT_NEAR(k.slope_at(0), c.g0, 1e-12);
+    EXPECT_NEAR(k.slopeAt(0), c.g0, 1e-12);
     // The n^3 of the design is single precision: a few ulps of float.
     EXPECT_NEAR(k.at(c.n), c.y1, 1e-6) << c.n;
-    EXPECT_NEAR(k.slope_at(c.n), c.g1, 1e-6) << c.n;
+    EXPECT_NEAR(k.slopeAt(c.n), c.g1, 1e-6) << c.n;
   }
-  EXPECT_EQ(runtime_error_of([] { cubic_coefficients(0, 1, 0, 0, 0); }),
+  EXPECT_EQ(runtimeErrorOf([] { cubic_coefficients(0, 1, 0, 0, 0); }),
             "Unexpected error occurred while determining constraints for cubic spline");
 }
 
 TEST(CubicSegment, EndGradient) {
   EXPECT_NEAR(end_gradient(0, 1, kPi, 10, 1000), 0.0, 1e-16);
   EXPECT_NEAR(end_gradient(0, 1, kPi / 2, 10, 1000), (kPi / 2 / 10) * 0.5, 1e-15);
-  EXPECT_EQ(runtime_error_of([] { end_gradient(0, 1, kPi, 0, 1000); }), "Illegal duration for line segment");
-  EXPECT_EQ(runtime_error_of([] { end_gradient(0, 1, kPi, 1001, 1000); }), "Illegal duration for line segment");
-  EXPECT_EQ(runtime_error_of([] { end_gradient(0, 1, 4.0, 10, 1000); }), "End phase must be between 0 and pi");
-  EXPECT_EQ(runtime_error_of([] { end_gradient(0, 1, std::nan(""), 10, 1000); }),
+  EXPECT_EQ(runtimeErrorOf([] { end_gradient(0, 1, kPi, 0, 1000); }), "Illegal duration for line segment");
+  EXPECT_EQ(runtimeErrorOf([] { end_gradient(0, 1, kPi, 1001, 1000); }), "Illegal duration for line segment");
+  EXPECT_EQ(runtimeErrorOf([] { end_gradient(0, 1, 4.0, 10, 1000); }), "End phase must be between 0 and pi");
+  EXPECT_EQ(runtimeErrorOf([] { end_gradient(0, 1, std::nan(""), 10, 1000); }),
             "End phase must be between 0 and pi");
 }
 
@@ -201,7 +201,7 @@ TEST(PlanTransition, ZeroFromRestIsZeros) {
   m.plan_transition(0.0, 20, 30, row);
   for (int t = 0; t < 50; ++t) EXPECT_EQ(row[static_cast<std::size_t>(t)], 0.0);
   EXPECT_EQ(row[50], 3.0);
-  EXPECT_EQ(m.current_value(), 0.0);
+  EXPECT_EQ(m.currentValue(), 0.0);
 }
 
 // Without skew (which slows only moves towards lower values) a negative
@@ -210,30 +210,30 @@ TEST(PlanTransition, NegativeTargetMirrorsPositive) {
   for (const double start : {0.0, 0.3, -0.4}) {
     Muscle up = muscle(0.2, -1.0, 1000, 0.0);
     Muscle down = muscle(0.2, -1.0, 1000, 0.0);
-    up.set_state(start, start > 0 ? -0.01 : 0.0);
-    down.set_state(-start, start > 0 ? 0.01 : 0.0);
+    up.setState(start, start > 0 ? -0.01 : 0.0);
+    down.setState(-start, start > 0 ? 0.01 : 0.0);
     std::vector<double> a(100);
     std::vector<double> b(100);
     up.plan_transition(0.8, 40, 40, a);
     down.plan_transition(-0.8, 40, 40, b);
     for (std::size_t t = 0; t < 80; ++t) ASSERT_NEAR(a[t], -b[t], 1e-12) << start << " t=" << t;
-    EXPECT_NEAR(up.current_value(), -down.current_value(), 1e-12);
+    EXPECT_NEAR(up.currentValue(), -down.currentValue(), 1e-12);
   }
 }
 
 TEST(PlanTransition, Failures) {
   Muscle m = muscle();
   std::vector<double> row(2000);
-  EXPECT_EQ(runtime_error_of([&] { m.plan_transition(0.5, 900, 200, row); }),
+  EXPECT_EQ(runtimeErrorOf([&] { m.plan_transition(0.5, 900, 200, row); }),
             "The requested segment duration is too large.");
-  m.set_state(1.0, 0.0);
-  EXPECT_EQ(runtime_error_of([&] { m.plan_transition(0.0, 4, 10, row); }),
+  m.setState(1.0, 0.0);
+  EXPECT_EQ(runtimeErrorOf([&] { m.plan_transition(0.0, 4, 10, row); }),
             "The minimum transition duration exceeds the time given");
-  EXPECT_EQ(runtime_error_of([&] { m.rise_transition(0.0, -1.0, 0.0, 10, 10, row, false); }),
+  EXPECT_EQ(runtimeErrorOf([&] { m.rise_transition(0.0, -1.0, 0.0, 10, 10, row, false); }),
             "Target value must be positive");
-  EXPECT_EQ(runtime_error_of([&] { m.rise_transition(0.2, 1.0, 0.1, 10, 10, row, false); }),
+  EXPECT_EQ(runtimeErrorOf([&] { m.rise_transition(0.2, 1.0, 0.1, 10, 10, row, false); }),
             "The start gradient for a transition between two nonnegative values must not be positive");
-  EXPECT_EQ(runtime_error_of([&] { m.relax_transition(0.5, 0.1, 10, 10, row, false); }),
+  EXPECT_EQ(runtimeErrorOf([&] { m.relax_transition(0.5, 0.1, 10, 10, row, false); }),
             "Start gradient is expected to be smaller than or equal to 0");
 }
 
@@ -246,20 +246,20 @@ TEST(PlanTransition, ConsecutivePlansJoin) {
     std::uniform_real_distribution<double> target(-1.0, 1.0);
     std::uniform_int_distribution<int> plateau(1, 120);
     std::vector<double> row(1000);
-    double previous_last = 0.0;
-    double previous_slope = 0.0;
+    double previousLast = 0.0;
+    double previousSlope = 0.0;
     testing::internal::CaptureStderr();
     for (int plan = 0; plan < 300; ++plan) {
       const double x = plan % 7 == 0 ? 0.0 : target(random);
-      const double start = m.current_value();
-      const double slope = m.current_gradient();
-      const int n = std::max(4, m.frames_for(x - start, false));
+      const double start = m.currentValue();
+      const double slope = m.currentGradient();
+      const int n = std::max(4, m.framesFor(x - start, false));
       const int p = plateau(random);
       m.plan_transition(x, n, p, row);
       ASSERT_NEAR(row[0], start, 1e-9) << "plan " << plan;
       if (plan > 0) {
         // One frame on from the previous plan's last frame.
-        EXPECT_NEAR(row[0], previous_last + previous_slope, 0.02) << "plan " << plan;
+        EXPECT_NEAR(row[0], previousLast + previousSlope, 0.02) << "plan " << plan;
       }
       for (int t = 0; t < n + p; ++t) {
         const double v = row[static_cast<std::size_t>(t)];
@@ -272,8 +272,8 @@ TEST(PlanTransition, ConsecutivePlansJoin) {
           ASSERT_LT(std::abs(v - row[static_cast<std::size_t>(t) - 1]), 0.2) << "plan " << plan;
         }
       }
-      previous_last = row[static_cast<std::size_t>(n + p - 1)];
-      previous_slope = m.current_value() - previous_last;
+      previousLast = row[static_cast<std::size_t>(n + p - 1)];
+      previousSlope = m.currentValue() - previousLast;
       (void)slope;
     }
     testing::internal::GetCapturedStderr();

@@ -54,7 +54,7 @@ TEST(Downsampler, GivesTheOutputsOfAFreshResamplerAndTheirSums) {
       EXPECT_EQ(down.at(produced), 0.0);
     }
     EXPECT_NEAR(down.sum(), sum, 1e-9);
-    EXPECT_NEAR(down.sum_of_squares(), squares, 1e-9);
+    EXPECT_NEAR(down.sumOfSquares(), squares, 1e-9);
   }
 }
 
@@ -69,7 +69,7 @@ TEST(Downsampler, NonFiniteSamplesEnterAsZeroAndResetStartsOver) {
   b.push(good);
   ASSERT_EQ(a.total(), 40);
   for (std::int64_t i = 0; i < 40; ++i) EXPECT_EQ(a.at(i), b.at(i)) << i;
-  EXPECT_TRUE(std::isfinite(a.sum_of_squares()));
+  EXPECT_TRUE(std::isfinite(a.sumOfSquares()));
   a.reset();
   EXPECT_EQ(a.total(), 0);
   EXPECT_EQ(a.sum(), 0.0);

@@ -14,7 +14,7 @@
 namespace pavilion::filters::dsp {
 namespace {
 
-std::vector<std::complex<double>> direct_dft(const std::vector<std::complex<double>>& x) {
+std::vector<std::complex<double>> directDft(const std::vector<std::complex<double>>& x) {
   const auto n = x.size();
   std::vector<std::complex<double>> out(n);
   for (std::size_t k = 0; k < n; ++k)
@@ -38,7 +38,7 @@ TEST_P(FftSizes, MatchesTheDirectTransformOnEveryRow) {
   for (std::size_t row = 0; row < 2; ++row) {
     const std::vector<std::complex<double>> input(data.begin() + row * n,
                                                   data.begin() + (row + 1) * n);
-    const auto expected = direct_dft(input);
+    const auto expected = directDft(input);
     for (std::size_t k = 0; k < n; ++k) {
       EXPECT_NEAR(transformed[row * n + k].real(), expected[k].real(), 1e-9) << n << " " << k;
       EXPECT_NEAR(transformed[row * n + k].imag(), expected[k].imag(), 1e-9) << n << " " << k;
@@ -56,8 +56,8 @@ TEST_P(FftSizes, PowerSpectrumOfRealValuesMatchesTheDirectTransform) {
 
   Fft fft(n);
   std::vector<double> power;
-  fft.power_spectrum(real.data(), power);
-  const auto expected = direct_dft(complex);
+  fft.powerSpectrum(real.data(), power);
+  const auto expected = directDft(complex);
   ASSERT_EQ(power.size(), n);
   for (std::size_t k = 0; k < n; ++k)
     EXPECT_NEAR(power[k], std::norm(expected[k]), 1e-9 * (1 + std::norm(expected[k])))

@@ -13,15 +13,15 @@
 namespace pavilion::filters::dsp {
 namespace {
 
-Framer framer_for(const MfccSettings& s) {
-  return Framer(s.window_length(), s.hop_length(), s.hop_remainder_millionths());
+Framer framerFor(const MfccSettings& s) {
+  return Framer(s.windowLength(), s.hopLength(), s.hopRemainderMillionths());
 }
 
 // With samples x[i] = i * i, a DC-free window starting at s has
 // w[1] - w[0] = (s + 1)^2 - s^2 = 2s + 1, which tells where it was cut.
-std::vector<long> window_starts(Framer& framer, int samples_per_push, int pushes) {
+std::vector<long> windowStarts(Framer& framer, int samplesPerPush, int pushes) {
   std::vector<long> starts;
-  std::vector<double> chunk(static_cast<std::size_t>(samples_per_push));
+  std::vector<double> chunk(static_cast<std::size_t>(samplesPerPush));
   std::vector<double> window;
   long next = 0;
   for (int p = 0; p < pushes; ++p) {
@@ -29,7 +29,7 @@ std::vector<long> window_starts(Framer& framer, int samples_per_push, int pushes
       v = static_cast<double>(next) * static_cast<double>(next);
       ++next;
     }
-    framer.push(chunk.data(), samples_per_push);
+    framer.push(chunk.data(), samplesPerPush);
     while (framer.cut(window)) starts.push_back(std::lround((window[1] - window[0] - 1) / 2));
   }
   return starts;
@@ -41,7 +41,7 @@ std::vector<long> window_starts(Framer& framer, int samples_per_push, int pushes
 struct HopCase {
   const char* name;
   int sample_rate;
-  int frame_shift_ms;
+  int frameShiftMs;
   int hop;
   int correction;
   int period;
@@ -56,13 +56,13 @@ TEST_P(FramerHops, KeepTheAverageHopOverEachPeriod) {
   const HopCase& c = GetParam();
   MfccSettings settings;
   settings.sample_rate = c.sample_rate;
-  settings.frame_shift_ms = c.frame_shift_ms;
-  Framer framer = framer_for(settings);
-  EXPECT_EQ(framer.hop_length(), c.hop);
+  settings.frameShiftMs = c.frameShiftMs;
+  Framer framer = framerFor(settings);
+  EXPECT_EQ(framer.hopLength(), c.hop);
   EXPECT_EQ(framer.correction(), c.correction);
   EXPECT_EQ(framer.period(), c.period);
 
-  const auto starts = window_starts(framer, 220, 60);
+  const auto starts = windowStarts(framer, 220, 60);
   ASSERT_GE(starts.size(), 30u);
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const long whole = static_cast<long>(k) / c.period;
@@ -85,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Framer, HasTheWindowOf25MsAt22050Hz) {
   MfccSettings settings;
   settings.sample_rate = 22050;
-  EXPECT_EQ(framer_for(settings).window_length(), 551);
+  EXPECT_EQ(framerFor(settings).windowLength(), 551);
 }
 
 TEST(Framer, CutsTheFirstWindowOnceItsLastSampleArrivedAndRemovesDc) {
-  Framer framer = framer_for(MfccSettings{});
+  Framer framer = framerFor(MfccSettings{});
   std::vector<double> step(160, 5.0), window;
   framer.push(step.data(), 160);
   framer.push(step.data(), 160);

@@ -28,10 +28,10 @@ TEST(LagInterpolator, ACutoffAboveHalfTheRateIsLoweredWithAWarning) {
     EXPECT_EQ(run.standardError(), "");
     return built;
   }();
-  const LagInterpolator at_nyquist(times, static_cast<int>(samples.size()), 1000.0, 500.0, 4);
+  const LagInterpolator atNyquist(times, static_cast<int>(samples.size()), 1000.0, 500.0, 4);
   std::vector<double> a(times.size()), b(times.size());
   lowered.resample(samples.data(), a.data());
-  at_nyquist.resample(samples.data(), b.data());
+  atNyquist.resample(samples.data(), b.data());
   EXPECT_EQ(a, b);
 }
 

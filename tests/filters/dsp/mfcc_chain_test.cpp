@@ -21,7 +21,7 @@ namespace pavilion::filters::dsp {
 namespace {
 
 struct SizeCase {
-  int sample_rate, width_ms, shift_ms;
+  int sample_rate, widthMs, shiftMs;
   int window, hop, fft, bins;
 };
 
@@ -34,37 +34,37 @@ TEST(MfccSettings, DerivesWindowHopFftAndBinCounts) {
   for (const auto& c : cases) {
     MfccSettings s;
     s.sample_rate = c.sample_rate;
-    s.frame_width_ms = c.width_ms;
-    s.frame_shift_ms = c.shift_ms;
+    s.frameWidthMs = c.widthMs;
+    s.frameShiftMs = c.shiftMs;
     EXPECT_NO_THROW(s.validate());
-    EXPECT_EQ(s.window_length(), c.window) << c.sample_rate;
-    EXPECT_EQ(s.hop_length(), c.hop) << c.sample_rate;
-    EXPECT_EQ(s.fft_size(), c.fft) << c.sample_rate;
-    EXPECT_EQ(PowerSpectrumToMel(s.fft_size(), s.num_mel, s.sample_rate).bin_count(), c.bins);
+    EXPECT_EQ(s.windowLength(), c.window) << c.sample_rate;
+    EXPECT_EQ(s.hopLength(), c.hop) << c.sample_rate;
+    EXPECT_EQ(s.fftSize(), c.fft) << c.sample_rate;
+    EXPECT_EQ(PowerSpectrumToMel(s.fftSize(), s.numMel, s.sample_rate).binCount(), c.bins);
   }
-  EXPECT_EQ(MfccSettings{}.samples_per_step(), 160);
+  EXPECT_EQ(MfccSettings{}.samplesPerStep(), 160);
 }
 
 TEST(MfccSettings, RefusesConfigurationsThatCannotWork) {
   const std::pair<MfccSettings, std::string> cases[] = {
       {MfccSettings{.lifter = 0}, "\"lifter\""},
-      {MfccSettings{.floor_dbfs = 1.0}, "\"floor_dbfs\""},
-      {MfccSettings{.floor_dbfs = -201.0}, "\"floor_dbfs\""},
-      {MfccSettings{.frame_shift_ms = 0}, "\"frame_shift_ms\""},
-      {MfccSettings{.frame_width_ms = -5}, "\"frame_width_ms\""},
-      {MfccSettings{.num_mfcc = 0}, "\"num_mfcc\""},
-      {MfccSettings{.num_mel = 0}, "\"num_mel\""},
+      {MfccSettings{.floorDbfs = 1.0}, "\"floor_dbfs\""},
+      {MfccSettings{.floorDbfs = -201.0}, "\"floor_dbfs\""},
+      {MfccSettings{.frameShiftMs = 0}, "\"frame_shift_ms\""},
+      {MfccSettings{.frameWidthMs = -5}, "\"frame_width_ms\""},
+      {MfccSettings{.numMfcc = 0}, "\"num_mfcc\""},
+      {MfccSettings{.numMel = 0}, "\"num_mel\""},
       {MfccSettings{.sample_rate = 0}, "window"},
       // More bands than the 256 bins below 8 kHz, or than the limit of 1024.
-      {MfccSettings{.num_mel = 257}, "\"num_mel\""},
-      {MfccSettings{.num_mel = 100'000'000}, "\"num_mel\""},
-      {MfccSettings{.num_mel = INT_MAX}, "\"num_mel\""},
-      {MfccSettings{.frame_width_ms = 200, .num_mel = 1025}, "\"num_mel\""},
+      {MfccSettings{.numMel = 257}, "\"num_mel\""},
+      {MfccSettings{.numMel = 100'000'000}, "\"num_mel\""},
+      {MfccSettings{.numMel = INT_MAX}, "\"num_mel\""},
+      {MfccSettings{.frameWidthMs = 200, .numMel = 1025}, "\"num_mel\""},
       // More coefficients than bands.
-      {MfccSettings{.num_mfcc = 24}, "\"num_mfcc\""},
-      {MfccSettings{.num_mfcc = INT_MAX}, "\"num_mfcc\""},
+      {MfccSettings{.numMfcc = 24}, "\"num_mfcc\""},
+      {MfccSettings{.numMfcc = INT_MAX}, "\"num_mfcc\""},
       // 1 ms at 400 Hz is 0.4 samples: a hop of 0 would never move on.
-      {MfccSettings{.sample_rate = 400, .frame_shift_ms = 1}, "hop"},
+      {MfccSettings{.sample_rate = 400, .frameShiftMs = 1}, "hop"},
   };
   for (const auto& [settings, word] : cases) {
     try {
@@ -78,14 +78,14 @@ TEST(MfccSettings, RefusesConfigurationsThatCannotWork) {
 
 TEST(MfccSettings, AcceptsAsManyBandsAsBinsUpToTheLimitAndAsManyCoefficientsAsBands) {
   // 200 ms windows at 16 kHz: 4096-point spectra, 2048 bins below 8 kHz.
-  const MfccSettings settings{.frame_width_ms = 200, .num_mfcc = 1024, .num_mel = 1024};
+  const MfccSettings settings{.frameWidthMs = 200, .numMfcc = 1024, .numMel = 1024};
   EXPECT_NO_THROW(settings.validate());
   MfccChain chain(settings);
   std::vector<double> mfcc;
   chain.analyse(std::vector<double>(3200, 0.0), mfcc);
   EXPECT_EQ(mfcc.size(), 1024u);
-  EXPECT_NO_THROW((MfccSettings{.num_mfcc = 23, .num_mel = 23}.validate()));
-  EXPECT_NO_THROW((MfccSettings{.num_mel = 256}.validate()));
+  EXPECT_NO_THROW((MfccSettings{.numMfcc = 23, .numMel = 23}.validate()));
+  EXPECT_NO_THROW((MfccSettings{.numMel = 256}.validate()));
 }
 
 TEST(MfccChain, ProcessorsRefuseSizesBeyondTheirTables) {
@@ -101,8 +101,8 @@ TEST(MfccChain, ProcessorsRefuseSizesBeyondTheirTables) {
 TEST(MfccChain, RefusesSampleRatesBelow16000Hz) {
   MfccSettings s;
   s.sample_rate = 8000;
-  EXPECT_EQ(s.window_length(), 200);
-  EXPECT_EQ(s.fft_size(), 256);
+  EXPECT_EQ(s.windowLength(), 200);
+  EXPECT_EQ(s.fftSize(), 256);
   try {
     MfccChain chain(s);
     FAIL() << "8000 Hz accepted";
@@ -157,8 +157,8 @@ TEST(MfccChain, SilenceGivesTheLogFloorInEveryBandAndAsEnergy) {
 }
 
 // Windows of one near-silence: digital zeros, 16-bit dither of one step
-// (-1, 0, +1) or white noise at `level_db`, from a fixed generator.
-std::vector<double> quiet_window(const std::string& kind, std::uint32_t seed, double level_db = -70.0) {
+// (-1, 0, +1) or white noise at `levelDb`, from a fixed generator.
+std::vector<double> quietWindow(const std::string& kind, std::uint32_t seed, double levelDb = -70.0) {
   std::vector<double> window(400, 0.0);
   std::uint32_t state = seed;
   auto uniform = [&state] {
@@ -171,7 +171,7 @@ std::vector<double> quiet_window(const std::string& kind, std::uint32_t seed, do
     } else if (kind == "noise") {  // a sum of 12 uniforms: near Gaussian, variance 1
       double sum = -6.0;
       for (int k = 0; k < 12; ++k) sum += uniform();
-      sample = sum * std::pow(10.0, level_db / 20.0);
+      sample = sum * std::pow(10.0, levelDb / 20.0);
     }
   }
   double mean = 0.0;  // the framer removes the DC offset
@@ -181,26 +181,26 @@ std::vector<double> quiet_window(const std::string& kind, std::uint32_t seed, do
 }
 
 TEST(MfccChain, NoiseFloorMakesDigitalSilenceAndDitherTheSameFrame) {
-  MfccChain floored(MfccSettings{.floor_dbfs = -80.0});
+  MfccChain floored(MfccSettings{.floorDbfs = -80.0});
   MfccChain plain(MfccSettings{});
-  std::vector<double> zeros, dither, plain_zeros, plain_dither;
-  floored.analyse(quiet_window("zeros", 1), zeros);
-  plain.analyse(quiet_window("zeros", 1), plain_zeros);
+  std::vector<double> zeros, dither, plainZeros, plainDither;
+  floored.analyse(quietWindow("zeros", 1), zeros);
+  plain.analyse(quietWindow("zeros", 1), plainZeros);
   // Without a floor the two differ by far (the log energy by about 30).
-  plain.analyse(quiet_window("dither", 1), plain_dither);
-  EXPECT_GT(plain_dither[0] - plain_zeros[0], 25.0);
+  plain.analyse(quietWindow("dither", 1), plainDither);
+  EXPECT_GT(plainDither[0] - plainZeros[0], 25.0);
   // 1e-8 of power per sample over 399 degrees of freedom.
   EXPECT_NEAR(zeros[0], std::log(399e-8), 1e-9);
   for (std::uint32_t seed = 1; seed <= 50; ++seed) {
-    floored.analyse(quiet_window("dither", seed), dither);
+    floored.analyse(quietWindow("dither", seed), dither);
     for (std::size_t j = 0; j < zeros.size(); ++j) EXPECT_DOUBLE_EQ(dither[j], zeros[j]) << seed << " " << j;
   }
 }
 
 TEST(MfccChain, NoiseFloorLeavesWhatIsAboveItAlone) {
-  MfccChain floored(MfccSettings{.floor_dbfs = -80.0});
+  MfccChain floored(MfccSettings{.floorDbfs = -80.0});
   MfccChain plain(MfccSettings{});
-  const auto speech = test::load_speech_16k();
+  const auto speech = test::loadSpeech16k();
   const auto loud = std::max_element(speech.begin(), speech.end());
   const std::vector<double> window(loud - 200, loud + 200);
   std::vector<double> a, b;
@@ -216,21 +216,21 @@ TEST(MfccChain, BandFloorsFollowTheSpectrumOfWhiteNoiseAtTheirLevel) {
   AudioToPowerSpectrum spectrum(400, 0.97);
   PowerSpectrumToMel mel(512, 23, 16000);
   std::vector<double> expected;
-  spectrum.white_noise_power(std::pow(10.0, -5.0), expected);  // -50 dB
+  spectrum.whiteNoisePower(std::pow(10.0, -5.0), expected);  // -50 dB
   PowerSpectrumToMel floored(512, 23, 16000);
-  floored.set_floor(expected);
-  std::vector<double> floor_bands;
-  floored.process(std::vector<double>(512, 0.0), floor_bands);
+  floored.setFloor(expected);
+  std::vector<double> floorBands;
+  floored.process(std::vector<double>(512, 0.0), floorBands);
 
   std::vector<double> mean(23, 0.0), power, bands;
   const int windows = 400;
   for (int w = 0; w < windows; ++w) {
-    spectrum.process(quiet_window("noise", 7u + static_cast<std::uint32_t>(w), -50.0), power);
+    spectrum.process(quietWindow("noise", 7u + static_cast<std::uint32_t>(w), -50.0), power);
     mel.process(power, bands);
     for (std::size_t b = 0; b < 23; ++b) mean[b] += std::exp(bands[b]) / windows;
   }
   // Band 0 spans one bin next to DC, where DC removal takes most of the noise.
-  for (std::size_t b = 1; b < 23; ++b) EXPECT_NEAR(std::log(mean[b]), floor_bands[b], 0.25) << b;
+  for (std::size_t b = 1; b < 23; ++b) EXPECT_NEAR(std::log(mean[b]), floorBands[b], 0.25) << b;
 }
 
 TEST(MfccChain, MelBandsSpan20HzTo8kHzWithTriangularWeights) {
@@ -250,10 +250,10 @@ TEST(MfccChain, MelBandsSpan20HzTo8kHzWithTriangularWeights) {
 // Every window the framer cuts from the speech recording, pushed in 10 ms
 // pieces, agrees with the reference computed on the same samples.
 TEST(MfccChain, AgreesWithTheReferenceOnSpeech) {
-  const auto speech = test::load_speech_16k();
+  const auto speech = test::loadSpeech16k();
   ASSERT_GT(speech.size(), 16000u);
   const MfccSettings settings;
-  Framer framer(settings.window_length(), settings.hop_length(), 0);
+  Framer framer(settings.windowLength(), settings.hopLength(), 0);
   MfccChain chain(settings);
 
   std::vector<double> window, mfcc;
@@ -263,7 +263,7 @@ TEST(MfccChain, AgreesWithTheReferenceOnSpeech) {
     framer.push(speech.data() + at, 160);
     while (framer.cut(window)) {
       const auto start = speech.begin() + windows * 160;
-      const auto expected = test::reference_mfcc({start, start + 400});
+      const auto expected = test::referenceMfcc({start, start + 400});
       chain.analyse(window, mfcc);
       ASSERT_EQ(mfcc.size(), expected.size());
       for (std::size_t j = 0; j < mfcc.size(); ++j) {

@@ -18,12 +18,12 @@ namespace {
 TEST(PitchSettings, DerivesTheDefaultSizes) {
   const PitchSettings s;
   EXPECT_TRUE(s.problem().empty()) << s.problem();
-  EXPECT_EQ(s.frame_length(), 100);
-  EXPECT_EQ(s.hop_length(), 40);
-  EXPECT_EQ(s.hop_remainder_millionths(), 0);
-  EXPECT_EQ(s.first_lag(), 8);
-  EXPECT_EQ(s.last_lag(), 82);
-  EXPECT_NEAR(s.jump_factor(), std::log(1.005) * std::log(1.005) * 0.1, 1e-18);
+  EXPECT_EQ(s.frameLength(), 100);
+  EXPECT_EQ(s.hopLength(), 40);
+  EXPECT_EQ(s.hopRemainderMillionths(), 0);
+  EXPECT_EQ(s.firstLag(), 8);
+  EXPECT_EQ(s.lastLag(), 82);
+  EXPECT_NEAR(s.jumpFactor(), std::log(1.005) * std::log(1.005) * 0.1, 1e-18);
   const PitchTracker tracker(s);
   ASSERT_EQ(tracker.grid().size(), 417);
   EXPECT_NEAR(tracker.grid().pitch(0), 400.0, 1e-9);
@@ -41,7 +41,7 @@ Track track(const std::vector<double>& audio, const PitchSettings& settings = {}
   Track out;
   for (std::size_t at = 0; at + 160 <= audio.size(); at += 160) {
     if (!tracker.push(std::span<const double>(audio.data() + at, 160))) continue;
-    out.frames.push_back(tracker.decided_frame());
+    out.frames.push_back(tracker.decidedFrame());
     out.pitches.push_back(tracker.pitch());
   }
   return out;
@@ -57,16 +57,16 @@ struct Accuracy {
 // that of the middle of that span.
 Accuracy accuracy(const Track& result, const test::F0Contour& contour, double seconds) {
   const PitchSettings s;
-  const double rate = s.operating_sample_frequency;
+  const double rate = s.operatingSampleFrequency;
   std::vector<double> errors;
   std::size_t gross = 0;
   for (std::size_t i = 0; i < result.frames.size(); ++i) {
     const auto t = static_cast<double>(result.frames[i]);
     if (t < 5) continue;  // the signal's mean square (the ballast) is still settling
-    const double start = t * s.hop_length() / rate;
-    const double guess = contour.at(start + s.frame_length() / rate / 2);
-    const double middle = start + (s.frame_length() + rate / guess) / rate / 2;
-    if (start + (s.frame_length() + s.last_lag()) / rate > seconds) continue;
+    const double start = t * s.hopLength() / rate;
+    const double guess = contour.at(start + s.frameLength() / rate / 2);
+    const double middle = start + (s.frameLength() + rate / guess) / rate / 2;
+    if (start + (s.frameLength() + s.lastLag()) / rate > seconds) continue;
     const double expected = contour.at(middle);
     const double error = std::abs(result.pitches[i] - expected) / expected;
     errors.push_back(error);
@@ -118,7 +118,7 @@ TEST(PitchViterbi, MatchesTheExhaustiveSearchAndDecidesLatencyFramesLate) {
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   // Costs as the tracker makes them, strong jumps (so predecessors spread),
   // and flat frames (all costs equal: ties everywhere).
-  for (const double jump : {PitchSettings{}.jump_factor(), 1e-3}) {
+  for (const double jump : {PitchSettings{}.jumpFactor(), 1e-3}) {
     PitchViterbi fast(kStates, jump, kLatency);
     ExhaustiveViterbi slow(kStates, jump);
     for (int frame = 0; frame < 40; ++frame) {
@@ -127,7 +127,7 @@ TEST(PitchViterbi, MatchesTheExhaustiveSearchAndDecidesLatencyFramesLate) {
         for (double& c : local) c = 0.2 + uniform(random);
       const bool decided = fast.add(local.data());
       slow.add(local);
-      ASSERT_EQ(fast.back_pointers(), slow.back) << "frame " << frame;
+      ASSERT_EQ(fast.backPointers(), slow.back) << "frame " << frame;
       for (int j = 0; j < kStates; ++j) ASSERT_NEAR(fast.costs()[j], slow.previous[j], 1e-12);
       ASSERT_EQ(decided, frame >= kLatency);
       if (!decided) continue;
@@ -150,7 +150,7 @@ TEST(PitchViterbi, WithoutLatencyDecidesEachFrameFromItsOwnBestState) {
 struct VoicedCase {
   const char* name;
   test::F0Contour contour;
-  double snr_db;
+  double snrDb;
 };
 
 TEST(PitchTracker, FollowsTheF0OfVoicedSignals) {
@@ -168,7 +168,7 @@ TEST(PitchTracker, FollowsTheF0OfVoicedSignals) {
   };
   unsigned seed = 11;
   for (const auto& c : cases) {
-    const auto audio = test::voiced_signal(c.contour, kSeconds, 16000, c.snr_db, seed++);
+    const auto audio = test::voicedSignal(c.contour, kSeconds, 16000, c.snrDb, seed++);
     const Accuracy a = accuracy(track(audio), c.contour, kSeconds);
     EXPECT_GT(a.frames, 150u) << c.name;
     EXPECT_LT(a.gross, 0.02) << c.name;

@@ -16,8 +16,8 @@ namespace {
 long allocationsWhileRunning(filters::nnet::Nnet& layers, int frames) {
   filters::nnet::ChainBuffers buffers(layers);
   std::mt19937 random(31);
-  const auto inputs = randomFrames(random, static_cast<std::size_t>(frames), layers.input_dimension(), 1.0f);
-  std::vector<float> output(static_cast<std::size_t>(layers.output_dimension()));
+  const auto inputs = randomFrames(random, static_cast<std::size_t>(frames), layers.inputDimension(), 1.0f);
+  std::vector<float> output(static_cast<std::size_t>(layers.outputDimension()));
   return countMallocs([&] {
     for (const auto& input : inputs) filters::nnet::propagate_chain(layers, input, output, buffers);
   });
@@ -42,8 +42,8 @@ TEST(Allocation, NetworkPassesAllocateNothing) {
   sparse.sparseLstm(sparsify(random, second.input, 0.1), sparsify(random, second.recurrent, 0.1),
                     sparsify(second.bias));
   sparse.sparseAffine(sparsify(random, affine, 0.1), sparsify(bias)).end();
-  filters::nnet::Nnet sparse_net = loadNnet(sparse.bytes());
-  EXPECT_EQ(allocationsWhileRunning(sparse_net, 100), 0);
+  filters::nnet::Nnet sparseNet = loadNnet(sparse.bytes());
+  EXPECT_EQ(allocationsWhileRunning(sparseNet, 100), 0);
 }
 
 TEST(Allocation, TheCounterSeesAllocations) {

@@ -17,11 +17,11 @@ namespace pavilion::test {
 namespace {
 
 TEST(StableSigmoid, MatchesLogisticAndStaysFiniteAtExtremes) {
-  for (float z : {-30.0f, -2.5f, -1e-3f, 0.0f, 1e-3f, 0.7f, 12.0f}) EXPECT_FLOAT_EQ(filters::nnet::stable_sigmoid(z), logistic(z));
-  EXPECT_EQ(filters::nnet::stable_sigmoid(-1e4f), 0.0f);
-  EXPECT_EQ(filters::nnet::stable_sigmoid(1e4f), 1.0f);
-  EXPECT_EQ(filters::nnet::stable_sigmoid(-INFINITY), 0.0f);
-  EXPECT_EQ(filters::nnet::stable_sigmoid(INFINITY), 1.0f);
+  for (float z : {-30.0f, -2.5f, -1e-3f, 0.0f, 1e-3f, 0.7f, 12.0f}) EXPECT_FLOAT_EQ(filters::nnet::stableSigmoid(z), logistic(z));
+  EXPECT_EQ(filters::nnet::stableSigmoid(-1e4f), 0.0f);
+  EXPECT_EQ(filters::nnet::stableSigmoid(1e4f), 1.0f);
+  EXPECT_EQ(filters::nnet::stableSigmoid(-INFINITY), 0.0f);
+  EXPECT_EQ(filters::nnet::stableSigmoid(INFINITY), 1.0f);
 }
 
 TEST(AffineTransformLayer, ComputesWeightsTimesInputPlusBias) {
@@ -43,10 +43,10 @@ TEST(SparseAffineTransformLayer, MatchesTheDenseLayerWithTheSameEntries) {
   std::vector<float> bias(9, 0.0f);
   bias[2] = 0.5f;
   bias[8] = -1.25f;
-  filters::nnet::Nnet sparse_net = loadNnet(NnetWriter().begin().sparseAffine(sparse, sparsify(bias)).end().bytes());
-  filters::nnet::Nnet dense_net = loadNnet(NnetWriter().begin().affine(dense, bias).end().bytes());
+  filters::nnet::Nnet sparseNet = loadNnet(NnetWriter().begin().sparseAffine(sparse, sparsify(bias)).end().bytes());
+  filters::nnet::Nnet denseNet = loadNnet(NnetWriter().begin().affine(dense, bias).end().bytes());
   const auto inputs = randomFrames(random, 5, 6, 1.0f);
-  expectNear(runFrames(sparse_net, inputs), runFrames(dense_net, inputs), 1e-6f);
+  expectNear(runFrames(sparseNet, inputs), runFrames(denseNet, inputs), 1e-6f);
 }
 
 TEST(ElementwiseLayers, RescaleMultipliesAndShiftAdds) {
@@ -59,7 +59,7 @@ TEST(LstmLayer, FollowsTheLstmEquationsOverManyFrames) {
     std::mt19937 random(peepholes ? 3 : 4);
     LstmWeights weights = randomLstm(random, 6, 8, 0.6f);
     if (!peepholes) {
-      for (auto* p : {&weights.peephole_input, &weights.peephole_forget, &weights.peephole_output}) {
+      for (auto* p : {&weights.peepholeInput, &weights.peepholeForget, &weights.peepholeOutput}) {
         std::fill(p->begin(), p->end(), 0.0f);
       }
     }
@@ -121,15 +121,15 @@ TEST(LstmLayer, ResetReproducesTheSameOutputs) {
 
 TEST(SpliceLayer, DelaysByTheLargestOffsetAndRepeatsTheFirstFrame) {
   filters::nnet::SpliceLayer splice(13, {-2, -1, 0, 1, 2});
-  ASSERT_EQ(splice.output_dimension(), 65);
+  ASSERT_EQ(splice.outputDimension(), 65);
   std::vector<float> output(65, -1.0f);
   auto frame = [](float value) { return std::vector<float>(13, value); };
   EXPECT_FALSE(splice.propagate(frame(1), output));
   EXPECT_FALSE(splice.propagate(frame(2), output));
   ASSERT_TRUE(splice.propagate(frame(3), output));
-  const float expected_blocks[] = {1, 1, 1, 2, 3};
+  const float expectedBlocks[] = {1, 1, 1, 2, 3};
   for (int block = 0; block < 5; ++block) {
-    for (int k = 0; k < 13; ++k) ASSERT_EQ(output[block * 13 + k], expected_blocks[block]) << block;
+    for (int k = 0; k < 13; ++k) ASSERT_EQ(output[block * 13 + k], expectedBlocks[block]) << block;
   }
   ASSERT_TRUE(splice.propagate(frame(4), output));
   EXPECT_EQ(output[0], 1);

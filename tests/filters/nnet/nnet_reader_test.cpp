@@ -198,7 +198,7 @@ TEST(ReadNnet, RefusesMalformedRecordsWithTheirMessage) {
       {"lstm peephole length",
        [&](NnetWriter& w) {
          LstmWeights bad = lstm;
-         bad.peephole_forget.push_back(0.0f);
+         bad.peepholeForget.push_back(0.0f);
          w.lstm(bad);
        },
        "LstmLayer: Unexpected dimensionalities encountered.\n"},
@@ -342,7 +342,7 @@ TEST(ReadNnet, CorruptedBytesNeverReadOutOfBounds) {
       if (filters::nnet::read_nnet(in, layers) == filters::nnet::kNnetRead && !layers.empty()) {
         // Whatever loaded must run.
         runFrames(layers, std::vector<std::vector<float>>(3, std::vector<float>(
-                                                                  static_cast<std::size_t>(layers.input_dimension()), 0.5f)));
+                                                                  static_cast<std::size_t>(layers.inputDimension()), 0.5f)));
       }
     } catch (const std::runtime_error&) {
     }
