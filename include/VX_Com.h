@@ -36,6 +36,18 @@
  *   destroyed on any threads at once. The last exception text is a
  *   process-wide value without a lock: a host that reads exception texts
  *   from several threads at once serialises those calls itself.
+ * - Handles: every export checks the handle it is given against the objects
+ *   alive. A handle of the wrong kind (a connection handle where a
+ *   transceiver is expected), of a destroyed object, or any other address is
+ *   answered VX_ERR_TRANSCEIVER (7) and never dereferenced. A handle must not
+ *   be destroyed while another host thread is inside an export with it.
+ * - Callbacks: the packet and message callbacks run on the library's own
+ *   threads. From inside a callback the host may feed input, advance and
+ *   read output, set the mood and receive packets; the exports that would
+ *   wait for the callback's own thread (VX_STDLN_DestroyTransceiver,
+ *   VX_UpdateInputTraits, VX_DestroyConnection, VX_P2P_DestroyConnection,
+ *   VX_Initialize, VX_Shutdown) answer VX_ERR_IN_CALLBACK (19) there and do
+ *   nothing: call them after the callback has returned.
  * - Pointers: the library never keeps a pointer the host passes in beyond the
  *   call unless the entry says so; pointers the library returns stay valid as
  *   long as the entry says.
@@ -71,7 +83,7 @@ enum {
   VX_ERR_BUFFER_TOO_SHORT = 1, /* a text buffer cannot hold the answer and its NUL */
   VX_ERR_P2P_INIT = 2,         /* a peer-to-peer connection could not start */
   VX_ERR_TRANSCEIVER = 7,      /* null or unknown transceiver, or it could not be built */
-  VX_ERR_INPUT_TRAITS = 8,     /* null input traits */
+  VX_ERR_INPUT_TRAITS = 8,     /* null input traits, or traits out of range */
   VX_ERR_INPUT = 9,            /* no engine took the input */
   VX_ERR_OUTPUT_TRAITS = 10,   /* null output traits */
   VX_ERR_USER = 11,            /* the user id names no connected user */
@@ -80,7 +92,8 @@ enum {
   VX_ERR_EXCEPTION = 15,       /* the library failed; see VX_GetExceptionText() */
   VX_ERR_INPUT_DROPPED = 16,   /* audio was not stored in full and is lost (reason logged) */
   VX_ERR_ENGINE_FAILED = 17,   /* the engine stopped after a failed step (reason logged) */
-  VX_ERR_PACKET = 18           /* a packet was refused as unreadable (reason logged) */
+  VX_ERR_PACKET = 18,          /* a packet was refused as unreadable (reason logged) */
+  VX_ERR_IN_CALLBACK = 19      /* not allowed from inside one of the library's callbacks */
 };
 
 /* Sample type codes of input and output audio. */
@@ -191,7 +204,8 @@ VX_API const char* VX_GetExceptionText(void);
  * - bufferA/lengthA, bufferB/lengthB: the two archives (voice and face; B is
  *   searched first). Copied: the host may free them when the call returns.
  *   A null pointer counts as an empty buffer.
- * - traits: the host's audio input format (required).
+ * - traits: the host's audio input format (required): a sample type of the
+ *   list above, a rate code 0 to 5, at most 16384 bytes of user data.
  * - flags: VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, the
  *   streams to send; they name the character's engine "*.<m><a><u>.engine".
  *   0 builds a transceiver without engine, which only plays other users.
@@ -208,7 +222,8 @@ VX_API const char* VX_GetExceptionText(void);
  * - out: receives the handle, or NULL on failure.
  * The traits, flags, selection, buffering and callback are copied into the
  * transceiver; nothing of them outlives it or reaches other transceivers.
- * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits; VX_ERR_TRANSCEIVER
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits or traits out of
+ * range (the reason is logged; nothing is built); VX_ERR_TRANSCEIVER
  * when out is null or the transceiver cannot be built (the archives are not
  * archives, hold no such engine, or its rig does not load; the reason is
  * logged at ERROR); VX_ERR_EXCEPTION.
@@ -231,8 +246,9 @@ VX_API VX_Status VX_STDLN_DestroyTransceiver(TransceiverPtr transceiver);
  * (VX_STDLN_GetDecodingConfiguration of the sender), copied.
  * Returns: VX_OK, also when the user is already connected (nothing
  * changes); VX_ERR_USER when the configuration is empty, shorter than it
- * announces, or carries a rig that does not load (the reason is logged; the
- * user stays unconnected); VX_ERR_TRANSCEIVER for a null handle;
+ * announces, carries a rig that does not load, or a player configuration
+ * that does not parse (one cut short, say) or gives no stream to play (the
+ * reason is logged; the user stays unconnected); VX_ERR_TRANSCEIVER for a null handle;
  * VX_ERR_EXCEPTION.
  * Thread: any, but not while another thread receives packets for, advances
  * or reads this transceiver's output. */
@@ -294,7 +310,8 @@ VX_API VX_Status VX_Input(TransceiverPtr transceiver, const void* samples, unsig
  * VX_STDLN_GetDecodingConfiguration become invalid. An engine that stopped
  * after a failed step (VX_Input answered VX_ERR_ENGINE_FAILED) runs again,
  * from a reset state.
- * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (the engine is still
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for traits out of range (nothing
+ * changes; the reason is logged) or null traits (the engine is still
  * restarted with the unchanged settings); VX_ERR_TRANSCEIVER for a null
  * handle; VX_ERR_EXCEPTION.
  * Thread: any, but not concurrently with other calls on this transceiver. */
@@ -482,7 +499,8 @@ VX_API VX_Status VX_RequestCreateConversation(VX_ConnectionPtr connection);
  * First records traits, flags and outputNodeSelection as
  * VX_STDLN_CreateTransceiver does, and keeps them, the stream letters, the
  * selection and extra in the connection.
- * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (nothing stored or
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits or traits out of
+ * range (nothing stored or
  * composed); VX_ERR_TRANSCEIVER; VX_ERR_EXCEPTION.
  * Thread: any; requests on one connection must not run concurrently. */
 VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_t conversationId,
@@ -544,7 +562,8 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
  * - out: receives the connection handle, or NULL on failure.
  * The partner plays under its userId in this transceiver's output
  * (VX_P2P_GetTransceiver, then the output exports).
- * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits (nothing is built);
+ * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits or traits out of
+ * range (nothing is built);
  * VX_ERR_P2P_INIT when no beacon came in time, the partner did not join in
  * time, or a port could not be bound (the reason is logged at ERROR);
  * VX_ERR_EXCEPTION when out is null or the transceiver cannot be built.

@@ -3,6 +3,7 @@
 #include "VX_Com.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/host_callback_scope.h"
 #include "api/lifecycle.h"
 #include "api/log_categories.h"
 #include "api/version.h"
@@ -15,16 +16,19 @@ using pavilion::api::guarded;
 extern "C" {
 
 VX_API VX_Status VX_Initialize(void) {
-  return pavilion::api::guarded([] {
+  return pavilion::api::guarded([]() -> VX_Status {
     VX_ENTRY("VX_Initialize");
+    // Starting afresh destroys every transceiver, the caller's among them.
+    if (pavilion::api::insideHostCallback()) return pavilion::api::refuseInsideCallback("VX_Initialize");
     pavilion::api::initializeLibrary();
     return VX_OK;
   });
 }
 
 VX_API VX_Status VX_Shutdown(void) {
-  return pavilion::api::guarded([] {
+  return pavilion::api::guarded([]() -> VX_Status {
     VX_ENTRY("VX_Shutdown");
+    if (pavilion::api::insideHostCallback()) return pavilion::api::refuseInsideCallback("VX_Shutdown");
     pavilion::api::shutdownLibrary();
     return VX_OK;
   });

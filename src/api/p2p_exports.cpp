@@ -11,6 +11,8 @@
 #include "api/bytes_view.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/host_callback_scope.h"
+#include "api/input_traits.h"
 #include "api/log_categories.h"
 #include "api/transceiver_handle.h"
 #include "network/p2p_connection.h"
@@ -59,6 +61,11 @@ VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const c
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits.";
       return VX_ERR_INPUT_TRAITS;
     }
+    if (const std::string problem = pavilion::api::inputTraitsProblem(*traits); !problem.empty()) {
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits: " << problem << ".";
+      if (out != nullptr) *out = nullptr;
+      return VX_ERR_INPUT_TRAITS;
+    }
     VX_ConnectionPtr& result = pavilion::api::outArgument(out, "VX_P2P_CreateConnection");
     result = nullptr;
     const pavilion::engine::StreamSettings settings = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);
@@ -68,7 +75,7 @@ VX_API VX_Status VX_P2P_CreateConnection(uint64_t userId, uint64_t link, const c
     timeouts.connect = pavilion::api::timeoutOf(connectTimeoutSec, timeouts.connect);
     auto connection = std::make_unique<pavilion::network::P2P_Connection>(
         userId, link, pavilion::api::bytesOf(bufferA, lengthA), pavilion::api::bytesOf(bufferB, lengthB), settings, threadCount,
-        pavilion::network::hostMessageHandler(callback), timeouts);
+        pavilion::api::messageHandlerOf(callback), timeouts);
     if (connection->start() != pavilion::network::P2P_Connection::Started) {
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Failed to initialise VX_P2P_CreateConnection.";
       return VX_ERR_P2P_INIT;
@@ -98,6 +105,8 @@ VX_API VX_Status VX_P2P_GetTransceiver(VX_ConnectionPtr connection, TransceiverP
 VX_API VX_Status VX_P2P_DestroyConnection(VX_ConnectionPtr connection) {
   return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_P2P_DestroyConnection");
+    // The connection joins its threads, the message callback's among them.
+    if (pavilion::api::insideHostCallback()) return pavilion::api::refuseInsideCallback("VX_P2P_DestroyConnection");
     auto entry = pavilion::api::registries().peerToPeer.take(connection);
     if (!entry) {
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_P2P_DestroyConnection: invalid connection.";

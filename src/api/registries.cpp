@@ -37,6 +37,21 @@ RegistryEntry* Registry::find(const void* handle) const {
   return it != entries_.end() ? it->second.get() : nullptr;
 }
 
+bool Registry::readTransceiverCell(const void* cell, transport::Transceiver** transceiver) const {
+  std::lock_guard lock(guard_);
+  // A standalone entry's handle is its cell; a connection's cell is a
+  // member of its entry, found by a walk (a host holds few connections).
+  auto it = entries_.find(cell);
+  transport::Transceiver* const* found =
+      it != entries_.end() && it->second->transceiverCell() == cell ? it->second->transceiverCell() : nullptr;
+  for (auto entry = entries_.begin(); found == nullptr && entry != entries_.end(); ++entry) {
+    if (entry->second->transceiverCell() == cell) found = entry->second->transceiverCell();
+  }
+  if (found == nullptr) return false;
+  *transceiver = *found;
+  return true;
+}
+
 std::size_t Registry::size() const {
   std::lock_guard lock(guard_);
   return entries_.size();

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <vector>
 
+namespace pavilion::transport {
+class Transceiver;
+}  // namespace pavilion::transport
+
 namespace pavilion::api {
 
 // Base of every registry entry; the entry owns its transceiver or connection.
@@ -13,6 +17,9 @@ struct RegistryEntry {
   virtual ~RegistryEntry() = default;
   // The address the host holds for this entry (by default the entry's own).
   virtual void* handle() { return this; }
+  // The address of the entry's transceiver cell, the TransceiverPtr the
+  // host holds for it; null for an entry without transceiver.
+  virtual transport::Transceiver* const* transceiverCell() const { return nullptr; }
 };
 
 // Owned entries keyed by their handle. The guard
@@ -32,6 +39,9 @@ class Registry {
   // The entry with this handle, null when unknown. The entry may be taken
   // as soon as the lock is released: the caller must know it stays.
   RegistryEntry* find(const void* handle) const;
+  // Whether `cell` is the transceiver cell of one of the entries; then
+  // copies the pointer it holds to `transceiver` (read under the lock).
+  bool readTransceiverCell(const void* cell, transport::Transceiver** transceiver) const;
   std::size_t size() const;
 
  private:

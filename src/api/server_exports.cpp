@@ -9,6 +9,8 @@
 #include "api/bytes_view.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/host_callback_scope.h"
+#include "api/input_traits.h"
 #include "api/log_categories.h"
 #include "api/server_connection_entry.h"
 #include "api/text_argument.h"
@@ -41,7 +43,7 @@ VX_API VX_Status VX_CreateConnection(const char* server, VX_MessageCallback call
     VX_ENTRY("VX_CreateConnection");
     VX_ConnectionPtr& result = pavilion::api::outArgument(out, "VX_CreateConnection");
     result = nullptr;
-    auto connection = std::make_unique<pavilion::network::ServerConnection>(pavilion::network::hostMessageHandler(callback));
+    auto connection = std::make_unique<pavilion::network::ServerConnection>(pavilion::api::messageHandlerOf(callback));
     result = pavilion::api::registries().connections.insert(
         std::make_unique<pavilion::api::ServerConnectionEntry>(std::move(connection), callback));
     return VX_OK;
@@ -51,6 +53,7 @@ VX_API VX_Status VX_CreateConnection(const char* server, VX_MessageCallback call
 VX_API VX_Status VX_DestroyConnection(VX_ConnectionPtr connection) {
   return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_DestroyConnection");
+    if (pavilion::api::insideHostCallback()) return pavilion::api::refuseInsideCallback("VX_DestroyConnection");
     if (pavilion::api::connectionOf(connection, "VX_DestroyConnection") == nullptr) return VX_ERR_TRANSCEIVER;
     // The entry dies here, after the registry's lock is released.
     pavilion::api::registries().connections.take(connection);
@@ -137,6 +140,10 @@ VX_API VX_Status VX_RequestJoinConversation(VX_ConnectionPtr connection, uint64_
     std::string token = pavilion::api::requiredText(conversationToken, "VX_RequestJoinConversation", "conversation_token");
     if (traits == nullptr) {
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits.";
+      return VX_ERR_INPUT_TRAITS;
+    }
+    if (const std::string problem = pavilion::api::inputTraitsProblem(*traits); !problem.empty()) {
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits: " << problem << ".";
       return VX_ERR_INPUT_TRAITS;
     }
     pavilion::engine::StreamSettings stream = pavilion::api::creationSettings(*traits, flags, outputNodeSelection);

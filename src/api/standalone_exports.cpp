@@ -10,6 +10,8 @@
 #include "api/bytes_view.h"
 #include "api/entry_record.h"
 #include "api/exception_barrier.h"
+#include "api/host_callback_scope.h"
+#include "api/input_traits.h"
 #include "api/log_categories.h"
 #include "api/transceiver_handle.h"
 #include "engine/stream_settings.h"
@@ -21,20 +23,6 @@ using pavilion::api::Transceiver;
 using pavilion::api::transceiverOf;
 
 namespace pavilion::api {
-
-void storeInputTraits(const VX_InputTraits& traits, engine::StreamSettings& settings) {
-  settings.inputSampleType = static_cast<int>(traits.ST);
-  settings.userDataSampleSize = static_cast<int>(traits.UDSS);
-  settings.inputSampleRate = engine::sampleRateFromCode(traits.SR);
-}
-
-engine::StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection) {
-  engine::StreamSettings settings;
-  storeInputTraits(traits, settings);
-  settings.streamLetters = engine::streamLettersFromFlags(flags);
-  settings.outputNodeSelection = outputNodeSelection;
-  return settings;
-}
 
 namespace {
 
@@ -51,11 +39,9 @@ transport::Transceiver* checkedTransceiver(TransceiverPtr handle, const char* ex
 std::unique_ptr<transport::Transceiver> buildTransceiver(const char* bufferA, size_t lengthA, const char* bufferB,
                                               size_t lengthB, const engine::StreamSettings& settings,
                                               VX_PacketCallback callback, int threads) {
-  transport::Transceiver::PacketSink sink;
-  if (callback != nullptr) sink = [callback](const char* data, std::size_t length) { callback(data, length); };
   try {
     return std::make_unique<transport::Transceiver>(bytesOf(bufferA, lengthA), bytesOf(bufferB, lengthB), settings,
-                                         std::move(sink), threads, nullptr);
+                                         packetSinkOf(callback), threads, nullptr);
   } catch (const std::runtime_error& e) {
     const std::string text = e.what();
     PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Could not create transceiver : " << (text.empty() ? "Unknown exception" : text);
@@ -88,6 +74,11 @@ VX_API VX_Status VX_STDLN_CreateTransceiver(const char* bufferA, size_t lengthA,
     PAV_LOG_TO(pavilion::api::kLibraryLog, Debug) << "SR : " << traits->SR;
     PAV_LOG_TO(pavilion::api::kLibraryLog, Debug) << "ST : " << traits->ST;
     PAV_LOG_TO(pavilion::api::kLibraryLog, Debug) << "UDSS : " << traits->UDSS;
+    if (const std::string problem = pavilion::api::inputTraitsProblem(*traits); !problem.empty()) {
+      PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits: " << problem << ".";
+      if (out != nullptr) *out = nullptr;
+      return VX_ERR_INPUT_TRAITS;
+    }
     if (out == nullptr) {
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Could not create transceiver : null TransceiverPtr out pointer.";
       return VX_ERR_TRANSCEIVER;
@@ -115,6 +106,7 @@ VX_API VX_Status VX_STDLN_DestroyTransceiver(TransceiverPtr handle) {
   return pavilion::api::guarded([&]() -> VX_Status {
     VX_ENTRY("VX_STDLN_DestroyTransceiver");
     PAV_LOG_TO(pavilion::api::kLibraryLog, Info) << "VX_STDLN_DestroyTransceiver start.";
+    if (pavilion::api::insideHostCallback()) return pavilion::api::refuseInsideCallback("VX_STDLN_DestroyTransceiver");
     auto entry = pavilion::api::registries().standalone.take(handle);
     if (!entry) {
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_STDLN_DestroyTransceiver: invalid TransceiverPtr.";
@@ -216,6 +208,14 @@ VX_API VX_Status VX_UpdateInputTraits(const VX_InputTraits* traits, TransceiverP
     if (transceiver == nullptr) {
       PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "VX_UpdateInputTraits: invalid TransceiverPtr.";
       return VX_ERR_TRANSCEIVER;
+    }
+    // The restart waits for the engine's worker, which may be this thread.
+    if (pavilion::api::insideHostCallback()) return pavilion::api::refuseInsideCallback("VX_UpdateInputTraits");
+    if (traits != nullptr) {
+      if (const std::string problem = pavilion::api::inputTraitsProblem(*traits); !problem.empty()) {
+        PAV_LOG_TO(pavilion::api::kLibraryLog, Error) << "Invalid input traits: " << problem << ".";
+        return VX_ERR_INPUT_TRAITS;
+      }
     }
     VX_Status status = VX_OK;
     pavilion::engine::StreamSettings settings = transceiver->settings();

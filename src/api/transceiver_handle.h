@@ -8,7 +8,6 @@
 
 #include "VX_Com.h"
 #include "api/registries.h"
-#include "engine/stream_settings.h"
 #include "transport/transceiver.h"
 
 namespace pavilion::api {
@@ -19,6 +18,7 @@ using transport::Transceiver;
 struct StandaloneEntry : RegistryEntry {
   explicit StandaloneEntry(std::unique_ptr<transport::Transceiver> owned) : cell(owned.get()), transceiver(std::move(owned)) {}
   void* handle() override { return &cell; }
+  transport::Transceiver* const* transceiverCell() const override { return &cell; }
 
   transport::Transceiver* cell;
   std::unique_ptr<transport::Transceiver> transceiver;
@@ -28,21 +28,15 @@ struct StandaloneEntry : RegistryEntry {
 struct TransceiverHolder : RegistryEntry {
   // The connection's transceiver now (null while it has none).
   virtual transport::Transceiver* currentTransceiver() = 0;
+  transport::Transceiver* const* transceiverCell() const override { return &cell; }
 
   transport::Transceiver* cell = nullptr;
 };
 
-// The transceiver behind a handle; null for a null handle or an empty cell.
-inline transport::Transceiver* transceiverOf(TransceiverPtr handle) {
-  return handle != nullptr ? *static_cast<transport::Transceiver* const*>(handle) : nullptr;
-}
-
-// Records the traits' sample type, user-data size and rate in `settings`.
-void storeInputTraits(const VX_InputTraits& traits, engine::StreamSettings& settings);
-
-// What a creation call records for the object it creates: the traits
-// (storeInputTraits), the stream letters of the flags and the output node
-// selection, over the defaults of everything else.
-engine::StreamSettings creationSettings(const VX_InputTraits& traits, int flags, int outputNodeSelection);
+// The transceiver behind a handle: null for a null handle, an empty cell,
+// or a handle that is not the cell of a live entry (a connection handle,
+// a destroyed transceiver, any other address). The host must not destroy
+// the transceiver while another of its threads uses the handle.
+transport::Transceiver* transceiverOf(TransceiverPtr handle);
 
 }  // namespace pavilion::api

@@ -145,6 +145,8 @@ class Player {
   bool write_recording(data::Event& event) const;
 
   const PlayerOutput& output() const { return output_; }
+  // The streams its configuration gave (none when it did not parse).
+  const PlayerStreams& streams() const { return streams_; }
 
   // State of playback, on the advancing thread.
   bool started() const { return jitter_.started(); }

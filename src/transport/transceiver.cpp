@@ -114,6 +114,11 @@ int Transceiver::ConnectUser(std::uint64_t user, std::string_view configuration,
   if (!rig) return refuse("the rig does not load: " + rigReason);
   auto player = std::make_unique<Player>(parts->playerConfiguration, settings_.outputNodeSelection,
                                          PlayerBuffering::fromSettings(settings_));
+  // A configuration cut short or damaged may still hold a rig that loads.
+  if (!player->streams().parsed) return refuse("the player configuration does not parse.");
+  if (!player->streams().audioPresent() && !player->streams().motionPresent() && !player->streams().userData) {
+    return refuse("the player configuration gives no stream that can be played.");
+  }
   player->attach_rig(rig.get());
 
   std::unique_lock lock(usersMutex_);

@@ -103,8 +103,9 @@ class Transceiver {
   // Connects a remote user to the decoding configuration of its sender:
   // Ok, or Refused when the user is already connected (its player is left
   // untouched) or the configuration is empty, shorter than its length
-  // prefix announces, or carries a rig that does not load (the reason is
-  // logged and written to `reason` when given).
+  // prefix announces, carries a rig that does not load, or a player
+  // configuration that does not parse or gives no playable stream (the
+  // reason is logged and written to `reason` when given).
   int ConnectUser(std::uint64_t user, std::string_view configuration, std::string* reason = nullptr);
   // Ok, or Refused when the user is not connected.
   int DisconnectUser(std::uint64_t user);

@@ -178,16 +178,14 @@ TEST_F(ApiContract, EveryBadArgumentHasItsStatus) {
        VX_ERR_INPUT_DROPPED, "Audio store push failure"},
       {"input, null samples", [&] { return VX_Input(self_, nullptr, 160, nullptr); }, VX_ERR_INPUT_DROPPED,
        "without samples"},
-      {"input, sample type without size", [&]() -> VX_Status {
+      {"create, sample type without size", [&]() -> VX_Status {
          const VX_InputTraits odd{9, 2, 0};
          TransceiverPtr handle = nullptr;
-         if (VX_STDLN_CreateTransceiver(voice.data(), voice.size(), face.data(), face.size(), &odd, VX_STREAM_MOTION,
-                                        queuePacket, 0, 1, 0.3f, 100.0f, &handle) != VX_OK)
-           return VX_ERR_TRANSCEIVER;
-         const VX_Status status = VX_Input(handle, millions.data(), 160, nullptr);
-         VX_STDLN_DestroyTransceiver(handle);
+         const VX_Status status = VX_STDLN_CreateTransceiver(voice.data(), voice.size(), face.data(), face.size(), &odd,
+                                                             VX_STREAM_MOTION, queuePacket, 0, 1, 0.3f, 100.0f, &handle);
+         if (handle != nullptr) VX_STDLN_DestroyTransceiver(handle);
          return status;
-       }, VX_ERR_INPUT_DROPPED, "unknown sample type 9"},
+       }, VX_ERR_INPUT_TRAITS, "unknown sample type 9"},
       {"update traits, null traits", [&] { return VX_UpdateInputTraits(nullptr, bare_); }, VX_ERR_INPUT_TRAITS,
        "[DERIR] : Invalid input traits."},
       {"update traits, null handle", [&] { return VX_UpdateInputTraits(&traits, nullptr); }, VX_ERR_TRANSCEIVER,
