@@ -189,10 +189,8 @@ TEST_F(HostMisuse, ConfigurationsCutShortAreRefused) {
   TransceiverPtr receiver = create(0, nullptr);
   ASSERT_NE(sender, nullptr);
   ASSERT_NE(receiver, nullptr);
-  const char* data = nullptr;
-  size_t length = 0;
-  ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(sender, &data, &length), VX_OK);
-  const std::string configuration(data, length);
+  const std::string configuration = decodingConfiguration(sender);
+  ASSERT_FALSE(configuration.empty());
   for (size_t cut = 1; cut <= 64; ++cut) {
     EXPECT_EQ(VX_STDLN_ConnectUser(receiver, 7, configuration.data(), configuration.size() - cut), VX_ERR_USER)
         << "cut by " << cut << " bytes";

@@ -78,10 +78,7 @@ TEST_F(HostUsersStress, EightThreadsConnectPlayAndDisconnectTheirOwnUsers) {
   {
     TransceiverPtr sender = create(VX_STREAM_MOTION | VX_STREAM_AUDIO, queuePacket);
     ASSERT_NE(sender, nullptr);
-    const char* data = nullptr;
-    size_t length = 0;
-    ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(sender, &data, &length), VX_OK);
-    recorded.configuration.assign(data, length);
+    recorded.configuration = decodingConfiguration(sender);
     for (std::size_t n = 0; n < kSentFrames; ++n) {
       // Never more than the input buffer holds ahead of the engine.
       if (n % 10 == 0 && n >= 10) {

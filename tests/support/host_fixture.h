@@ -83,6 +83,14 @@ class HostTest : public testing::Test {
     return samples;
   }
 
+  // The transceiver's decoding configuration, as receivers connect to it.
+  static std::string decodingConfiguration(TransceiverPtr sender) {
+    const char* data = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(VX_STDLN_GetDecodingConfiguration(sender, &data, &length), VX_OK);
+    return data != nullptr ? std::string(data, length) : std::string();
+  }
+
   // Waits (up to 10 s) until the sender's callback has sent `count` packets.
   static bool waitForPackets(std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
