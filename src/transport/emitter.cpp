@@ -102,6 +102,10 @@ void Emitter::propagate_dimensions() {
   for (std::size_t i = 0; i < streams_.size(); ++i) {
     if (connected(i)) streams_[i].rebuildCodec(inputs()[i]->dimension());
   }
+  // User data of no bytes per frame never arrives (the host has none to
+  // send): waiting for it would hold back every packet, so the input only
+  // follows what comes and each packet carries empty user data.
+  if (connected(UserData) && widthOf(*inputs()[UserData]) == 0) inputs()[UserData]->reader()->setSynchronised(false);
   reservePacketBuffers();
 }
 

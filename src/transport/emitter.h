@@ -69,7 +69,9 @@ class Emitter : public engine::Filter, public engine::OutputStage {
   // Clears the inputs and restarts the frame index at 0.
   void reset() override;
   // Rebuilds the codec of every connected float stream for its pin's width;
-  // a stream whose pin is not connected keeps its codec.
+  // a stream whose pin is not connected keeps its codec. A connected
+  // user-data input of width 0 stops gating the steps (nothing ever arrives
+  // on it).
   void propagate_dimensions() override;
 
   void set_output_callback(OutputCallback callback) override;

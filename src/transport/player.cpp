@@ -54,7 +54,7 @@ Player::Player(std::string_view configuration, int outputNodeSelection, const Pl
       input_buffer_sec_(checkedBufferSec(buffering.input_buffer_sec)),
       capacityFrames_(std::max<std::int64_t>(
           1, static_cast<std::int64_t>(std::floor(input_buffer_sec_ * engine::kFramesPerSecond + 1e-6)))),
-      sequencer_(capacityFrames_, kRenumberConfirmations),
+      sequencer_(capacityFrames_, kRenumberConfirmations, kStreamStoppedMs),
       jitter_(checkedJitter(buffering.jitter_buffer_ms, input_buffer_sec_), kStarvationMs) {
   sizeBuffers();
   reservePacket();
@@ -75,7 +75,7 @@ void Player::sizeBuffers() {
   if (output_.audioPresent) {
     output_.sample_rate = audio.sample_rate;
     output_.sampleType = audio.sampleType;
-    audioRing_ = std::make_unique<ByteRing>(frames * audio.frameBytes);
+    audioRing_ = std::make_unique<ByteRing>(frames * audio.frameBytes, silenceByte(audio.sampleType));
     audioFrame_.resize(audio.frameBytes);
     silenceFrame_.assign(audio.frameBytes, silenceByte(audio.sampleType));
     decoded_.reserve(audio.frameSamples);
@@ -96,7 +96,7 @@ void Player::sizeBuffers() {
   if (output_.userDataPresent) {
     const std::size_t length = streams_.user_data_length;
     output_.user_data_length = length;
-    userDataRing_ = std::make_unique<ByteRing>(frames * length);
+    userDataRing_ = std::make_unique<ByteRing>(frames * length, 0);
     lastUserDataIn_.assign(length, 0);
     lastUserDataOut_.assign(length, 0);
     output_.userData.reserve(stepFrames * length);
@@ -147,7 +147,6 @@ void Player::reset() {
   if (audioRing_) audioRing_->clear();
   if (userDataRing_) userDataRing_->clear();
   jitter_.reset();
-  audioHandedOut_.store(0);
   playbackTimeMs_ = 0.0;
   userDataCarry_ = 0.0;
 }
@@ -161,6 +160,7 @@ PlayerCounters Player::counters() const {
   const auto at = [this](Count kind) { return counts_[kind].load(std::memory_order_relaxed); };
   return {.packetsTaken = at(PacketsTaken),
           .lostFrames = at(LostFrames),
+          .recovered = at(Recovered),
           .duplicates = at(Duplicates),
           .late = at(Late),
           .unconfirmed = at(Unconfirmed),

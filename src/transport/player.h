@@ -14,11 +14,15 @@
 //
 // Playback starts once more than the jitter buffer has arrived. Lost
 // packets are filled in (silence, repeated user data, motion interpolated
-// across the gap); audio whose time has already been played is trimmed;
-// duplicates and late packets are dropped; a sender whose numbering starts
-// again (an engine restart) or jumps is followed once the new numbering is
-// confirmed (see packet_sequencer.h); a player starved for more than 200 ms
-// starts over. Packets are network input: one that is too large, does not
+// across the gap); audio whose time has already been played is trimmed; a
+// packet that arrives out of order while its frame has not been played yet
+// replaces what filled its place in every buffer; duplicates and packets
+// whose frame has already played are dropped; a sender whose numbering
+// starts again (an engine restart) or jumps is followed once the new
+// numbering is confirmed and the old stream has stopped for
+// kStreamStoppedMs of the host's clock (see packet_sequencer.h), so that
+// datagrams far from a live stream never move it; a player starved for
+// more than 200 ms starts over. Packets are network input: one that is too large, does not
 // parse or carries a payload of the wrong size for its codec is dropped or
 // filled in like a lost one, with the reason logged, and playback goes on.
 //
@@ -27,7 +31,7 @@
 //
 // Threads: take_packet on one thread, advance, reset, attach_rig and the
 // output on another (the host's); the audio and user-data buffers between
-// them are lock-free single-producer single-consumer queues, the motion
+// them are single-producer single-consumer rings (byte_ring.h), the motion
 // buffer and the rig binding are guarded by the motion lock, and intake and
 // reset by the packet lock (taken before the motion lock).
 
@@ -76,9 +80,17 @@ struct PlayerBuffering {
 
 // What a player has seen since construction.
 struct PlayerCounters {
+  // Packets placed at the head of the timeline.
   std::uint64_t packetsTaken = 0;
+  // Frames skipped by the packets taken and filled in.
   std::uint64_t lostFrames = 0;
+  // Of those, the frames whose packet arrived late but before the frame
+  // played and replaced the fill-in: lostFrames − recovered frames played
+  // filled in.
+  std::uint64_t recovered = 0;
   std::uint64_t duplicates = 0;
+  // Packets behind the timeline that were dropped: their frame had played
+  // or had already arrived, or they lie beyond the buffers.
   std::uint64_t late = 0;
   // Far from the stream and not (yet) confirmed.
   std::uint64_t unconfirmed = 0;
@@ -102,6 +114,9 @@ class Player {
   static constexpr std::size_t kMaxPacketBytes = 256 * 1024;
   // Consecutive packets that confirm a new numbering.
   static constexpr int kRenumberConfirmations = 3;
+  // A new numbering is followed only once no packet of the old one has been
+  // taken for this long on the host's clock (the advances).
+  static constexpr double kStreamStoppedMs = 30.0;
 
   // `configuration`: a serialised Serializer.PlayerConfiguration (one that
   // does not parse gives a player without streams); `outputNodeSelection`:
@@ -171,6 +186,7 @@ class Player {
   enum Count : std::size_t {
     PacketsTaken,
     LostFrames,
+    Recovered,
     Duplicates,
     Late,
     Unconfirmed,
@@ -189,9 +205,13 @@ class Player {
   void takeAudio(const PacketSequencer::Placement& placement);
   bool decodeAudio();
   void push_audio(std::span<const std::uint8_t> frame, std::int64_t position);
-  void takeUserData(std::int64_t lost);
+  void takeUserData(const PacketSequencer::Placement& placement);
   void takeMotion(std::int64_t lost);
   bool decodeMotion();
+  // A late packet in the place its frame was filled in; false when every
+  // frame of it has played.
+  bool refill(std::int64_t position);
+  bool refillMotion(std::int64_t position);
   // Playback.
   void handOutAudio(double stepMs, bool fromBuffer);
   void handOutUserData(double stepMs, bool fromBuffer);
@@ -221,8 +241,9 @@ class Player {
   std::unique_ptr<ByteRing> userDataRing_;
   // Received time (intake) against played time (playback).
   JitterBuffer jitter_;
-  // Audio bytes handed out while playing since the last reset.
-  std::atomic<std::int64_t> audioHandedOut_{0};
+  // Every advance's step added up: the clock the sequencer hears the
+  // sender by.
+  std::atomic<double> hostClockMs_{0.0};
 
   // Motion (under the motion lock).
   std::unique_ptr<data::CircularTimeSeries> motion_;

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 #include "data/circular_time_series.h"
+#include "data/regular_time_series.h"
 #include "logging/log.h"
 #include "codecs/message_parsing.h"
 #include "engine/frame_clock.h"
@@ -38,12 +41,19 @@ bool Player::take_packet(std::string_view bytes) {
     return false;
   }
   const std::uint32_t index = packet_.frame_index();
-  const PacketSequencer::Placement placement = sequencer_.place(index);
+  const PacketSequencer::Placement placement = sequencer_.place(index, hostClockMs_.load());
   switch (placement.verdict) {
     case PacketSequencer::Verdict::Duplicate:
       count(Duplicates);
       PAV_LOG_TO(kPlayerLog, Debug) << "duplicate packet " << index << " received, discarding it.";
       return true;
+    case PacketSequencer::Verdict::Refill:
+      if (refill(placement.position)) {
+        count(Recovered);
+        PAV_LOG_TO(kPlayerLog, Debug) << "out-of-order packet " << index << " received in time; it is played in its place.";
+        return true;
+      }
+      [[fallthrough]];
     case PacketSequencer::Verdict::Late:
       count(Late);
       PAV_LOG_TO(kPlayerLog, Debug) << "out-of-order packet received, discarding it.";
@@ -71,7 +81,7 @@ bool Player::take_packet(std::string_view bytes) {
   count(PacketsTaken);
   jitter_.addReceived(engine::kFrameMs * static_cast<double>(placement.lost + 1));
   if (audioRing_) takeAudio(placement);
-  if (userDataRing_) takeUserData(placement.lost);
+  if (userDataRing_) takeUserData(placement);
   if (motion_) takeMotion(placement.lost);
   return true;
 }
@@ -105,14 +115,11 @@ bool Player::decodeAudio() {
   return true;
 }
 
-// Pushes the part of a frame whose time has not been played yet: the
-// audio due up to the end of this frame minus the audio already handed out.
+// Writes the frame in its place on the audio timeline; the part whose time
+// has already been played is skipped.
 void Player::push_audio(std::span<const std::uint8_t> frame, std::int64_t position) {
-  const auto frameBytes = static_cast<std::int64_t>(frame.size());
-  const std::int64_t due = frameBytes * (position + 1) - audioHandedOut_.load();
-  if (due <= 0) return;
-  const std::size_t count = static_cast<std::size_t>(std::min(due, frameBytes));
-  if (audioRing_->push(frame.last(count))) {
+  const auto at = static_cast<std::uint64_t>(position) * frame.size();
+  if (audioRing_->write(at, frame) != ByteRing::Write::Full) {
     audioOverflowReported_ = false;
   } else if (!audioOverflowReported_) {
     audioOverflowReported_ = true;
@@ -120,10 +127,12 @@ void Player::push_audio(std::span<const std::uint8_t> frame, std::int64_t positi
   }
 }
 
-void Player::takeUserData(std::int64_t lost) {
+void Player::takeUserData(const PacketSequencer::Placement& placement) {
   const std::size_t length = streams_.user_data_length;
   if (length == 0) return;
-  for (std::int64_t k = 0; k < lost; ++k) userDataRing_->push(lastUserDataIn_);
+  const auto at = [length](std::int64_t position) { return static_cast<std::uint64_t>(position) * length; };
+  for (std::int64_t position = placement.position - placement.lost; position < placement.position; ++position)
+    userDataRing_->write(at(position), lastUserDataIn_);
   const std::string_view payload = firstPayload(packet_.user_data_data());
   if (payload.size() == length) {
     std::copy(payload.begin(), payload.end(), lastUserDataIn_.begin());
@@ -132,7 +141,40 @@ void Player::takeUserData(std::int64_t lost) {
     PAV_LOG_TO(kPlayerLog, Debug) << "user data of " << payload.size() << " bytes instead of " << length
                    << " in packet " << packet_.frame_index() << "; the last frame is repeated.";
   }
-  userDataRing_->push(lastUserDataIn_);
+  userDataRing_->write(at(placement.position), lastUserDataIn_);
+}
+
+bool Player::refill(std::int64_t position) {
+  bool landed = false;
+  if (audioRing_ && decodeAudio()) {
+    const auto at = static_cast<std::uint64_t>(position) * audioFrame_.size();
+    landed = audioRing_->write(at, audioFrame_) == ByteRing::Write::Stored;
+  }
+  const std::size_t length = streams_.user_data_length;
+  const std::string_view payload = firstPayload(packet_.user_data_data());
+  if (userDataRing_ && length > 0 && payload.size() == length) {
+    const std::span<const std::uint8_t> frame(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    landed = (userDataRing_->write(static_cast<std::uint64_t>(position) * length, frame) == ByteRing::Write::Stored) ||
+             landed;
+  }
+  if (motion_ && decodeMotion()) landed = refillMotion(position) || landed;
+  return landed;
+}
+
+// The motion frame of a position is the frame appended for it since the
+// last reset; it is replaced while it is held and ahead of the read
+// position.
+bool Player::refillMotion(std::int64_t position) {
+  std::lock_guard lock(motionMutex_);
+  if (position <= motion_->readFrame() || position >= motion_->appended() ||
+      position < motion_->appended() - motion_->capacity())
+    return false;
+  const auto frame = static_cast<std::int32_t>(position);
+  for (std::size_t channel = 0; channel < motionFrame_.size(); ++channel) {
+    motion_->setValue(channel, frame, motionFrame_[channel]);
+    if (recording_ && frame < recording_->length()) recording_->setValue(channel, frame, motionFrame_[channel]);
+  }
+  return true;
 }
 
 void Player::takeMotion(std::int64_t lost) {

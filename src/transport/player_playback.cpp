@@ -43,6 +43,7 @@ std::size_t wholeUnits(double units, double& carry) {
 
 double Player::advance(double stepMs) {
   const double step = checkedStep(stepMs);
+  hostClockMs_.store(hostClockMs_.load() + step);
   switch (jitter_.advance(step)) {
     case JitterBuffer::Step::Buffering:
       handOutAudio(step, false);
@@ -72,7 +73,8 @@ void Player::handOutAudio(double stepMs, bool fromBuffer) {
       wholeUnits(stepMs * static_cast<double>(audio.sample_rate) / 1000.0, audioCarry_);
   const std::size_t bytes = samples * audio.sampleBytes;
   output_.audio.resize(bytes);
-  const std::size_t popped = fromBuffer ? audioRing_->pop(output_.audio) : 0;
+  // While playing, the step's time passes whether or not its audio arrived.
+  const std::size_t popped = fromBuffer ? audioRing_->consume(output_.audio) : 0;
   if (popped < bytes) {
     if (fromBuffer) {
       PAV_LOG_TO(kPlayerLog, Debug) << "audio buffer does not contain enough data for advance, padding with zeroes.";
@@ -80,7 +82,6 @@ void Player::handOutAudio(double stepMs, bool fromBuffer) {
     std::fill(output_.audio.begin() + static_cast<std::ptrdiff_t>(popped), output_.audio.end(),
               silenceFrame_.empty() ? 0 : silenceFrame_.front());
   }
-  if (fromBuffer) audioHandedOut_.fetch_add(static_cast<std::int64_t>(bytes));
 }
 
 // The step's whole frames (the fractions add up over the steps): from the

@@ -1,7 +1,8 @@
 // Intake and playback allocate nothing once the player is built: packets
 // parse into reused strings, decode into reserved buffers and travel
-// through rings sized at construction, also when packets are lost, late,
-// doubled or carry a bad payload, and while a face-sized rig is driven.
+// through rings sized at construction, also when packets are lost, late
+// (played in their place or dropped), doubled or carry a bad payload, and
+// while a face-sized rig is driven.
 // Counts calls of malloc; not available under AddressSanitizer, which owns
 // malloc itself.
 
@@ -92,7 +93,11 @@ TEST(PlayerAllocation, IntakeAndPlaybackAllocateNothing) {
   const transport::PlayerCounters counters = player.counters();
   EXPECT_GT(counters.lostFrames, 50u);
   EXPECT_GT(counters.duplicates, 20u);
-  EXPECT_GT(counters.late, 20u);
+  // Late packets either replace their filled-in frame or are dropped; both
+  // paths ran.
+  EXPECT_GT(counters.late + counters.recovered, 20u);
+  EXPECT_GT(counters.recovered, 0u);
+  EXPECT_GT(counters.late, 0u);
   EXPECT_GT(counters.badAudio, 5u);
 }
 

@@ -84,10 +84,18 @@ TEST(Player, DropsLateAndDuplicatePackets) {
   TestSender sender;
   transport::Player player(sender.configuration(), 0, {.jitter_buffer_ms = 0, .input_buffer_sec = 0.3});
   CapturedLog log;
-  for (std::uint32_t n : {0u, 2u, 1u, 2u, 3u}) player.take_packet(sender.packet(n));
+  std::vector<std::vector<float>> played;
+  for (std::uint32_t n : {0u, 2u}) player.take_packet(sender.packet(n));
+  // Frames 0 and 1 (filled in) play before 1 arrives: it is late.
+  for (int step = 0; step < 2; ++step) {
+    player.advance(10.0);
+    played.push_back(floatAudio(player));
+  }
+  for (std::uint32_t n : {1u, 2u, 3u}) player.take_packet(sender.packet(n));
   EXPECT_NE(log.finish().find("[DERIR::Player] : out-of-order packet received, discarding it."), std::string::npos);
   const transport::PlayerCounters counters = player.counters();
   EXPECT_EQ(counters.late, 1u);
+  EXPECT_EQ(counters.recovered, 0u);
   EXPECT_EQ(counters.duplicates, 1u);
   EXPECT_EQ(counters.packetsTaken, 3u);
   EXPECT_DOUBLE_EQ(player.receivedMs(), 40.0);
@@ -95,11 +103,12 @@ TEST(Player, DropsLateAndDuplicatePackets) {
     std::lock_guard lock(player.motionLock());
     EXPECT_EQ(player.motion()->appended(), 4);
   }
-  const std::vector<std::vector<float>> expected{level(0), kSilentFrame, level(2), level(3)};
-  for (const auto& frame : expected) {
+  for (int step = 0; step < 2; ++step) {
     player.advance(10.0);
-    EXPECT_EQ(floatAudio(player), frame);
+    played.push_back(floatAudio(player));
   }
+  const std::vector<std::vector<float>> expected{level(0), kSilentFrame, level(2), level(3)};
+  EXPECT_EQ(played, expected);
 }
 
 TEST(Player, StarvedPlayerStartsOverAndBuffersAgain) {

@@ -86,7 +86,8 @@ TEST(PlayerThreads, IntakeOnOneThreadPlaybackOnAnother) {
   EXPECT_EQ(badSamples, 0u);
   EXPECT_EQ(badChannels, 0u);
   const transport::PlayerCounters counters = player.counters();
-  EXPECT_EQ(counters.packetsTaken + counters.duplicates + counters.late + counters.unconfirmed, packets.size());
+  EXPECT_EQ(counters.packetsTaken + counters.recovered + counters.duplicates + counters.late + counters.unconfirmed,
+            packets.size());
   EXPECT_GT(counters.packetsTaken, kPackets * 9 / 10);
 }
 
