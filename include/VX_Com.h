@@ -528,11 +528,13 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
  * pairs through the server (open to anyone on the local network). With a
  * non-zero link, both sides must give the same link: a configuration whose
  * header carries another link is refused (logged, counted) and the side
- * keeps waiting for its partner until the connect time-out. Not protected:
- * there is no encryption; anyone who knows (or overhears) the link can
- * pair; a side's own configuration goes to every server it tries, a fake
- * one included; a third machine that joins the real server before the
- * partner keeps the pair from pairing until the time-out.
+ * keeps waiting for its partner until the connect time-out; the hosting
+ * side's server relays configurations only between two joiners that both
+ * showed the link, and a joiner that shows another link (or none within
+ * 5 s) makes way for the next. Not protected: there is no encryption;
+ * anyone who knows (or overhears) the link can pair; a side's own
+ * configuration goes to every server it tries, a fake one included; beacons
+ * from many forged addresses can use up the candidates.
  * What the connection accepts from the network: data datagrams only from
  * the partner's address carrying the partner's userId and a packet that
  * decodes; the partner's configuration only once, relayed by the server

@@ -127,10 +127,12 @@ void Beacon::run(std::uint16_t port) {
     return;
   }
   const asio::ip::udp::endpoint everyone(asio::ip::make_address_v4(kBroadcastAddress), port);
-  while (!stop_.requested() && wanted_()) {
-    socket.send_to(asio::buffer(beaconBytes().data(), beaconBytes().size()), everyone, 0, error);
-    if (error) {
-      PAV_LOG_TO(kDiscoveryLog, Error) << "error sending : " << error.value();
+  while (!stop_.requested()) {
+    if (wanted_()) {
+      socket.send_to(asio::buffer(beaconBytes().data(), beaconBytes().size()), everyone, 0, error);
+      if (error) {
+        PAV_LOG_TO(kDiscoveryLog, Error) << "error sending : " << error.value();
+      }
     }
     if (stop_.wait_for(kBeaconPeriod)) break;
   }

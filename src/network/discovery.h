@@ -73,8 +73,9 @@ std::string discoverServer(std::uint16_t port, std::chrono::milliseconds timeout
                            std::string* reason);
 
 // Broadcasts the beacon to 255.255.255.255:port every 200 ms on its own
-// thread while `wanted` answers true and stop is not requested. Send errors
-// are logged (ERROR).
+// thread whenever `wanted` answers true (asked every 200 ms, so that the
+// beacon resumes when a place in the pair opens again), until stop. Send
+// errors are logged (ERROR).
 class Beacon {
  public:
   Beacon(std::uint16_t port, StopSignal& stop, std::function<bool()> wanted);

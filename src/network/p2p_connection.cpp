@@ -56,7 +56,7 @@ int P2P_Connection::start() {
   enetReady_ = true;
   std::string reason;
   if (user_ == kHostingUser) {
-    server_ = std::make_unique<RendezvousServer>(stop_);
+    server_ = std::make_unique<RendezvousServer>(stop_, link_);
     if (!server_->open(kRendezvousPort, &reason)) return fail(ServerFailed, "Failure to create ENET server.");
     server_->start();
     beacon_ = std::make_unique<Beacon>(kDiscoveryPort, stop_, [this] { return server_->paired() < 2; });

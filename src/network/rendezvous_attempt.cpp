@@ -31,12 +31,21 @@ RendezvousAttempt::Clock::time_point RendezvousAttempt::lastProgress() const {
 }
 
 void RendezvousAttempt::take(std::string_view message) {
-  if (!partnerAddress_.empty()) {
-    if (!relayed_(partnerAddress_, message)) refused_.store(true);
-    return;
-  }
   std::string reason;
   const auto address = parsePartnerAddress(message, &reason);
+  if (!partnerAddress_.empty()) {
+    // A server that dropped a partner who showed another link names the
+    // next one; a configuration is never 22 bytes long.
+    if (address) {
+      partnerAddress_ = *address;
+      addressed_.store(Clock::now().time_since_epoch().count());
+      PAV_LOG_TO(transport::kTransceiverLog, Info) << "Rendezvous server " << server_ << " names a new partner at "
+                                                   << partnerAddress_ << ".";
+    } else if (!relayed_(partnerAddress_, message)) {
+      refused_.store(true);
+    }
+    return;
+  }
   if (!address) {
     badAddress_.drop("from " + server_ + ": " + reason);
     return;
