@@ -9,6 +9,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -202,6 +203,8 @@ TEST(Rendezvous, WithALinkOnlyMembersShowingItAreRelayedAndAStrangerMakesWay) {
     ASSERT_TRUE(server.open(port, &reason)) << reason;
     server.start();
     Peer first(stop), stranger(stop), second(stop);
+    // A failed assertion leaves the scope: the threads stop before they are waited for.
+    const std::unique_ptr<StopSignal, void (*)(StopSignal*)> stopOnExit(&stop, [](StopSignal* s) { s->request(); });
     ASSERT_TRUE(first.client.connect("127.0.0.1", port, &reason)) << reason;
     ASSERT_TRUE(waitFor([&] { return server.paired() == 1; }));
     ASSERT_TRUE(stranger.client.connect("127.0.0.1", port, &reason)) << reason;
@@ -222,7 +225,6 @@ TEST(Rendezvous, WithALinkOnlyMembersShowingItAreRelayedAndAStrangerMakesWay) {
     EXPECT_EQ(first.received()[2], configurationMessage(2, kLink, "from the second"));
     EXPECT_EQ(second.received()[1], configurationMessage(1, kLink, "from the first"));
     EXPECT_EQ(stranger.received().size(), 1u);
-    stop.request();
   }
   enet_deinitialize();
   EXPECT_NE(log.finish().find("does not show this pairing's link; it leaves the pair"), std::string::npos);
