@@ -1,6 +1,6 @@
 #pragma once
 // Finding the rendezvous server: the side that hosts it broadcasts a beacon
-// every 200 ms until both peers have joined; every side (the host too)
+// every 200 ms while a place in the pair is open; every side (the host too)
 // listens for it and takes a beacon's sender as a candidate server.
 //
 // Anyone on the network can send the one-byte beacon, so a listener keeps

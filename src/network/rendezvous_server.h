@@ -79,7 +79,7 @@ class RendezvousServer {
   std::thread thread_;
   DropReport extraPeer_{"Rendezvous connection beyond the pair"};
   DropReport unpaired_{"Rendezvous message from a peer outside the pair"};
-  DropReport otherLink_{"Rendezvous configuration with another link", 1};
+  DropReport otherLink_{"Rendezvous configuration with another link"};
 };
 
 // The dotted address of an ENet address.
