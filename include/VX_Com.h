@@ -531,11 +531,28 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
  * network (IPv4) and streams each side's animation to the other. The side
  * whose userId is 1 hosts the rendezvous: it broadcasts a one-byte beacon
  * (UDP 255.255.255.255:53001) every 200 ms until both sides have joined its
- * ENet server (port 53000). Each side takes the beacon's sender as the
+ * ENet server (port 53000). Each side takes a beacon's sender as the
  * server, learns the partner's address from it, sends its decoding
- * configuration through it, and then sends every packet its transceiver
- * emits to the partner (UDP port 53002). The connection's own threads:
- * rendezvous service and beacon (userId 1), client service, data receiver.
+ * configuration through it, and once the partner's configuration connected
+ * sends every packet its transceiver emits to the partner (UDP port
+ * 53002). The connection's own threads: rendezvous service and beacon
+ * (userId 1), client service, data receiver.
+ * Who can pair: the side with userId 1 joins only its own server. The
+ * other side keeps every distinct beacon sender (up to 16) and tries them
+ * in turn, leaving a server that does not answer within 2 s, makes no
+ * progress for 5 s while others wait, is lost, or relays a configuration
+ * it refuses; datagrams that are not a beacon are dropped, and a beacon
+ * flood does not end the listening. With link 0 the partner is whoever
+ * pairs through the server (open to anyone on the local network). With a
+ * non-zero link, both sides must give the same link: a configuration whose
+ * header carries another link is refused (logged, counted) and the side
+ * keeps waiting for its partner until the connect time-out; the hosting
+ * side's server relays configurations only between two joiners that both
+ * showed the link, and a joiner that shows another link (or none within
+ * 5 s) makes way for the next. Not protected: there is no encryption;
+ * anyone who knows (or overhears) the link can pair; a side's own
+ * configuration goes to every server it tries, a fake one included; beacons
+ * from many forged addresses can use up the candidates.
  * What the connection accepts from the network: data datagrams only from
  * the partner's address carrying the partner's userId and a packet that
  * decodes; the partner's configuration only once, relayed by the server
@@ -546,9 +563,11 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
 
 /* Builds a transceiver as VX_STDLN_CreateTransceiver does (its packets go
  * to the partner), finds the partner and connects it. Blocks until the
- * partner's address is known or a time-out passes.
+ * partner's configuration connected or a time-out passes.
  * - userId: this side's user id; 1 hosts the rendezvous (exactly one side
- *   of a pair must be 1). link: a value carried to the partner unchanged.
+ *   of a pair must be 1). link: the pairing code, carried to the partner in
+ *   the configuration header; non-zero, the partner must show the same
+ *   value (see above); 0 pairs with anyone.
  * - bufferA/lengthA, bufferB/lengthB, traits, flags, outputNodeSelection,
  *   threadCount: as VX_STDLN_CreateTransceiver (recorded in this
  *   connection's transceiver).
@@ -556,16 +575,17 @@ VX_API VX_Status VX_RequestSendUserMessage(VX_ConnectionPtr connection, uint64_t
  *   connectTimeoutSec: then how long to wait for the partner. 0, less, or
  *   not a number: 300 s each.
  * - callback: receives the connection's messages: code 8 once the
- *   partner's configuration connected it, with the 16 bytes of its header
- *   (partner's userId, then its link, each 8 bytes little-endian), and ""
- *   as text; called on the connection's client thread. May be NULL.
+ *   partner's configuration connected it (before this call returns), with
+ *   the 16 bytes of its header (partner's userId, then its link, each 8
+ *   bytes little-endian), and "" as text; called on the connection's client
+ *   thread. May be NULL.
  * - out: receives the connection handle, or NULL on failure.
  * The partner plays under its userId in this transceiver's output
  * (VX_P2P_GetTransceiver, then the output exports).
  * Returns: VX_OK; VX_ERR_INPUT_TRAITS for null traits or traits out of
- * range (nothing is built);
- * VX_ERR_P2P_INIT when no beacon came in time, the partner did not join in
- * time, or a port could not be bound (the reason is logged at ERROR);
+ * range (nothing is built); VX_ERR_P2P_INIT when no beacon came in time, no
+ * partner (showing the link) connected in time, or a port could not be
+ * bound (the reason is logged at ERROR);
  * VX_ERR_EXCEPTION when out is null or the transceiver cannot be built.
  * Thread: any, also while other threads create, use or destroy other
  * transceivers and connections. */

@@ -20,6 +20,10 @@ bool ConfigurationIntake::take(std::string_view message) {
     refused_.drop("it carries this side's own user_ID " + user);
     return false;
   }
+  if (link_ != 0 && parsed->link != link_) {
+    refused_.drop("user " + user + " shows another link than this side's; not a partner of this pairing");
+    return false;
+  }
   if (connected_.load()) {
     refused_.drop("user " + std::to_string(partnerUser_.load()) + " is already connected and playing; the " +
                   "configuration for user " + user + " does not replace it without a new connection");

@@ -2,12 +2,14 @@
 // Takes the partner's configuration message (relayed by the rendezvous
 // server, after the partner's address) and connects the partner:
 //
-//   ConfigurationIntake intake(ownUser, transceiver, handler, gate);
+//   ConfigurationIntake intake(ownUser, link, transceiver, handler, gate);
 //   intake.take(message);   // client service thread
 //
 // A message is refused, with a logged reason and without reaching a player,
 // when it is shorter than its 16-byte header, carries this side's own
-// user_ID, comes after a partner was connected (a second configuration does
+// user_ID, carries another link value than this side's (when this side's
+// link is not 0: the link is the pairing code both sides must show), comes
+// after a partner was connected (a second configuration does
 // not replace the live player, whether for the same user or another one),
 // or its decoding configuration does not connect (empty, cut short, a rig
 // that is not an archive). An accepted one connects the partner's user,
@@ -30,9 +32,9 @@ namespace pavilion::network {
 
 class ConfigurationIntake {
  public:
-  ConfigurationIntake(std::uint64_t ownUser, transport::Transceiver& transceiver, MessageHandler& handler,
-                      DatagramGate& gate)
-      : ownUser_(ownUser), transceiver_(transceiver), handler_(handler), gate_(gate) {}
+  ConfigurationIntake(std::uint64_t ownUser, std::uint64_t link, transport::Transceiver& transceiver,
+                      MessageHandler& handler, DatagramGate& gate)
+      : ownUser_(ownUser), link_(link), transceiver_(transceiver), handler_(handler), gate_(gate) {}
 
   // True when the message connected the partner.
   bool take(std::string_view message);
@@ -43,6 +45,7 @@ class ConfigurationIntake {
 
  private:
   std::uint64_t ownUser_;
+  std::uint64_t link_;
   transport::Transceiver& transceiver_;
   MessageHandler& handler_;
   DatagramGate& gate_;

@@ -5,6 +5,15 @@
 // from it, exchange decoding configurations through it, and then send every
 // packet their transceiver emits to the partner over UDP.
 //
+// Pairing with the intended partner only: the hosting side joins only its
+// own server (a beacon from one of its own addresses). The other side keeps
+// every distinct beacon sender as a candidate and tries them in turn: a
+// server that does not answer within kJoinWindow, is lost, relays a
+// configuration this side refuses, or makes no progress for
+// kCandidateWindow while other candidates wait, is left for the next one.
+// With a non-zero link the partner's configuration must carry the same
+// link. Data goes to the partner only once its configuration connected.
+//
 //   P2P_Connection connection(2, 0, voice, face, "ma", 0, 1, handler);
 //   if (connection.start() != P2P_Connection::Started) ...;   // blocks
 //   connection.transceiver()->Input(...);                       // host
@@ -28,7 +37,7 @@
 #include "network/datagram_gate.h"
 #include "network/discovery.h"
 #include "network/message_handler.h"
-#include "network/rendezvous_client.h"
+#include "network/rendezvous_attempt.h"
 #include "network/rendezvous_server.h"
 #include "network/stop_signal.h"
 #include "engine/stream_settings.h"
@@ -50,6 +59,11 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
   // The user_ID of the side that hosts the rendezvous server.
   static constexpr std::uint64_t kHostingUser = 1;
 
+  // How long a candidate server may take to answer the join, and how long
+  // it may go without progress while other candidates wait.
+  static constexpr std::chrono::milliseconds kJoinWindow{2000};
+  static constexpr std::chrono::milliseconds kCandidateWindow{5000};
+
   // Results of start; each failure is logged at ERROR.
   enum Status : int {
     Started = 0,
@@ -70,8 +84,9 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
   P2P_Connection(const P2P_Connection&) = delete;
   P2P_Connection& operator=(const P2P_Connection&) = delete;
 
-  // Finds the partner and starts the exchange; once only. Blocks up to the
-  // two time-outs.
+  // Finds the partner and connects it; once only. Started once the
+  // partner's configuration connected; blocks up to the discovery time-out
+  // for a first beacon, then up to the connect time-out for the partner.
   int start();
 
   transport::Transceiver* transceiver() const { return transceiver_.get(); }
@@ -84,7 +99,9 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
 
  private:
   int fail(int status, const std::string& message);
-  void takeRendezvousMessage(std::string_view message);
+  // Waits for the partner, trying the candidate servers in turn.
+  int pair(BeaconListener& listener, const std::string& ownMessage);
+  bool takeRelayed(const std::string& partnerAddress, std::string_view message);
 
   std::uint64_t user_;
   std::uint64_t link_;
@@ -98,11 +115,9 @@ class P2P_Connection {  // NOLINT(readability-identifier-naming): the system's e
   bool enetReady_ = false;
   std::unique_ptr<RendezvousServer> server_;
   std::unique_ptr<Beacon> beacon_;
-  std::unique_ptr<RendezvousClient> client_;
+  std::unique_ptr<RendezvousAttempt> attempt_;
   std::unique_ptr<DataReceiver> receiver_;
-  std::atomic<bool> partnerKnown_{false};
   std::string partnerAddress_;
-  DropReport badAddress_{"Partner address message", 1};
 };
 
 }  // namespace pavilion::network

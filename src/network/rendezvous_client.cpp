@@ -4,9 +4,6 @@
 
 namespace pavilion::network {
 
-namespace {
-}
-
 RendezvousClient::~RendezvousClient() {
   join();
   if (host_ != nullptr) {
@@ -65,6 +62,8 @@ void RendezvousClient::run() {
     {
       std::lock_guard lock(mutex_);
       serviced = enet_host_service(host_, &event, kServiceSliceMs);
+      if (serviced > 0 && event.type == ENET_EVENT_TYPE_CONNECT) joined_.store(true);
+      if (serviced > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT) lost_.store(true);
       if (serviced > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
         message.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
         enet_packet_destroy(event.packet);

@@ -11,6 +11,7 @@
 
 #include <enet/enet.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,6 +41,10 @@ class RendezvousClient {
   bool send(std::string_view bytes);
   // Waits for the service thread (it ends within 50 ms of stop).
   void join();
+  // Whether the server answered the connection, and whether it was lost
+  // (the server ended it or never answered within ENet's own time-out).
+  bool joined() const { return joined_.load(); }
+  bool lost() const { return lost_.load(); }
 
  private:
   void run();
@@ -49,6 +54,8 @@ class RendezvousClient {
   std::mutex mutex_;  // guards the ENet host between service and send
   ENetHost* host_ = nullptr;
   ENetPeer* server_ = nullptr;
+  std::atomic<bool> joined_{false};
+  std::atomic<bool> lost_{false};
   std::thread thread_;
 };
 

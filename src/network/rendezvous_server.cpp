@@ -44,6 +44,7 @@ void RendezvousServer::run() {
     const int serviced = enet_host_service(host_, &event, kPollSliceMs);
     // A failing socket answers at once: wait out the slice instead of spinning.
     if (serviced < 0) stop_.wait_for(std::chrono::milliseconds(kPollSliceMs));
+    dropSilent();
     if (serviced <= 0) continue;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
@@ -79,6 +80,7 @@ void RendezvousServer::onConnect(ENetPeer* peer) {
     return;
   }
   pairingDone_ = true;
+  pairedAt_ = std::chrono::steady_clock::now();
   send(pair_[1], partnerAddressMessage(addressText(pair_[0]->address)));
   send(pair_[0], partnerAddressMessage(addressText(pair_[1]->address)));
   enet_host_flush(host_);
@@ -87,25 +89,65 @@ void RendezvousServer::onConnect(ENetPeer* peer) {
 
 void RendezvousServer::onReceive(ENetPeer* peer, const ENetPacket* packet) {
   const int slot = slotOf(peer);
-  if (slot < 0 || !pairingDone_ || pair_[1 - slot] == nullptr) {
+  if (slot < 0 || !pairingDone_ || pair_[1 - slot] == nullptr || confirmed_) {
     unpaired_.drop("message of " + std::to_string(packet->dataLength) + " bytes from " + addressText(peer->address) +
                    " is not relayed");
     return;
   }
-  send(pair_[1 - slot], std::string(reinterpret_cast<const char*>(packet->data), packet->dataLength));
+  std::string message(reinterpret_cast<const char*>(packet->data), packet->dataLength);
+  if (link_ != 0) {
+    holdOrRelay(slot, std::move(message));
+    return;
+  }
+  send(pair_[1 - slot], message);
   enet_host_flush(host_);
+}
+
+void RendezvousServer::holdOrRelay(int slot, std::string message) {
+  const auto parsed = parseConfigurationMessage(message, nullptr);
+  if (!parsed || parsed->link != link_) {
+    otherLink_.drop("peer " + addressText(pair_[slot]->address) + " does not show this pairing's link; it leaves the pair");
+    enet_peer_disconnect_now(pair_[slot], 0);
+    release(slot);
+    return;
+  }
+  held_[slot] = std::move(message);
+  if (held_[1 - slot].empty()) return;
+  send(pair_[1 - slot], held_[slot]);
+  send(pair_[slot], held_[1 - slot]);
+  enet_host_flush(host_);
+  confirmed_ = true;
+}
+
+void RendezvousServer::dropSilent() {
+  if (link_ == 0 || !pairingDone_ || confirmed_ || std::chrono::steady_clock::now() - pairedAt_ < kShowWindow) return;
+  for (int slot = 1; slot >= 0; --slot) {
+    if (pair_[slot] == nullptr || !held_[slot].empty()) continue;
+    otherLink_.drop("peer " + addressText(pair_[slot]->address) + " did not show this pairing's link in time; it leaves the pair");
+    enet_peer_disconnect_now(pair_[slot], 0);
+    release(slot);
+  }
+}
+
+void RendezvousServer::release(int slot) {
+  ENetPeer* stays = pair_[1 - slot];
+  std::string staysHeld = std::move(held_[1 - slot]);
+  pair_ = {stays, nullptr};
+  held_ = {std::move(staysHeld), std::string()};
+  pairingDone_ = false;
+  paired_.store(stays != nullptr ? 1 : 0);
 }
 
 void RendezvousServer::onDisconnect(ENetPeer* peer) {
   const int slot = slotOf(peer);
   if (slot < 0) return;
   PAV_LOG_TO(transport::kTransceiverLog, Info) << "Rendezvous peer " << slot + 1 << " left.";
-  pair_[slot] = nullptr;
-  if (!pairingDone_) {
-    // Before the pair is complete its slot opens again for the next peer.
-    pair_[0] = pair_[1 - slot];
-    pair_[1] = nullptr;
-    paired_.store(pair_[0] != nullptr ? 1 : 0);
+  // Before the pair is complete (with a link: confirmed) its slot opens
+  // again for the next peer.
+  if (!pairingDone_ || (link_ != 0 && !confirmed_)) {
+    release(slot);
+  } else {
+    pair_[slot] = nullptr;
   }
 }
 

@@ -1,7 +1,8 @@
 // The partner's configuration message: refused with a logged reason, and
 // without any player being made or replaced, unless it is the first
-// well-formed configuration of a user other than this side's; accepted, it
-// connects the user, opens the datagram gate and reports the header.
+// well-formed configuration of a user other than this side's that shows
+// this side's link (any link when this side's is 0); accepted, it connects
+// the user, opens the datagram gate and reports the header.
 #include "network/configuration_intake.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ std::string withRig(const std::string& configuration, const std::string& archive
 }
 
 TEST_F(ConfigurationIntakeTest, MalformedOrForeignConfigurationsAreRefusedWithoutAPlayer) {
-  ConfigurationIntake intake(kOwnUser, transceiver(), handler_, gate_);
+  ConfigurationIntake intake(kOwnUser, 0, transceiver(), handler_, gate_);
   const std::string valid = configurationMessage(kPartner, 5, configuration_);
   std::string cutShort = configuration_;
   cutShort[0] = '\xff';  // the rig message length now exceeds the bytes
@@ -99,7 +100,7 @@ TEST_F(ConfigurationIntakeTest, MalformedOrForeignConfigurationsAreRefusedWithou
 }
 
 TEST_F(ConfigurationIntakeTest, TheFirstValidConfigurationConnectsThePartnerAndLaterOnesChangeNothing) {
-  ConfigurationIntake intake(kOwnUser, transceiver(), handler_, gate_);
+  ConfigurationIntake intake(kOwnUser, 0, transceiver(), handler_, gate_);
   gate_.setPartnerAddress(0x7F000001);
   const std::string message = configurationMessage(kPartner, 0xABCDEF, configuration_);
   ASSERT_TRUE(intake.take(message));
@@ -125,6 +126,27 @@ TEST_F(ConfigurationIntakeTest, TheFirstValidConfigurationConnectsThePartnerAndL
   EXPECT_EQ(transceiver().player(kPartner), player);
   EXPECT_EQ(transceiver().player(3), nullptr);
   EXPECT_EQ(reported_.count, 1);
+}
+
+TEST_F(ConfigurationIntakeTest, WithALinkOnlyAConfigurationShowingTheSameLinkConnects) {
+  constexpr std::uint64_t kLink = 0x5EC2E7C0DE;
+  ConfigurationIntake intake(kOwnUser, kLink, transceiver(), handler_, gate_);
+  for (const std::uint64_t other : {std::uint64_t{0}, kLink + 1, kLink << 8, ~kLink}) {
+    test::CapturedLog log;
+    EXPECT_FALSE(intake.take(configurationMessage(kPartner, other, configuration_))) << other;
+    EXPECT_NE(log.finish().find("shows another link"), std::string::npos) << log.finish();
+    EXPECT_EQ(transceiver().player(kPartner), nullptr) << other;
+  }
+  EXPECT_EQ(intake.refused(), 4u);
+  EXPECT_EQ(reported_.count, 0);
+  EXPECT_FALSE(intake.partnerConnected());
+
+  // The partner that shows the link still connects after the strangers.
+  const std::string message = configurationMessage(kPartner, kLink, configuration_);
+  ASSERT_TRUE(intake.take(message));
+  EXPECT_NE(transceiver().player(kPartner), nullptr);
+  EXPECT_EQ(reported_.count, 1);
+  EXPECT_EQ(std::string(reported_.bytes.begin(), reported_.bytes.end()), message.substr(0, 16));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // bridge; nothing leaves them): each side runs as its own process through
 // the C interface (p2p_side), user 1 hosting the rendezvous. A third
 // machine (p2p_intruder) joins the rendezvous after the pair and floods both
-// data ports with datagrams claiming to be the partners.
+// data ports with datagrams claiming to be the partners, floods the network
+// with beacons, or runs a rendezvous server of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -89,37 +91,30 @@ class PeerToPeerPair : public testing::Test {
         .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
   }
 
-  std::future<ToolRun> startSide(int user, int partner, const std::string& timeoutS) {
+  std::future<ToolRun> startSide(int user, int partner, const std::string& timeoutS, std::uint64_t link = 0) {
     const fs::path scratch = scratchFor(root_, "side" + std::to_string(user));
     const std::vector<std::string> arguments = {std::to_string(user), std::to_string(partner),
                                                 demoArchive("voice").string(), demoArchive("face").string(),
-                                                (root_.path() / "speech.f32").string(), timeoutS};
+                                                (root_.path() / "speech.f32").string(), timeoutS,
+                                                std::to_string(link)};
     return std::async(std::launch::async, [=, this] { return runIn(network_->exec(user - 1), testProgram("p2p_side"), arguments, scratch); });
+  }
+
+  std::future<ToolRun> startIntruder(std::vector<std::string> arguments) {
+    const fs::path scratch = scratchFor(root_, "intruder");
+    return std::async(std::launch::async, [=, this] {
+      return runIn(network_->exec(2), testProgram("p2p_intruder"), arguments, scratch);
+    });
   }
 
   TempFolder root_;
   std::unique_ptr<TestNetwork> network_;
 };
 
-TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
-  auto side1 = startSide(1, 2, "20");
-  auto side2 = startSide(2, 1, "20");
-  const fs::path out1 = root_.path() / "side1" / "tool.stdout";
-  const fs::path out2 = root_.path() / "side2" / "tool.stdout";
-  const bool paired =
-      waitForText(out1, "created 0", std::chrono::seconds(25)) && waitForText(out2, "created 0", std::chrono::seconds(5));
-  ToolRun intruder;
-  if (paired) {
-    intruder = runIn(network_->exec(2), testProgram("p2p_intruder"),
-                     {TestNetwork::address(0), TestNetwork::address(0), TestNetwork::address(1), "1500"},
-                     scratchFor(root_, "intruder"));
-  }
-  const ToolRun run1 = side1.get();
-  const ToolRun run2 = side2.get();
-  ASSERT_TRUE(paired) << run1.out << run1.err << run2.out << run2.err;
-  EXPECT_EQ(intruder.exitCode, 0) << intruder.err;
-  EXPECT_GT(numbersAfter(intruder.out, "sent").at(0), 100);
-
+// Each side connected the other: one configuration message with the
+// partner's header, the partner's speech played as animation and audio,
+// and destruction ended every thread the connection started, quickly.
+void expectPairPlayedEachOther(const ToolRun& run1, const ToolRun& run2, std::uint64_t link) {
   struct Side {
     const ToolRun& run;
     long double partner;
@@ -127,22 +122,19 @@ TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
   for (const Side& side : {Side{run1, 2}, Side{run2, 1}}) {
     SCOPED_TRACE(side.run.out + side.run.err);
     EXPECT_EQ(side.run.exitCode, 0);
-    // One configuration message: code 8, the partner's 16-byte header.
     const auto message = numbersAfter(side.run.out, "message");
     ASSERT_EQ(message.size(), 4u);
     EXPECT_EQ(message[0], 8);
     EXPECT_EQ(message[1], 16);
     EXPECT_EQ(message[2], side.partner);
-    EXPECT_EQ(message[3], side.partner * 100 + 7);
+    EXPECT_EQ(message[3], static_cast<long double>(link));
     EXPECT_EQ(side.run.out.find("message", side.run.out.find("message") + 1), std::string::npos);
-    // The partner's speech played as its animation and audio.
     const auto played = numbersAfter(side.run.out, "played");
     ASSERT_EQ(played.size(), 4u);
     EXPECT_GT(played[0], 0);             // animation nodes
     EXPECT_GT(played[1], 16000 * 2);     // seconds of audio
     EXPECT_GT(played[2], 0.05);          // not silence
     EXPECT_GT(played[3], 0.01);          // the face moved
-    // Destruction ends every thread the connection started, quickly.
     const auto threads = numbersAfter(side.run.out, "threads");
     ASSERT_EQ(threads.size(), 3u);
     EXPECT_GT(threads[1], threads[0]);
@@ -151,11 +143,79 @@ TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
     ASSERT_EQ(destroyed.size(), 2u);
     EXPECT_EQ(destroyed[0], 0);
     EXPECT_LT(destroyed[1], 1500);
+  }
+}
+
+TEST_F(PeerToPeerPair, SidesStreamToEachOtherAndAnIntruderChangesNothing) {
+  constexpr std::uint64_t kLink = 4207;
+  auto side1 = startSide(1, 2, "20", kLink);
+  auto side2 = startSide(2, 1, "20", kLink);
+  const fs::path out1 = root_.path() / "side1" / "tool.stdout";
+  const fs::path out2 = root_.path() / "side2" / "tool.stdout";
+  const bool paired =
+      waitForText(out1, "created 0", std::chrono::seconds(25)) && waitForText(out2, "created 0", std::chrono::seconds(5));
+  ToolRun intruder;
+  if (paired) {
+    intruder = startIntruder({TestNetwork::address(0), TestNetwork::address(0), TestNetwork::address(1), "1500"}).get();
+  }
+  const ToolRun run1 = side1.get();
+  const ToolRun run2 = side2.get();
+  ASSERT_TRUE(paired) << run1.out << run1.err << run2.out << run2.err;
+  EXPECT_EQ(intruder.exitCode, 0) << intruder.err;
+  EXPECT_GT(numbersAfter(intruder.out, "sent").at(0), 100);
+
+  expectPairPlayedEachOther(run1, run2, kLink);
+  for (const ToolRun* run : {&run1, &run2}) {
     // The flood was dropped before any player saw it.
-    EXPECT_NE(side.run.err.find("Datagram from an address other than the partner's dropped"), std::string::npos);
-    EXPECT_EQ(side.run.err.find("Player: unable to parse"), std::string::npos);
+    EXPECT_NE(run->err.find("Datagram from an address other than the partner's dropped"), std::string::npos);
+    EXPECT_EQ(run->err.find("Player: unable to parse"), std::string::npos);
   }
   EXPECT_NE(run1.err.find("Rendezvous connection beyond the pair dropped"), std::string::npos);
+}
+
+// A third machine that sends the one-byte beacon 100 times a second (with
+// no server behind it) from before the pair starts until after it paired:
+// both sides still find the real server and play each other (open pairing,
+// link 0).
+TEST_F(PeerToPeerPair, ABeaconFloodFromAThirdMachineDoesNotStopThePairing) {
+  auto intruder = startIntruder({"beacons", "9000"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto side1 = startSide(1, 2, "20");
+  auto side2 = startSide(2, 1, "20");
+  const ToolRun run1 = side1.get();
+  const ToolRun run2 = side2.get();
+  const ToolRun flood = intruder.get();
+  EXPECT_EQ(flood.exitCode, 0) << flood.err;
+  EXPECT_GT(numbersAfter(flood.out, "beacons").at(0), 500);
+  expectPairPlayedEachOther(run1, run2, 0);
+}
+
+// A third machine that beacons 100 times a second and runs a rendezvous
+// server of its own, naming itself as every joiner's partner and offering
+// a stranger's configuration. With a shared non-zero link, a side that
+// joins the fake refuses the stranger (it shows another link), leaves the
+// fake for the next beacon sender, and pairs with the real partner; the
+// hosting side joins only its own server. Nothing of either side's stream
+// reaches the fake, and neither side plays anyone but its partner.
+TEST_F(PeerToPeerPair, AFakeRendezvousServerGetsNoStreamAndPairsNobody) {
+  constexpr std::uint64_t kLink = 0x51DE5EC7;
+  auto intruder = startIntruder({"fake-server", TestNetwork::address(2), "25000"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto side1 = startSide(1, 2, "20", kLink);
+  auto side2 = startSide(2, 1, "20", kLink);
+  const ToolRun run1 = side1.get();
+  const ToolRun run2 = side2.get();
+  const ToolRun fake = intruder.get();
+  EXPECT_EQ(fake.exitCode, 0) << fake.err;
+  const auto counts = numbersAfter(fake.out, "fake");
+  ASSERT_EQ(counts.size(), 3u) << fake.out << fake.err;
+  EXPECT_EQ(counts[2], 0) << "datagrams of a side's stream reached the fake";
+
+  expectPairPlayedEachOther(run1, run2, kLink);
+  if (counts[0] > 0) {
+    // Side 2 tried the fake first: the stranger was refused, logged.
+    EXPECT_NE(run2.err.find("shows another link"), std::string::npos) << run2.err;
+  }
 }
 
 TEST_F(PeerToPeerPair, WithoutABeaconCreationFailsAfterTheDiscoveryTimeOut) {

@@ -1,10 +1,10 @@
 // One side of a peer-to-peer pair, as a host runs it through the C
 // interface only; the namespace tests run two of these in two namespaces.
 //
-//   p2p_side USER PARTNER VOICE.zip FACE.zip SPEECH.f32 TIMEOUT_S
+//   p2p_side USER PARTNER VOICE.zip FACE.zip SPEECH.f32 TIMEOUT_S [LINK]
 //
-// Creates the connection, waits for the partner's configuration message,
-// feeds the speech (raw 32-bit float samples at 16 kHz) in 10 ms pieces at
+// Creates the connection with the link value LINK (0 when not given),
+// waits for the partner's configuration message, feeds the speech (raw 32-bit float samples at 16 kHz) in 10 ms pieces at
 // the pace of the clock while advancing the output, then destroys the
 // connection. Prints, one per line:
 //   created STATUS
@@ -108,8 +108,8 @@ void readOutput(TransceiverPtr transceiver, uint64_t partner, Played& played) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: p2p_side USER PARTNER VOICE FACE SPEECH.f32 TIMEOUT_S\n");
+  if (argc != 7 && argc != 8) {
+    std::fprintf(stderr, "usage: p2p_side USER PARTNER VOICE FACE SPEECH.f32 TIMEOUT_S [LINK]\n");
     return 2;
   }
   const uint64_t user = std::strtoull(argv[1], nullptr, 10);
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   const std::string face = readAll(argv[4]);
   const std::string speechBytes = readAll(argv[5]);
   const float timeout = std::strtof(argv[6], nullptr);
+  const uint64_t link = argc == 8 ? std::strtoull(argv[7], nullptr, 10) : 0;
   std::vector<float> speech(speechBytes.size() / sizeof(float));
   std::memcpy(speech.data(), speechBytes.data(), speech.size() * sizeof(float));
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   const VX_InputTraits traits{VX_SAMPLE_F32, 2, 0};
   VX_ConnectionPtr connection = nullptr;
   const VX_Status created =
-      VX_P2P_CreateConnection(user, user * 100 + 7, voice.data(), voice.size(), face.data(), face.size(), &traits,
+      VX_P2P_CreateConnection(user, link, voice.data(), voice.size(), face.data(), face.size(), &traits,
                               VX_STREAM_MOTION | VX_STREAM_AUDIO, 0, 1, timeout, timeout, onMessage, &connection);
   std::printf("created %d\n", created);
   std::fflush(stdout);
