@@ -27,6 +27,8 @@ namespace pavilion::fuzz {
 namespace {
 
 constexpr std::uint64_t kOwnUser = 1;
+// 0: no pairing code, every partner's configuration is examined.
+constexpr std::uint64_t kNoLink = 0;
 constexpr std::uint64_t kPartnerUser = 2;
 constexpr std::uint32_t kPartnerAddress = 0x7f000001;
 
@@ -42,7 +44,7 @@ void takeConfiguration(std::string_view message) {
   transport::Transceiver& transceiver = peerTransceiver();
   network::DatagramGate gate;
   network::MessageHandler handler = [](network::MessageType, network::MessageData&, const std::vector<char>*) {};
-  network::ConfigurationIntake intake(kOwnUser, transceiver, handler, gate);
+  network::ConfigurationIntake intake(kOwnUser, kNoLink, transceiver, handler, gate);
   if (intake.take(message)) transceiver.DisconnectUser(intake.partnerUser());
 }
 
