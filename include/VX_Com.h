@@ -288,7 +288,8 @@ VX_API VX_Status VX_STDLN_GetDecodingConfiguration(TransceiverPtr transceiver, c
 VX_API VX_Status VX_STDLN_SynchronizeClock(TransceiverPtr transceiver, const char* clock);
 
 /* Feeds audio: count samples of the input sample type at samples (copied),
- * and userData, the UDSS bytes of user data of this call (or NULL). The
+ * and userData, the UDSS bytes of user data of this call (NULL: UDSS zero
+ * bytes are sent in its place, so the packets never wait for it). The
  * engine works in 10 ms frames; pieces of any size are collected. 0 samples
  * store nothing (a WARNING record).
  * Returns: VX_OK; VX_ERR_INPUT_DROPPED when the audio was not stored in

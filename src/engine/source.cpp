@@ -47,6 +47,7 @@ void Source::readSettings(const StreamSettings& settings) {
   inputSampleType_ = settings.inputSampleType;
   bytesPerSample_ = bytesPerSample(inputSampleType_);
   userDataSize_ = static_cast<std::size_t>(std::max(settings.userDataSampleSize, 0));
+  noUserData_.assign(userDataSize_, 0);
   inputFrame_ = static_cast<std::size_t>(inputRate_ / 100);
   inputFrameBytes_ = bytesPerSample_ * inputFrame_;
   const std::size_t scratch = std::max(kScratchSize, inputFrameBytes_);
@@ -106,8 +107,10 @@ InputResult Source::push_input(const void* samples, unsigned int sampleCount,
                      << " audio_bytes = " << bytes;
       return InputResult::Dropped;
     }
-    if (userData != nullptr && userDataSize_ != 0 && userDataPin_->hasLivePeer()) {
-      auto* bytesIn = static_cast<const std::uint8_t*>(userData);
+    if (userDataSize_ != 0 && userDataPin_->hasLivePeer()) {
+      // A call without user data sends zeros: every call's audio keeps a
+      // user-data frame beside it, or the packets would wait for one.
+      const auto* bytesIn = userData != nullptr ? static_cast<const std::uint8_t*>(userData) : noUserData_.data();
       userDataPin_->write(userDataPin_->makeByteFrame(std::span(bytesIn, userDataSize_)));
     }
   }

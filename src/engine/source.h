@@ -104,6 +104,8 @@ class Source : public Filter {
   int inputSampleType_ = kSampleTypeFloat;
   std::size_t bytesPerSample_ = 4;
   std::size_t userDataSize_ = 0;
+  // The user data of a call that gives none: userDataSize_ zero bytes.
+  std::vector<std::uint8_t> noUserData_;
   std::size_t inputFrame_ = 0;
   std::size_t inputFrameBytes_ = 0;
   std::size_t inputCapacityBytes_ = 0;

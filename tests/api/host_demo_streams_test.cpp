@@ -50,7 +50,7 @@ struct Played {
 // Feeds a quarter second of speech to a self-connected demo transceiver
 // and advances until the speech comes back (at most 2000 steps).
 Played playBack(const std::string& voice, const std::string& face, int flags, uint32_t userDataSize,
-                const std::vector<float>& speech) {
+                bool sendsUserData, const std::vector<float>& speech) {
   Played played;
   const VX_InputTraits traits{VX_SAMPLE_F32, 2, userDataSize};
   TransceiverPtr handle = nullptr;
@@ -60,7 +60,7 @@ Played playBack(const std::string& voice, const std::string& face, int flags, ui
   if (handle == nullptr) return played;
   const std::vector<unsigned char> userData(userDataSize, 7);
   for (std::size_t at = 8000; at < 8000 + 25 * kFrame; at += kFrame)
-    EXPECT_EQ(VX_Input(handle, speech.data() + at, kFrame, userDataSize > 0 ? userData.data() : nullptr), VX_OK);
+    EXPECT_EQ(VX_Input(handle, speech.data() + at, kFrame, sendsUserData ? userData.data() : nullptr), VX_OK);
   for (int step = 0; step < 2000 && played.loudest < 0.01f; ++step) {
     EXPECT_EQ(VX_AdvanceOutput(handle, 10.0f), VX_OK);
     const void* audio = nullptr;
@@ -89,14 +89,17 @@ TEST_F(HostDemoStreams, EveryStreamCombinationPlaysTheSpeechBack) {
     const char* name;
     int flags;
     uint32_t userDataSize;
+    bool sendsUserData;
   };
   const Case cases[] = {
-      {"motion and audio", VX_STREAM_MOTION | VX_STREAM_AUDIO, 0},
-      {"all three, no user data", VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, 0},
-      {"all three, 4 bytes of user data", VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, 4},
+      {"motion and audio", VX_STREAM_MOTION | VX_STREAM_AUDIO, 0, false},
+      {"all three, no user data", VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, 0, false},
+      {"all three, 4 bytes of user data", VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, 4, true},
+      {"all three, 4 bytes of user data, calls without", VX_STREAM_MOTION | VX_STREAM_AUDIO | VX_STREAM_USER_DATA, 4,
+       false},
   };
   for (const Case& c : cases) {
-    const Played played = playBack(voice_, face_, c.flags, c.userDataSize, speech());
+    const Played played = playBack(voice_, face_, c.flags, c.userDataSize, c.sendsUserData, speech());
     EXPECT_GT(played.loudest, 0.01f) << c.name << ": the speech never came back";
     EXPECT_TRUE(played.userDataEveryStep) << c.name;
   }

@@ -279,6 +279,8 @@ TEST_F(SourceTest, UnknownSampleTypeStoresNothingAndNeverSteps) {
   EXPECT_EQ(original_->reader()->queued(), 0u);
 }
 
+// A call without user data sends zeros in its place, so that every call's
+// audio has its user-data frame and the packets never wait for one.
 TEST_F(SourceTest, UserDataGoesOutOncePerInputCall) {
   settings_.userDataSampleSize = 3;
   build();
@@ -286,10 +288,13 @@ TEST_F(SourceTest, UserDataGoesOutOncePerInputCall) {
   const std::uint8_t userData[5] = {9, 8, 7, 6, 5};
   EXPECT_EQ(source_->push_input(samples.data(), 160, userData), InputResult::Stored);
   EXPECT_EQ(source_->push_input(samples.data(), 160, nullptr), InputResult::Stored);
-  ASSERT_EQ(user_->reader()->queued(), 1u);
-  user_->reader()->advance();
-  const auto bytes = frameBytes(*user_->reader()->current());
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), (std::vector<std::uint8_t>{9, 8, 7}));
+  ASSERT_EQ(user_->reader()->queued(), 2u);
+  const std::vector<std::vector<std::uint8_t>> expected{{9, 8, 7}, {0, 0, 0}};
+  for (const auto& frame : expected) {
+    user_->reader()->advance();
+    const auto bytes = frameBytes(*user_->reader()->current());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), frame);
+  }
 }
 
 TEST_F(SourceTest, UnsupportedRateFallsBackToSixteenKilohertz) {
