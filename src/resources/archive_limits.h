@@ -25,8 +25,9 @@ inline constexpr std::uint64_t kMiB = 1024 * 1024;
 // Archives a host hands over, event recordings, archives vx-pack unpacks.
 inline constexpr ArchiveLimits kArchiveLimits{64 * kMiB, 16 * kMiB, 256 * kMiB};
 
-// The rig archive inside a decoding configuration: one control rig (XML).
-inline constexpr ArchiveLimits kShippedRigLimits{16 * kMiB, 16 * kMiB, 16 * kMiB};
+// The rig archive inside a decoding configuration, which another host or a
+// peer sends: one control rig (XML). 8 MiB is 500 times the demo rig.
+inline constexpr ArchiveLimits kShippedRigLimits{8 * kMiB, 8 * kMiB, 8 * kMiB};
 
 // The most one entry may unpack to; also the budget of readers that take
 // resource text from files.
