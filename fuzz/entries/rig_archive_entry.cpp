@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "entries/rig_archive_input.h"
 #include "resources/archive_limits.h"
 #include "resources/resource_archive.h"
+#include "support/zip_declared_sizes.h"
 #include "transport/transceiver.h"
 
 namespace pavilion::fuzz {
@@ -45,18 +45,6 @@ const std::string& playerConfiguration() {
 std::uint64_t lied(std::uint64_t size, std::int8_t lie) {
   const std::int64_t changed = static_cast<std::int64_t>(size) + std::int64_t{lie} * kRigArchiveLieUnit;
   return static_cast<std::uint64_t>(std::clamp<std::int64_t>(changed, 0, 0xffffffffLL));
-}
-
-// Writes the declared (uncompressed) size of each central directory record
-// in order.
-void declareSizes(std::vector<std::uint8_t>& bytes, const std::vector<std::uint32_t>& sizes) {
-  std::size_t record = 0;
-  for (std::uint32_t size : sizes) {
-    while (record + 28 <= bytes.size() && std::memcmp(&bytes[record], "PK\x01\x02", 4) != 0) ++record;
-    if (record + 28 > bytes.size()) return;
-    std::memcpy(&bytes[record + 24], &size, 4);
-    record += 4;
-  }
 }
 
 [[noreturn]] void broken(const char* what) {
@@ -84,7 +72,7 @@ void fuzzRigArchive(Bytes data) {
   }
   std::vector<std::uint8_t> archive;
   writer.bufferTo(archive);
-  declareSizes(archive, declared);
+  test::declareEntrySizes(archive, declared);
 
   Serializer::ControlRig message;
   message.add_data(std::string(archive.begin(), archive.end()));

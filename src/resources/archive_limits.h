@@ -7,8 +7,10 @@
 //
 // The shipped demo character's largest entry is its motion network (about
 // 0.5 MiB); its voice archive unpacks to about 0.6 MiB and its rig to 16 KiB.
-// The limits leave characters two orders of magnitude more room than that,
-// while keeping what one archive can cost bounded.
+// Recorded events (vx-engine) keep their audio in one entry per sequence:
+// 256 MiB is over an hour of 16 kHz float audio, the bound entries always
+// had. XML documents cost most per byte (parsing, then building), so they
+// have a bound of their own, a thousand times the demo's largest.
 
 #include <cstdint>
 
@@ -23,7 +25,7 @@ struct ArchiveLimits {
 inline constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // Archives a host hands over, event recordings, archives vx-pack unpacks.
-inline constexpr ArchiveLimits kArchiveLimits{64 * kMiB, 16 * kMiB, 256 * kMiB};
+inline constexpr ArchiveLimits kArchiveLimits{256 * kMiB, 16 * kMiB, 1024 * kMiB};
 
 // The rig archive inside a decoding configuration, which another host or a
 // peer sends: one control rig (XML). 8 MiB is 500 times the demo rig.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "support/archive_builder.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
+#include "support/zip_declared_sizes.h"
 
 namespace pavilion {
 namespace {
@@ -72,10 +72,7 @@ TEST(ArchiveLimits, DeclaredSizesAreCheckedBeforeInflating) {
 // than it declares: the read stops there and the entry is refused.
 TEST(ArchiveLimits, InflatedBytesBeyondTheDeclaredSizeAreRefused) {
   Bytes bytes = test::buildArchive({{"a.txt", std::string(100000, 'x')}});
-  std::size_t record = 0;
-  while (std::memcmp(&bytes[record], "PK\x01\x02", 4) != 0) ++record;
-  const std::uint32_t declared = 100;
-  std::memcpy(&bytes[record + 24], &declared, 4);  // uncompressed size
+  ASSERT_EQ(test::declareEntrySizes(bytes, {100}), 1u);
   resources::ResourceArchive archive(bytes, kSmall);
   test::CapturedLog log;
   std::string out;

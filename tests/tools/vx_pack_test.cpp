@@ -1,6 +1,6 @@
-// vx-pack unpack on an archive that unpacks to more than an archive may:
-// a few hundred kilobytes of zeros that declare hundreds of megabytes. The
-// tool stops with the limit named before writing any file.
+// vx-pack unpack on an archive that declares more than an archive may
+// unpack to (entries each within the limit for one entry, together beyond
+// the total): the tool stops with the limit named before writing any file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "resources/resource_archive.h"
 #include "support/temp_folder.h"
 #include "support/tool_run.h"
+#include "support/zip_declared_sizes.h"
 
 namespace pavilion {
 namespace {
@@ -19,16 +20,17 @@ namespace fs = std::filesystem;
 
 TEST(VxPack, UnpackRefusesAnArchiveBeyondTheTotalLimit) {
   test::TempFolder scratch;
-  // Entries within the limit for one entry, together beyond the total.
-  const std::uint64_t entryBytes = resources::kArchiveLimits.entryBytes - 1;
-  const std::uint64_t count = resources::kArchiveLimits.totalBytes / entryBytes + 1;
-  const std::string zeros(entryBytes, '\0');
+  const resources::ArchiveLimits& limits = resources::kArchiveLimits;
   resources::ResourceArchive writer;
-  for (std::uint64_t i = 0; i < count; ++i)
-    ASSERT_EQ(writer.addEntry("part" + std::to_string(i) + ".bin", zeros), resources::StatusOk);
+  ASSERT_EQ(writer.addEntry("a.txt", "first"), resources::StatusOk);
+  std::vector<std::uint32_t> declared{5};
+  for (std::uint64_t total = 5; total <= limits.totalBytes; total += limits.entryBytes) {
+    ASSERT_EQ(writer.addEntry("part" + std::to_string(declared.size()) + ".bin", "x"), resources::StatusOk);
+    declared.push_back(static_cast<std::uint32_t>(limits.entryBytes));
+  }
   std::vector<std::uint8_t> bytes;
   writer.bufferTo(bytes);
-  ASSERT_LT(bytes.size(), 2u * resources::kMiB);
+  ASSERT_EQ(test::declareEntrySizes(bytes, declared), declared.size());
   test::writeFile(scratch.path() / "bomb.zip", std::string(bytes.begin(), bytes.end()));
 
   const test::ToolRun run = test::runTool(test::builtTool("vx-pack"),
@@ -36,8 +38,7 @@ TEST(VxPack, UnpackRefusesAnArchiveBeyondTheTotalLimit) {
                                            (scratch.path() / "out").string()},
                                           scratch.path());
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.err.find("the limit is " + std::to_string(resources::kArchiveLimits.totalBytes) + " bytes"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("the limit is " + std::to_string(limits.totalBytes) + " bytes"), std::string::npos)
       << run.err;
   EXPECT_TRUE(!fs::exists(scratch.path() / "out") || fs::is_empty(scratch.path() / "out"));
 }
