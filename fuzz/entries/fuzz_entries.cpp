@@ -20,6 +20,7 @@ constexpr std::array kEntries{
     FuzzEntry{"nnet", fuzzNnet},             // network models and their target names, run once
     FuzzEntry{"packets", fuzzPackets},       // packets through a player with a rig
     FuzzEntry{"decoding", fuzzDecodingConfiguration},  // decoding configurations through ConnectUser
+    FuzzEntry{"rig_archive", fuzzRigArchive},  // decoding configurations whose rig archive unpacks to a chosen size
     FuzzEntry{"codec", fuzzCodec},           // codec payloads of every codec
     FuzzEntry{"peer", fuzzPeer},             // peer-to-peer beacons, addresses, configurations and datagrams
 };

@@ -42,6 +42,7 @@ void fuzzMatrix(Bytes data);
 void fuzzNnet(Bytes data);
 void fuzzPackets(Bytes data);
 void fuzzDecodingConfiguration(Bytes data);
+void fuzzRigArchive(Bytes data);
 void fuzzCodec(Bytes data);
 void fuzzPeer(Bytes data);
 

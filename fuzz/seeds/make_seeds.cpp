@@ -23,6 +23,7 @@
 #include "entries/character_groups.h"
 #include "entries/fuzz_entry.h"
 #include "entries/packet_framing.h"
+#include "entries/rig_archive_input.h"
 #include "network/p2p_wire.h"
 #include "codecs/create_codec.h"
 #include "engine/engine.h"
@@ -195,6 +196,19 @@ void decodingSeeds() {
   write("decoding", "sender", fuzz::fuzzSenderDecodingConfiguration());
 }
 
+void rigArchiveSeeds() {
+  // Layout in entries/rig_archive_input.h. The shipped rig's limit is
+  // 8 MiB, 32768 units.
+  using Input = fuzz::RigArchiveInput;
+  write("rig_archive", "within", fuzz::encodeRigArchiveInput(Input{16, 0, {{64, 'a', 0}}}));
+  write("rig_archive", "rig_beyond", fuzz::encodeRigArchiveInput(Input{32769, 0, {}}));
+  write("rig_archive", "total_beyond",
+        fuzz::encodeRigArchiveInput(Input{16, 0, {{12288, 0, 0}, {12288, 0, 0}, {12288, 0, 0}}}));
+  write("rig_archive", "understated", fuzz::encodeRigArchiveInput(Input{1024, -1, {}}));
+  write("rig_archive", "overstated", fuzz::encodeRigArchiveInput(Input{16, 1, {}}));
+  write("rig_archive", "filler_overstated", fuzz::encodeRigArchiveInput(Input{16, 0, {{1, 'b', 127}}}));
+}
+
 void peerSeeds() {
   // Selectors follow peer_entry.cpp.
   write("peer", "beacon", selected(0, std::string(network::beaconBytes())));
@@ -255,6 +269,7 @@ int main(int argc, char** argv) {
     nnetSeeds();
     packetSeeds();
     decodingSeeds();
+    rigArchiveSeeds();
     codecSeeds();
     peerSeeds();
   } catch (const std::exception& error) {

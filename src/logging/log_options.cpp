@@ -2,9 +2,11 @@
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <fstream>
+#include <sstream>
 
 #include "logging/log.h"
+#include "logging/output_failure_report.h"
+#include "logging/settings_text.h"
 
 namespace pavilion::logging {
 
@@ -31,8 +33,18 @@ LogSeverityLevel readSeverity(const boost::property_tree::ptree& node) {
 }  // namespace
 
 LogOptions::LogOptions(const std::filesystem::path& settingsFile) {
-  std::ifstream in(settingsFile);
-  if (!in) return;
+  std::string text;
+  std::string reason;
+  if (!readSettingsText(settingsFile, text, reason)) {
+    // Written with the first record once some output is on. A missing file
+    // is the usual case and says nothing.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(settingsFile, ec)))
+      keepLogOutputReport("Logging: settings file " + settingsFile.string() + " not read (" + reason +
+                          "); using the defaults");
+    return;
+  }
+  std::istringstream in(text);
   boost::property_tree::ptree tree;
   try {
     boost::property_tree::ini_parser::read_ini(in, tree);

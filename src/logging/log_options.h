@@ -12,8 +12,11 @@ class LogOptions {
   // Everything off, every filter at Debug.
   LogOptions() = default;
   // Reads the "pavilion" section of an INI settings file. A file that cannot
-  // be read leaves every member at its default (logging off); a missing key
-  // keeps its default and is reported on the log.
+  // be read, or is refused (not a regular file, larger than
+  // kMaxSettingsFileBytes, see settings_text.h), leaves every member at its
+  // default (logging off), the reason kept for the first record written once
+  // logging is on; a missing key keeps its default and is reported on the
+  // log.
   explicit LogOptions(const std::filesystem::path& settingsFile);
   LogOptions(bool activateLogging, bool activateFileLogging, LogSeverityLevel fileFilterSeverity,
              bool activateStderrLogging, LogSeverityLevel stderrFilterSeverity,

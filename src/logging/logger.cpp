@@ -7,7 +7,6 @@
 #include <boost/log/expressions.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/syslog_backend.hpp>
-#include <boost/log/sinks/text_file_backend.hpp>
 #include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/log/sources/record_ostream.hpp>
 #include <boost/log/sources/severity_logger.hpp>
@@ -21,6 +20,8 @@
 #include <utility>
 
 #include "logging/log.h"
+#include "logging/log_file_sink.h"
+#include "logging/log_line_format.h"
 #include "logging/output_failure_report.h"
 #include "platform/platform.h"
 
@@ -32,8 +33,6 @@ namespace expr = boost::log::expressions;
 namespace keywords = boost::log::keywords;
 
 namespace {
-
-constexpr std::uintmax_t kRotationSize = 5u * 1024u * 1024u;
 
 struct LoggerState {
   logging::sources::severity_logger_mt<LogSeverityLevel> logger;
@@ -83,33 +82,12 @@ bool ensureFolder(const std::filesystem::path& folder) {
   return true;
 }
 
-auto lineFormat() {
-  return expr::stream << expr::format_date_time<boost::posix_time::ptime>("TimeStamp",
-                                                                          "%Y-%m-%d %H:%M:%S.%f")
-                      << ": " << expr::attr<LogSeverityLevel>("Severity") << " : "
-                      << expr::smessage;
-}
-
-auto severityAtMost(LogSeverityLevel level) {
-  return expr::attr<LogSeverityLevel>("Severity") <= level;
-}
-
 bool addFileSink(const LogOptions& options) {
   const auto logs = logFolder() / "logs";
   if (!ensureFolder(logs) || !ensureFolder(logs / "rotated")) return false;
   const std::string name = platform::processImageName() + ".%Y-%m-%d__%H-%M-%S." +
                            std::to_string(platform::processId()) + ".%N.log";
-  auto backend = boost::make_shared<sinks::text_file_backend>(
-      keywords::file_name = (logs / name).string(), keywords::rotation_size = kRotationSize,
-      keywords::time_based_rotation = sinks::file::rotation_at_time_point(12, 0, 0));
-  backend->set_file_collector(
-      sinks::file::make_collector(keywords::target = (logs / "rotated").string()));
-  backend->auto_flush(true);
-  auto sink = boost::make_shared<sinks::synchronous_sink<sinks::text_file_backend>>(backend);
-  sink->set_formatter(lineFormat());
-  sink->set_filter(severityAtMost(options.file_filter_severity));
-  sink->set_exception_handler(OutputFailureReport("the log file"));
-  logging::core::get()->add_sink(sink);
+  logging::core::get()->add_sink(makeLogFileSink(logs, name, options.file_filter_severity));
   return true;
 }
 

@@ -27,7 +27,8 @@ class OutputFailureReport {
   std::shared_ptr<std::atomic<bool>> reported_;
 };
 
-// Keeps a report about the logger's own outputs until the logger writes it
+// Keeps a report about the logger's own outputs (or its settings file) until
+// the logger writes it
 // (at most 16 wait; later ones are dropped until those are written).
 void keepLogOutputReport(std::string text) noexcept;
 // The reports kept so far, taken out (empty when there are none).

@@ -45,10 +45,10 @@ void writeWholeFile(const fs::path& file, const void* data, std::size_t size) {
   if (!out) throw ArchiveError("cannot write " + file.string());
 }
 
-std::shared_ptr<ResourceArchive> openArchive(const fs::path& archive) {
+std::shared_ptr<ResourceArchive> openArchive(const fs::path& archive, const ArchiveLimits& limits = kArchiveLimits) {
   std::error_code ec;
   if (!fs::is_regular_file(archive, ec)) throw ArchiveError(archive.string() + ": no such file");
-  auto opened = std::make_shared<ResourceArchive>(archive.string());
+  auto opened = std::make_shared<ResourceArchive>(archive.string(), limits);
   if (!opened->readerOpen())
     throw ArchiveError(archive.string() + " is not a readable ZIP archive");
   return opened;
@@ -125,9 +125,11 @@ void packFolder(const fs::path& folder, const fs::path& archive) {
   writeWholeFile(archive, bytes.data(), bytes.size());
 }
 
-void unpackArchive(const fs::path& archive, const fs::path& folder) {
-  std::shared_ptr<ResourceArchive> opened = openArchive(archive);
+void unpackArchive(const fs::path& archive, const fs::path& folder, const ArchiveLimits& limits) {
+  std::shared_ptr<ResourceArchive> opened = openArchive(archive, limits);
   std::vector<std::string> names = opened->names();
+  if (const std::string violation = opened->limitViolation(); !violation.empty())
+    throw ArchiveError("refusing " + archive.string() + ": " + violation);
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec)) throw ArchiveError("cannot create folder " + folder.string());
@@ -146,8 +148,7 @@ void unpackArchive(const fs::path& archive, const fs::path& folder) {
     }
     std::string bytes;
     if (opened->extract(name, bytes) != StatusOk) {
-      throw ArchiveError("cannot extract entry " + name + " (damaged, or larger than " +
-                         std::to_string(kMaxArchiveEntrySize >> 20) + " MiB)");
+      throw ArchiveError("cannot extract entry " + name + " (damaged, or inflating to more than it declares)");
     }
     std::string plain;
     try {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/archive_limits.h"
+
 namespace pavilion::resources {
 
 class ArchiveError : public std::runtime_error {
@@ -38,9 +40,12 @@ bool isSafeEntryName(const std::string& name);
 // Every regular file below the folder, as an entry named by its relative
 // path with "/" separators. Throws ArchiveError.
 void packFolder(const std::filesystem::path& folder, const std::filesystem::path& archive);
-// Writes every entry below the folder, refusing the whole archive when any
-// name would land outside it. Throws ArchiveError.
-void unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// Writes every entry below the folder, refusing the whole archive, before
+// writing anything, when any name would land outside it or the archive
+// declares more than the limits allow; an entry that inflates beyond what it
+// declares stops the unpacking. Throws ArchiveError.
+void unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                   const ArchiveLimits& limits = kArchiveLimits);
 // The entry names. Throws ArchiveError for a file that is not a ZIP archive.
 std::vector<std::string> listArchive(const std::filesystem::path& archive);
 

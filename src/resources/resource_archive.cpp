@@ -3,8 +3,10 @@
 #include <tinyxml2.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <fstream>
@@ -34,6 +36,9 @@ const std::string kEmptyArchive = std::string("PK\x05\x06", 4) + std::string(18,
 // 1980-01-01 in MS-DOS date form (day 1, month 1, year 0 from 1980).
 constexpr zip_uint16_t kFixedDosDate = (1u << 5) | 1u;
 
+// Entries are inflated in steps of this many bytes.
+constexpr std::uint64_t kReadStep = 1 << 20;
+
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
@@ -54,17 +59,19 @@ struct ResourceArchive::ZipHandle {
 
 ResourceArchive::ResourceArchive() { openWriter(); }
 
-ResourceArchive::ResourceArchive(const void* data, std::size_t size) {
+ResourceArchive::ResourceArchive(const void* data, std::size_t size, const ArchiveLimits& limits) : limits_(limits) {
   openReader(data, size);
   openWriter();
 }
 
-ResourceArchive::ResourceArchive(std::vector<std::uint8_t> bytes) : ownedBytes_(std::move(bytes)) {
+ResourceArchive::ResourceArchive(std::vector<std::uint8_t> bytes, const ArchiveLimits& limits)
+    : ownedBytes_(std::move(bytes)), limits_(limits) {
   openReader(ownedBytes_.data(), ownedBytes_.size());
   openWriter();
 }
 
-ResourceArchive::ResourceArchive(const std::string& path) : ResourceGroup(path) {
+ResourceArchive::ResourceArchive(const std::string& path, const ArchiveLimits& limits)
+    : ResourceGroup(path), limits_(limits) {
   {
     std::lock_guard opening(openingLock());
     int error = 0;
@@ -73,6 +80,7 @@ ResourceArchive::ResourceArchive(const std::string& path) : ResourceGroup(path) 
       reader_->zip = zip;
     }
   }
+  measureReader();
   openWriter();
 }
 
@@ -99,6 +107,42 @@ void ResourceArchive::openReader(const void* data, std::size_t size) {
     }
   }
   zip_error_fini(&error);
+  measureReader();
+}
+
+void ResourceArchive::measureReader() {
+  declaredTotal_ = 0;
+  if (!reader_) return;
+  const zip_int64_t count = zip_get_num_entries(reader_->zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(reader_->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0) {
+      continue;  // an entry without a size cannot be extracted either
+    }
+    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - declaredTotal_;
+    declaredTotal_ += std::min<std::uint64_t>(stat.size, room);
+  }
+}
+
+std::string ResourceArchive::limitViolation() const {
+  if (!reader_) return {};
+  if (declaredTotal_ > limits_.totalBytes) {
+    return "the archive's entries unpack to " + std::to_string(declaredTotal_) + " bytes together (the limit is " +
+           std::to_string(limits_.totalBytes) + " bytes)";
+  }
+  const zip_int64_t count = zip_get_num_entries(reader_->zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(reader_->zip, static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE) != 0 && (stat.valid & ZIP_STAT_NAME) != 0 && stat.size > limits_.entryBytes) {
+      return "entry " + std::string(stat.name) + " is too large (" + std::to_string(stat.size) +
+             " bytes; the limit is " + std::to_string(limits_.entryBytes) + " bytes for one entry)";
+    }
+  }
+  return {};
 }
 
 void ResourceArchive::openWriter() {
@@ -164,6 +208,11 @@ ResourcePath ResourceArchive::find(const std::string& pattern) {
 }
 
 FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes) const {
+  return extractWithin(name, bytes, limits_.entryBytes, "one entry");
+}
+
+FileStatus ResourceArchive::extractWithin(const std::string& name, std::string& bytes, std::uint64_t limit,
+                                          const char* limitName) const {
   if (!reader_) return StatusReadFailed;
   // An entry of exactly that name first, then one that differs in case.
   zip_int64_t index = zip_name_locate(reader_->zip, name.c_str(), 0);
@@ -175,29 +224,45 @@ FileStatus ResourceArchive::extract(const std::string& name, std::string& bytes)
       (stat.valid & ZIP_STAT_SIZE) == 0) {
     return StatusReadFailed;
   }
-  if (stat.size > kMaxArchiveEntrySize) {
-    PAV_LOG(Error) << "ResourceArchive: entry " << name << " is too large (" << stat.size
-                   << " bytes; the limit is " << kMaxArchiveEntrySize << ")";
+  // The declared sizes, before anything is inflated.
+  if (stat.size > limit) {
+    PAV_LOG(Error) << "ResourceArchive: entry " << name << " is too large (" << stat.size << " bytes; the limit is "
+                   << limit << " bytes for " << limitName << ")";
+    return StatusReadFailed;
+  }
+  if (declaredTotal_ > limits_.totalBytes) {
+    PAV_LOG(Error) << "ResourceArchive: entry " << name << " not read: the archive is too large, its entries unpack to "
+                   << declaredTotal_ << " bytes together (the limit is " << limits_.totalBytes << " bytes)";
     return StatusReadFailed;
   }
   zip_file_t* file = zip_fopen_index(reader_->zip, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) {
-    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": "
-                   << zip_strerror(reader_->zip);
+    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": " << zip_strerror(reader_->zip);
     return StatusReadFailed;
   }
-  std::string data(static_cast<std::size_t>(stat.size), '\0');
-  zip_int64_t got = stat.size == 0 ? 0 : zip_fread(file, data.data(), stat.size);
-  // One more read reaches the end of the entry, where its checksum is
-  // verified, and finds data beyond the declared size.
-  char extra = 0;
-  zip_int64_t beyond = got == static_cast<zip_int64_t>(stat.size) ? zip_fread(file, &extra, 1) : -1;
-  bool ok = got == static_cast<zip_int64_t>(stat.size) && beyond == 0;
-  if (!ok) {
+  // The bytes inflated, in steps, never more than one beyond the declared
+  // size: that byte tells an entry that declares less than it holds. The
+  // read that finds the end verifies the checksum.
+  std::string data;
+  const std::uint64_t most = stat.size + 1;
+  bool failed = false;
+  while (data.size() < most) {
+    const std::size_t at = data.size();
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(kReadStep, most - at));
+    data.resize(at + step);
+    const zip_int64_t got = zip_fread(file, data.data() + at, step);
+    data.resize(at + static_cast<std::size_t>(std::max<zip_int64_t>(got, 0)));
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+  }
+  if (failed || data.size() < stat.size) {
     PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": " << zip_file_strerror(file);
+  } else if (data.size() > stat.size) {
+    PAV_LOG(Error) << "ResourceArchive: cannot extract " << name << ": it inflates to more than the " << stat.size
+                   << " bytes it declares";
   }
   zip_fclose(file);
-  if (!ok) return StatusReadFailed;
+  if (failed || data.size() != stat.size) return StatusReadFailed;
   bytes = std::move(data);
   return StatusOk;
 }
@@ -270,7 +335,8 @@ FileStatus ResourceArchive::addEntry(const std::string& name, const std::string&
 FileStatus ResourceArchive::loadXml(const std::string& name, tinyxml2::XMLDocument& document,
                                     std::uint32_t minimumVersion) const {
   std::string text;
-  if (extract(name, text) != StatusOk) return StatusReadFailed;
+  if (extractWithin(name, text, std::min(limits_.documentBytes, limits_.entryBytes), "an XML document") != StatusOk)
+    return StatusReadFailed;
   document.Parse(text.c_str(), text.size());
   if (FileStatus status = requireRoot(document, name); status != StatusOk) return status;
   if (requireScrambledXml() && !isScrambled(document)) {
@@ -378,6 +444,7 @@ FileStatus ResourceArchive::saveTo(const std::string& path) {
     reader_ = std::make_unique<ZipHandle>();
     reader_->zip = zip;
   }
+  measureReader();
   openWriter();
   setName(target);
   PAV_LOG(Debug) << "ResourceArchive: saved succesfully";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/archive_limits.h"
 #include "resources/file_status.h"
 #include "resources/resource_group.h"
 #include "resources/resource_path.h"
@@ -21,9 +22,6 @@ class XMLDocument;
 }
 
 namespace pavilion::resources {
-
-// Entries that would inflate beyond this many bytes are refused.
-inline constexpr std::uint64_t kMaxArchiveEntrySize = 256ull * 1024 * 1024;
 
 // Entries with longer names are left out of pattern searches (a damaged or
 // hostile archive); exact lookups still see them.
@@ -40,12 +38,12 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   // No input; an empty output archive.
   ResourceArchive();
   // Reads the caller's bytes in place; they must stay alive and unchanged
-  // for as long as the archive exists.
-  ResourceArchive(const void* data, std::size_t size);
+  // for as long as the archive exists. Entries are read within `limits`.
+  ResourceArchive(const void* data, std::size_t size, const ArchiveLimits& limits = kArchiveLimits);
   // Reads a copy the archive keeps itself.
-  explicit ResourceArchive(std::vector<std::uint8_t> bytes);
+  explicit ResourceArchive(std::vector<std::uint8_t> bytes, const ArchiveLimits& limits = kArchiveLimits);
   // Reads the file (kept open); the group's name is the path.
-  explicit ResourceArchive(const std::string& path);
+  explicit ResourceArchive(const std::string& path, const ArchiveLimits& limits = kArchiveLimits);
   ~ResourceArchive() override;
 
   bool readerOpen() const { return reader_ != nullptr; }
@@ -62,10 +60,19 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   std::shared_ptr<std::istream> inputStream(const std::string& name) const;
   std::shared_ptr<std::ostream> outputStream(const std::string& name) const;
 
-  // The entry's bytes, or StatusReadFailed when it is missing, too large or
+  // The entry's bytes, or StatusReadFailed (with the reason logged) when it
+  // is missing, declares more than the limits allow (for the entry, or for
+  // the archive's entries together), inflates to more than it declares, or
   // cannot be extracted.
   FileStatus extract(const std::string& name, std::string& bytes) const;
 
+  const ArchiveLimits& limits() const { return limits_; }
+  // Why the input archive's declared sizes break the limits (the archive's
+  // total, or the first entry that is too large), or empty when they fit.
+  std::string limitViolation() const;
+
+  // Like extract, with the entry's size bounded by the limit for XML
+  // documents.
   FileStatus loadXml(const std::string& name, tinyxml2::XMLDocument& document,
                      std::uint32_t minimumVersion) const;
   // Scrambles (when scrambleOnSave), stamps the version and adds the printed
@@ -95,6 +102,10 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
  private:
   struct ZipHandle;
   void openReader(const void* data, std::size_t size);
+  // Sums the sizes the input's entries declare.
+  void measureReader();
+  FileStatus extractWithin(const std::string& name, std::string& bytes, std::uint64_t limit,
+                           const char* limitName) const;
   void openWriter();
   void closeReader();
   void closeWriter();
@@ -107,6 +118,8 @@ class ResourceArchive : public ResourceGroup, public std::enable_shared_from_thi
   std::map<std::string, std::shared_ptr<std::istringstream>> inputs_;
   std::map<std::string, std::shared_ptr<std::ostringstream>> outputs_;
   std::vector<std::uint8_t> ownedBytes_;
+  ArchiveLimits limits_ = kArchiveLimits;
+  std::uint64_t declaredTotal_ = 0;  // saturates at the largest value
   bool scrambleOnSave_ = true;
   bool fixedEntryTime_ = false;
   bool storedEntries_ = false;

@@ -26,7 +26,7 @@ std::unique_ptr<rig::ControlRig> loadShippedRig(std::string_view rigMessage, std
   if (message.data_size() == 0 || message.data(0).empty())
     return refuse("the rig message carries no archive", reason);
   const std::string& bytes = message.data(0);
-  auto archive = std::make_shared<resources::ResourceArchive>(bytes.data(), bytes.size());
+  auto archive = std::make_shared<resources::ResourceArchive>(bytes.data(), bytes.size(), resources::kShippedRigLimits);
   if (!archive->readerOpen()) return refuse("the rig message's archive is not a readable archive", reason);
 
   resources::ResourceSet resources;

@@ -17,7 +17,8 @@ namespace pavilion::transport {
 // type word (the catalog registers it); the calling thread's resource
 // groups are cleared before and after. Null when the message does
 // not parse, carries no archive, the archive cannot be read, holds no rig,
-// or the rig does not load; the reason is logged and written to `reason`
+// or the rig does not load (also when it unpacks to more than
+// resources::kShippedRigLimits allow); the reason is logged and written to `reason`
 // when given.
 std::unique_ptr<rig::ControlRig> loadShippedRig(std::string_view rigMessage, std::string* reason = nullptr);
 
