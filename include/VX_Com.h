@@ -246,7 +246,8 @@ VX_API VX_Status VX_STDLN_DestroyTransceiver(TransceiverPtr transceiver);
  * (VX_STDLN_GetDecodingConfiguration of the sender), copied.
  * Returns: VX_OK, also when the user is already connected (nothing
  * changes); VX_ERR_USER when the configuration is empty, shorter than it
- * announces, carries a rig that does not load, or a player configuration
+ * announces, carries a rig that does not load or unpacks beyond the size
+ * limits of a decoding configuration's rig, or a player configuration
  * that does not parse (one cut short, say) or gives no stream to play (the
  * reason is logged; the user stays unconnected); VX_ERR_TRANSCEIVER for a null handle;
  * VX_ERR_EXCEPTION.
