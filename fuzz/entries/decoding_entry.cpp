@@ -8,17 +8,15 @@
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
 #include "entries/packet_framing.h"
+#include "entries/receiving_transceiver.h"
 #include "transport/transceiver.h"
 
 namespace pavilion::fuzz {
 
 namespace {
 
-// Never destroyed: at exit the rig lifetime registry may already be gone
-// when a static transceiver would destroy its users' rigs.
 transport::Transceiver& receiver() {
-  static auto* const transceiver =
-      new transport::Transceiver({}, {}, engine::StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
+  static transport::Transceiver* const transceiver = newReceivingTransceiver();
   return *transceiver;
 }
 

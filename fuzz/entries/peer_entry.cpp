@@ -17,6 +17,7 @@
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
 #include "entries/packet_framing.h"
+#include "entries/receiving_transceiver.h"
 #include "network/configuration_intake.h"
 #include "network/datagram_gate.h"
 #include "network/p2p_wire.h"
@@ -26,22 +27,19 @@ namespace pavilion::fuzz {
 
 namespace {
 
+transport::Transceiver& receiver() {
+  static transport::Transceiver* const transceiver = newReceivingTransceiver();
+  return *transceiver;
+}
+
 constexpr std::uint64_t kOwnUser = 1;
 // 0: no pairing code, every partner's configuration is examined.
 constexpr std::uint64_t kNoLink = 0;
 constexpr std::uint64_t kPartnerUser = 2;
 constexpr std::uint32_t kPartnerAddress = 0x7f000001;
 
-// Never destroyed, as the decoding entry's receiver (the rig lifetime
-// registry may be gone at exit).
-transport::Transceiver& peerTransceiver() {
-  static auto* const transceiver =
-      new transport::Transceiver({}, {}, engine::StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
-  return *transceiver;
-}
-
 void takeConfiguration(std::string_view message) {
-  transport::Transceiver& transceiver = peerTransceiver();
+  transport::Transceiver& transceiver = receiver();
   network::DatagramGate gate;
   network::MessageHandler handler = [](network::MessageType, network::MessageData&, const std::vector<char>*) {};
   network::ConfigurationIntake intake(kOwnUser, kNoLink, transceiver, handler, gate);
@@ -49,7 +47,7 @@ void takeConfiguration(std::string_view message) {
 }
 
 void takeDatagrams(FuzzInput& input) {
-  transport::Transceiver& transceiver = peerTransceiver();
+  transport::Transceiver& transceiver = receiver();
   static const std::string configuration = test::TestSender(fuzzSenderSpec()).configuration();
   if (transceiver.ConnectUser(kPartnerUser, configuration) != transport::Transceiver::Ok) return;
   network::DatagramGate gate;

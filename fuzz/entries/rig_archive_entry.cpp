@@ -20,6 +20,7 @@
 #include "entries/fuzz_entry.h"
 #include "entries/fuzz_input.h"
 #include "entries/packet_framing.h"
+#include "entries/receiving_transceiver.h"
 #include "entries/rig_archive_input.h"
 #include "resources/archive_limits.h"
 #include "resources/resource_archive.h"
@@ -31,9 +32,7 @@ namespace pavilion::fuzz {
 namespace {
 
 transport::Transceiver& receiver() {
-  // Never destroyed, as in the decoding entry.
-  static auto* const transceiver =
-      new transport::Transceiver({}, {}, engine::StreamSettings{}, [](const char*, std::size_t) {}, 1, nullptr);
+  static transport::Transceiver* const transceiver = newReceivingTransceiver();
   return *transceiver;
 }
 

@@ -35,10 +35,8 @@ class ApiContract : public HostTest {
     bare_ = create(0, nullptr);
     ASSERT_NE(self_, nullptr);
     ASSERT_NE(bare_, nullptr);
-    const char* data = nullptr;
-    size_t length = 0;
-    ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(self_, &data, &length), VX_OK);
-    configuration_.assign(data, length);
+    configuration_ = decodingConfiguration(self_);
+    ASSERT_FALSE(configuration_.empty());
   }
 
   // Creation with these buffers and otherwise good arguments; a transceiver

@@ -25,10 +25,8 @@ class DecodingConfigurationLimits : public HostTest {
     receiver_ = create(0, nullptr);
     ASSERT_NE(sender_, nullptr);
     ASSERT_NE(receiver_, nullptr);
-    const char* data = nullptr;
-    size_t length = 0;
-    ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(sender_, &data, &length), VX_OK);
-    configuration_.assign(data, length);
+    configuration_ = decodingConfiguration(sender_);
+    ASSERT_FALSE(configuration_.empty());
   }
 
   // The sender's configuration with its rig document followed by a comment

@@ -84,16 +84,14 @@ TEST_F(HostRoad, CallbackCarriesPacketsToASecondTransceiver) {
   TransceiverPtr receiver = create(0, nullptr);
   ASSERT_NE(sender, nullptr);
   ASSERT_NE(receiver, nullptr);
-  const char* configuration = nullptr;
-  size_t length = 0;
-  ASSERT_EQ(VX_STDLN_GetDecodingConfiguration(sender, &configuration, &length), VX_OK);
-  ASSERT_NE(configuration, nullptr);
-  ASSERT_EQ(VX_STDLN_ConnectUser(receiver, 7, configuration, length), VX_OK);
+  const std::string configuration = decodingConfiguration(sender);
+  ASSERT_EQ(VX_STDLN_ConnectUser(receiver, 7, configuration.data(), configuration.size()), VX_OK);
   // The sender plays nothing itself; the receiver has no engine.
   VX_OutputTraits traits{};
   EXPECT_EQ(VX_GetOutputTraits(sender, 0, &traits), VX_ERR_USER);
   EXPECT_EQ(VX_Input(receiver, speech().data(), kFrame, nullptr), VX_ERR_INPUT);
   const char* none = "x";
+  size_t length = 1;
   EXPECT_EQ(VX_STDLN_GetDecodingConfiguration(receiver, &none, &length), VX_OK);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(length, 0u);
